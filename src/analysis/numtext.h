@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "stats/error.h"
+
+// Number texts: how numbers become the texts of the tables and fields, and
+// how texts become numbers again. Both directions take the decimal separator
+// as a parameter ('.' or ','), so nothing here depends on the process locale.
+namespace rankora {
+
+// A text that is not a number where a number is required. The message is the
+// one users see: "'<text>' is not a valid floating point value".
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+// Text to number. Accepts optional blanks, an optional sign, digits with at
+// most one decimal separator (at least one digit in all), an optional
+// exponent (E or e, optional sign, digits) and optional blanks; nothing else.
+// A value beyond the range of doubles is refused too.
+bool tryTextToFloat(std::string_view text, char decimalSeparator, double& value) noexcept;
+
+// As tryTextToFloat, throwing ConversionError when the text is not a number.
+double textToFloat(std::string_view text, char decimalSeparator);
+
+// "'<text>' is not a valid floating point value"
+std::string notAFloatMessage(std::string_view text);
+
+// Text to a 32-bit integer: optional blanks, optional sign, decimal digits.
+bool tryTextToInt32(std::string_view text, std::int32_t& value) noexcept;
+
+// As tryTextToInt32, throwing ConversionError "'<text>' is not a valid integer value".
+std::int32_t textToInt32(std::string_view text);
+
+// The general format: the value rounded to 15 significant digits (a half
+// rounded away from zero, judged on the first 18 significant digits), no
+// trailing zeros, plain notation for magnitudes from 0.0001 to below 1e15,
+// scientific notation otherwise ("1.5E-5", "1E15").
+std::string formatGeneral(double value, char decimalSeparator);
+void appendGeneral(std::string& out, double value, char decimalSeparator);
+
+// The fixed(P, D) format: the value rounded once to at most P significant
+// digits and at most D decimals (a half away from zero, judged on the first 18
+// significant digits), written with exactly D decimals. When the rounded
+// value's integer part has more than P digits it is written in the general
+// form with P significant digits and an exponent of at least D digits
+// (D up to 4) instead.
+std::string formatFixed(double value, int precision, int digits, char decimalSeparator);
+
+// Integers as plain decimal texts.
+std::string formatInteger(std::int64_t value);
+
+}  // namespace rankora
