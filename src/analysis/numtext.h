@@ -21,7 +21,9 @@ public:
 // Text to number. Accepts optional blanks, an optional sign, digits with at
 // most one decimal separator (at least one digit in all), an optional
 // exponent (E or e, optional sign, digits) and optional blanks; nothing else.
-// A value beyond the range of doubles is refused too.
+// Blanks are spaces. The conversion is correctly rounded. A value beyond the
+// range of doubles is refused too; one too small for a double gives zero with
+// the sign written ("-0" and "-1e-400" give -0.0). The separator is '.' or ','.
 bool tryTextToFloat(std::string_view text, char decimalSeparator, double& value) noexcept;
 
 // As tryTextToFloat, throwing ConversionError when the text is not a number.
@@ -30,7 +32,8 @@ double textToFloat(std::string_view text, char decimalSeparator);
 // "'<text>' is not a valid floating point value"
 std::string notAFloatMessage(std::string_view text);
 
-// Text to a 32-bit integer: optional blanks, optional sign, decimal digits.
+// Text to a 32-bit integer: optional blanks, optional sign, decimal digits,
+// optional blanks; values outside the 32-bit range are refused.
 bool tryTextToInt32(std::string_view text, std::int32_t& value) noexcept;
 
 // As tryTextToInt32, throwing ConversionError "'<text>' is not a valid integer value".
@@ -39,8 +42,11 @@ std::int32_t textToInt32(std::string_view text);
 // The general format: the value rounded to 15 significant digits (a half
 // rounded away from zero, judged on the first 18 significant digits), no
 // trailing zeros, plain notation for magnitudes from 0.0001 to below 1e15,
-// scientific notation otherwise ("1.5E-5", "1E15").
+// scientific notation otherwise ("1.5E-5", "1E15"). Zero, -0 included, is
+// "0"; infinities and NaN are "INF", "-INF" and "NAN".
 std::string formatGeneral(double value, char decimalSeparator);
+// As formatGeneral, appending to `out`. Integers and halves (ranks) take a
+// path without decimal conversion; nothing is allocated besides `out` growing.
 void appendGeneral(std::string& out, double value, char decimalSeparator);
 
 // The fixed(P, D) format: the value rounded once to at most P significant
@@ -48,7 +54,10 @@ void appendGeneral(std::string& out, double value, char decimalSeparator);
 // significant digits), written with exactly D decimals. When the rounded
 // value's integer part has more than P digits it is written in the general
 // form with P significant digits and an exponent of at least D digits
-// (D up to 4) instead.
+// (D up to 4, at least 1) instead: fixed(8, 2) of 123456789 is "1.2345679E08".
+// A value that rounds to zero is written without a sign ("0.000", never
+// "-0.000"); infinities and NaN are "INF", "-INF" and "NAN". precision must
+// be 1 to 18 and digits 0 to 1000, else std::invalid_argument.
 std::string formatFixed(double value, int precision, int digits, char decimalSeparator);
 
 // Integers as plain decimal texts.
