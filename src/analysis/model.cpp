@@ -1,0 +1,256 @@
+#include "analysis/model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "stats/fpcheck.h"
+#include "stats/statfuncs.h"
+
+namespace rankora {
+
+namespace {
+std::size_t index(int c, int r, std::int32_t nrows) {
+    return static_cast<std::size_t>(c) * (static_cast<std::size_t>(nrows) + 1) +
+           static_cast<std::size_t>(r);
+}
+}  // namespace
+
+bool isBlankText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+AnalysisModel::AnalysisModel(char decimalSeparator)
+    : sep_(decimalSeparator), inputalpha_(formatGeneral(0.05, decimalSeparator)) {}
+
+double AnalysisModel::rank(int c, int r) const { return ranks_[index(c, r, nrows_)]; }
+
+void AnalysisModel::setCounts(std::int32_t ncols, std::int32_t nrows) {
+    ncols_ = ncols;
+    nrows_ = nrows;
+    ranks_.assign((static_cast<std::size_t>(ncols) + 2) * (static_cast<std::size_t>(nrows) + 1), 0.0);
+    ranksums_.assign(static_cast<std::size_t>(nrows) + 1, 0.0);
+}
+
+void AnalysisModel::markEmpty() {
+    ncols_ = 0;
+    nrows_ = 0;
+    inputgrid_.setCell(0, 0, kNoData);
+}
+
+void AnalysisModel::clearinterface() {
+    cleargrid(inputgrid_);
+    cleargrid(rankgrid_);
+    cleargrid(multigrid_);
+    comparisonCurrent_ = false;
+    t2value_ = kDashes;
+    dfnr1_ = kDashes;
+    dfnr2_ = kDashes;
+    probfield_ = kDashes;
+}
+
+void AnalysisModel::ranking() {
+    const std::int32_t b = ncols_;
+    const std::int32_t k = nrows_;
+    const auto kk = static_cast<std::size_t>(k);
+
+    // 1. Ranks within each column. Every cell is converted once, column by
+    // column and row by row, so the first cell that is not a number is the
+    // one named; nothing is written before all cells have been read.
+    std::vector<double> ranks((static_cast<std::size_t>(b) + 2) * (kk + 1), 0.0);
+    {
+        std::vector<std::pair<double, std::int32_t>> column(kk);
+        for (int c = 1; c <= b; ++c) {
+            for (int r = 1; r <= k; ++r) {
+                const std::string& text = inputgrid_.at(c, r);
+                double x;
+                if (!tryTextToFloat(text, sep_, x))
+                    throw CellConversionError(notAFloatMessage(text), c, r);
+                column[static_cast<std::size_t>(r - 1)] = {x, r};
+            }
+            // Midranks: a value's rank is 1 + (number of smaller values) +
+            // (number of other equal values) / 2, equality being exact.
+            std::sort(column.begin(), column.end(),
+                      [](const auto& p, const auto& q) { return p.first < q.first; });
+            for (std::size_t s = 0; s < kk;) {
+                std::size_t e = s;
+                while (e + 1 < kk && column[e + 1].first == column[s].first) ++e;
+                const double midrank = static_cast<double>(s + e + 2) / 2.0;
+                for (std::size_t i = s; i <= e; ++i) ranks[index(c, column[i].second, k)] = midrank;
+                s = e + 1;
+            }
+        }
+    }
+    ranks_ = std::move(ranks);
+    ranksums_.assign(kk + 1, 0.0);
+
+    // 2. The rank table.
+    rankgrid_.setSize(b + 3, inputgrid_.rowCount());
+    rankgrid_.setCell(b + 1, 0, "rank sum");
+    rankgrid_.setCell(b + 2, 0, "mean rank");
+    for (int c = 1; c <= b; ++c) rankgrid_.setCell(c, 0, inputgrid_.at(c, 0));
+    for (int r = 1; r <= k; ++r) {
+        rankgrid_.setCell(0, r, inputgrid_.at(0, r));
+        for (int c = 1; c <= b; ++c) {
+            std::string& cell = rankgrid_.at(c, r);
+            cell.clear();
+            appendGeneral(cell, ranks_[index(c, r, k)], sep_);
+        }
+    }
+
+    // 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums / b).
+    FpCheck fp;
+    double a1 = 0.0;
+    double b1 = 0.0;
+    for (int r = 1; r <= k; ++r) {
+        double sum = 0.0;
+        for (int c = 1; c <= b; ++c) {
+            const double x = ranks_[index(c, r, k)];
+            sum += x;
+            a1 += x * x;
+        }
+        b1 += sum * sum / b;
+        ranksums_[static_cast<std::size_t>(r)] = sum;
+        fp.check();
+        rankgrid_.setCell(b + 1, r, formatFixed(sum, 8, 1, sep_));
+        rankgrid_.setCell(b + 2, r, formatFixed(sum / b, 8, 2, sep_));
+        fp.check();
+    }
+    a1_ = a1;
+    b1_ = b1;
+
+    // 4. Degrees of freedom.
+    const std::int64_t df1 = static_cast<std::int64_t>(k) - 1;
+    const std::int64_t df2 = (static_cast<std::int64_t>(b) - 1) * df1;
+    dfnr1_ = formatInteger(df1);
+    dfnr2_ = formatInteger(df2);
+
+    // 5. The overall test.
+    double p;
+    if (a1 == b1) {
+        // Every column orders the rows alike: p is the chance that b random
+        // orderings of k rows coincide, (1/k!)^(b-1).
+        t2value_ = kSameOrder;
+        if (k <= 170) {
+            double kfact = 1.0;
+            for (int i = 1; i <= k; ++i) kfact *= i;
+            p = std::exp((b - 1) * std::log(1.0 / kfact));
+        } else {
+            // k! is beyond the range of doubles: sum its logarithms instead.
+            double lnkfact = 0.0;
+            for (int i = 2; i <= k; ++i) lnkfact += std::log(static_cast<double>(i));
+            p = std::exp(-(b - 1) * lnkfact);
+        }
+        fp.check();
+    } else {
+        const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *
+                          (static_cast<double>(k) + 1) / 4;
+        const double t2 = (b1 - c1) * (b - 1) / (a1 - b1);
+        fp.check();
+        t2value_ = formatFixed(t2, 8, 3, sep_);
+        if (t2 >= 1)
+            p = stats::fprob(static_cast<std::int32_t>(df1), static_cast<std::int32_t>(df2), 1, t2);
+        else if (t2 > 0)
+            p = 1 - stats::fprob(static_cast<std::int32_t>(df1), static_cast<std::int32_t>(df2), 1, t2);
+        else
+            p = 1;  // all rank sums equal (a rounding below 0 counts as 0)
+    }
+    probfield_ = formatFixed(p, 6, 4, sep_);
+
+    // 6. The comparison of rows, only when p is below alpha.
+    if (!(p < alpha_)) {
+        mulcomplabel_ = kNoComparison;
+        multigridVisible_ = false;
+        comparisonCurrent_ = false;
+        return;
+    }
+    if (df2 > std::numeric_limits<std::uint32_t>::max())
+        throw Error("The table is too large for the comparison of rows: " +
+                    formatInteger(df2) + " degrees of freedom");
+    // The critical t first: an alpha the search cannot serve is refused before
+    // the comparison table changes.
+    const double t = stats::tcritical(static_cast<std::uint32_t>(df2), alpha_);
+    mulcomplabel_ = kComparisonMade;
+    multigridVisible_ = true;
+    FpCheck fpcd;
+    const double cd = std::sqrt((a1 - b1) * 2 * b / static_cast<double>(df2)) * t;
+    const double cdMean = cd / b;
+    fpcd.check();
+    std::vector<std::string> ids(kk);
+    std::vector<std::string> means(kk);
+    for (int r = 1; r <= k; ++r) {
+        ids[static_cast<std::size_t>(r - 1)] = rankgrid_.at(0, r);
+        means[static_cast<std::size_t>(r - 1)] = rankgrid_.at(b + 2, r);
+    }
+    critdifflabel_ = formatFixed(cdMean, 6, 4, sep_);
+    multigrid_.fill(std::move(ids), std::move(means),
+                    std::vector<double>(ranksums_.begin() + 1, ranksums_.end()), cd);
+    comparisonCurrent_ = true;
+}
+
+void AnalysisModel::SortMultiGrid() {
+    if (!comparisonCurrent_) return;
+    multigrid_.sortByMeanRank(sep_);
+}
+
+void AnalysisModel::calculateClick() {
+    alpha_ = textToFloat(inputalpha_, sep_);
+    ranking();
+    if (sortOrder_ == 1) SortMultiGrid();
+}
+
+void AnalysisModel::SortMultipleRGClick(int item) {
+    sortOrder_ = item;
+    if (item == 0)
+        calculateClick();
+    else if (item == 1)
+        SortMultiGrid();
+}
+
+void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,
+                              const std::string& substitute) {
+    std::size_t width = 0;
+    for (const auto& line : block) width = std::max(width, line.size());
+    if (block.size() < 2 || width < 2)
+        throw Error("A table needs at least two rows and two columns: the first row holds the "
+                    "column identifiers and the first column the row identifiers");
+    if (block.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
+        width > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw Error("The table is too large");
+    const int cols = static_cast<int>(width);
+    const int rows = static_cast<int>(block.size());
+    clearinterface();
+    missvals_ = substitute;
+    inputgrid_.setSize(cols, rows);
+    for (int r = 0; r < rows; ++r) {
+        const auto& line = block[static_cast<std::size_t>(r)];
+        for (int c = 0; c < cols; ++c) {
+            const std::string* text = static_cast<std::size_t>(c) < line.size()
+                                          ? &line[static_cast<std::size_t>(c)]
+                                          : nullptr;
+            if (text == nullptr || isBlankText(*text))
+                inputgrid_.setCell(c, r, missvals_);
+            else
+                inputgrid_.setCell(c, r, *text);
+        }
+    }
+    inputgrid_.setFixedCols(1);
+    inputgrid_.setFixedRows(1);
+    setCounts(cols - 1, rows - 1);
+}
+
+void AnalysisModel::newTable(std::int32_t dataRows, std::int32_t dataCols) {
+    if (dataRows < 1 || dataCols < 1)
+        throw Error("A table needs at least one data row and one data column");
+    clearinterface();
+    inputgrid_.setSize(dataCols + 1, dataRows + 1);
+    for (int c = 1; c <= dataCols; ++c) inputgrid_.setCell(c, 0, "C" + std::to_string(c));
+    for (int r = 1; r <= dataRows; ++r) inputgrid_.setCell(0, r, "R" + std::to_string(r));
+    inputgrid_.setFixedCols(1);
+    inputgrid_.setFixedRows(1);
+    setCounts(dataCols, dataRows);
+}
+
+}  // namespace rankora

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "excel/cellvalue.h"
+
+// The spreadsheet behind TExcelcom. Two implementations exist: workbook files
+// opened in this run of the program, and a running LibreOffice Calc reached
+// over UNO. Only our own and standard types cross this interface.
+//
+// Every operation works on the spreadsheet's *active* book and sheet, as a
+// user sees them; names are matched without regard to letter case. Every
+// failure is a rankora::Error whose text the user can act on.
+namespace rankora {
+
+struct SheetInfo {
+    std::string name;
+    bool worksheet = true;  // false for chart sheets and other non-cell sheets
+};
+
+// A rectangle of cells, columns and rows counted from 1 (column A is 1).
+struct CellRange {
+    std::int32_t firstCol = 1;
+    std::int32_t lastCol = 0;
+    std::int32_t firstRow = 1;
+    std::int32_t lastRow = 0;
+    bool empty() const { return lastCol < firstCol || lastRow < firstRow; }
+};
+
+// The largest sheet a spreadsheet holds.
+inline constexpr std::int32_t kMaxSheetColumns = 16384;
+inline constexpr std::int32_t kMaxSheetRows = 1048576;
+
+class SpreadsheetBackend {
+public:
+    virtual ~SpreadsheetBackend() = default;
+
+    // Attaches to the spreadsheet, or makes sure an earlier attachment still
+    // works (reattaching when it broke). Throws when there is nothing to attach to.
+    virtual void connect() = 0;
+    // Drops what connect() holds; the spreadsheet and its books stay open.
+    virtual void disconnect() = 0;
+
+    // Names of the open books in the spreadsheet's order.
+    virtual std::vector<std::string> books() = 0;
+    // Name of the active book; throws when no book is open.
+    virtual std::string activeBook() = 0;
+    // Every sheet of the active book in order, chart sheets included.
+    virtual std::vector<SheetInfo> sheets() = 0;
+    // Name of the active sheet of the active book (it may be a chart sheet).
+    virtual std::string activeSheet() = 0;
+
+    virtual void activateBook(const std::string& name) = 0;
+    virtual void activateSheet(const std::string& name) = 0;
+
+    // A new book with one worksheet; it becomes the active book.
+    virtual void addBook() = 0;
+    // A new worksheet after the last sheet of the active book, made the active
+    // sheet; returns the name the spreadsheet gave it.
+    virtual std::string addSheetLast() = 0;
+    // Renames the active sheet; throws when the name is refused (the sheet
+    // then keeps its name).
+    virtual void renameActiveSheet(const std::string& name) = 0;
+
+    // The used rectangle of the active sheet (empty when the sheet is empty).
+    virtual CellRange usedRange() = 0;
+
+    // Values of a rectangle of the active sheet, [row, column] from 1.
+    virtual DenseValueBlock readRange(const CellRange& range) = 0;
+    // Gives the rectangle the number format (e.g. "0.000", or "0,000" where
+    // the decimal separator is a comma: three decimals in the reader's
+    // notation), then writes the values, one call each. The block has the
+    // rectangle's size.
+    virtual void writeRange(const CellRange& range, const ValueBlock& values,
+                            const std::string& numberFormat) = 0;
+};
+
+}  // namespace rankora

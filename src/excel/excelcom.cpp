@@ -1,0 +1,158 @@
+#include "excel/excelcom.h"
+
+#include <array>
+
+#include "excel/conversions.h"
+#include "stats/error.h"
+
+namespace rankora {
+
+TExcelcom::TExcelcom(std::shared_ptr<SpreadsheetBackend> backend, char decimalSeparator)
+    : backend_(std::move(backend)), decimalSeparator_(decimalSeparator) {}
+
+std::string TExcelcom::numberFormatText(char decimalSeparator) {
+    std::string f = "0";
+    f += decimalSeparator;
+    f += "000";
+    return f;
+}
+
+void TExcelcom::connect() {
+    // Reattaches through the backend every time, so a spreadsheet that went
+    // away since the last operation is noticed (and reached again) here.
+    backend_->connect();
+    connected_ = true;
+}
+
+void TExcelcom::disconnect() {
+    if (!connected_) return;
+    connected_ = false;
+    backend_->disconnect();
+}
+
+template <class F>
+void TExcelcom::selfContained(F&& steps) {
+    connect();
+    try {
+        steps();
+    } catch (...) {
+        disconnect();
+        throw;
+    }
+    disconnect();
+}
+
+std::string TExcelcom::activeWorksheet() {
+    const std::string name = backend_->activeSheet();
+    for (const SheetInfo& s : backend_->sheets())
+        if (sameName(s.name, name) && !s.worksheet)
+            throw Error("The active sheet '" + name + "' is not a worksheet");
+    return name;
+}
+
+void TExcelcom::AttachActive() {
+    connect();
+    const std::string book = backend_->activeBook();
+    const std::string sheet = activeWorksheet();
+    currentWorkbook_ = book;
+    currentWorksheet_ = sheet;
+}
+
+bool TExcelcom::ListBooks(ComboList& box) {
+    selfContained([&] {
+        const std::vector<std::string> names = backend_->books();
+        const std::string active = backend_->activeBook();
+        for (const std::string& n : names) box.append(n);
+        box.select(box.find(active));
+        // Personal macro workbooks are hidden helpers of the spreadsheet, not
+        // the user's books.
+        static constexpr std::array<const char*, 3> kPersonal = {"personal.xls", "personal.xlsb",
+                                                                 "personal2.xlsb"};
+        for (const char* p : kPersonal) {
+            const int i = box.find(p);
+            if (i >= 0) box.remove(i);
+        }
+    });
+    return true;
+}
+
+bool TExcelcom::ListSheets(ComboList& box) {
+    selfContained([&] {
+        box.clear();
+        for (const SheetInfo& s : backend_->sheets())
+            if (s.worksheet) box.append(s.name);
+        box.select(box.find(activeWorksheet()));
+    });
+    return true;
+}
+
+void TExcelcom::AddBook() {
+    selfContained([&] { backend_->addBook(); });
+}
+
+void TExcelcom::AddSheetLast(const std::string& name, std::string& finalName) {
+    selfContained([&] {
+        const std::string given = backend_->addSheetLast();
+        currentWorkbook_ = backend_->activeBook();
+        currentWorksheet_ = given;
+        if (!name.empty()) {
+            backend_->renameActiveSheet(name);
+            currentWorksheet_ = backend_->activeSheet();
+        }
+        finalName = currentWorksheet_;
+    });
+}
+
+void TExcelcom::ActivateBook(const std::string& name) {
+    selfContained([&] {
+        backend_->activateBook(name);
+        const std::string book = backend_->activeBook();
+        currentWorkbook_ = book;
+        currentWorksheet_ = activeWorksheet();
+    });
+}
+
+void TExcelcom::ActivateSheet(const std::string& name) {
+    selfContained([&] {
+        backend_->activateSheet(name);
+        currentWorkbook_ = backend_->activeBook();
+        for (const SheetInfo& s : backend_->sheets()) {
+            if (!sameName(s.name, name)) continue;
+            if (!s.worksheet) throw Error("The sheet '" + s.name + "' is not a worksheet");
+            currentWorksheet_ = s.name;
+        }
+    });
+}
+
+CellRange TExcelcom::checkedRange(std::int32_t firstCol, std::int32_t lastCol,
+                                  std::int32_t firstRow, std::int32_t lastRow) {
+    const std::string text = cellAddress(firstCol, firstRow) + ":" + cellAddress(lastCol, lastRow);
+    if (firstCol < 1 || firstRow < 1 || lastCol < firstCol || lastRow < firstRow)
+        throw Error("The cell range " + std::to_string(firstCol) + ":" + std::to_string(lastCol) +
+                    " x " + std::to_string(firstRow) + ":" + std::to_string(lastRow) +
+                    " is not a valid range");
+    if (lastCol > kMaxSheetColumns || lastRow > kMaxSheetRows)
+        throw Error("The cell range " + text + " lies beyond the last cell of a sheet (XFD" +
+                    std::to_string(kMaxSheetRows) + ")");
+    return {firstCol, lastCol, firstRow, lastRow};
+}
+
+void TExcelcom::WriteRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
+                           std::int32_t lastRow, const ValueBlock& values) {
+    const CellRange range = checkedRange(firstCol, lastCol, firstRow, lastRow);
+    if (values.rows() != lastRow - firstRow + 1 || values.cols() != lastCol - firstCol + 1)
+        throw Error("The block of " + std::to_string(values.rows()) + " x " +
+                    std::to_string(values.cols()) + " values does not fit the range " +
+                    cellAddress(firstCol, firstRow) + ":" + cellAddress(lastCol, lastRow));
+    if (!connected_) connect();
+    backend_->writeRange(range, values, numberFormatText(decimalSeparator_));
+}
+
+DenseValueBlock TExcelcom::ReadRange(std::int32_t firstCol, std::int32_t lastCol,
+                                     std::int32_t firstRow, std::int32_t lastRow) {
+    const CellRange range = checkedRange(firstCol, lastCol, firstRow, lastRow);
+    if (!connected_) connect();
+    return backend_->readRange(range);
+}
+
+}  // namespace rankora

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "excel/backend.h"
+#include "excel/cellvalue.h"
+#include "excel/combolist.h"
+
+namespace rankora {
+
+// The program's door to the spreadsheet: nine operations with a connection
+// state, over a backend (workbook files or a running Calc). Several instances
+// may share one backend; each keeps its own connection state and its own
+// current workbook and worksheet.
+//
+// Self-contained operations (ListBooks, ListSheets, AddBook, AddSheetLast,
+// ActivateBook, ActivateSheet) connect first and disconnect at their end, on
+// failure too; AttachActive connects and stays connected; the block transfers
+// connect when not connected and leave the connection open.
+class TExcelcom {
+public:
+    explicit TExcelcom(std::shared_ptr<SpreadsheetBackend> backend, char decimalSeparator = '.');
+
+    void AttachActive();
+    bool ListBooks(ComboList& box);
+    bool ListSheets(ComboList& box);
+    void AddBook();
+    void AddSheetLast(const std::string& name, std::string& finalName);
+    void ActivateBook(const std::string& name);
+    void ActivateSheet(const std::string& name);
+    void WriteRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
+                    std::int32_t lastRow, const ValueBlock& values);
+    DenseValueBlock ReadRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
+                              std::int32_t lastRow);
+
+    bool connected() const { return connected_; }
+    const std::string& currentWorkbook() const { return currentWorkbook_; }
+    const std::string& currentWorksheet() const { return currentWorksheet_; }
+    char decimalSeparator() const { return decimalSeparator_; }
+    SpreadsheetBackend& backend() { return *backend_; }
+    std::shared_ptr<SpreadsheetBackend> sharedBackend() const { return backend_; }
+
+    // "0.000" with the decimal separator in the middle: the number format of
+    // every written block.
+    static std::string numberFormatText(char decimalSeparator);
+
+private:
+    void connect();
+    void disconnect();
+    template <class F>
+    void selfContained(F&& steps);
+    // The active sheet of the active book, which must be a worksheet.
+    std::string activeWorksheet();
+    static CellRange checkedRange(std::int32_t firstCol, std::int32_t lastCol,
+                                  std::int32_t firstRow, std::int32_t lastRow);
+
+    std::shared_ptr<SpreadsheetBackend> backend_;
+    char decimalSeparator_;
+    bool connected_ = false;
+    std::string currentWorkbook_;
+    std::string currentWorksheet_;
+};
+
+}  // namespace rankora

@@ -1,0 +1,327 @@
+#include "analysis/model.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace rankora {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// A model holding a table read from a block whose data rows are `data`
+// (identifiers R1…, C1… added), alpha as given.
+AnalysisModel modelWith(const Rows& data, const std::string& alpha, char sep = '.') {
+    AnalysisModel m(sep);
+    Rows block;
+    std::vector<std::string> header{"id"};
+    for (std::size_t c = 0; c < (data.empty() ? 0 : data[0].size()); ++c)
+        header.push_back("C" + std::to_string(c + 1));
+    block.push_back(header);
+    for (std::size_t r = 0; r < data.size(); ++r) {
+        std::vector<std::string> line{"R" + std::to_string(r + 1)};
+        line.insert(line.end(), data[r].begin(), data[r].end());
+        block.push_back(line);
+    }
+    m.loadTable(block, "-99");
+    m.setInputalpha(alpha);
+    return m;
+}
+
+std::vector<std::string> column(const GridView& g, int c, int from, int to) {
+    std::vector<std::string> out;
+    for (int r = from; r <= to; ++r) out.push_back(g.cell(c, r));
+    return out;
+}
+
+const Rows kExample = {{"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2", "3"}};
+
+TEST(Calculate, ExampleWithComparison) {
+    AnalysisModel m = modelWith(kExample, "0.1");
+    m.calculateClick();
+    const TextTable& rg = m.rankgrid();
+    ASSERT_EQ(rg.colCount(), 7);
+    ASSERT_EQ(rg.rowCount(), 4);
+    EXPECT_EQ(rg.at(5, 0), "rank sum");
+    EXPECT_EQ(rg.at(6, 0), "mean rank");
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(rg.at(c, r), kExample[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
+    EXPECT_EQ(column(rg, 5, 1, 3), (std::vector<std::string>{"5.0", "8.0", "11.0"}));
+    EXPECT_EQ(column(rg, 6, 1, 3), (std::vector<std::string>{"1.25", "2.00", "2.75"}));
+    EXPECT_EQ(m.t2value(), "3.857");
+    EXPECT_EQ(m.dfnr1(), "2");
+    EXPECT_EQ(m.dfnr2(), "6");
+    EXPECT_EQ(m.probfield(), "0.0837");
+    EXPECT_EQ(m.mulcomplabel(), "Multiple Comparison of Rows:");
+    EXPECT_EQ(m.critdifflabel(), "1.0494");
+    EXPECT_TRUE(m.multigridVisible());
+    const ComparisonGrid& g = m.multigrid();
+    ASSERT_EQ(g.colCount(), 5);
+    ASSERT_EQ(g.rowCount(), 5);
+    EXPECT_EQ(g.cell(1, 1), "mean_rank");
+    EXPECT_EQ(g.cell(0, 0), "");
+    EXPECT_EQ(g.cell(1, 0), "");
+    EXPECT_EQ(g.cell(0, 1), "");
+    EXPECT_EQ(column(g, 0, 2, 4), (std::vector<std::string>{"R1", "R2", "R3"}));
+    EXPECT_EQ(column(g, 1, 2, 4), (std::vector<std::string>{"1.25", "2.00", "2.75"}));
+    EXPECT_EQ(g.cell(3, 0), "R2");
+    EXPECT_EQ(g.cell(4, 1), "2.75");
+    const std::vector<std::vector<std::string>> marks = {
+        {"  -  ", " N S ", "  *  "}, {" N S ", "  -  ", " N S "}, {"  *  ", " N S ", "  -  "}};
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            EXPECT_EQ(g.cell(static_cast<int>(i) + 2, static_cast<int>(j) + 2), marks[i][j])
+                << i << "," << j;
+}
+
+TEST(Calculate, ExampleWithoutComparisonKeepsCriticalDifference) {
+    AnalysisModel m = modelWith(kExample, "0.1");
+    m.calculateClick();
+    m.setInputalpha("0.05");
+    m.calculateClick();
+    EXPECT_EQ(m.mulcomplabel(), "No Multiple Comparison of Rows");
+    EXPECT_FALSE(m.multigridVisible());
+    EXPECT_EQ(m.critdifflabel(), "1.0494");
+    EXPECT_EQ(m.multigrid().cell(2, 4), "  *  ");  // cells kept while hidden
+}
+
+struct Case {
+    const char* name;
+    Rows data;
+    const char* alpha;
+    const char* t2;
+    const char* df1;
+    const char* df2;
+    const char* p;
+    bool comparison;
+    const char* critdiff;  // when a comparison is made
+};
+
+class CalculateCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CalculateCases, ResultFields) {
+    const Case& tc = GetParam();
+    AnalysisModel m = modelWith(tc.data, tc.alpha);
+    m.calculateClick();
+    EXPECT_EQ(m.t2value(), tc.t2);
+    EXPECT_EQ(m.dfnr1(), tc.df1);
+    EXPECT_EQ(m.dfnr2(), tc.df2);
+    EXPECT_EQ(m.probfield(), tc.p);
+    EXPECT_EQ(m.multigridVisible(), tc.comparison);
+    EXPECT_EQ(m.mulcomplabel(), tc.comparison ? "Multiple Comparison of Rows:"
+                                              : "No Multiple Comparison of Rows");
+    if (tc.comparison) {
+        EXPECT_EQ(m.critdifflabel(), tc.critdiff);
+    }
+}
+
+const Rows kAscending3x6 = {{"1", "1", "1", "1", "1", "1"},
+                            {"2", "2", "2", "2", "2", "2"},
+                            {"3", "3", "3", "3", "3", "3"}};
+const Rows kEqual2x6 = {{"4", "4", "4", "4", "4", "4"}, {"4", "4", "4", "4", "4", "4"}};
+const Rows kAscending2x3 = {{"1", "1", "1"}, {"2", "2", "2"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    EdgeCases, CalculateCases,
+    ::testing::Values(
+        Case{"T2BelowOne", {{"1", "3", "2"}, {"2", "2", "1"}, {"3", "1", "3"}}, "0.05", "0.250",
+             "2", "4", "0.7901", false, ""},
+        Case{"AllRankSumsEqual", {{"1", "2", "3"}, {"2", "3", "1"}, {"3", "1", "2"}}, "0.05",
+             "0.000", "2", "4", "1.0000", false, ""},
+        Case{"SameOrderSignificant", kAscending3x6, "0.05", "all row have the same order", "2",
+             "10", "0.0001", true, "0.0000"},
+        Case{"SameOrderTwoRows", kAscending2x3, "0.05", "all row have the same order", "1", "2",
+             "0.2500", false, ""},
+        Case{"PEqualsAlpha", kAscending2x3, "0.25", "all row have the same order", "1", "2",
+             "0.2500", false, ""},
+        Case{"AllEqual", kEqual2x6, "0.05", "all row have the same order", "1", "5", "0.0313",
+             true, "0.0000"},
+        Case{"SingleColumn", {{"5"}, {"3"}, {"4"}}, "0.05", "all row have the same order", "2",
+             "0", "1.0000", false, ""},
+        Case{"SingleRow", {{"5", "3", "4"}}, "0.05", "all row have the same order", "0", "0",
+             "1.0000", false, ""}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Calculate, MarksOfSameOrderAndAllEqualTables) {
+    AnalysisModel m = modelWith(kAscending3x6, "0.05");
+    m.calculateClick();
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(m.multigrid().mark(i, j), i == j ? kMarkSelf : kMarkSignificant);
+    AnalysisModel e = modelWith(kEqual2x6, "0.05");
+    e.calculateClick();
+    EXPECT_EQ(e.rankgrid().at(3, 2), "1.5");
+    EXPECT_EQ(e.rankgrid().at(7, 1), "9.0");
+    EXPECT_EQ(e.multigrid().cell(3, 2), " N S ");
+    EXPECT_EQ(e.multigrid().cell(2, 3), " N S ");
+}
+
+TEST(Calculate, DifferenceEqualToCriticalDifferenceIsNotSignificant) {
+    ComparisonGrid g;
+    g.fill({"a", "b", "c"}, {"1.00", "2.00", "3.00"}, {2.0, 4.0, 6.5}, 2.0);
+    EXPECT_EQ(g.markOfRows(0, 1), kMarkNotSignificant);
+    EXPECT_EQ(g.markOfRows(1, 2), kMarkSignificant);
+}
+
+TEST(Calculate, TiesGetMidranksAndSizesFollowTheTable) {
+    // 3 data columns, 5 data rows; in column 1 the second and third smallest tie.
+    AnalysisModel m = modelWith({{"1", "5", "2"}, {"7", "4", "1"}, {"7", "3", "3"},
+                                 {"9", "2", "5"}, {"11", "1", "4"}},
+                                "0.05");
+    m.calculateClick();
+    EXPECT_EQ(m.rankgrid().colCount(), 6);
+    EXPECT_EQ(m.rankgrid().rowCount(), 6);
+    EXPECT_EQ(m.rankgrid().at(4, 0), "rank sum");
+    EXPECT_EQ(m.rankgrid().at(5, 0), "mean rank");
+    EXPECT_EQ(column(m.rankgrid(), 1, 1, 5),
+              (std::vector<std::string>{"1", "2.5", "2.5", "4", "5"}));
+}
+
+TEST(Calculate, BadCellStopsBeforeAnythingIsWritten) {
+    AnalysisModel m = modelWith(kExample, "0.1");
+    m.calculateClick();
+    const std::string before = m.rankgrid().at(5, 2);
+    // Bad cells in column 2 (row 1) and column 1 (row 3): column 1 is read first.
+    m.inputgrid().setCell(2, 1, "x");
+    m.inputgrid().setCell(1, 3, "");
+    m.inputgrid().setCell(1, 2, "7");
+    try {
+        m.calculateClick();
+        FAIL() << "no error";
+    } catch (const CellConversionError& e) {
+        EXPECT_STREQ(e.what(), "'' is not a valid floating point value");
+        EXPECT_EQ(e.col(), 1);
+        EXPECT_EQ(e.row(), 3);
+    }
+    EXPECT_EQ(m.rankgrid().at(5, 2), before);
+    EXPECT_EQ(m.t2value(), "3.857");
+    EXPECT_EQ(m.probfield(), "0.0837");
+    EXPECT_EQ(m.critdifflabel(), "1.0494");
+    EXPECT_EQ(m.multigrid().cell(2, 4), "  *  ");
+}
+
+TEST(Calculate, AlphaThatIsNotANumberChangesNothing) {
+    AnalysisModel m = modelWith(kExample, "0.1");
+    m.calculateClick();
+    m.setInputalpha("0,05");
+    EXPECT_THROW(
+        {
+            try {
+                m.calculateClick();
+            } catch (const ConversionError& e) {
+                EXPECT_STREQ(e.what(), "'0,05' is not a valid floating point value");
+                throw;
+            }
+        },
+        ConversionError);
+    EXPECT_DOUBLE_EQ(m.alpha(), 0.1);
+    EXPECT_EQ(m.mulcomplabel(), "Multiple Comparison of Rows:");
+}
+
+TEST(Calculate, CommaSeparatorAllTheWay) {
+    AnalysisModel m(',');
+    EXPECT_EQ(m.inputalpha(), "0,05");
+    m.loadTable({{"", "a", "b", "c", "d"},
+                 {"x", "1", "2", "1", "1"},
+                 {"y", "2", "1", "3", "2"},
+                 {"z", "3", "3", "2", "3"}},
+                "-99");
+    m.setInputalpha("0,1");
+    m.calculateClick();
+    EXPECT_EQ(m.t2value(), "3,857");
+    EXPECT_EQ(m.probfield(), "0,0837");
+    EXPECT_EQ(m.critdifflabel(), "1,0494");
+    EXPECT_EQ(m.rankgrid().at(6, 1), "1,25");
+}
+
+TEST(Calculate, EmptyTableBeforeAnyRead) {
+    AnalysisModel m;
+    m.markEmpty();
+    m.calculateClick();
+    EXPECT_EQ(m.rankgrid().colCount(), 3);
+    EXPECT_EQ(m.rankgrid().at(1, 0), "rank sum");
+    EXPECT_EQ(m.rankgrid().at(2, 0), "mean rank");
+    EXPECT_EQ(m.t2value(), "all row have the same order");
+    EXPECT_EQ(m.dfnr1(), "-1");
+    EXPECT_EQ(m.dfnr2(), "1");
+    EXPECT_EQ(m.probfield(), "1.0000");
+    EXPECT_FALSE(m.multigridVisible());
+}
+
+TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {
+    // k! overflows doubles beyond 170 rows.
+    Rows data;
+    for (int r = 1; r <= 200; ++r) data.push_back({std::to_string(r), std::to_string(r)});
+    AnalysisModel m = modelWith(data, "0.05");
+    m.calculateClick();
+    EXPECT_EQ(m.t2value(), "all row have the same order");
+    EXPECT_EQ(m.probfield(), "0.0000");
+    EXPECT_EQ(m.critdifflabel(), "0.0000");
+    EXPECT_EQ(m.multigrid().mark(0, 199), kMarkSignificant);
+
+    Rows single;
+    for (int r = 1; r <= 200; ++r) single.push_back({std::to_string(r)});
+    AnalysisModel s = modelWith(single, "0.05");
+    s.calculateClick();
+    EXPECT_EQ(s.probfield(), "1.0000");
+}
+
+TEST(Calculate, AlphaTheSearchCannotServeIsRefusedWithAClearError) {
+    // 2 rows, 3 columns: df2 = 2, p = 0.25; alpha 0.6 asks for a t the search
+    // cannot find.
+    AnalysisModel m = modelWith(kAscending2x3, "0.6");
+    try {
+        m.calculateClick();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("0.6"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(m.probfield(), "0.2500");
+}
+
+// The ranking as first described: every pair of cells compared, texts
+// converted at each comparison.
+std::vector<std::vector<double>> pairwiseRanks(const AnalysisModel& m) {
+    std::vector<std::vector<double>> ranks(static_cast<std::size_t>(m.ncols()) + 1,
+                                           std::vector<double>(static_cast<std::size_t>(m.nrows()) + 1));
+    for (int c = 1; c <= m.ncols(); ++c)
+        for (int r = 1; r <= m.nrows(); ++r) {
+            double total = 0.5;
+            for (int q = 1; q <= m.nrows(); ++q) {
+                const double x = textToFloat(m.inputgrid().at(c, r), '.');
+                const double y = textToFloat(m.inputgrid().at(c, q), '.');
+                total += x > y ? 1.0 : x == y ? 0.5 : 0.0;
+            }
+            ranks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] = total;
+        }
+    return ranks;
+}
+
+TEST(Calculate, RanksMatchThePairwiseDefinition) {
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> value(-3, 3);
+    const char* zeros[] = {"0", "-0", "0.0", "-0e5"};
+    Rows data(37, std::vector<std::string>(11));
+    for (auto& row : data)
+        for (auto& cell : row) {
+            const int v = value(rng);
+            cell = v == 0 ? zeros[rng() % 4] : std::to_string(v) + (rng() % 2 ? ".5" : "");
+        }
+    AnalysisModel m = modelWith(data, "0.05");
+    m.calculateClick();
+    const auto expected = pairwiseRanks(m);
+    double a1 = 0;
+    for (int c = 1; c <= m.ncols(); ++c)
+        for (int r = 1; r <= m.nrows(); ++r) {
+            const double x = expected[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
+            ASSERT_EQ(m.rank(c, r), x) << "cell " << c << "," << r;
+            a1 += x * x;
+        }
+    EXPECT_EQ(m.a1(), a1);
+}
+
+}  // namespace
+}  // namespace rankora
