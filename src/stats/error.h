@@ -8,14 +8,14 @@ namespace rankora {
 // Every failure the user can see is an Error whose text is the message shown
 // in the error box (or printed by the command-line tool).
 class Error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The arithmetic faults that would have trapped: invalid operation, division
 // by zero and overflow. The texts are the ones users know from the program.
 class FloatingPointError : public Error {
-public:
+  public:
     using Error::Error;
 };
 

@@ -25,8 +25,11 @@ double fprob(std::int32_t df1, std::int32_t df2, std::int32_t tails, double f);
 
 // The t >= 0 whose two-sided tail probability for Student's t with df degrees
 // of freedom equals p within p/10000, found by a step search. Throws
-// rankora::Error when the search cannot end (p outside (0, 1], or p at or
-// above P(|T| >= 1) for df of 1 or 2).
+// rankora::Error naming p and df when the search cannot end (p outside
+// (0, 1], or p at or above P(|T| >= 1) for df of 1 or 2) or would take
+// practically for ever (more than 10 million steps: p below about 6e-9 for
+// df = 1, far smaller for more degrees of freedom). df = 0 is an invalid
+// operation (0/0), reported as FloatingPointError before p is looked at.
 double tcritical(std::uint32_t df, double p);
 
 }  // namespace rankora::stats
