@@ -209,31 +209,30 @@ void AnalysisModel::SortMultipleRGClick(int item) {
         SortMultiGrid();
 }
 
-void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,
-                              const std::string& substitute) {
+void AnalysisModel::loadTable(std::vector<std::vector<std::string>> block,
+                              std::optional<std::string> substitute) {
     std::size_t width = 0;
     for (const auto& line : block) width = std::max(width, line.size());
     if (block.size() < 2 || width < 2)
         throw Error("A table needs at least two rows and two columns: the first row holds the "
                     "column identifiers and the first column the row identifiers");
-    if (block.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()) ||
-        width > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    if (block.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1) ||
+        width > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1))
         throw Error("The table is too large");
     const int cols = static_cast<int>(width);
     const int rows = static_cast<int>(block.size());
     clearinterface();
-    missvals_ = substitute;
+    if (substitute) missvals_ = *substitute;
     inputgrid_.setSize(cols, rows);
     for (int r = 0; r < rows; ++r) {
-        const auto& line = block[static_cast<std::size_t>(r)];
+        auto& line = block[static_cast<std::size_t>(r)];
+        line.resize(width);
         for (int c = 0; c < cols; ++c) {
-            const std::string* text = static_cast<std::size_t>(c) < line.size()
-                                          ? &line[static_cast<std::size_t>(c)]
-                                          : nullptr;
-            if (text == nullptr || isBlankText(*text))
+            std::string& text = line[static_cast<std::size_t>(c)];
+            if (substitute && isBlankText(text))
                 inputgrid_.setCell(c, r, missvals_);
             else
-                inputgrid_.setCell(c, r, *text);
+                inputgrid_.setCell(c, r, std::move(text));
         }
     }
     inputgrid_.setFixedCols(1);

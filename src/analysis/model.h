@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,10 +107,13 @@ public:
 
     // Takes a block of texts as an accepted read of that range would: the
     // first line holds the column identifiers, the first field of each line
-    // the row identifiers; a cell that is empty or blank gets the substitute.
-    // Lines shorter than the longest are filled with empty cells first. The
-    // block needs at least two lines and two columns.
-    void loadTable(const std::vector<std::vector<std::string>>& block, const std::string& substitute);
+    // the row identifiers; with a substitute, a cell that is empty or blank
+    // gets it (and it becomes the missing-values text); without one, cells are
+    // taken as they are. Lines shorter than the longest are filled with empty
+    // cells first. The block needs at least two lines and two columns; a
+    // smaller one is refused before anything changes.
+    void loadTable(std::vector<std::vector<std::string>> block,
+                   std::optional<std::string> substitute);
     // An empty table of dataRows × dataCols with identifiers R1 … Rk and
     // C1 … Cb, as a read of that size would leave it.
     void newTable(std::int32_t dataRows, std::int32_t dataCols);

@@ -107,7 +107,7 @@ TEST(SortByMeanRank, FollowsTheRadioGroup) {
                  {"x", "3", "3", "2", "3"},
                  {"y", "1", "2", "1", "1"},
                  {"z", "2", "1", "3", "2"}},
-                "-99");
+                std::string("-99"));
     m.setInputalpha("0.1");
     m.calculateClick();
     EXPECT_EQ(shownIds(m.multigrid()), (std::vector<std::string>{"x", "y", "z"}));
@@ -121,7 +121,7 @@ TEST(SortByMeanRank, FollowsTheRadioGroup) {
 
 TEST(SortByMeanRank, SkippedWithoutACurrentComparison) {
     AnalysisModel m;
-    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}}, "-99");
+    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}}, std::string("-99"));
     m.calculateClick();  // p = 0.25: no comparison, the table stays empty
     EXPECT_NO_THROW(m.SortMultipleRGClick(1));
     EXPECT_EQ(m.multigrid().cell(1, 1), "");

@@ -25,7 +25,7 @@ AnalysisModel modelWith(const Rows& data, const std::string& alpha, char sep = '
         line.insert(line.end(), data[r].begin(), data[r].end());
         block.push_back(line);
     }
-    m.loadTable(block, "-99");
+    m.loadTable(block, std::string("-99"));
     m.setInputalpha(alpha);
     return m;
 }
@@ -228,7 +228,7 @@ TEST(Calculate, CommaSeparatorAllTheWay) {
                  {"x", "1", "2", "1", "1"},
                  {"y", "2", "1", "3", "2"},
                  {"z", "3", "3", "2", "3"}},
-                "-99");
+                std::string("-99"));
     m.setInputalpha("0,1");
     m.calculateClick();
     EXPECT_EQ(m.t2value(), "3,857");

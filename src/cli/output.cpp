@@ -1,0 +1,135 @@
+#include "cli/output.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+namespace rankora::cli {
+
+Sink::~Sink() {
+    try {
+        flush();
+    } catch (...) {
+        // Destructors must not throw; callers that care call flush() themselves.
+    }
+}
+
+void Sink::drain() {
+    if (buf_.empty()) return;
+    if (std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size())
+        throw Error(std::string("Cannot write the output: ") + std::strerror(errno));
+    buf_.clear();
+}
+
+void Sink::flush() {
+    drain();
+    if (std::fflush(out_) != 0)
+        throw Error(std::string("Cannot write the output: ") + std::strerror(errno));
+}
+
+std::string jsonString(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+namespace {
+
+// Number texts hold digits, a separator, a sign and 'E' only: no escaping.
+void putPlain(Sink& out, std::string_view text) {
+    out.put('"');
+    out.put(text);
+    out.put('"');
+}
+
+template <class Get>
+void putList(Sink& out, int count, Get get, bool plain) {
+    out.put('[');
+    for (int i = 0; i < count; ++i) {
+        if (i) out.put(',');
+        if (plain)
+            putPlain(out, get(i));
+        else
+            out.put(jsonString(get(i)));
+    }
+    out.put(']');
+}
+
+}  // namespace
+
+void writeJson(const AnalysisModel& m, Sink& out) {
+    const TextTable& in = m.inputgrid();
+    const TextTable& rg = m.rankgrid();
+    const int b = m.ncols();
+    const int k = m.nrows();
+
+    out.put("{\"columns\":");
+    putList(out, b, [&](int i) -> const std::string& { return in.at(i + 1, 0); }, false);
+    out.put(",\n\"rows\":");
+    putList(out, k, [&](int i) -> const std::string& { return in.at(0, i + 1); }, false);
+    out.put(",\n\"ranks\":[");
+    for (int r = 1; r <= k; ++r) {
+        if (r > 1) out.put(",");
+        out.put('\n');
+        putList(out, b, [&](int c) -> const std::string& { return rg.at(c + 1, r); }, true);
+    }
+    out.put("],\n\"rank_sums\":");
+    putList(out, k, [&](int i) -> const std::string& { return rg.at(b + 1, i + 1); }, true);
+    out.put(",\n\"mean_ranks\":");
+    putList(out, k, [&](int i) -> const std::string& { return rg.at(b + 2, i + 1); }, true);
+    out.put(",\n\"t2\":");
+    out.put(jsonString(m.t2value()));
+    out.put(",\n\"df1\":");
+    out.put(m.dfnr1());
+    out.put(",\n\"df2\":");
+    out.put(m.dfnr2());
+    out.put(",\n\"p\":");
+    putPlain(out, m.probfield());
+    out.put(",\n\"comparison\":");
+    if (!m.comparisonCurrent()) {
+        out.put("null}\n");
+        return;
+    }
+    const ComparisonGrid& g = m.multigrid();
+    out.put("{\"critical_difference\":");
+    putPlain(out, m.critdifflabel());
+    out.put(",\n\"order\":");
+    putList(out, k, [&](int p) -> const std::string& {
+        return g.ids()[static_cast<std::size_t>(g.order()[static_cast<std::size_t>(p)])];
+    }, false);
+    out.put(",\n\"marks\":[");
+    // The rank sums in the order shown, so a line of marks is one pass over
+    // contiguous memory.
+    std::vector<double> sums(static_cast<std::size_t>(k));
+    for (std::size_t p = 0; p < sums.size(); ++p)
+        sums[p] = g.rankSums()[static_cast<std::size_t>(g.order()[p])];
+    const double cd = g.criticalDifference();
+    std::string line;
+    for (std::size_t i = 0; i < sums.size(); ++i) {
+        line.clear();
+        line += i ? ",\n[" : "\n[";
+        const double si = sums[i];
+        for (std::size_t j = 0; j < sums.size(); ++j) {
+            const std::string_view mark =
+                i == j ? kMarkSelf : (std::fabs(si - sums[j]) > cd ? kMarkSignificant : kMarkNotSignificant);
+            line += '"';
+            line += mark;
+            line += j + 1 < sums.size() ? "\"," : "\"";
+        }
+        line += ']';
+        out.put(line);
+    }
+    out.put("]}}\n");
+}
+
+void writeReport(const ReportBlock& block, Sink& out) {
+    for (std::int32_t r = 0; r < block.rows(); ++r) {
+        for (std::int32_t c = 0; c < block.cols(); ++c) {
+            if (c) out.put('\t');
+            out.put(block.text(r, c));
+        }
+        out.put('\n');
+    }
+}
+
+}  // namespace rankora::cli

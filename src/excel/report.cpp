@@ -1,0 +1,52 @@
+#include "excel/report.h"
+
+#include <algorithm>
+
+#include "analysis/numtext.h"
+#include "excel/conversions.h"
+
+namespace rankora {
+
+ReportBlock::ReportBlock(const AnalysisModel& model, std::string dateText, std::string version)
+    : model_(model),
+      rows_(model.nrows() + 15),
+      cols_(std::max(model.nrows() + 2, 4)),
+      significant_(false) {
+    const char sep = model.decimalSeparator();
+    lines_[0][0] = kReportTitle;
+    lines_[0][3] = "version:" + version;
+    lines_[1][0] = kReportHeading;
+    lines_[1][3] = "test date:" + dateText;
+    lines_[3][0] = "T2: " + model.t2value();
+    lines_[4][0] = "df1: " + model.dfnr1();
+    lines_[5][0] = "df2: " + model.dfnr2();
+    lines_[6][0] = "p: " + model.probfield();
+    // p as displayed decides, so a p shown as equal to alpha is not significant.
+    const double p = textToFloat(model.probfield(), sep);
+    significant_ = p < model.alpha();
+    if (!significant_) {
+        lines_[8][0] = kReportNoComparison;
+        return;
+    }
+    lines_[8][0] = kReportComparison;
+    lines_[9][0] = "* = significant at p<" + formatFixed(model.alpha(), 6, 4, sep);
+    lines_[10][0] = "critical difference: " + model.critdifflabel();
+}
+
+std::string ReportBlock::text(std::int32_t row, std::int32_t col) const {
+    if (row < 11) return col < 4 ? lines_[row][col] : std::string();
+    if (!significant_) return {};
+    const GridView& grid = model_.multigrid();
+    const std::int32_t r = row - 11;
+    if (r >= grid.rowCount() || col >= grid.colCount()) return {};
+    return grid.cell(col, r);
+}
+
+CellValue ReportBlock::at(std::int32_t row, std::int32_t col) const {
+    const std::string t = text(row - 1, col - 1);
+    if (row - 1 < 11) return t.empty() ? CellValue{} : CellValue::makeText(t);
+    if (t.empty()) return {};
+    return texttovariant(t, model_.decimalSeparator());
+}
+
+}  // namespace rankora
