@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "excel/backend.h"
+#include "excel/cellvalue.h"
+
+// The in-memory form of a workbook read from a file: its sheets in order and
+// the cells that hold a value.
+namespace rankora::files {
+
+// The cells of one worksheet that hold a value, by row: rows in ascending
+// order, each with its cells in ascending column order. Texts sit in a pool,
+// so a cell takes 16 bytes and a text shared by many cells is held once.
+class SheetData {
+public:
+    // Filling. Cells may come in any order; finish() sorts them when needed,
+    // a later cell replacing an earlier one at the same place.
+    void add(std::int32_t row, std::int32_t col, CellValue::Kind kind, double number);
+    void addText(std::int32_t row, std::int32_t col, CellValue::Kind kind, std::uint32_t textIndex);
+    std::uint32_t pool(std::string text);
+    void finish();
+
+    std::size_t cellCount() const { return cells_.size(); }
+    // The rectangle of the cells that hold a value (empty when there are none).
+    CellRange usedRange() const { return used_; }
+    CellValue at(std::int32_t row, std::int32_t col) const;
+    DenseValueBlock read(const CellRange& range) const;
+    // Puts a block into the rectangle: what the rectangle held goes, the
+    // block's non-empty values come.
+    void assign(const CellRange& range, const ValueBlock& values);
+
+private:
+    struct Cell {
+        std::int32_t col;
+        CellValue::Kind kind;
+        union {
+            double number;
+            std::uint32_t text;
+        };
+    };
+    struct Row {
+        std::int32_t row;
+        std::uint32_t first;  // index of its first cell
+    };
+
+    void push(std::int32_t row, const Cell& cell);
+    CellValue value(const Cell& c) const;
+    std::uint32_t rowEnd(std::size_t rowIndex) const;
+    void computeUsed();
+
+    std::vector<Row> rows_;
+    std::vector<Cell> cells_;
+    std::vector<std::string> texts_;
+    bool sorted_ = true;
+    CellRange used_{1, 0, 1, 0};
+};
+
+enum class BookFormat { Xlsx, Ods, Delimited };
+
+struct Sheet {
+    std::string name;
+    bool worksheet = true;  // false for chart sheets and other sheets without cells
+    bool inFile = true;     // false for a sheet added in this run and not yet saved
+    SheetData data;
+};
+
+struct Workbook {
+    std::vector<Sheet> sheets;
+    std::size_t active = 0;    // the sheet the file marks active
+    bool hasFormulas = false;  // some cell holds a formula (xlsx)
+};
+
+// Upper bound on the cells one workbook may fill in memory.
+inline constexpr std::size_t kMaxCellsPerBook = 40'000'000;
+
+// Readers. Each throws rankora::Error naming the file (displayName) and
+// what is wrong with it.
+class ZipReader;
+Workbook readXlsx(ZipReader& package);
+Workbook readOds(ZipReader& package);
+
+// A workbook from bytes in memory, for tests and fuzzing.
+Workbook readWorkbookBytes(std::string_view bytes, BookFormat format,
+                           const std::string& displayName);
+
+}  // namespace rankora::files

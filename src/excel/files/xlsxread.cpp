@@ -1,0 +1,441 @@
+// Reads .xlsx workbooks: the workbook part with its sheets and active tab,
+// shared strings, the styles that make a number a date, and every worksheet's
+// cells, streamed through expat.
+
+#include <charconv>
+#include <limits>
+#include <map>
+
+#include "excel/files/opc.h"
+#include "excel/files/workbook.h"
+#include "excel/files/xmlutil.h"
+#include "excel/files/zippackage.h"
+#include "stats/error.h"
+
+namespace rankora::files {
+
+namespace {
+
+std::string partLabel(const std::string& part, ZipReader& pkg) {
+    return "part '" + part + "' of '" + pkg.displayName() + "'";
+}
+
+bool parseIndex(std::string_view text, std::uint32_t& v) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+bool truthy(const char* v) {
+    return v && (std::string_view(v) == "1" || std::string_view(v) == "true");
+}
+
+// Date formats: the built-in ones, and codes that show a day, month, year,
+// hour or second outside quoted text, escapes and [colour/locale] brackets.
+bool isDateFormatCode(std::string_view code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            if (close == std::string_view::npos) return false;
+            i = close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            if (close == std::string_view::npos) return false;
+            const std::string_view inner = code.substr(i + 1, close - i - 1);
+            // [h], [mm], [ss]: elapsed time
+            if (!inner.empty() && inner.find_first_not_of("hHmMsS") == std::string_view::npos)
+                return true;
+            i = close;
+        } else {
+            switch (c) {
+                case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
+                case 'h': case 'H': case 's': case 'S':
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return false;
+}
+
+bool isBuiltinDateFormat(std::uint32_t id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
+
+struct WorkbookInfo {
+    struct SheetRef {
+        std::string name;
+        std::string relId;
+    };
+    std::vector<SheetRef> sheets;
+    std::size_t activeTab = 0;
+    bool date1904 = false;
+};
+
+class WorkbookHandler : public XmlHandler {
+public:
+    WorkbookInfo info;
+    void startElement(std::string_view qname, const char** attrs) override {
+        const std::string_view name = localName(qname);
+        if (name == "sheet") {
+            const char* n = attribute(attrs, "name");
+            const char* id = attribute(attrs, "id");
+            info.sheets.push_back({n ? n : "", id ? id : ""});
+        } else if (name == "workbookView" && !viewSeen_) {
+            viewSeen_ = true;
+            std::uint32_t tab = 0;
+            if (const char* a = attribute(attrs, "activeTab"); a && parseIndex(a, tab))
+                info.activeTab = tab;
+        } else if (name == "workbookPr") {
+            info.date1904 = truthy(attribute(attrs, "date1904"));
+        }
+    }
+    void endElement(std::string_view) override {}
+    void characters(std::string_view) override {}
+
+private:
+    bool viewSeen_ = false;
+};
+
+// Shared strings: the text of each <si>, rich-text runs joined, phonetic
+// guides (<rPh>) left out.
+class SharedStringsHandler : public XmlHandler {
+public:
+    std::vector<std::string> strings;
+    void startElement(std::string_view qname, const char**) override {
+        const std::string_view name = localName(qname);
+        if (name == "si") {
+            current_.clear();
+            inSi_ = true;
+        } else if (name == "rPh") {
+            ++phonetic_;
+        } else if (name == "t" && inSi_ && phonetic_ == 0) {
+            inT_ = true;
+        }
+    }
+    void endElement(std::string_view qname) override {
+        const std::string_view name = localName(qname);
+        if (name == "si") {
+            strings.push_back(decodeOoxmlEscapes(current_));
+            inSi_ = false;
+        } else if (name == "rPh") {
+            --phonetic_;
+        } else if (name == "t") {
+            inT_ = false;
+        }
+    }
+    void characters(std::string_view text) override {
+        if (inT_) current_.append(text);
+    }
+
+private:
+    std::string current_;
+    bool inSi_ = false;
+    bool inT_ = false;
+    int phonetic_ = 0;
+};
+
+class StylesHandler : public XmlHandler {
+public:
+    std::vector<bool> dateXf;
+    void startElement(std::string_view qname, const char** attrs) override {
+        const std::string_view name = localName(qname);
+        if (name == "numFmt") {
+            const char* id = attribute(attrs, "numFmtId");
+            const char* code = attribute(attrs, "formatCode");
+            std::uint32_t n = 0;
+            if (id && code && parseIndex(id, n)) customDate_[n] = isDateFormatCode(code);
+        } else if (name == "cellXfs") {
+            inCellXfs_ = true;
+        } else if (name == "xf" && inCellXfs_) {
+            std::uint32_t n = 0;
+            const char* id = attribute(attrs, "numFmtId");
+            bool date = false;
+            if (id && parseIndex(id, n)) {
+                const auto it = customDate_.find(n);
+                date = it != customDate_.end() ? it->second : isBuiltinDateFormat(n);
+            }
+            dateXf.push_back(date);
+        }
+    }
+    void endElement(std::string_view qname) override {
+        if (localName(qname) == "cellXfs") inCellXfs_ = false;
+    }
+    void characters(std::string_view) override {}
+
+private:
+    std::map<std::uint32_t, bool> customDate_;
+    bool inCellXfs_ = false;
+};
+
+class SheetHandler : public XmlHandler {
+public:
+    SheetHandler(SheetData& data, const std::vector<std::string>& sst, const std::vector<bool>& dateXf,
+                 bool date1904, std::string label)
+        : data_(data), sst_(sst), dateXf_(dateXf), date1904_(date1904), label_(std::move(label)) {}
+
+    bool hasFormulas = false;
+
+    void startElement(std::string_view qname, const char** attrs) override {
+        const std::string_view name = localName(qname);
+        if (!inSheetData_) {
+            if (name == "sheetData") inSheetData_ = true;
+            return;
+        }
+        if (inCell_) {
+            if (name == "v") {
+                inV_ = true;
+                hasV_ = true;
+                value_.clear();
+            } else if (name == "is") {
+                inIs_ = true;
+                value_.clear();
+            } else if (name == "rPh") {
+                ++phonetic_;
+            } else if (name == "t" && inIs_ && phonetic_ == 0) {
+                inT_ = true;
+            } else if (name == "f") {
+                hasFormulas = true;
+            }
+            return;
+        }
+        if (name == "row") {
+            if (const char* r = attribute(attrs, "r")) {
+                std::uint32_t n = 0;
+                if (!parseIndex(r, n) || n < 1 || n > static_cast<std::uint32_t>(kMaxSheetRows))
+                    damaged("a row number '" + std::string(r) + "' is not valid");
+                row_ = static_cast<std::int32_t>(n);
+            } else {
+                if (row_ >= kMaxSheetRows) damaged("it has more rows than a sheet can hold");
+                ++row_;
+            }
+            col_ = 0;
+        } else if (name == "c") {
+            inCell_ = true;
+            hasV_ = false;
+            inlineStr_ = false;
+            value_.clear();
+            type_ = 'n';
+            style_ = 0;
+            cellRow_ = row_ == 0 ? 1 : row_;
+            if (const char* r = attribute(attrs, "r")) {
+                if (!parseCellRef(r, col_, cellRow_))
+                    damaged("a cell reference '" + std::string(r) + "' is not valid");
+            } else {
+                if (col_ >= kMaxSheetColumns) damaged("a row has more cells than a sheet can hold");
+                ++col_;
+            }
+            if (const char* t = attribute(attrs, "t")) {
+                const std::string_view tv(t);
+                if (tv == "s") type_ = 's';
+                else if (tv == "str") type_ = 'f';
+                else if (tv == "inlineStr") type_ = 'i';
+                else if (tv == "b") type_ = 'b';
+                else if (tv == "e") type_ = 'e';
+                else if (tv == "d") type_ = 'd';
+                else if (tv == "n") type_ = 'n';
+                else damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) + " has the unknown type '" + std::string(tv) + "'");
+            }
+            if (const char* s = attribute(attrs, "s")) {
+                if (!parseIndex(s, style_)) style_ = 0;
+            }
+        }
+    }
+
+    void endElement(std::string_view qname) override {
+        const std::string_view name = localName(qname);
+        if (!inSheetData_) return;
+        if (inCell_) {
+            if (name == "v") {
+                inV_ = false;
+            } else if (name == "is") {
+                inIs_ = false;
+                inlineStr_ = true;
+            } else if (name == "rPh") {
+                --phonetic_;
+            } else if (name == "t") {
+                inT_ = false;
+            } else if (name == "c") {
+                inCell_ = false;
+                finishCell();
+            }
+            return;
+        }
+        if (name == "sheetData") inSheetData_ = false;
+    }
+
+    void characters(std::string_view text) override {
+        if (inV_ || inT_) value_.append(text);
+    }
+
+private:
+    [[noreturn]] void damaged(const std::string& why) const {
+        throw Error("The " + label_ + " is damaged: " + why);
+    }
+
+    std::string where() const { return "cell " + rangeRef({col_, col_, cellRow_, cellRow_}); }
+
+    void finishCell() {
+        using K = CellValue::Kind;
+        if (type_ == 'i' || (inlineStr_ && !hasV_)) {
+            if (!inlineStr_) return;
+            data_.addText(cellRow_, col_, K::Text, data_.pool(decodeOoxmlEscapes(value_)));
+            return;
+        }
+        if (!hasV_) return;  // a cell with a style or a formula but no value
+        switch (type_) {
+            case 's': {
+                std::uint32_t i = 0;
+                if (!parseIndex(value_, i) || i >= sst_.size())
+                    damaged(where() + " refers to shared string '" + value_ + "', of " +
+                            std::to_string(sst_.size()));
+                if (sstPool_.empty()) sstPool_.assign(sst_.size(), kNone);
+                if (sstPool_[i] == kNone) sstPool_[i] = data_.pool(sst_[i]);
+                data_.addText(cellRow_, col_, K::Text, sstPool_[i]);
+                return;
+            }
+            case 'f':
+                data_.addText(cellRow_, col_, K::Text, data_.pool(decodeOoxmlEscapes(value_)));
+                return;
+            case 'b': {
+                double v = 0;
+                if (!parseNumber(value_, v) && value_ != "true" && value_ != "false")
+                    damaged(where() + " holds '" + value_ + "' where a logical value belongs");
+                data_.add(cellRow_, col_, K::Logical, (v != 0 || value_ == "true") ? 1.0 : 0.0);
+                return;
+            }
+            case 'e':
+                data_.addText(cellRow_, col_, K::Error, data_.pool(value_));
+                return;
+            case 'd': {
+                double serial = 0;
+                if (isoDateToSerial(value_, serial))
+                    data_.add(cellRow_, col_, K::Date, serial);
+                else
+                    data_.addText(cellRow_, col_, K::Text, data_.pool(value_));
+                return;
+            }
+            default: {
+                if (value_.empty()) return;
+                double v = 0;
+                if (!parseNumber(value_, v))
+                    damaged(where() + " holds '" + value_.substr(0, 40) + "' where a number belongs");
+                if (style_ < dateXf_.size() && dateXf_[style_])
+                    data_.add(cellRow_, col_, K::Date, date1904_ ? v + 1462 : v);
+                else
+                    data_.add(cellRow_, col_, K::Number, v);
+                return;
+            }
+        }
+    }
+
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    SheetData& data_;
+    const std::vector<std::string>& sst_;
+    const std::vector<bool>& dateXf_;
+    bool date1904_;
+    std::string label_;
+    std::vector<std::uint32_t> sstPool_;  // shared string → this sheet's pool
+
+    bool inSheetData_ = false;
+    bool inCell_ = false;
+    bool inV_ = false;
+    bool inIs_ = false;
+    bool inT_ = false;
+    bool hasV_ = false;
+    bool inlineStr_ = false;
+    int phonetic_ = 0;
+    std::int32_t row_ = 0;
+    std::int32_t col_ = 0;
+    std::int32_t cellRow_ = 0;
+    char type_ = 'n';
+    std::uint32_t style_ = 0;
+    std::string value_;
+};
+
+template <class Handler>
+void streamPart(ZipReader& pkg, const std::string& part, Handler& h) {
+    const std::int64_t idx = pkg.find(part);
+    if (idx < 0)
+        throw Error("The workbook '" + pkg.displayName() + "' is damaged: its part '" + part +
+                    "' is missing");
+    XmlStream xml(h, partLabel(part, pkg));
+    pkg.read(idx, [&](std::string_view piece) { xml.feed(piece); });
+    xml.finish();
+}
+
+const Relationship* findRel(const std::vector<Relationship>& rels, std::string_view kind) {
+    for (const Relationship& r : rels)
+        if (!r.external && relTypeIs(r.type, kind)) return &r;
+    return nullptr;
+}
+
+}  // namespace
+
+Workbook readXlsx(ZipReader& pkg) {
+    std::string wbPart = officeDocumentPart(pkg);
+    if (wbPart.empty() || pkg.find(wbPart) < 0) {
+        if (pkg.find("xl/workbook.xml") >= 0)
+            wbPart = "xl/workbook.xml";
+        else if (pkg.find("content.xml") >= 0)
+            throw Error("'" + pkg.displayName() +
+                        "' is an OpenDocument file, not an .xlsx workbook; give it the extension "
+                        "of its type (.ods)");
+        else
+            throw Error("'" + pkg.displayName() + "' is not an .xlsx workbook: it has no workbook part");
+    }
+    const std::vector<Relationship> rels = readRelationships(pkg, wbPart);
+
+    WorkbookHandler wh;
+    streamPart(pkg, wbPart, wh);
+
+    std::vector<std::string> sst;
+    if (const Relationship* r = findRel(rels, "sharedStrings"); r && pkg.find(r->target) >= 0) {
+        SharedStringsHandler h;
+        streamPart(pkg, r->target, h);
+        sst = std::move(h.strings);
+    }
+    std::vector<bool> dateXf;
+    if (const Relationship* r = findRel(rels, "styles"); r && pkg.find(r->target) >= 0) {
+        StylesHandler h;
+        streamPart(pkg, r->target, h);
+        dateXf = std::move(h.dateXf);
+    }
+
+    Workbook book;
+    std::size_t cells = 0;
+    for (const WorkbookInfo::SheetRef& ref : wh.info.sheets) {
+        Sheet sheet;
+        sheet.name = ref.name;
+        const Relationship* rel = nullptr;
+        for (const Relationship& r : rels)
+            if (r.id == ref.relId) rel = &r;
+        if (!rel || rel->external)
+            throw Error("The workbook '" + pkg.displayName() + "' is damaged: the sheet '" +
+                        ref.name + "' has no part");
+        if (relTypeIs(rel->type, "worksheet")) {
+            SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904, partLabel(rel->target, pkg));
+            streamPart(pkg, rel->target, h);
+            sheet.data.finish();
+            book.hasFormulas = book.hasFormulas || h.hasFormulas;
+            cells += sheet.data.cellCount();
+            if (cells > kMaxCellsPerBook)
+                throw Error("The workbook '" + pkg.displayName() + "' holds more than " +
+                            std::to_string(kMaxCellsPerBook) +
+                            " cells, more than this program keeps in memory");
+        } else {
+            sheet.worksheet = false;  // chart, dialog or macro sheet
+        }
+        book.sheets.push_back(std::move(sheet));
+    }
+    if (book.sheets.empty())
+        throw Error("The workbook '" + pkg.displayName() + "' has no sheets");
+    book.active = wh.info.activeTab < book.sheets.size() ? wh.info.activeTab : 0;
+    return book;
+}
+
+}  // namespace rankora::files

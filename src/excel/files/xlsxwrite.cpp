@@ -1,0 +1,1040 @@
+// Writes a block of cells into an .xlsx package. The package is rebuilt with
+// every entry that does not change copied as it is (its compressed bytes
+// untouched); the sheet written is rewritten as a stream, keeping every byte
+// outside the rows it touches; workbook, relationships, content types and
+// styles are edited as documents and written back raw.
+
+#include "excel/files/xlsxwrite.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "excel/files/opc.h"
+#include "excel/files/xmlutil.h"
+#include "excel/files/zippackage.h"
+#include "stats/error.h"
+
+namespace rankora::files {
+
+namespace {
+
+constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr const char* kWorksheetType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+constexpr const char* kStylesType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+constexpr const char* kWorksheetContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+constexpr const char* kStylesContentType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
+constexpr const char* kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::size_t kMaxCellText = 32767;  // what a spreadsheet cell holds
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool intersects(const CellRange& a, const CellRange& b) {
+    return a.firstCol <= b.lastCol && b.firstCol <= a.lastCol && a.firstRow <= b.lastRow &&
+           b.firstRow <= a.lastRow;
+}
+
+bool contains(const CellRange& outer, const CellRange& inner) {
+    return outer.firstCol <= inner.firstCol && inner.lastCol <= outer.lastCol &&
+           outer.firstRow <= inner.firstRow && inner.lastRow <= outer.lastRow;
+}
+
+CellRange unite(const CellRange& a, const CellRange& b) {
+    return {std::min(a.firstCol, b.firstCol), std::max(a.lastCol, b.lastCol),
+            std::min(a.firstRow, b.firstRow), std::max(a.lastRow, b.lastRow)};
+}
+
+// ---- XML documents edited with pugixml ---------------------------------
+
+constexpr unsigned kParseFlags = pugi::parse_default | pugi::parse_declaration |
+                                 pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata;
+
+struct StringWriter : pugi::xml_writer {
+    std::string out;
+    void write(const void* data, std::size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+struct Doc {
+    pugi::xml_document doc;
+    std::string part;
+    bool dirty = false;
+
+    void load(const std::string& bytes, const std::string& partName, const std::string& book) {
+        part = partName;
+        const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kParseFlags,
+                                                         pugi::encoding_utf8);
+        if (!r)
+            throw Error("The workbook '" + book + "' is damaged: its part '" + partName +
+                        "' is not well-formed XML (" + r.description() + ")");
+    }
+    std::string save() const {
+        StringWriter w;
+        doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+        return std::move(w.out);
+    }
+    pugi::xml_node root() const { return doc.document_element(); }
+};
+
+std::string_view localOf(const pugi::xml_node& n) { return localName(n.name()); }
+
+std::string prefixOf(std::string_view q) {
+    const std::size_t colon = q.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(q.substr(0, colon + 1));
+}
+
+std::string prefixOf(const pugi::xml_node& n) { return prefixOf(std::string_view(n.name())); }
+
+pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && localOf(c) == local) return c;
+    return {};
+}
+
+pugi::xml_attribute attr(const pugi::xml_node& n, std::string_view local) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (localName(a.name()) == local) return a;
+    return {};
+}
+
+void setAttr(pugi::xml_node n, const char* name, const std::string& value) {
+    pugi::xml_attribute a = n.attribute(name);
+    if (!a) a = n.append_attribute(name);
+    a.set_value(value.c_str());
+}
+
+// The prefix ("r:") under which the element's document binds a namespace,
+// declaring it on the root element when it is not bound yet.
+std::string namespacePrefix(Doc& d, std::string_view uri, const char* wanted) {
+    for (pugi::xml_node n = d.root(); n; n = n.parent())
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            const std::string_view name = a.name();
+            if (name.substr(0, 6) == "xmlns:" && uri == a.value())
+                return std::string(name.substr(6)) + ":";
+        }
+    std::string p = wanted;
+    for (int i = 1; d.root().attribute(("xmlns:" + p).c_str()); ++i) p = wanted + std::to_string(i);
+    d.root().append_attribute(("xmlns:" + p).c_str()).set_value(std::string(uri).c_str());
+    d.dirty = true;
+    return p + ":";
+}
+
+// The namespace URI of an element's own name.
+std::string elementNamespace(const pugi::xml_node& n) {
+    const std::string prefix = prefixOf(n);
+    const std::string decl =
+        prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1);
+    for (pugi::xml_node p = n; p; p = p.parent())
+        if (pugi::xml_attribute a = p.attribute(decl.c_str())) return a.value();
+    return kMainNs;
+}
+
+std::uint32_t toIndex(const char* s) {
+    std::uint32_t v = 0;
+    for (; s && *s >= '0' && *s <= '9'; ++s) v = v * 10 + static_cast<std::uint32_t>(*s - '0');
+    return v;
+}
+
+// ---- styles ----------------------------------------------------------------
+
+// Gives cells the number format while keeping the rest of their style: the
+// cell format (xf) of each style used in the block is copied once with the
+// number format set, or an equal one already in the list is reused.
+class Styles {
+public:
+    Styles(Doc& doc, const std::string& formatCode) : doc_(doc), code_(formatCode) {}
+
+    std::uint32_t formatted(std::uint32_t xf) {
+        if (const auto it = cache_.find(xf); it != cache_.end()) return it->second;
+        prepare();
+        std::vector<pugi::xml_node> xfs = list();
+        pugi::xml_node source = xf < xfs.size() ? xfs[xf] : (xfs.empty() ? pugi::xml_node() : xfs[0]);
+        pugi::xml_document scratch;
+        pugi::xml_node cand = source ? scratch.append_copy(source)
+                                     : scratch.append_child((prefix_ + "xf").c_str());
+        for (const char* a : {"fontId", "fillId", "borderId", "xfId"})
+            if (!cand.attribute(a)) cand.append_attribute(a).set_value("0");
+        setAttr(cand, "numFmtId", std::to_string(numFmtId_));
+        setAttr(cand, "applyNumberFormat", "1");
+        const std::string key = signature(cand);
+        std::uint32_t index = 0;
+        bool found = false;
+        for (std::size_t i = 0; i < xfs.size() && !found; ++i)
+            if (signature(xfs[i]) == key) {
+                index = static_cast<std::uint32_t>(i);
+                found = true;
+            }
+        if (!found) {
+            cellXfs_.append_copy(cand);
+            index = static_cast<std::uint32_t>(xfs.size());
+            setAttr(cellXfs_, "count", std::to_string(xfs.size() + 1));
+            doc_.dirty = true;
+        }
+        cache_[xf] = index;
+        return index;
+    }
+
+private:
+    static std::string signature(const pugi::xml_node& n) {
+        std::map<std::string, std::string> attrs;
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+            attrs[a.name()] = a.value();
+        std::string s;
+        for (const auto& [k, v] : attrs) s += k + "=" + v + ";";
+        StringWriter w;
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+            c.print(w, "", pugi::format_raw);
+        return s + w.out;
+    }
+
+    std::vector<pugi::xml_node> list() const {
+        std::vector<pugi::xml_node> v;
+        for (pugi::xml_node c = cellXfs_.first_child(); c; c = c.next_sibling())
+            if (c.type() == pugi::node_element && localOf(c) == "xf") v.push_back(c);
+        return v;
+    }
+
+    void prepare() {
+        if (numFmtId_ != 0) return;
+        pugi::xml_node sheet = doc_.root();
+        prefix_ = prefixOf(sheet);
+        // numFmts must stay the first child of the style sheet.
+        pugi::xml_node numFmts = child(sheet, "numFmts");
+        if (!numFmts) {
+            numFmts = sheet.prepend_child((prefix_ + "numFmts").c_str());
+            numFmts.append_attribute("count").set_value("0");
+            doc_.dirty = true;
+        }
+        std::uint32_t maxId = 163;
+        std::size_t count = 0;
+        for (pugi::xml_node f = numFmts.first_child(); f; f = f.next_sibling()) {
+            if (f.type() != pugi::node_element || localOf(f) != "numFmt") continue;
+            ++count;
+            const std::uint32_t id = toIndex(f.attribute("numFmtId").value());
+            maxId = std::max(maxId, id);
+            if (numFmtId_ == 0 && code_ == f.attribute("formatCode").value()) numFmtId_ = id;
+        }
+        if (numFmtId_ == 0) {
+            numFmtId_ = maxId + 1;
+            pugi::xml_node f = numFmts.append_child((prefix_ + "numFmt").c_str());
+            f.append_attribute("numFmtId").set_value(std::to_string(numFmtId_).c_str());
+            f.append_attribute("formatCode").set_value(code_.c_str());
+            setAttr(numFmts, "count", std::to_string(count + 1));
+            doc_.dirty = true;
+        }
+        cellXfs_ = child(sheet, "cellXfs");
+        if (!cellXfs_) {
+            pugi::xml_node after = numFmts;
+            for (const char* n : {"fonts", "fills", "borders", "cellStyleXfs"})
+                if (pugi::xml_node c = child(sheet, n)) after = c;
+            cellXfs_ = sheet.insert_child_after((prefix_ + "cellXfs").c_str(), after);
+            cellXfs_.append_attribute("count").set_value("1");
+            pugi::xml_node xf = cellXfs_.append_child((prefix_ + "xf").c_str());
+            for (const char* a : {"numFmtId", "fontId", "fillId", "borderId", "xfId"})
+                xf.append_attribute(a).set_value("0");
+            doc_.dirty = true;
+        }
+    }
+
+    Doc& doc_;
+    std::string code_;
+    std::string prefix_;
+    std::uint32_t numFmtId_ = 0;
+    pugi::xml_node cellXfs_;
+    std::map<std::uint32_t, std::uint32_t> cache_;
+};
+
+// ---- cells -----------------------------------------------------------------
+
+bool isErrorCode(std::string_view t) {
+    static constexpr std::string_view kCodes[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!",
+                                                  "#NAME?", "#NUM!",   "#N/A",    "#GETTING_DATA"};
+    return std::find(std::begin(kCodes), std::end(kCodes), t) != std::end(kCodes);
+}
+
+void appendCell(std::string& out, const std::string& p, std::int32_t row, std::int32_t col,
+                std::uint32_t style, const CellValue& v) {
+    out += '<';
+    out += p;
+    out += "c r=\"";
+    out += rangeRef({col, col, row, row});
+    out += "\" s=\"";
+    out += std::to_string(style);
+    out += '"';
+    using K = CellValue::Kind;
+    const auto valueElement = [&](const char* type, std::string_view text) {
+        if (type) {
+            out += " t=\"";
+            out += type;
+            out += '"';
+        }
+        out += "><";
+        out += p;
+        out += "v>";
+        appendEscaped(out, text);
+        out += "</";
+        out += p;
+        out += "v></";
+        out += p;
+        out += "c>";
+    };
+    switch (v.kind) {
+        case K::Empty:
+            out += "/>";
+            return;
+        case K::Number:
+        case K::Integer:
+        case K::Date:
+            if (std::isfinite(v.number))
+                valueElement(nullptr, numberText(v.number));
+            else
+                valueElement("e", "#NUM!");
+            return;
+        case K::Logical:
+            valueElement("b", v.number != 0 ? "1" : "0");
+            return;
+        case K::Error:
+            if (isErrorCode(v.text)) {
+                valueElement("e", v.text);
+                return;
+            }
+            [[fallthrough]];
+        case K::Text: {
+            if (utf8Length(v.text) > kMaxCellText)
+                throw Error("The text for cell " + rangeRef({col, col, row, row}) + " has " +
+                            std::to_string(utf8Length(v.text)) + " characters; a cell holds at most " +
+                            std::to_string(kMaxCellText));
+            out += " t=\"inlineStr\"><";
+            out += p;
+            out += "is><";
+            out += p;
+            out += 't';
+            const bool keepSpace = !v.text.empty() &&
+                                   (v.text.front() == ' ' || v.text.back() == ' ' ||
+                                    v.text.find_first_of("\t\n\r") != std::string::npos ||
+                                    v.text.find("  ") != std::string::npos);
+            if (keepSpace) out += " xml:space=\"preserve\"";
+            out += '>';
+            appendEscaped(out, v.text);
+            out += "</";
+            out += p;
+            out += "t></";
+            out += p;
+            out += "is></";
+            out += p;
+            out += "c>";
+            return;
+        }
+    }
+}
+
+struct BlockCells {
+    const CellRange& range;
+    const ValueBlock& values;
+    Styles& styles;
+    std::string prefix;
+
+    // One row of the block, columns firstCol..lastCol. style(col) gives the
+    // style the cell had before (0 when it was not there).
+    template <class StyleOf>
+    void appendRow(std::string& out, std::int32_t row, StyleOf styleOf) const {
+        for (std::int32_t col = range.firstCol; col <= range.lastCol; ++col)
+            appendCell(out, prefix, row, col, styles.formatted(styleOf(col)),
+                       values.at(row - range.firstRow + 1, col - range.firstCol + 1));
+    }
+};
+
+std::string newSheetXml(const std::string& ns, const BlockCells* block) {
+    std::string out = kXmlDecl;
+    out += "<worksheet xmlns=\"" + ns + "\" xmlns:r=\"" + std::string(kRelNamespace) + "\">";
+    out += "<dimension ref=\"" + (block ? rangeRef(block->range) : std::string("A1")) + "\"/>";
+    out += "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
+    out += "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (block) {
+        out += "<sheetData>";
+        for (std::int32_t row = block->range.firstRow; row <= block->range.lastRow; ++row) {
+            out += "<row r=\"" + std::to_string(row) + "\">";
+            block->appendRow(out, row, [](std::int32_t) { return 0u; });
+            out += "</row>";
+        }
+        out += "</sheetData>";
+    } else {
+        out += "<sheetData/>";
+    }
+    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+           "footer=\"0.3\"/></worksheet>";
+    return out;
+}
+
+// ---- rewriting an existing sheet ------------------------------------------
+
+struct CellInfo {
+    std::int32_t col;
+    bool explicitRef;
+    std::uint32_t style;
+    std::int64_t start, startTagEnd, end;
+};
+
+struct RowInfo {
+    std::int32_t row;
+    bool explicitRef;
+    bool selfClosing = false;
+    std::uint32_t style = 0;  // the row's own format, when it has one
+    std::int64_t start, startTagEnd, end = 0;
+    std::vector<CellInfo> cells;  // only for rows inside the block
+};
+
+struct FormulaRange {
+    CellRange range;
+    std::string kind;
+};
+
+// Finds where rows and cells lie in the sheet's XML, and what the block must
+// not cut.
+class SheetScan : public XmlHandler {
+public:
+    SheetScan(const CellRange& block, XmlStream*& stream) : block_(block), stream_(stream) {}
+
+    std::string sheetDataName;
+    std::int64_t sheetDataStart = -1, sheetDataStartEnd = -1, sheetDataEndStart = -1,
+                 sheetDataEnd = -1;
+    std::int64_t dimensionStart = -1, dimensionEnd = -1;
+    std::string dimensionName, dimensionRef;
+    std::vector<RowInfo> rows;
+    std::vector<CellRange> merges;
+    std::vector<std::string> tableRelIds;
+    std::vector<FormulaRange> formulaRanges;
+    bool formulaInBlock = false;
+    bool rowsInOrder = true;
+
+    void startElement(std::string_view qname, const char** attrs) override {
+        const std::int64_t off = stream_->eventOffset();
+        const std::int64_t len = stream_->eventLength();
+        ++depth_;
+        const std::string_view name = localName(qname);
+        if (depth_ == 2 && name == "dimension") {
+            dimensionStart = off;
+            dimensionEnd = off + len;
+            dimensionName = qname;
+            if (const char* r = attribute(attrs, "ref")) dimensionRef = r;
+        } else if (depth_ == 2 && name == "sheetData") {
+            sheetDataName = qname;
+            sheetDataStart = off;
+            sheetDataStartEnd = off + len;
+        } else if (depth_ == 3 && name == "row" && inSheetData()) {
+            RowInfo r{};
+            r.start = off;
+            r.startTagEnd = off + len;
+            r.explicitRef = false;
+            if (const char* n = attribute(attrs, "r")) {
+                const std::uint32_t v = toIndex(n);
+                if (v < 1 || v > static_cast<std::uint32_t>(kMaxSheetRows))
+                    throw Error("a row number '" + std::string(n) + "' is not valid");
+                r.row = static_cast<std::int32_t>(v);
+                r.explicitRef = true;
+            } else {
+                r.row = rows.empty() ? 1 : rows.back().row + 1;
+            }
+            if (!rows.empty() && r.row <= rows.back().row) rowsInOrder = false;
+            const char* cf = attribute(attrs, "customFormat");
+            if (cf && (std::string_view(cf) == "1" || std::string_view(cf) == "true"))
+                r.style = toIndex(attribute(attrs, "s"));
+            rows.push_back(std::move(r));
+            col_ = 0;
+        } else if (depth_ == 4 && name == "c" && !rows.empty() && inSheetData()) {
+            std::int32_t row = rows.back().row;
+            bool explicitRef = false;
+            if (const char* r = attribute(attrs, "r")) {
+                if (!parseCellRef(r, col_, row))
+                    throw Error("a cell reference '" + std::string(r) + "' is not valid");
+                explicitRef = true;
+            } else {
+                ++col_;
+            }
+            inCell_ = true;
+            cellInBlock_ = row >= block_.firstRow && row <= block_.lastRow &&
+                           col_ >= block_.firstCol && col_ <= block_.lastCol;
+            if (rows.back().row >= block_.firstRow && rows.back().row <= block_.lastRow) {
+                const char* s = attribute(attrs, "s");
+                rows.back().cells.push_back(
+                    {col_, explicitRef, s ? toIndex(s) : 0u, off, off + len, 0});
+                trackCell_ = true;
+            } else {
+                trackCell_ = false;
+            }
+        } else if (depth_ == 5 && inCell_ && name == "f") {
+            if (cellInBlock_) formulaInBlock = true;
+            const char* t = attribute(attrs, "t");
+            const char* ref = attribute(attrs, "ref");
+            CellRange r;
+            if (t && ref && std::string_view(t) != "normal" && parseRangeRef(ref, r))
+                formulaRanges.push_back({r, t});
+        } else if (name == "mergeCell") {
+            CellRange r;
+            if (const char* ref = attribute(attrs, "ref"); ref && parseRangeRef(ref, r))
+                merges.push_back(r);
+        } else if (name == "tablePart") {
+            if (const char* id = attribute(attrs, "id")) tableRelIds.push_back(id);
+        }
+    }
+
+    void endElement(std::string_view qname) override {
+        const std::int64_t off = stream_->eventOffset();
+        const std::int64_t len = stream_->eventLength();
+        const std::string_view name = localName(qname);
+        if (depth_ == 2 && name == "sheetData") {
+            if (len == 0) {
+                sheetDataEndStart = sheetDataEnd = -1;  // <sheetData/>
+            } else {
+                sheetDataEndStart = off;
+                sheetDataEnd = off + len;
+            }
+        } else if (depth_ == 3 && name == "row" && inSheetData() && !rows.empty()) {
+            rows.back().selfClosing = len == 0;
+            rows.back().end = len == 0 ? rows.back().startTagEnd : off + len;
+        } else if (depth_ == 4 && name == "c" && inCell_) {
+            inCell_ = false;
+            if (trackCell_ && !rows.empty()) {
+                CellInfo& c = rows.back().cells.back();
+                c.end = len == 0 ? c.startTagEnd : off + len;
+                trackCell_ = false;
+            }
+        }
+        --depth_;
+    }
+
+    void characters(std::string_view) override {}
+
+private:
+    bool inSheetData() const { return sheetDataStart >= 0 && sheetDataEndStart < 0; }
+
+    const CellRange& block_;
+    XmlStream*& stream_;
+    int depth_ = 0;
+    std::int32_t col_ = 0;
+    bool inCell_ = false;
+    bool cellInBlock_ = false;
+    bool trackCell_ = false;
+};
+
+// The start tag with an r attribute added after the element name.
+std::string withRef(std::string_view tag, const std::string& ref) {
+    std::size_t nameEnd = 1;
+    while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '\t' &&
+           tag[nameEnd] != '\n' && tag[nameEnd] != '\r' && tag[nameEnd] != '>' && tag[nameEnd] != '/')
+        ++nameEnd;
+    return std::string(tag.substr(0, nameEnd)) + " r=\"" + ref + "\"" + std::string(tag.substr(nameEnd));
+}
+
+// A row's start tag for a rewritten row: spans (a hint that would go stale)
+// left out, r present, never self-closing.
+std::string rowStartTag(std::string_view tag, const RowInfo& r) {
+    std::string t(tag);
+    for (std::size_t pos = t.find("spans"); pos != std::string::npos; pos = t.find("spans", pos + 1)) {
+        if (pos == 0 || (t[pos - 1] != ' ' && t[pos - 1] != '\t' && t[pos - 1] != '\n' && t[pos - 1] != '\r'))
+            continue;
+        std::size_t eq = pos + 5;
+        while (eq < t.size() && (t[eq] == ' ' || t[eq] == '\t')) ++eq;
+        if (eq >= t.size() || t[eq] != '=') continue;
+        std::size_t q = eq + 1;
+        while (q < t.size() && (t[q] == ' ' || t[q] == '\t')) ++q;
+        if (q >= t.size() || (t[q] != '"' && t[q] != '\'')) continue;
+        const std::size_t close = t.find(t[q], q + 1);
+        if (close == std::string::npos) break;
+        t.erase(pos - 1, close + 1 - (pos - 1));
+        break;
+    }
+    if (!r.explicitRef) t = withRef(t, std::to_string(r.row));
+    if (r.selfClosing) {
+        std::size_t slash = t.rfind('/');
+        if (slash != std::string::npos) t.erase(slash, 1);
+    }
+    return t;
+}
+
+std::string elementName(std::string_view startTag) {
+    std::size_t end = 1;
+    while (end < startTag.size() && startTag[end] != ' ' && startTag[end] != '>' &&
+           startTag[end] != '/' && startTag[end] != '\t' && startTag[end] != '\n' && startTag[end] != '\r')
+        ++end;
+    return std::string(startTag.substr(1, end - 1));
+}
+
+struct SheetRewrite {
+    std::string xml;
+    bool formulaRemoved = false;
+};
+
+SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
+                          const ValueBlock& values, Styles& styles,
+                          const std::map<std::string, std::pair<std::string, CellRange>>& tables) {
+    XmlStream* streamPtr = nullptr;
+    SheetScan scan(block, streamPtr);
+    {
+        XmlStream stream(scan, label);
+        streamPtr = &stream;
+        try {
+            stream.feed(xml);
+            stream.finish();
+        } catch (const Error& e) {
+            const std::string what = e.what();
+            if (what.rfind("The ", 0) == 0) throw;
+            throw Error("The " + label + " is damaged: " + what);
+        }
+    }
+    const std::string where = rangeRef(block);
+    if (scan.sheetDataStart < 0) throw Error("The " + label + " is damaged: it has no sheetData");
+    if (!scan.rowsInOrder)
+        throw Error("The rows of the " + label +
+                    " are not in order, so the sheet cannot be updated safely; save it again with "
+                    "a spreadsheet program first");
+    for (const CellRange& m : scan.merges)
+        if (intersects(m, block) && !contains(block, m))
+            throw Error("The range " + where + " cuts the merged cells " + rangeRef(m) +
+                        "; unmerge them or write somewhere else");
+    for (const std::string& id : scan.tableRelIds)
+        if (const auto it = tables.find(id); it != tables.end() && intersects(it->second.second, block))
+            throw Error("The range " + where + " overlaps the table '" + it->second.first + "' (" +
+                        rangeRef(it->second.second) + "); write somewhere else");
+    for (const FormulaRange& f : scan.formulaRanges)
+        if (intersects(f.range, block) && !contains(block, f.range))
+            throw Error("The range " + where + " cuts the " +
+                        (f.kind == "shared" ? std::string("shared formula")
+                                            : f.kind == "array" ? std::string("array formula")
+                                                                : std::string("data table")) +
+                        " range " + rangeRef(f.range) + "; write somewhere else");
+
+    const std::string p = prefixOf(scan.sheetDataName);
+    BlockCells cells{block, values, styles, p};
+    SheetRewrite result;
+    result.formulaRemoved = scan.formulaInBlock;
+    std::string& out = result.xml;
+    out.reserve(xml.size() + static_cast<std::size_t>(block.lastRow - block.firstRow + 1) *
+                                 static_cast<std::size_t>(block.lastCol - block.firstCol + 1) * 40);
+    std::int64_t pos = 0;
+    const auto copyTo = [&](std::int64_t to) {
+        if (to > pos) out.append(xml, static_cast<std::size_t>(pos), static_cast<std::size_t>(to - pos));
+        pos = std::max(pos, to);
+    };
+    const auto raw = [&](std::int64_t from, std::int64_t to) {
+        return std::string_view(xml).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    };
+    const auto newRow = [&](std::int32_t row, std::uint32_t rowStyle) {
+        out += '<' + p + "row r=\"" + std::to_string(row) + "\">";
+        cells.appendRow(out, row, [&](std::int32_t) { return rowStyle; });
+        out += "</" + p + "row>";
+    };
+
+    if (scan.dimensionStart >= 0) {
+        copyTo(scan.dimensionStart);
+        CellRange old;
+        const CellRange dim = parseRangeRef(scan.dimensionRef, old) ? unite(old, block) : block;
+        out += '<' + scan.dimensionName + " ref=\"" + rangeRef(dim) + "\"/>";
+        pos = scan.dimensionEnd;
+    }
+
+    if (scan.sheetDataEnd < 0) {  // <sheetData/>
+        copyTo(scan.sheetDataStart);
+        out += '<' + scan.sheetDataName + '>';
+        for (std::int32_t row = block.firstRow; row <= block.lastRow; ++row) newRow(row, 0);
+        out += "</" + scan.sheetDataName + '>';
+        pos = scan.sheetDataStartEnd;
+    } else {
+        std::int32_t next = block.firstRow;
+        for (const RowInfo& r : scan.rows) {
+            bool inserted = false;
+            while (next <= block.lastRow && next < r.row) {
+                copyTo(r.start);
+                newRow(next++, 0);
+                inserted = true;
+            }
+            if (r.row >= block.firstRow && r.row <= block.lastRow) {
+                copyTo(r.start);
+                const std::string tag = rowStartTag(raw(r.start, r.startTagEnd), r);
+                out += tag;
+                bool blockDone = false;
+                bool needRef = false;
+                std::map<std::int32_t, std::uint32_t> oldStyles;
+                for (const CellInfo& c : r.cells)
+                    if (c.col >= block.firstCol && c.col <= block.lastCol) oldStyles[c.col] = c.style;
+                const auto styleOf = [&](std::int32_t col) {
+                    const auto it = oldStyles.find(col);
+                    return it != oldStyles.end() ? it->second : r.style;
+                };
+                for (const CellInfo& c : r.cells) {
+                    if (c.col >= block.firstCol && !blockDone) {
+                        cells.appendRow(out, r.row, styleOf);
+                        blockDone = true;
+                        needRef = true;
+                    }
+                    if (c.col >= block.firstCol && c.col <= block.lastCol) continue;
+                    std::string_view cellXml = raw(c.start, c.end);
+                    if (needRef && !c.explicitRef)
+                        out += withRef(raw(c.start, c.startTagEnd), rangeRef({c.col, c.col, r.row, r.row})) +
+                               std::string(raw(c.startTagEnd, c.end));
+                    else
+                        out += cellXml;
+                    needRef = false;
+                }
+                if (!blockDone) cells.appendRow(out, r.row, styleOf);
+                out += "</" + elementName(tag) + '>';
+                pos = r.end;
+                next = r.row + 1;
+            } else if (inserted && !r.explicitRef) {
+                // A row placed by counting would move behind the rows put before it.
+                copyTo(r.start);
+                out += withRef(raw(r.start, r.startTagEnd), std::to_string(r.row));
+                pos = r.startTagEnd;
+            }
+        }
+        copyTo(scan.sheetDataEndStart);
+        while (next <= block.lastRow) newRow(next++, 0);
+    }
+    copyTo(static_cast<std::int64_t>(xml.size()));
+    return result;
+}
+
+// ---- the package -------------------------------------------------------------
+
+struct Package {
+    ZipReader& zip;
+    std::string book;
+    std::map<std::string, std::string> replaced;  // entry name → new bytes
+    std::set<std::string> removed;
+    std::vector<std::pair<std::string, std::string>> added;
+
+    std::string read(const std::string& part) {
+        const std::int64_t i = zip.find(part);
+        if (i < 0) throw Error("The workbook '" + book + "' is damaged: its part '" + part + "' is missing");
+        return zip.read(i);
+    }
+    // The entry's own spelling of a part name.
+    std::string entryName(const std::string& part) const {
+        const std::int64_t i = zip.find(part);
+        return i < 0 ? part : zip.entryName(i);
+    }
+    bool has(const std::string& part) const { return zip.find(part) >= 0; }
+};
+
+struct TableInfo {
+    std::string name;
+    CellRange ref;
+};
+
+class TableHandler : public XmlHandler {
+public:
+    TableInfo info;
+    bool found = false;
+    void startElement(std::string_view qname, const char** attrs) override {
+        if (found || localName(qname) != "table") return;
+        found = true;
+        const char* n = attribute(attrs, "displayName");
+        if (!n) n = attribute(attrs, "name");
+        info.name = n ? n : "?";
+        if (const char* r = attribute(attrs, "ref")) parseRangeRef(r, info.ref);
+    }
+    void endElement(std::string_view) override {}
+    void characters(std::string_view) override {}
+};
+
+}  // namespace
+
+std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
+    Package pkg{zip, zip.displayName(), {}, {}, {}};
+    std::string wbPart = officeDocumentPart(zip);
+    if (wbPart.empty() || !pkg.has(wbPart)) wbPart = "xl/workbook.xml";
+    wbPart = pkg.entryName(wbPart);
+    const std::string relsPart = relsPartName(wbPart);
+
+    Doc types, workbook, rels;
+    types.load(pkg.read("[Content_Types].xml"), pkg.entryName("[Content_Types].xml"), pkg.book);
+    workbook.load(pkg.read(wbPart), wbPart, pkg.book);
+    if (pkg.has(relsPart)) {
+        rels.load(pkg.read(relsPart), pkg.entryName(relsPart), pkg.book);
+    } else {
+        rels.load(std::string(kXmlDecl) +
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                      "relationships\"></Relationships>",
+                  relsPart, pkg.book);
+        rels.dirty = true;
+    }
+    const std::vector<Relationship> relList = readRelationships(zip, wbPart);
+
+    // Relationship ids in use, and the worksheet type this package spells.
+    std::set<std::string> ids;
+    std::string worksheetType = kWorksheetType;
+    for (const Relationship& r : relList) {
+        ids.insert(r.id);
+        if (relTypeIs(r.type, "worksheet")) worksheetType = r.type;
+    }
+    const auto newRelId = [&] {
+        for (int i = 1;; ++i) {
+            const std::string id = "rId" + std::to_string(i);
+            if (ids.insert(id).second) return id;
+        }
+    };
+    const auto addRel = [&](const std::string& id, const std::string& type, const std::string& part) {
+        pugi::xml_node root = rels.root();
+        pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
+        r.append_attribute("Id").set_value(id.c_str());
+        r.append_attribute("Type").set_value(type.c_str());
+        r.append_attribute("Target").set_value(targetFor(wbPart, part).c_str());
+        rels.dirty = true;
+    };
+    const auto addOverride = [&](const std::string& part, const char* contentType) {
+        pugi::xml_node root = types.root();
+        pugi::xml_node o = root.append_child((prefixOf(root) + "Override").c_str());
+        o.append_attribute("PartName").set_value(("/" + part).c_str());
+        o.append_attribute("ContentType").set_value(contentType);
+        types.dirty = true;
+    };
+
+    // Styles: the package's own, or a new part when it has none.
+    Doc styles;
+    if (const auto it = std::find_if(relList.begin(), relList.end(),
+                                     [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
+        it != relList.end() && pkg.has(it->target)) {
+        styles.load(pkg.read(it->target), pkg.entryName(it->target), pkg.book);
+    } else {
+        std::string part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles.xml";
+        for (int i = 2; pkg.has(part); ++i)
+            part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles" + std::to_string(i) + ".xml";
+        styles.load(std::string(kXmlDecl) + "<styleSheet xmlns=\"" + elementNamespace(workbook.root()) +
+                        "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+                        "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\">"
+                        "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                        "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
+                        "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs></styleSheet>",
+                    part, pkg.book);
+        styles.dirty = true;
+        addRel(newRelId(), kStylesType, part);
+        addOverride(part, kStylesContentType);
+        pkg.added.emplace_back(part, std::string());  // filled in below
+    }
+    Styles styleMap(styles, w.formatCode);
+
+    // The workbook's sheets: find the target among them.
+    pugi::xml_node sheetsNode = child(workbook.root(), "sheets");
+    if (!sheetsNode) throw Error("The workbook '" + pkg.book + "' is damaged: it lists no sheets");
+    const std::string relPrefix = namespacePrefix(workbook, kRelNamespace, "r");
+    std::uint32_t maxSheetId = 0;
+    std::string targetPart;
+    for (pugi::xml_node s = sheetsNode.first_child(); s; s = s.next_sibling()) {
+        if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
+        maxSheetId = std::max(maxSheetId, toIndex(s.attribute("sheetId").value()));
+        if (!sameText(s.attribute("name").value(), w.sheet)) continue;
+        const std::string id = attr(s, "id").value();
+        for (const Relationship& r : relList)
+            if (r.id == id && relTypeIs(r.type, "worksheet")) targetPart = r.target;
+        if (targetPart.empty())
+            throw Error("The sheet '" + w.sheet + "' of '" + pkg.book + "' is not a worksheet");
+    }
+    const bool targetIsNew = std::any_of(w.newSheets.begin(), w.newSheets.end(),
+                                         [&](const std::string& n) { return sameText(n, w.sheet); });
+    if (targetPart.empty() && !targetIsNew)
+        throw Error("The workbook '" + pkg.book + "' has no sheet named '" + w.sheet + "'");
+
+    bool formulaRemoved = false;
+    if (!targetIsNew) {
+        targetPart = pkg.entryName(targetPart);
+        // Tables of the sheet, which a block must not overlap.
+        std::map<std::string, std::pair<std::string, CellRange>> tables;
+        for (const Relationship& r : readRelationships(zip, targetPart)) {
+            if (r.external || !relTypeIs(r.type, "table") || !pkg.has(r.target)) continue;
+            TableHandler th;
+            parseXml(pkg.read(r.target), th, "part '" + r.target + "' of '" + pkg.book + "'");
+            tables[r.id] = {th.info.name, th.info.ref};
+        }
+        SheetRewrite sr = rewriteSheet(pkg.read(targetPart),
+                                       "part '" + targetPart + "' of '" + pkg.book + "'", w.range,
+                                       *w.values, styleMap, tables);
+        formulaRemoved = sr.formulaRemoved;
+        pkg.replaced[targetPart] = std::move(sr.xml);
+    }
+
+    // New sheets, after the last sheet.
+    const std::string ns = elementNamespace(workbook.root());
+    const std::string folder = wbPart.substr(0, wbPart.rfind('/') + 1);
+    int sheetNumber = 1;
+    for (const std::string& name : w.newSheets) {
+        std::string part;
+        do {
+            part = folder + "worksheets/sheet" + std::to_string(sheetNumber++) + ".xml";
+        } while (pkg.has(part));
+        const std::string id = newRelId();
+        pugi::xml_node s = sheetsNode.append_child((prefixOf(sheetsNode) + "sheet").c_str());
+        s.append_attribute("name").set_value(name.c_str());
+        s.append_attribute("sheetId").set_value(std::to_string(++maxSheetId).c_str());
+        s.append_attribute((relPrefix + "id").c_str()).set_value(id.c_str());
+        workbook.dirty = true;
+        addRel(id, worksheetType, part);
+        addOverride(part, kWorksheetContentType);
+        const bool target = sameText(name, w.sheet);
+        BlockCells cells{w.range, *w.values, styleMap, ""};
+        pkg.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
+    }
+
+    // A formula overwritten takes the calculation chain with it; formulas
+    // elsewhere may read the cells written, so the spreadsheet recalculates
+    // everything when it opens the file.
+    if (formulaRemoved) {
+        for (const Relationship& r : relList) {
+            if (r.external || !relTypeIs(r.type, "calcChain")) continue;
+            for (pugi::xml_node n = rels.root().first_child(); n;) {
+                const pugi::xml_node next = n.next_sibling();
+                if (n.type() == pugi::node_element && r.id == n.attribute("Id").value()) {
+                    rels.root().remove_child(n);
+                    rels.dirty = true;
+                }
+                n = next;
+            }
+            if (pkg.has(r.target)) pkg.removed.insert(pkg.entryName(r.target));
+            for (pugi::xml_node n = types.root().first_child(); n;) {
+                const pugi::xml_node next = n.next_sibling();
+                if (n.type() == pugi::node_element && localOf(n) == "Override" &&
+                    sameText(resolveTarget("", n.attribute("PartName").value()), r.target)) {
+                    types.root().remove_child(n);
+                    types.dirty = true;
+                }
+                n = next;
+            }
+        }
+    }
+    if (formulaRemoved || (!targetIsNew && w.bookHasFormulas)) {
+        pugi::xml_node calcPr = child(workbook.root(), "calcPr");
+        if (!calcPr) {
+            // calcPr follows these in the workbook's sequence.
+            pugi::xml_node after;
+            for (const char* n : {"fileVersion", "fileSharing", "workbookPr", "workbookProtection",
+                                  "bookViews", "sheets", "functionGroups", "externalReferences",
+                                  "definedNames"})
+                if (pugi::xml_node c = child(workbook.root(), n)) after = c;
+            calcPr = workbook.root().insert_child_after((prefixOf(workbook.root()) + "calcPr").c_str(), after);
+        }
+        if (std::string_view(calcPr.attribute("fullCalcOnLoad").value()) != "1") {
+            setAttr(calcPr, "fullCalcOnLoad", "1");
+            workbook.dirty = true;
+        }
+    }
+
+    // Styles are final only now that every cell has asked for its format.
+    for (Doc* d : {&types, &workbook, &rels, &styles}) {
+        if (!d->dirty) continue;
+        std::string bytes = d->save();
+        bool isNewPart = false;
+        for (auto& [name, data] : pkg.added)
+            if (name == d->part) {
+                data = std::move(bytes);
+                isNewPart = true;
+            }
+        if (!isNewPart) {
+            if (pkg.has(d->part))
+                pkg.replaced[pkg.entryName(d->part)] = std::move(bytes);
+            else
+                pkg.added.emplace_back(d->part, std::move(bytes));
+        }
+    }
+
+    ZipWriter out;
+    for (std::int64_t i = 0; i < zip.entryCount(); ++i) {
+        const std::string name = zip.entryName(i);
+        if (pkg.removed.count(name)) continue;
+        if (const auto it = pkg.replaced.find(name); it != pkg.replaced.end())
+            out.add(name, std::move(it->second));
+        else
+            out.copyRaw(zip, i);
+    }
+    for (auto& [name, data] : pkg.added) out.add(name, std::move(data));
+    return out.finish();
+}
+
+std::string emptyXlsx(const std::vector<std::string>& sheetNames, std::size_t active) {
+    ZipWriter z;
+    std::string types = std::string(kXmlDecl) +
+                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                        "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + std::string(kStylesContentType) + "\"/>"
+                        "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+                        "<Override PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
+    std::string wbRels = std::string(kXmlDecl) +
+                         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string sheets;
+    for (std::size_t i = 0; i < sheetNames.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n + ".xml\" ContentType=\"" +
+                 kWorksheetContentType + "\"/>";
+        wbRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kWorksheetType +
+                  "\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+        sheets += "<sheet name=\"";
+        appendEscaped(sheets, sheetNames[i], false);
+        sheets += "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+    }
+    types += "</Types>";
+    wbRels += "<Relationship Id=\"rId" + std::to_string(sheetNames.size() + 1) + "\" Type=\"" +
+              kStylesType + "\" Target=\"styles.xml\"/></Relationships>";
+    z.add("[Content_Types].xml", std::move(types));
+    z.add("_rels/.rels",
+          std::string(kXmlDecl) +
+              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+              "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
+              "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Target=\"docProps/app.xml\"/>"
+              "</Relationships>");
+    z.add("docProps/app.xml",
+          std::string(kXmlDecl) +
+              "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+              "<Application>Rankora</Application></Properties>");
+    z.add("docProps/core.xml",
+          std::string(kXmlDecl) +
+              "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Rankora</dc:creator></cp:coreProperties>");
+    z.add("xl/workbook.xml",
+          std::string(kXmlDecl) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" +
+              std::string(kRelNamespace) + "\"><bookViews><workbookView activeTab=\"" +
+              std::to_string(active) + "\"/></bookViews><sheets>" + sheets +
+              "</sheets><calcPr calcId=\"191029\"/></workbook>");
+    z.add("xl/_rels/workbook.xml.rels", std::move(wbRels));
+    z.add("xl/styles.xml",
+          std::string(kXmlDecl) + "<styleSheet xmlns=\"" + kMainNs +
+              "\"><fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
+              "<family val=\"2\"/><scheme val=\"minor\"/></font></fonts><fills count=\"2\"><fill>"
+              "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+              "</fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
+              "</border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+              "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
+              "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles "
+              "count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+              "</styleSheet>");
+    for (std::size_t i = 0; i < sheetNames.size(); ++i) {
+        std::string xml = newSheetXml(kMainNs, nullptr);
+        if (i == active) {
+            const std::string from = "<sheetView workbookViewId";
+            xml.replace(xml.find(from), from.size(), "<sheetView tabSelected=\"1\" workbookViewId");
+        }
+        z.add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(xml));
+    }
+    return z.finish();
+}
+
+}  // namespace rankora::files

@@ -1,0 +1,267 @@
+#include "excel/files/zippackage.h"
+
+#include <zip.h>
+
+#include <cstring>
+#include <vector>
+
+#include "stats/error.h"
+
+namespace rankora::files {
+
+namespace {
+
+std::string zipErrorText(int code) {
+    zip_error_t e;
+    zip_error_init_with_code(&e, code);
+    std::string text = zip_error_strerror(&e);
+    zip_error_fini(&e);
+    return text;
+}
+
+std::string zipErrorText(zip_error_t* e) { return zip_error_strerror(e); }
+
+[[noreturn]] void throwOpenError(const std::string& displayName, int code) {
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            throw Error("'" + displayName +
+                        "' is not a workbook, or it is damaged: no zip package was found in it");
+        case ZIP_ER_INCONS:
+        case ZIP_ER_EOF:
+            throw Error("The workbook '" + displayName +
+                        "' is damaged or incomplete: its zip directory is inconsistent");
+        case ZIP_ER_MULTIDISK:
+            throw Error("The workbook '" + displayName + "' is a split zip package, which cannot be read");
+        case ZIP_ER_NOENT:
+            throw Error("The file '" + displayName + "' does not exist");
+        case ZIP_ER_OPEN:
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+            throw Error("The file '" + displayName + "' cannot be read (" + zipErrorText(code) + ")");
+        default:
+            throw Error("The workbook '" + displayName + "' cannot be opened (" + zipErrorText(code) +
+                        ")");
+    }
+}
+
+std::string partKey(std::string_view name) {
+    if (!name.empty() && name.front() == '/') name.remove_prefix(1);
+    return std::string(name);
+}
+
+}  // namespace
+
+struct ZipReader::Impl {
+    zip_t* zip = nullptr;
+    std::string displayName;
+    PackageLimits limits;
+    std::uint64_t used = 0;  // uncompressed bytes handed out so far
+
+    ~Impl() {
+        if (zip) zip_discard(zip);
+    }
+
+    [[noreturn]] void damaged(const std::string& entry, const std::string& why) const {
+        throw Error("The workbook '" + displayName + "' is damaged: its part '" + entry +
+                    "' cannot be read (" + why + ")");
+    }
+
+    // Checks what the entry's header claims, before any byte is inflated.
+    zip_stat_t check(std::int64_t index) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (index < 0 || zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+            damaged("#" + std::to_string(index), zip_strerror(zip));
+        const std::string name = (st.valid & ZIP_STAT_NAME) ? st.name : "?";
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
+            throw Error("The workbook '" + displayName +
+                        "' is encrypted (password-protected); save it without a password first");
+        if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
+            damaged(name, "its size is not recorded");
+        if (st.size > limits.maxTotalBytes - used)
+            throw Error("The workbook '" + displayName + "' is too large: its part '" + name +
+                        "' would expand beyond " + std::to_string(limits.maxTotalBytes >> 20) +
+                        " MiB");
+        if (st.size > limits.ratioExemptBytes &&
+            (st.comp_size == 0 || st.size / st.comp_size > limits.maxRatio))
+            throw Error("The workbook '" + displayName + "' looks like a zip bomb: its part '" +
+                        name + "' claims to expand " +
+                        (st.comp_size == 0 ? std::string("from nothing")
+                                           : std::to_string(st.size / st.comp_size) + " times") +
+                        "; it was not read");
+        return st;
+    }
+
+    void stream(std::int64_t index, const std::function<void(std::string_view)>& sink) {
+        const zip_stat_t st = check(index);
+        const std::string name = st.name;
+        zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+        if (!f) damaged(name, zip_strerror(zip));
+        std::vector<char> buf(1 << 16);
+        std::uint64_t total = 0;
+        try {
+            for (;;) {
+                const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+                if (n < 0) damaged(name, zip_file_strerror(f));
+                if (n == 0) break;
+                total += static_cast<std::uint64_t>(n);
+                // Never trust the header alone: the data may run on past it.
+                if (total > st.size) damaged(name, "it holds more data than its header says");
+                sink(std::string_view(buf.data(), static_cast<std::size_t>(n)));
+            }
+            if (total != st.size) damaged(name, "it ends early");
+        } catch (...) {
+            zip_fclose(f);
+            throw;
+        }
+        zip_fclose(f);
+        used += total;
+    }
+};
+
+ZipReader::ZipReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ZipReader::ZipReader(ZipReader&&) noexcept = default;
+ZipReader& ZipReader::operator=(ZipReader&&) noexcept = default;
+ZipReader::~ZipReader() = default;
+
+ZipReader ZipReader::openFile(const std::string& path, const std::string& displayName) {
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!z) throwOpenError(displayName, code);
+    auto impl = std::make_unique<Impl>();
+    impl->zip = z;
+    impl->displayName = displayName;
+    return ZipReader(std::move(impl));
+}
+
+ZipReader ZipReader::openMemory(const void* data, std::size_t size, const std::string& displayName) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(size ? data : "", size, 0, &err);
+    if (!src) {
+        zip_error_fini(&err);
+        throw Error("Out of memory reading '" + displayName + "'");
+    }
+    zip_t* z = zip_open_from_source(src, ZIP_RDONLY, &err);
+    if (!z) {
+        const int code = zip_error_code_zip(&err);
+        zip_source_free(src);
+        zip_error_fini(&err);
+        throwOpenError(displayName, code);
+    }
+    zip_error_fini(&err);
+    auto impl = std::make_unique<Impl>();
+    impl->zip = z;
+    impl->displayName = displayName;
+    return ZipReader(std::move(impl));
+}
+
+const std::string& ZipReader::displayName() const { return impl_->displayName; }
+
+std::int64_t ZipReader::entryCount() const { return zip_get_num_entries(impl_->zip, 0); }
+
+std::string ZipReader::entryName(std::int64_t index) const {
+    const char* n = zip_get_name(impl_->zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+    return n ? n : "";
+}
+
+std::int64_t ZipReader::find(std::string_view partName) const {
+    const std::string key = partKey(partName);
+    if (key.empty()) return -1;
+    return zip_name_locate(impl_->zip, key.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+}
+
+std::string ZipReader::read(std::int64_t index) {
+    std::string out;
+    impl_->stream(index, [&](std::string_view piece) { out.append(piece); });
+    return out;
+}
+
+void ZipReader::read(std::int64_t index, const std::function<void(std::string_view)>& sink) {
+    impl_->stream(index, sink);
+}
+
+void ZipReader::setLimits(const PackageLimits& limits) { impl_->limits = limits; }
+
+struct ZipWriter::Impl {
+    zip_source_t* buffer = nullptr;
+    zip_t* zip = nullptr;
+    std::deque<std::string> data;  // kept alive until the package is closed
+
+    ~Impl() {
+        if (zip) zip_discard(zip);
+        if (buffer) zip_source_free(buffer);
+    }
+
+    [[noreturn]] void fail(const std::string& what) const {
+        throw Error("The workbook could not be put together (" + what + ")");
+    }
+};
+
+ZipWriter::ZipWriter() : impl_(std::make_unique<Impl>()) {
+    zip_error_t err;
+    zip_error_init(&err);
+    impl_->buffer = zip_source_buffer_create(nullptr, 0, 0, &err);
+    if (!impl_->buffer) {
+        zip_error_fini(&err);
+        impl_->fail("out of memory");
+    }
+    impl_->zip = zip_open_from_source(impl_->buffer, ZIP_TRUNCATE, &err);
+    if (!impl_->zip) {
+        const std::string why = zipErrorText(&err);
+        zip_error_fini(&err);
+        impl_->fail(why);
+    }
+    zip_error_fini(&err);
+    zip_source_keep(impl_->buffer);  // it must outlive zip_close, which writes into it
+}
+
+ZipWriter::~ZipWriter() = default;
+
+void ZipWriter::copyRaw(ZipReader& from, std::int64_t index) {
+    zip_t* src = from.impl_->zip;
+    const char* name = zip_get_name(src, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+    if (!name) impl_->fail(zip_strerror(src));
+    // start 0 and length -1: libzip copies the compressed data as it is.
+    zip_source_t* s = zip_source_zip(impl_->zip, src, static_cast<zip_uint64_t>(index), 0, 0, -1);
+    if (!s) impl_->fail(zip_strerror(impl_->zip));
+    if (zip_file_add(impl_->zip, name, s, ZIP_FL_ENC_RAW) < 0) {
+        zip_source_free(s);
+        impl_->fail(zip_strerror(impl_->zip));
+    }
+}
+
+void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
+    const std::string& kept = impl_->data.emplace_back(std::move(bytes));
+    zip_source_t* s = zip_source_buffer(impl_->zip, kept.data(), kept.size(), 0);
+    if (!s) impl_->fail(zip_strerror(impl_->zip));
+    const zip_int64_t idx = zip_file_add(impl_->zip, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+    if (idx < 0) {
+        zip_source_free(s);
+        impl_->fail(zip_strerror(impl_->zip));
+    }
+    if (zip_set_file_compression(impl_->zip, static_cast<zip_uint64_t>(idx),
+                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 6) != 0)
+        impl_->fail(zip_strerror(impl_->zip));
+}
+
+std::string ZipWriter::finish() {
+    if (zip_close(impl_->zip) != 0) {
+        const std::string why = zip_strerror(impl_->zip);
+        impl_->fail(why);
+    }
+    impl_->zip = nullptr;
+    zip_source_t* b = impl_->buffer;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(b, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) impl_->fail("no data");
+    std::string out(static_cast<std::size_t>(st.size), '\0');
+    if (zip_source_open(b) != 0) impl_->fail("cannot read back");
+    const zip_int64_t n = zip_source_read(b, out.data(), out.size());
+    zip_source_close(b);
+    if (n < 0 || static_cast<std::uint64_t>(n) != st.size) impl_->fail("cannot read back");
+    impl_->data.clear();
+    return out;
+}
+
+}  // namespace rankora::files

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "excel/files/filesbackend.h"
+TEST(FilesBackend, Builds) { rankora::FilesBackend b; }
