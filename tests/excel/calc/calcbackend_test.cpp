@@ -1,0 +1,606 @@
+// The Calc link against a real headless LibreOffice. scripts/office-test.sh
+// starts one and sets RANKORA_CALC_CONNECT; without it the tests that need an
+// office are skipped. Every test starts and ends with no document open.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <com/sun/star/beans/PropertyValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
+#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+
+#include "excel/calc/calcbackend.h"
+#include "excel/calc/unosession.h"
+#include "excel/combolist.h"
+#include "excel/excelcom.h"
+#include "stats/error.h"
+
+namespace rankora {
+namespace {
+
+namespace css = com::sun::star;
+namespace fs = std::filesystem;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using Kind = CellValue::Kind;
+
+std::optional<std::string> officeConnection() {
+    const char* env = std::getenv(kCalcConnectVariable);
+    if (env == nullptr || *env == '\0') return std::nullopt;
+    return std::string(env);
+}
+
+// A pipe name no office listens on.
+std::string unusedPipe() {
+    return "pipe,name=rankora_nobody_" + std::to_string(::getpid()) + ";urp;";
+}
+
+// The office as the tests see it, beside the backend: raw UNO to open and
+// close documents and to look at what the backend cannot tell (number formats).
+class Office {
+public:
+    explicit Office(const std::string& connection)
+        : desktop_(css::frame::Desktop::create(calc::resolveOffice(calc::acceptText(connection)))) {}
+
+    // Closes every document, so the office holds nothing from an earlier test.
+    void closeAll() {
+        const Reference<css::container::XEnumeration> e =
+            desktop_->getComponents()->createEnumeration();
+        std::vector<Reference<css::util::XCloseable>> docs;
+        while (e->hasMoreElements()) {
+            Reference<css::util::XCloseable> c(e->nextElement(), UNO_QUERY);
+            if (c.is()) docs.push_back(c);
+        }
+        for (const auto& c : docs) c->close(true);
+    }
+
+    // Loads a file hidden, as a headless office must.
+    void load(const fs::path& file) {
+        css::uno::Sequence<css::beans::PropertyValue> args(1);
+        args.getArray()[0].Name = "Hidden";
+        args.getArray()[0].Value <<= true;
+        const auto doc = desktop_->loadComponentFromURL(
+            calc::toOUString("file://" + file.string()), "_blank", 0, args);
+        ASSERT_TRUE(doc.is()) << "the office did not load " << file;
+    }
+
+    Reference<css::frame::XModel> book(const std::string& title) {
+        const Reference<css::container::XEnumeration> e =
+            desktop_->getComponents()->createEnumeration();
+        while (e->hasMoreElements()) {
+            Reference<css::frame::XTitle> t(e->nextElement(), UNO_QUERY);
+            if (t.is() && calc::toUtf8(t->getTitle()) == title)
+                return Reference<css::frame::XModel>(t, UNO_QUERY_THROW);
+        }
+        return {};
+    }
+
+    // The format code of a cell's number format ("General", "0.000").
+    std::string formatCode(const std::string& title, const std::string& sheet, std::int32_t col,
+                           std::int32_t row) {
+        const Reference<css::frame::XModel> model = book(title);
+        const Reference<css::sheet::XSpreadsheetDocument> doc(model, UNO_QUERY_THROW);
+        const Reference<css::sheet::XSpreadsheet> s(
+            doc->getSheets()->getByName(calc::toOUString(sheet)), UNO_QUERY_THROW);
+        const Reference<css::beans::XPropertySet> cell(s->getCellByPosition(col - 1, row - 1),
+                                                       UNO_QUERY_THROW);
+        sal_Int32 key = 0;
+        cell->getPropertyValue("NumberFormat") >>= key;
+        const Reference<css::util::XNumberFormatsSupplier> formats(model, UNO_QUERY_THROW);
+        rtl::OUString code;
+        formats->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>= code;
+        return calc::toUtf8(code);
+    }
+
+private:
+    Reference<css::frame::XDesktop2> desktop_;
+};
+
+class CalcLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::optional<std::string> connection = officeConnection();
+        if (!connection) GTEST_SKIP() << "no office; run the tests through scripts/office-test.sh";
+        office_.emplace(*connection);
+        office_->closeAll();
+        backend_ = makeCalcBackend(*connection);
+        dir_ = fs::temp_directory_path() / ("rankora-calc-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+
+    void TearDown() override {
+        if (office_) office_->closeAll();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    // Opens a copy of the test workbook under a file name, which becomes the
+    // book's title.
+    std::string open(const std::string& fileName) {
+        const fs::path copy = dir_ / fileName;
+        fs::copy_file(fs::path(RANKORA_CALC_TEST_DATA) / "workbook.xlsx", copy,
+                      fs::copy_options::overwrite_existing);
+        office_->load(copy);
+        return fileName;
+    }
+
+    std::vector<std::string> sheetNames() {
+        std::vector<std::string> names;
+        for (const SheetInfo& s : backend_->sheets()) names.push_back(s.name);
+        return names;
+    }
+
+    std::optional<Office> office_;
+    std::shared_ptr<SpreadsheetBackend> backend_;
+    fs::path dir_;
+};
+
+MATCHER_P(ThrowsErrorContaining, text, "") {
+    try {
+        arg();
+    } catch (const Error& e) {
+        *result_listener << "message: " << e.what();
+        return std::string(e.what()).find(text) != std::string::npos;
+    }
+    return false;
+}
+
+#define EXPECT_ERROR(statement, text) \
+    EXPECT_THAT([&] { statement; }, ThrowsErrorContaining(std::string(text)))
+
+// ---------------------------------------------------------------------------
+// Without an office
+
+TEST(CalcLinkWithoutOffice, EveryOperationSaysHowToStartCalcListening) {
+    const std::string pipe = unusedPipe();
+    const auto backend = makeCalcBackend(pipe);
+    const std::string command = "soffice --calc --accept=\"" + pipe + "\"";
+    EXPECT_ERROR(backend->connect(), command);
+    EXPECT_ERROR(backend->books(), command);
+    EXPECT_ERROR(backend->activeSheet(), command);
+    EXPECT_ERROR(backend->addBook(), command);
+    EXPECT_ERROR(backend->readRange({1, 2, 1, 2}), command);
+
+    // The list box of the dialog stays as it was.
+    TExcelcom com(backend);
+    ComboList box;
+    box.append("kept");
+    box.select(0);
+    EXPECT_ERROR(com.ListSheets(box), command);
+    EXPECT_EQ(box.items(), std::vector<std::string>{"kept"});
+    EXPECT_EQ(box.text(), "kept");
+    EXPECT_FALSE(com.connected());
+}
+
+TEST(CalcLinkWithoutOffice, ConnectionTextsAreTakenAsUsersWriteThem) {
+    struct Case {
+        const char* given;
+        const char* command;
+    };
+    const Case cases[] = {
+        {"", "soffice --calc --accept=\"pipe,name=rankora;urp;\""},
+        {"pipe,name=x;urp;", "soffice --calc --accept=\"pipe,name=x;urp;\""},
+        {" pipe,name=x;urp ", "soffice --calc --accept=\"pipe,name=x;urp;\""},
+        {"pipe,name=x", "soffice --calc --accept=\"pipe,name=x;urp;\""},
+        // The office's own connection setting, copied whole.
+        {"uno:socket,host=localhost,port=2002;urp;StarOffice.ServiceManager",
+         "soffice --calc --accept=\"socket,host=localhost,port=2002;urp;\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(calcListenCommand(c.given), c.command) << c.given;
+}
+
+TEST(CalcLinkWithoutOffice, EnvironmentOverridesTheSetting) {
+    const std::optional<std::string> saved = officeConnection();
+    ::unsetenv(kCalcConnectVariable);
+    EXPECT_EQ(defaultCalcConnection(), "pipe,name=rankora;urp;");
+    EXPECT_EQ(defaultCalcConnection("pipe,name=mine;urp;"), "pipe,name=mine;urp;");
+    ::setenv(kCalcConnectVariable, "pipe,name=env;urp;", 1);
+    EXPECT_EQ(defaultCalcConnection("pipe,name=mine;urp;"), "pipe,name=env;urp;");
+    if (saved)
+        ::setenv(kCalcConnectVariable, saved->c_str(), 1);
+    else
+        ::unsetenv(kCalcConnectVariable);
+}
+
+// ---------------------------------------------------------------------------
+// Books and sheets
+
+TEST_F(CalcLink, ListsOpenBooksInOpeningOrderWithTheCurrentOneSelected) {
+    open("First.xlsx");
+    open("Second.xlsx");
+    EXPECT_EQ(backend_->books(), (std::vector<std::string>{"First.xlsx", "Second.xlsx"}));
+
+    backend_->activateBook("first.XLSX");
+    EXPECT_EQ(backend_->activeBook(), "First.xlsx");
+
+    TExcelcom com(backend_);
+    ComboList box;
+    box.append("earlier");
+    EXPECT_TRUE(com.ListBooks(box));
+    EXPECT_EQ(box.items(), (std::vector<std::string>{"earlier", "First.xlsx", "Second.xlsx"}));
+    EXPECT_EQ(box.selected(), 1);
+
+    com.ActivateBook("Second.xlsx");
+    EXPECT_EQ(com.currentWorkbook(), "Second.xlsx");
+    EXPECT_EQ(com.currentWorksheet(), "Data");
+    EXPECT_EQ(backend_->activeBook(), "Second.xlsx");
+    EXPECT_FALSE(com.connected());
+}
+
+TEST_F(CalcLink, ListsWorksheetsAndTellsTheChartSheetApart) {
+    const std::string book = open("Chart.xlsx");
+    backend_->activateBook(book);
+    const std::vector<SheetInfo> sheets = backend_->sheets();
+    ASSERT_EQ(sheets.size(), 4u);
+    const std::vector<std::pair<std::string, bool>> expected = {
+        {"Data", true}, {"Kinds", true}, {"Notes", true}, {"Chart", false}};
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+        EXPECT_EQ(sheets[i].name, expected[i].first);
+        EXPECT_EQ(sheets[i].worksheet, expected[i].second) << sheets[i].name;
+    }
+
+    TExcelcom com(backend_);
+    ComboList box;
+    box.append("stale");
+    com.ListSheets(box);
+    EXPECT_EQ(box.items(), (std::vector<std::string>{"Data", "Kinds", "Notes"}));
+    EXPECT_EQ(box.text(), "Data");
+
+    // The chart sheet is activated, and then refused as a worksheet.
+    EXPECT_ERROR(com.ActivateSheet("chart"), "not a worksheet");
+    EXPECT_EQ(backend_->activeSheet(), "Chart");
+    EXPECT_ERROR(com.AttachActive(), "not a worksheet");
+
+    // A new sheet goes after the chart sheet, the last one.
+    std::string name;
+    com.AddSheetLast("", name);
+    EXPECT_EQ(name, "Sheet5");
+    EXPECT_EQ(sheetNames(),
+              (std::vector<std::string>{"Data", "Kinds", "Notes", "Chart", "Sheet5"}));
+    EXPECT_EQ(backend_->activeSheet(), "Sheet5");
+    EXPECT_TRUE(backend_->usedRange().empty());
+}
+
+TEST_F(CalcLink, UnknownNamesAreErrorsAndActivateNothing) {
+    open("Known.xlsx");
+    TExcelcom com(backend_);
+    com.ActivateBook("Known.xlsx");
+    com.ActivateSheet("Notes");
+
+    EXPECT_ERROR(com.ActivateBook("Unknown.xlsx"), "'Unknown.xlsx'");
+    EXPECT_ERROR(com.ActivateSheet("Missing"), "There is no sheet named 'Missing' in the book "
+                                               "'Known.xlsx'");
+    EXPECT_EQ(com.currentWorkbook(), "Known.xlsx");
+    EXPECT_EQ(com.currentWorksheet(), "Notes");
+    EXPECT_EQ(backend_->activeBook(), "Known.xlsx");
+    EXPECT_EQ(backend_->activeSheet(), "Notes");
+}
+
+TEST_F(CalcLink, ARefusedSheetNameLeavesTheNewSheetUnderCalcsName) {
+    open("Names.xlsx");
+    TExcelcom com(backend_);
+    com.ActivateBook("Names.xlsx");
+    const std::string tooLong(32, 'x');
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"a:b", "contains ':'"},
+        {"x/y", "contains '/'"},
+        {"[1]", "contains '['"},
+        {tooLong, "longer than 31 characters"},
+        {"'quoted'", "apostrophe"},
+        {"DATA", "already has a sheet named 'Data'"},
+    };
+    std::size_t count = backend_->sheets().size();
+    for (const auto& [name, why] : refused) {
+        std::string finalName = "untouched";
+        EXPECT_ERROR(com.AddSheetLast(name, finalName), why);
+        EXPECT_EQ(finalName, "untouched");
+        ++count;
+        const std::vector<std::string> names = sheetNames();
+        ASSERT_EQ(names.size(), count) << name;
+        EXPECT_EQ(backend_->activeSheet(), names.back());
+        EXPECT_EQ(com.currentWorksheet(), names.back());
+    }
+
+    // Names at the limits are taken and read back as given.
+    for (const std::string& name : {std::string(31, 'y'), std::string("Résumé 1")}) {
+        std::string finalName;
+        com.AddSheetLast(name, finalName);
+        EXPECT_EQ(finalName, name);
+        EXPECT_EQ(sheetNames().back(), name);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TEST_F(CalcLink, ReadsTheDataTableOfTheActiveSheet) {
+    open("Read.xlsx");
+    TExcelcom com(backend_);
+    com.ActivateBook("Read.xlsx");
+    com.ActivateSheet("data");
+    EXPECT_EQ(com.currentWorksheet(), "Data");
+
+    const CellRange used = backend_->usedRange();
+    EXPECT_EQ(used.firstCol, 2);
+    EXPECT_EQ(used.lastCol, 5);
+    EXPECT_EQ(used.firstRow, 2);
+    EXPECT_EQ(used.lastRow, 8);
+
+    const DenseValueBlock block = com.ReadRange(2, 5, 2, 8);
+    ASSERT_EQ(block.rows(), 7);
+    ASSERT_EQ(block.cols(), 4);
+    EXPECT_EQ(block.at(1, 1), CellValue::makeText("block"));
+    EXPECT_EQ(block.at(1, 4), CellValue::makeText("t3"));
+    EXPECT_EQ(block.at(2, 1), CellValue::makeText("r1"));
+    EXPECT_EQ(block.at(2, 2), CellValue::makeNumber(1.5));
+    EXPECT_EQ(block.at(6, 3), CellValue::makeNumber(2.25));
+    EXPECT_EQ(block.at(7, 4), CellValue::makeNumber(7));
+    EXPECT_TRUE(com.connected());
+
+    const DenseValueBlock row = com.ReadRange(1, 4, 1, 1);
+    EXPECT_EQ(row.rows(), 1);
+    EXPECT_EQ(row.cols(), 4);
+    EXPECT_EQ(row.at(1, 2), CellValue::makeEmpty());
+}
+
+TEST_F(CalcLink, ReadsEveryKindOfCell) {
+    open("Kinds.xlsx");
+    backend_->activateBook("Kinds.xlsx");
+    backend_->activateSheet("Kinds");
+    const DenseValueBlock b = backend_->readRange({1, 9, 1, 1});
+    EXPECT_EQ(b.at(1, 1), CellValue::makeNumber(1.25));
+    EXPECT_EQ(b.at(1, 2), CellValue::makeText("text"));
+    EXPECT_EQ(b.at(1, 3), CellValue::makeLogical(true));
+    EXPECT_EQ(b.at(1, 4), CellValue::makeDate(41883));  // 2014-09-01
+    EXPECT_EQ(b.at(1, 5), CellValue::makeEmpty());
+    EXPECT_EQ(b.at(1, 6), CellValue::makeError("#DIV/0!"));
+    EXPECT_EQ(b.at(1, 7), CellValue::makeText(""));  // a formula giving ""
+    EXPECT_EQ(b.at(1, 8), CellValue::makeNumber(-7));
+    EXPECT_EQ(b.at(1, 9), CellValue::makeEmpty());
+}
+
+TEST_F(CalcLink, ARangeBeyondTheSheetIsAnError) {
+    open("Edge.xlsx");
+    backend_->activateBook("Edge.xlsx");
+    const CellRange beyond{1, 2, kMaxSheetRows, kMaxSheetRows + 1};
+    EXPECT_ERROR(backend_->readRange(beyond), "lies beyond the last cell");
+    DenseValueBlock block(2, 2);
+    EXPECT_ERROR(backend_->writeRange(beyond, block, "0.000"), "lies beyond the last cell");
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+// A block of 9 rows and 3 columns with every kind the save command writes.
+DenseValueBlock reportBlock() {
+    DenseValueBlock b(9, 3);
+    for (std::int32_t r = 1; r <= 9; ++r) {
+        b.set(r, 1, CellValue::makeText("row " + std::to_string(r)));
+        b.set(r, 2, CellValue::makeNumber(r + 0.123456));
+        b.set(r, 3, CellValue::makeInteger(r * 10));
+    }
+    b.set(4, 2, CellValue::makeEmpty());
+    b.set(9, 3, CellValue::makeText("  *  "));
+    return b;
+}
+
+// The cells as they come back: integers are numbers in the sheet.
+void expectReadBack(const DenseValueBlock& read, const DenseValueBlock& written) {
+    ASSERT_EQ(read.rows(), written.rows());
+    ASSERT_EQ(read.cols(), written.cols());
+    for (std::int32_t r = 1; r <= read.rows(); ++r) {
+        for (std::int32_t c = 1; c <= read.cols(); ++c) {
+            CellValue want = written.at(r, c);
+            if (want.kind == Kind::Integer) want.kind = Kind::Number;
+            EXPECT_EQ(read.at(r, c), want) << "row " << r << ", column " << c;
+        }
+    }
+}
+
+TEST_F(CalcLink, WritesIntoANewSheetAtTheGivenCells) {
+    open("Save.xlsx");
+    TExcelcom com(backend_);
+    com.ActivateBook("Save.xlsx");
+    std::string sheet;
+    com.AddSheetLast("", sheet);
+    com.AttachActive();
+    EXPECT_EQ(com.currentWorksheet(), sheet);
+    const DenseValueBlock block = reportBlock();
+    com.WriteRange(3, 5, 2, 10, block);
+
+    expectReadBack(backend_->readRange({3, 5, 2, 10}), block);
+    // Nothing around the block.
+    const DenseValueBlock around = backend_->readRange({1, 6, 1, 11});
+    for (std::int32_t c = 1; c <= 6; ++c) EXPECT_TRUE(around.at(1, c).isEmpty());
+    for (std::int32_t c = 1; c <= 6; ++c) EXPECT_TRUE(around.at(11, c).isEmpty());
+    for (std::int32_t r = 1; r <= 11; ++r) EXPECT_TRUE(around.at(r, 2).isEmpty());
+    for (std::int32_t r = 1; r <= 11; ++r) EXPECT_TRUE(around.at(r, 6).isEmpty());
+
+    for (const auto& [col, row] : {std::pair{3, 2}, {4, 5}, {5, 10}})
+        EXPECT_EQ(office_->formatCode("Save.xlsx", sheet, col, row), "0.000");
+    EXPECT_EQ(office_->formatCode("Save.xlsx", sheet, 6, 10), "General");
+}
+
+TEST_F(CalcLink, OverwritesARectangleOfAnExistingSheet) {
+    open("Overwrite.xlsx");
+    // A comma as the reader's decimal separator still means three decimals;
+    // the office shows them in its own notation.
+    TExcelcom com(backend_, ',');
+    com.ActivateBook("Overwrite.xlsx");
+    com.ActivateSheet("Data");
+    DenseValueBlock block(2, 2);
+    block.set(1, 2, CellValue::makeNumber(0.5));
+    block.set(2, 1, CellValue::makeText("x"));
+    block.set(2, 2, CellValue::makeInteger(-3));
+    com.WriteRange(3, 4, 3, 4, block);  // C3:D4, over numbers
+
+    const DenseValueBlock read = backend_->readRange({2, 5, 3, 5});  // B3:E5
+    EXPECT_EQ(read.at(1, 1), CellValue::makeText("r1"));
+    EXPECT_EQ(read.at(1, 2), CellValue::makeEmpty());  // an empty cell clears the old 1.5
+    EXPECT_EQ(read.at(1, 3), CellValue::makeNumber(0.5));
+    EXPECT_EQ(read.at(2, 2), CellValue::makeText("x"));
+    EXPECT_EQ(read.at(2, 3), CellValue::makeNumber(-3));
+    EXPECT_EQ(read.at(1, 4), CellValue::makeNumber(3));    // E3 unchanged
+    EXPECT_EQ(read.at(3, 2), CellValue::makeNumber(1.5));  // C5 unchanged
+    EXPECT_EQ(office_->formatCode("Overwrite.xlsx", "Data", 3, 3), "0.000");
+    EXPECT_EQ(office_->formatCode("Overwrite.xlsx", "Data", 4, 4), "0.000");
+    EXPECT_EQ(office_->formatCode("Overwrite.xlsx", "Data", 5, 3), "General");
+}
+
+TEST_F(CalcLink, WritesIntoANewBookThatBecomesCurrent) {
+    open("Existing.xlsx");
+    backend_->activateBook("Existing.xlsx");
+    TExcelcom com(backend_);
+    com.AddBook();
+    const std::vector<std::string> books = backend_->books();
+    ASSERT_EQ(books.size(), 2u);
+    EXPECT_EQ(books.front(), "Existing.xlsx");
+    const std::string added = backend_->activeBook();
+    EXPECT_EQ(added, books.back());
+
+    ComboList sheets;
+    com.ListSheets(sheets);
+    EXPECT_EQ(sheets.items(), std::vector<std::string>{"Sheet1"});
+    EXPECT_FALSE(com.connected());
+    // The transfer attaches by itself and stays attached.
+    const DenseValueBlock block = reportBlock();
+    com.WriteRange(1, 3, 1, 9, block);
+    EXPECT_TRUE(com.connected());
+    expectReadBack(com.ReadRange(1, 3, 1, 9), block);
+    EXPECT_EQ(office_->formatCode(added, "Sheet1", 2, 9), "0.000");
+}
+
+// ---------------------------------------------------------------------------
+// An office of the test's own, which goes away.
+
+class OwnOffice {
+public:
+    explicit OwnOffice(const std::string& pipeName) : pipe_(pipeName) {
+        profile_ = fs::temp_directory_path() / ("rankora-office-" + pipeName);
+        fs::create_directories(profile_ / "user");
+        std::ofstream(profile_ / "user" / "registrymodifications.xcu")
+            << R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="UseLocking" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+    }
+    ~OwnOffice() {
+        stop();
+        fs::remove_all(profile_);
+    }
+
+    std::string connection() const { return "pipe,name=" + pipe_ + ";urp;"; }
+
+    // Starts the office in a process group of its own and waits until it answers.
+    bool start() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setsid();
+            const std::string profile = "-env:UserInstallation=file://" + profile_.string();
+            const std::string accept = "--accept=" + connection();
+            ::execlp("soffice", "soffice", "--headless", "--invisible", "--nologo", "--norestore",
+                     "--nodefault", "--nolockcheck", profile.c_str(), accept.c_str(), nullptr);
+            ::_exit(127);
+        }
+        const auto probe = makeCalcBackend(connection());
+        for (int i = 0; i < 240; ++i) {
+            try {
+                probe->connect();
+                return true;
+            } catch (const Error&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            }
+        }
+        return false;
+    }
+
+    // Ends the whole office at once, as a crash would. The pipe it leaves
+    // behind is removed; the next start takes the same name.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        std::error_code ignored;
+        fs::remove(fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + pipe_),
+                   ignored);
+    }
+
+    // Ends the office cleanly, so that it leaves nothing behind.
+    void stop() {
+        if (pid_ <= 0) return;
+        try {
+            css::frame::Desktop::create(calc::resolveOffice(connection()))->terminate();
+        } catch (const css::uno::Exception&) {
+            // The bridge goes down with the office.
+        }
+        for (int i = 0; i < 40; ++i) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                ::kill(-pid_, SIGKILL);  // helpers of the office, if any are left
+                pid_ = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill();
+    }
+
+private:
+    std::string pipe_;
+    fs::path profile_;
+    pid_t pid_ = -1;
+};
+
+TEST(CalcLinkLostOffice, AnOfficeThatGoesAwayIsAnErrorAndTheNextCommandReconnects) {
+    if (!officeConnection()) GTEST_SKIP() << "office tests run through scripts/office-test.sh";
+    OwnOffice office("rankora_lost_" + std::to_string(::getpid()));
+    ASSERT_TRUE(office.start());
+    const auto backend = makeCalcBackend(office.connection());
+    TExcelcom com(backend);
+    com.AddBook();
+    com.AttachActive();
+    EXPECT_TRUE(com.connected());
+
+    office.kill();
+    // The transfer still holds the old connection; it fails cleanly.
+    DenseValueBlock block(1, 1);
+    EXPECT_THROW(com.WriteRange(1, 1, 1, 1, block), Error);
+    EXPECT_ERROR(com.AddBook(), "soffice --calc --accept=\"" + office.connection() + "\"");
+
+    ASSERT_TRUE(office.start());
+    com.AddBook();
+    com.AttachActive();
+    com.WriteRange(1, 1, 1, 1, block);
+    EXPECT_EQ(com.currentWorksheet(), "Sheet1");
+}
+
+}  // namespace
+}  // namespace rankora
