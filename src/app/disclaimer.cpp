@@ -1,0 +1,87 @@
+#include "app/disclaimer.h"
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QVBoxLayout>
+
+#include "app/infowidgets.h"
+#include "app/projectinfo.h"
+
+namespace rankora {
+
+namespace {
+
+QString textbookLine() {
+    return QStringLiteral("%1, %2 (%3), %4.")
+        .arg(QString::fromUtf8(kTextbookAuthor), QString::fromUtf8(kTextbookTitle),
+             QString::fromUtf8(kTextbookEdition), QString::fromUtf8(kTextbookPages));
+}
+
+const char* const kAgreement[] = {
+    "By opening and using this software you acknowledge that you ",
+    "have read this book chapter, understand it, and agree with its ",
+    "conclusions.",
+    "",
+    "Therefore, you assume all responsibility and liability for the ",
+    "selection of this program to achieve your intended results, ",
+    "and for the conclusions you draw from these results.",
+    "",
+    "The authors cannot be hold responsible for any consequences ",
+    "of the use of this program.",
+};
+
+}  // namespace
+
+Tdisclaimwindow::Tdisclaimwindow(QWidget* parent) : AcknowledgeDialog(parent) {
+    setObjectName(QStringLiteral("disclaimwindow"));
+    setWindowTitle(QStringLiteral("Disclaimer"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setFixedSize(400, 303);
+
+    const QString text = QStringList{
+        QStringLiteral("This program is based on the description of the Friedman test in "),
+        textbookLine() + u' ',
+        QStringLiteral("See Help or the About box for the complete reference."),
+        QString(),
+        joinLines(kAgreement),
+    }.join(u'\n');
+    QPlainTextEdit* memo = makeTextBox(text, QStringLiteral("Memo1"));
+    QFont font = memo->font();
+    font.setPointSize(10);
+    memo->setFont(font);
+    memo->setFrameShape(QFrame::NoFrame);
+    memo->setFocusPolicy(Qt::NoFocus);
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(4, 4, 4, 4);
+    panelLayout->addWidget(memo);
+
+    auto* ok = new QPushButton(QStringLiteral("I agree"));
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(panel, 1);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    ok->setFocus();
+}
+
+QString disclaimerParagraph() {
+    QStringList words;
+    words << QStringLiteral("This program is based on the description of the Friedman test in ") +
+                 textbookLine() + QStringLiteral(" See the About box for the complete reference.");
+    for (const char* line : kAgreement) {
+        const QString s = QString::fromUtf8(line).trimmed();
+        if (!s.isEmpty()) words << s;
+    }
+    return words.join(u' ');
+}
+
+}  // namespace rankora

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QTableView>
+
+namespace rankora {
+
+class GridModel;
+class FrozenPart;
+
+// The view of one analysis table. Fixed rows and columns look like headings
+// and stay in place while the rest scrolls (they are drawn by overlay views
+// that share the model and the selection). Ctrl+C copies the selected cells as
+// tab-separated text; Ctrl+V asks the owner to paste (pasteRequested).
+class GridTableView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit GridTableView(QWidget* parent = nullptr);
+    ~GridTableView() override;
+
+    void setGridModel(GridModel* model);
+    GridModel* gridModel() const { return model_; }
+
+    // Watches every cell editor the view opens (the window uses it to keep
+    // its menu shortcuts working while a cell is edited).
+    void setEditorEventFilter(QObject* filter) { editorFilter_ = filter; }
+
+    // Ends an open cell edit, keeping the text typed so far.
+    void commitPendingEdit();
+
+    // Fits the columns to their texts after the model was reset: all columns
+    // of a small table, only the fixed ones of a large one.
+    void fitColumns();
+
+    // The selected cells as tab-separated text: the rectangle spanned by the
+    // selection, unselected cells in it empty; the current cell when nothing
+    // is selected.
+    QString selectionText() const;
+
+    // Shows a cell: selects it, makes it current and scrolls it into view.
+    void showCell(int row, int col);
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+signals:
+    void pasteRequested(const QModelIndex& at);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class GridDelegate;
+    void layoutOverlays();
+    void syncSections();
+    int frozenWidth() const;
+    int frozenHeight() const;
+
+    GridModel* model_ = nullptr;
+    QObject* editorFilter_ = nullptr;
+    FrozenPart* top_ = nullptr;
+    FrozenPart* left_ = nullptr;
+    FrozenPart* corner_ = nullptr;
+};
+
+}  // namespace rankora

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QTabWidget;
+
+namespace rankora {
+
+// The help window: six pages of text and screenshots, always opened at the
+// first ("General Information").
+class Thelppages : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit Thelppages(QWidget* parent = nullptr);
+
+    QTabWidget* pages() const { return pageControl_; }
+
+private:
+    QTabWidget* pageControl_;
+};
+
+}  // namespace rankora

@@ -1,0 +1,516 @@
+#include "app/mainform.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/about.h"
+#include "app/disclaimer.h"
+#include "app/errorbox.h"
+#include "app/gridmodel.h"
+#include "app/gridtableview.h"
+#include "app/helppages.h"
+#include "app/infowidgets.h"
+#include "app/newtabledialog.h"
+#include "app/newversion.h"
+#include "app/programpicture.h"
+#include "app/projectinfo.h"
+#include "app/tabtext.h"
+#include "app/versionstore.h"
+#include "rankora/version.h"
+
+namespace rankora {
+
+char decimalSeparatorOf(const QLocale& locale) {
+    return locale.decimalPoint() == QStringLiteral(",") ? ',' : '.';
+}
+
+// Keeps the window's menu shortcuts (Ctrl+E, Ctrl+R, …) working while a text
+// field or a cell editor has the focus: a line edit would otherwise claim some
+// of them for itself (Ctrl+E moves to the end of the line on X11).
+class ShortcutGuard : public QObject {
+public:
+    explicit ShortcutGuard(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const QKeySequence pressed(key->keyCombination());
+            for (const QAction* action : window_->findChildren<QAction*>()) {
+                if (!action->shortcut().isEmpty() &&
+                    action->shortcut().matches(pressed) == QKeySequence::ExactMatch)
+                    return true;  // not claimed: the shortcut runs
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+};
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+QLabel* fieldLabel(const QString& text, const QString& name) {
+    auto* label = new QLabel(text);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+}  // namespace
+
+Tmainform::Tmainform(QWidget* parent) : Tmainform(QLocale::system(), parent) {}
+
+Tmainform::Tmainform(const QLocale& locale, QWidget* parent)
+    : QMainWindow(parent), model_(decimalSeparatorOf(locale)), locale_(locale) {
+    setObjectName(QStringLiteral("mainform"));
+    setWindowTitle(QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
+    setWindowIcon(programIcon());
+    resize(800, 600);
+    shortcutGuard_ = new ShortcutGuard(this);
+    createWidgets();
+    createActions();
+    FormCreate();
+    showModel();
+}
+
+Tmainform::~Tmainform() = default;
+
+// ---- construction -----------------------------------------------------------
+
+void Tmainform::createWidgets() {
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Top panel: alpha, missing values, calculate.
+    auto* panel1 = new QFrame;
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel1->setFixedHeight(81);
+    inputalpha_ = new QLineEdit;
+    inputalpha_->setObjectName(QStringLiteral("inputalpha"));
+    inputalpha_->setFixedWidth(90);
+    inputalpha_->installEventFilter(shortcutGuard_);
+    missvals_ = new QLineEdit;
+    missvals_->setObjectName(QStringLiteral("missvals"));
+    missvals_->setFixedWidth(90);
+    missvals_->installEventFilter(shortcutGuard_);
+    auto* missLabel = new QLabel(QStringLiteral("missing values: "));
+    missLabel->setObjectName(QStringLiteral("Label13"));
+    calculate_ = new QPushButton(QStringLiteral("calculate"));
+    calculate_->setObjectName(QStringLiteral("calculate"));
+    QFont bold = calculate_->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    calculate_->setFont(bold);
+    calculate_->setMinimumSize(120, 36);
+    // Kept for the handler's name: never shown, run at every close.
+    auto* saveRegistry = new QPushButton(QStringLiteral("SaveRegistryButton"), panel1);
+    saveRegistry->setObjectName(QStringLiteral("SaveRegistryButton"));
+    saveRegistry->hide();
+    connect(saveRegistry, &QPushButton::clicked, this,
+            [this] { runCommand([this] { SaveRegistryButtonClick(); }, NoTable); });
+
+    auto* top = new QHBoxLayout(panel1);
+    top->setContentsMargins(16, 8, 16, 8);
+    top->addWidget(new QLabel(QStringLiteral("alpha:")));
+    top->addWidget(inputalpha_);
+    top->addSpacing(24);
+    top->addWidget(missLabel);
+    top->addWidget(missvals_);
+    top->addSpacing(40);
+    top->addWidget(calculate_);
+    top->addStretch();
+    layout->addWidget(panel1);
+
+    // The pages.
+    datapages_ = new QTabWidget;
+    datapages_->setObjectName(QStringLiteral("datapages"));
+    QFont tabFont = datapages_->tabBar()->font();
+    tabFont.setBold(true);
+    tabFont.setItalic(true);
+    tabFont.setUnderline(true);
+    tabFont.setPointSize(12);
+    datapages_->tabBar()->setFont(tabFont);
+
+    inputModel_ = new GridModel(model_.inputgrid(), this);
+    rankModel_ = new GridModel(model_.rankgrid(), this);
+    multiModel_ = new GridModel(model_.multigrid(), this);
+
+    inputgrid_ = new GridTableView;
+    inputgrid_->setObjectName(QStringLiteral("inputgrid"));
+    inputgrid_->setGridModel(inputModel_);
+    inputgrid_->setEditorEventFilter(shortcutGuard_);
+    connect(inputgrid_, &GridTableView::pasteRequested, this, [this](const QModelIndex& at) {
+        const int row = at.isValid() ? at.row() : 0;
+        const int col = at.isValid() ? at.column() : 0;
+        const QString text = QApplication::clipboard()->text();
+        const bool whole = row == 0 && col == 0;
+        runCommand([&] { pasteIntoInput(text, row, col); }, whole ? AllTables : InputTable);
+    });
+    rankgrid_ = new GridTableView;
+    rankgrid_->setObjectName(QStringLiteral("rankgrid"));
+    rankgrid_->setGridModel(rankModel_);
+    rankgrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    datapages_->addTab(inputgrid_, QStringLiteral("input"));
+    datapages_->addTab(rankgrid_, QStringLiteral("ranked"));
+    datapages_->addTab(createOutputPage(), QStringLiteral("output"));
+    layout->addWidget(datapages_, 1);
+
+    setCentralWidget(central);
+}
+
+QWidget* Tmainform::createOutputPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Panel4: the overall test and the order of the comparison table.
+    auto* panel4 = new QFrame;
+    panel4->setObjectName(QStringLiteral("Panel4"));
+    auto* overall = new QGridLayout;
+    overall->setHorizontalSpacing(12);
+    QLabel* heading = boldLabel(QStringLiteral("over-all test:"));
+    overall->addWidget(heading, 0, 0, 1, 2);
+    t2value_ = fieldLabel({}, QStringLiteral("t2value"));
+    dfnr1_ = fieldLabel({}, QStringLiteral("dfnr1"));
+    dfnr2_ = fieldLabel({}, QStringLiteral("dfnr2"));
+    probfield_ = fieldLabel({}, QStringLiteral("probfield"));
+    const std::pair<const char*, QLabel*> fields[] = {
+        {"test statistic:", t2value_}, {"df1:", dfnr1_}, {"df2:", dfnr2_}, {"p:", probfield_}};
+    int row = 1;
+    for (const auto& [caption, field] : fields) {
+        overall->addWidget(new QLabel(QString::fromLatin1(caption)), row, 0);
+        overall->addWidget(field, row, 1);
+        ++row;
+    }
+    overall->setColumnMinimumWidth(1, 180);
+
+    auto* group = new QGroupBox(QStringLiteral(" Sort multiple comparison grid: "));
+    group->setObjectName(QStringLiteral("SortMultipleRG"));
+    auto* keep = new QRadioButton(QStringLiteral("keep input order"));
+    keep->setObjectName(QStringLiteral("keepInputOrder"));
+    auto* sort = new QRadioButton(QStringLiteral("sort by mean rank"));
+    sort->setObjectName(QStringLiteral("sortByMeanRank"));
+    keep->setChecked(true);
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(keep);
+    groupLayout->addWidget(sort);
+    sortMultipleRG_ = new QButtonGroup(this);
+    sortMultipleRG_->addButton(keep, 0);
+    sortMultipleRG_->addButton(sort, 1);
+    connect(sortMultipleRG_, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
+        if (checked)
+            runCommand([this, item] { SortMultipleRGClick(item); }, RankTable | ComparisonTable);
+    });
+
+    auto* panel4Layout = new QHBoxLayout(panel4);
+    panel4Layout->setContentsMargins(16, 8, 16, 8);
+    panel4Layout->addLayout(overall);
+    panel4Layout->addSpacing(40);
+    panel4Layout->addWidget(group, 0, Qt::AlignTop);
+    panel4Layout->addStretch();
+    layout->addWidget(panel4);
+
+    // Panel5: the heading of the comparison and the critical difference.
+    auto* panel5 = new QFrame;
+    panel5->setObjectName(QStringLiteral("Panel5"));
+    mulcomplabel_ = boldLabel({});
+    mulcomplabel_->setObjectName(QStringLiteral("mulcomplabel"));
+    critdifflabel_ = fieldLabel({}, QStringLiteral("critdifflabel"));
+    auto* panel5Layout = new QHBoxLayout(panel5);
+    panel5Layout->setContentsMargins(16, 4, 16, 4);
+    panel5Layout->addWidget(mulcomplabel_);
+    panel5Layout->addSpacing(40);
+    panel5Layout->addWidget(new QLabel(QStringLiteral("critical difference:")));
+    panel5Layout->addWidget(critdifflabel_);
+    panel5Layout->addStretch();
+    layout->addWidget(panel5);
+
+    multigrid_ = new GridTableView;
+    multigrid_->setObjectName(QStringLiteral("multigrid"));
+    multigrid_->setGridModel(multiModel_);
+    multigrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(multigrid_, 1);
+    return page;
+}
+
+void Tmainform::createActions() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    QAction* newTable = file->addAction(QStringLiteral("&New table…"));
+    newTable->setObjectName(QStringLiteral("NewTable1"));
+    newTable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    connect(newTable, &QAction::triggered, this, [this] {
+        runCommand([this] { NewTableClick(); });
+    });
+    QAction* read = file->addAction(QStringLiteral("&Read data from Excel file"));
+    read->setObjectName(QStringLiteral("ReadExcel1"));
+    read->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(read, &QAction::triggered, this, [this] { runCommand([this] { ReadExcel1Click(); }); });
+    QAction* save = file->addAction(QStringLiteral("&Save results to Excel"));
+    save->setObjectName(QStringLiteral("SavetoExcel1"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this,
+            [this] { runCommand([this] { SavetoExcel1Click(); }, NoTable); });
+    QAction* exitSeparator = file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("&Exit"));
+    exit->setObjectName(QStringLiteral("Exit1"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(exit, &QAction::triggered, this, &Tmainform::Exit1Click);
+    createLinkActions(file, read);
+    (void)exitSeparator;
+
+    // A menu-bar item without a menu: choosing it calculates at once.
+    QAction* calculate = menuBar()->addAction(QStringLiteral("Calculate"));
+    calculate->setObjectName(QStringLiteral("Calculate1"));
+    auto run = [this] { runCommand([this] { calculateClick(); }, RankTable | ComparisonTable); };
+    connect(calculate, &QAction::triggered, this, run);
+    connect(calculate_, &QPushButton::clicked, this, run);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    QAction* helpItem = help->addAction(QStringLiteral("&Help"));
+    helpItem->setObjectName(QStringLiteral("Help2"));
+    connect(helpItem, &QAction::triggered, this,
+            [this] { runCommand([this] { Help2Click(); }, NoTable); });
+    QAction* disclaimer = help->addAction(QStringLiteral("&Disclaimer"));
+    disclaimer->setObjectName(QStringLiteral("Disclaimer1"));
+    connect(disclaimer, &QAction::triggered, this,
+            [this] { runCommand([this] { Disclaimer1Click(); }, NoTable); });
+    QAction* about = help->addAction(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("About1"));
+    connect(about, &QAction::triggered, this,
+            [this] { runCommand([this] { About1Click(); }, NoTable); });
+}
+
+void Tmainform::FormCreate() {
+    // The model starts with 0.05 in the user's notation; the calculation reads
+    // it back with the same separator.
+    inputalpha_->setText(qs(model_.inputalpha()));
+}
+
+// ---- running commands -----------------------------------------------------------
+
+void Tmainform::handOverInputs() {
+    model_.setInputalpha(inputalpha_->text().toStdString());
+    model_.setMissvals(missvals_->text().toStdString());
+    model_.setSortOrder(std::max(0, sortMultipleRG_->checkedId()));
+}
+
+bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
+    inputgrid_->commitPendingEdit();
+    try {
+        handOverInputs();
+        command();
+        showModel(tables);
+        return true;
+    } catch (const CellConversionError& error) {
+        showModel(tables);
+        showErrorBox(this, errorText(error));
+        showCellError(error.col(), error.row());
+    } catch (const std::exception& error) {
+        showModel(tables);
+        showErrorBox(this, errorText(error));
+    } catch (...) {
+        showModel(tables);
+        showErrorBox(this, QStringLiteral("An unexpected error occurred."));
+    }
+    return false;
+}
+
+void Tmainform::showModel(int tables) {
+    const std::pair<int, std::pair<GridModel*, GridTableView*>> views[] = {
+        {InputTable, {inputModel_, inputgrid_}},
+        {RankTable, {rankModel_, rankgrid_}},
+        {ComparisonTable, {multiModel_, multigrid_}},
+    };
+    for (const auto& [table, pair] : views) {
+        if (!(tables & table)) continue;
+        pair.first->reset();
+        pair.second->fitColumns();
+    }
+    t2value_->setText(qs(model_.t2value()));
+    dfnr1_->setText(qs(model_.dfnr1()));
+    dfnr2_->setText(qs(model_.dfnr2()));
+    probfield_->setText(qs(model_.probfield()));
+    critdifflabel_->setText(qs(model_.critdifflabel()));
+    mulcomplabel_->setText(qs(model_.mulcomplabel()));
+    multigrid_->setVisible(model_.multigridVisible());
+
+    const QString alpha = qs(model_.inputalpha());
+    if (inputalpha_->text() != alpha) inputalpha_->setText(alpha);
+    const QString missing = qs(model_.missvals());
+    if (missvals_->text() != missing) missvals_->setText(missing);
+    if (QAbstractButton* item = sortMultipleRG_->button(model_.sortOrder());
+        item != nullptr && !item->isChecked()) {
+        const QSignalBlocker blocker(sortMultipleRG_);
+        item->setChecked(true);
+    }
+}
+
+void Tmainform::showCellError(int col, int row) {
+    datapages_->setCurrentIndex(0);
+    inputgrid_->showCell(row, col);
+}
+
+// ---- the commands -----------------------------------------------------------------
+
+void Tmainform::calculateClick() { model_.calculateClick(); }
+
+void Tmainform::SortMultipleRGClick(int item) { model_.SortMultipleRGClick(item); }
+
+void Tmainform::SortMultiGrid() { model_.SortMultiGrid(); }
+
+void Tmainform::clearinterface() { model_.clearinterface(); }
+
+void Tmainform::NewTableClick() {
+    NewTableDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    model_.newTable(dialog.dataRows(), dialog.dataCols());
+    showModel();
+    datapages_->setCurrentIndex(0);
+    inputgrid_->showCell(1, 1);
+}
+
+void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
+    const TextBlock block = parseTabText(text);
+    if (block.empty()) throw Error("The clipboard holds no text to paste.");
+    if (row == 0 && col == 0) {
+        // A whole table with its identifiers, as a read of it would take it.
+        model_.loadTable(block, model_.missvals());
+        return;
+    }
+    if (row < 1 || col < 1)
+        throw Error(
+            "Paste at a data cell to fill data cells, or at the top-left cell to take a whole "
+            "table with its identifiers.");
+
+    std::size_t width = 0;
+    for (const auto& line : block) width = std::max(width, line.size());
+    const auto height = block.size();
+    const std::int64_t needCols = std::int64_t{col} + static_cast<std::int64_t>(width);
+    const std::int64_t needRows = std::int64_t{row} + static_cast<std::int64_t>(height);
+    if (needCols > INT32_MAX || needRows > INT32_MAX ||
+        (needCols - 1) * (needRows - 1) > NewTableDialog::kMaxCells)
+        throw Error("The pasted text needs a table larger than the program can hold.");
+
+    TextTable& table = model_.inputgrid();
+    const std::int32_t oldCols = model_.ncols();
+    const std::int32_t oldRows = model_.nrows();
+    const auto newCols = static_cast<std::int32_t>(std::max<std::int64_t>(oldCols, needCols - 1));
+    const auto newRows = static_cast<std::int32_t>(std::max<std::int64_t>(oldRows, needRows - 1));
+    if (newCols + 1 > table.colCount() || newRows + 1 > table.rowCount())
+        table.setSize(std::max(table.colCount(), newCols + 1),
+                      std::max(table.rowCount(), newRows + 1));
+    // Lines that the block adds get identifiers, as in a new table.
+    for (std::int32_t c = oldCols + 1; c <= newCols; ++c)
+        if (table.at(c, 0).empty()) table.setCell(c, 0, "C" + std::to_string(c));
+    for (std::int32_t r = oldRows + 1; r <= newRows; ++r)
+        if (table.at(0, r).empty()) table.setCell(0, r, "R" + std::to_string(r));
+    if (newCols != oldCols || newRows != oldRows) model_.setCounts(newCols, newRows);
+
+    for (std::size_t i = 0; i < height; ++i)
+        for (std::size_t j = 0; j < block[i].size(); ++j)
+            table.setCell(col + static_cast<int>(j), row + static_cast<int>(i), block[i][j]);
+}
+
+void Tmainform::Help2Click() {
+    Thelppages help(this);
+    help.pages()->setCurrentIndex(0);
+    help.exec();
+}
+
+void Tmainform::Disclaimer1Click() {
+    Tdisclaimwindow disclaimer(this);
+    disclaimer.exec();
+}
+
+void Tmainform::About1Click() {
+    TAboutBox about(this);
+    about.setVersion(QString::fromUtf8(kVersion), QString::fromUtf8(kReleaseDate));
+    about.setPageUrl(QUrl(QString::fromUtf8(kProjectPageUrl)));
+    about.exec();
+}
+
+void Tmainform::Exit1Click() { close(); }
+
+// ---- version tracking ---------------------------------------------------------
+
+void Tmainform::CheckVersion() {
+    const std::optional<QString> stored = readStoredVersion();
+    if (!stored) return;  // no settings to read: nothing to compare with
+    const QString current = QString::fromUtf8(kVersion);
+    if (*stored == current) return;
+    TNewVersionWarning notice(this);
+    notice.setVersions(*stored, current, QString::fromUtf8(kReleaseDate));
+    notice.exec();
+}
+
+void Tmainform::SaveRegistryButtonClick() { storeVersion(QString::fromUtf8(kVersion)); }
+
+// ---- window events ---------------------------------------------------------------
+
+void Tmainform::FormActivate() {
+    try {
+        CheckVersion();
+    } catch (const std::exception& error) {
+        // The rest of the first activation is skipped for this run.
+        showErrorBox(this, errorText(error));
+        return;
+    }
+    model_.markEmpty();
+    datapages_->setCurrentIndex(0);
+    showModel();
+}
+
+void Tmainform::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
+        activated_ = true;
+        // After the activation has been handled, so the notice is modal over a
+        // window that is fully shown.
+        QMetaObject::invokeMethod(this, &Tmainform::FormActivate, Qt::QueuedConnection);
+    }
+}
+
+void Tmainform::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    }
+}
+
+void Tmainform::closeEvent(QCloseEvent* event) {
+    // Every close stores the version; a failure is reported and the window
+    // closes all the same.
+    runCommand([this] { SaveRegistryButtonClick(); }, NoTable);
+    event->accept();
+}
+
+}  // namespace rankora

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QLocale>
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "analysis/model.h"
+
+class QAction;
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+
+namespace rankora {
+
+class GridModel;
+class GridTableView;
+class ShortcutGuard;
+
+// The main window: the alpha and missing-value fields, the "calculate"
+// button, the pages "input", "ranked" and "output" with their tables and
+// result fields, and the menu. It owns one AnalysisModel and shows it; every
+// command works on the model and the window then shows the model's state.
+class Tmainform : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The user's decimal separator comes from `locale` (the system's by default).
+    explicit Tmainform(QWidget* parent = nullptr);
+    explicit Tmainform(const QLocale& locale, QWidget* parent = nullptr);
+    ~Tmainform() override;
+
+    AnalysisModel& model() { return model_; }
+    const AnalysisModel& model() const { return model_; }
+
+    // Runs a command: an open cell edit is committed and the fields are handed
+    // to the model first; afterwards the window shows the model's state. An
+    // error is shown in the error box (for a cell that is not a number the
+    // input page then shows that cell) and the result is false.
+    // `tables` names the tables the command may change; only their views are
+    // reset (the others keep their scroll position and current cell).
+    enum Table { NoTable = 0, InputTable = 1, RankTable = 2, ComparisonTable = 4, AllTables = 7 };
+    bool runCommand(const std::function<void()>& command, int tables = AllTables);
+
+    // Shows the model's current state: the given tables, the result fields
+    // and the inputs.
+    void showModel(int tables = AllTables);
+
+    // --- commands (each throws on failure; runCommand shows the error) -------
+    void calculateClick();
+    void SortMultipleRGClick(int item);
+    void SortMultiGrid();
+    void clearinterface();
+    void ReadExcel1Click();    // mainform_link.cpp
+    void SavetoExcel1Click();  // mainform_link.cpp
+    void NewTableClick();
+    // Pastes tab-separated text into the input table at a cell: at the corner
+    // cell a whole table with its identifiers, at a data cell data only.
+    void pasteIntoInput(const QString& text, int row, int col);
+    void Help2Click();
+    void Disclaimer1Click();
+    void About1Click();
+    void Exit1Click();
+
+    // --- version tracking ----------------------------------------------------
+    void CheckVersion();
+    void SaveRegistryButtonClick();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormActivate();
+    void createWidgets();
+    void createActions();
+    // The spreadsheet link's own items of the File menu, placed before `before`
+    // (mainform_link.cpp).
+    void createLinkActions(QMenu* fileMenu, QAction* before);
+    void handOverInputs();
+    void showCellError(int col, int row);
+    QWidget* createOutputPage();
+
+    AnalysisModel model_;
+    QLocale locale_;
+    bool activated_ = false;
+    bool centred_ = false;
+
+    QLineEdit* inputalpha_ = nullptr;
+    QLineEdit* missvals_ = nullptr;
+    QPushButton* calculate_ = nullptr;
+    QTabWidget* datapages_ = nullptr;
+    GridTableView* inputgrid_ = nullptr;
+    GridTableView* rankgrid_ = nullptr;
+    GridTableView* multigrid_ = nullptr;
+    GridModel* inputModel_ = nullptr;
+    GridModel* rankModel_ = nullptr;
+    GridModel* multiModel_ = nullptr;
+    QLabel* t2value_ = nullptr;
+    QLabel* dfnr1_ = nullptr;
+    QLabel* dfnr2_ = nullptr;
+    QLabel* probfield_ = nullptr;
+    QLabel* mulcomplabel_ = nullptr;
+    QLabel* critdifflabel_ = nullptr;
+    QButtonGroup* sortMultipleRG_ = nullptr;
+    ShortcutGuard* shortcutGuard_ = nullptr;
+};
+
+// The decimal separator of a locale as the analysis takes it: ',' or '.'.
+char decimalSeparatorOf(const QLocale& locale);
+
+}  // namespace rankora

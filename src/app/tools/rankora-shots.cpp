@@ -1,0 +1,267 @@
+// rankora-shots: renders the screenshots of the program, offscreen.
+//
+//   rankora-shots --help-pictures DIR   the five pictures of the help window
+//   rankora-shots --pages DIR           the pages "input", "ranked" and
+//                                       "output" for the 3 × 4 example table
+//                                       (1 2 1 1 / 2 1 3 2 / 3 3 2 3, alpha 0.1)
+//
+// The help pictures are kept in src/app/resources/help and compiled into the
+// program. Regenerate them whenever the windows change:
+//
+//   cmake --build BUILD --target help-shots
+//
+// which runs `rankora-shots --help-pictures src/app/resources/help` on the
+// offscreen platform; then rebuild and commit the PNGs.
+//
+// Each picture is one entry of kHelpShots below. The read and save dialogs'
+// pictures are placeholders until those dialogs exist: replace their entries
+// with functions that build the dialog, fill it in as the help describes and
+// grab it.
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/mainform.h"
+#include "app/versionstore.h"
+#include "rankora/version.h"
+
+namespace {
+
+using rankora::Tmainform;
+using Block = std::vector<std::vector<std::string>>;
+
+// ---- the example table of the help: ten methods compared on eleven genes -----
+
+const char* const kGenes[] = {"BRCA1", "TP53", "EGFR", "MYC",  "KRAS", "PTEN",
+                              "APC",   "RB1",  "VHL",  "CDH1", "SMAD4"};
+const char* const kMethods[] = {"method A", "method B", "method C", "method D", "method E",
+                                "method F", "method G", "method H", "method I", "method J"};
+
+// Method levels in groups, so the comparison shows blocks of rows that do not
+// differ; a fixed pseudo-random spread, so every run gives the same table.
+Block exampleTable() {
+    const double level[] = {0.10, 0.13, 0.34, 0.37, 0.41, 0.60, 0.64, 0.66, 0.90, 0.94};
+    const double gene[] = {1.2, 2.5, 0.8, 3.1, 1.9, 2.2, 1.4, 2.8, 0.6, 1.7, 2.0};
+    std::uint32_t state = 20140917u;
+    auto noise = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * 0.75;
+    };
+    Block block;
+    block.push_back({""});
+    for (const char* g : kGenes) block[0].emplace_back(g);
+    for (std::size_t m = 0; m < std::size(kMethods); ++m) {
+        std::vector<std::string> line{kMethods[m]};
+        for (std::size_t g = 0; g < std::size(kGenes); ++g) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", gene[g] + level[m] + noise());
+            line.emplace_back(text);
+        }
+        block.push_back(std::move(line));
+    }
+    return block;
+}
+
+// ---- helpers ------------------------------------------------------------------------
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// A main window shown offscreen, past its first activation.
+struct ShownWindow {
+    Tmainform window{QLocale::c()};
+    ShownWindow() {
+        window.show();
+        QElapsedTimer timer;
+        timer.start();
+        // The first activation marks the table empty; wait for it.
+        while (window.model().inputgrid().at(0, 0) != "no data" && timer.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        settle();
+    }
+    template <class T>
+    T* child(const char* name) {
+        return window.findChild<T*>(QString::fromLatin1(name));
+    }
+    void load(const Block& block, const std::string& missing) {
+        window.runCommand([&] {
+            window.model().loadTable(block, missing);
+            window.model().setMissvals(missing);
+        });
+    }
+    void calculate(const QString& alpha) {
+        child<QLineEdit>("inputalpha")->setText(alpha);
+        child<QPushButton>("calculate")->click();
+        settle();
+    }
+    QPixmap page(int index) {
+        auto* pages = child<QTabWidget>("datapages");
+        pages->setCurrentIndex(index);
+        pages->setFocus();  // no text cursor in the shot
+        settle();
+        return window.grab();
+    }
+};
+
+QPixmap placeholder(const QString& title, QSize size) {
+    QPixmap pixmap(size);
+    pixmap.fill(QApplication::palette().window().color());
+    QPainter p(&pixmap);
+    p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
+    p.setPen(Qt::black);
+    p.drawText(pixmap.rect(), Qt::AlignCenter | Qt::TextWordWrap,
+               title + QStringLiteral("\n\n(picture of the dialog to come)"));
+    return pixmap;
+}
+
+// ---- the help pictures ----------------------------------------------------------------
+
+// The worksheet: the example table in a spreadsheet grid, from cell B1.
+QPixmap worksheetShot() {
+    const Block block = exampleTable();
+    const int rows = static_cast<int>(block.size()) + 2;
+    const int cols = static_cast<int>(block[0].size()) + 2;
+    QTableWidget sheet(rows, cols);
+    QStringList letters;
+    for (int c = 0; c < cols; ++c) letters << QString(QChar(u'A' + c));
+    sheet.setHorizontalHeaderLabels(letters);
+    for (int r = 0; r < static_cast<int>(block.size()); ++r)
+        for (int c = 0; c < static_cast<int>(block[static_cast<std::size_t>(r)].size()); ++c) {
+            auto* item = new QTableWidgetItem(QString::fromStdString(
+                block[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]));
+            if (r > 0 && c > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            sheet.setItem(r, c + 1, item);
+        }
+    sheet.horizontalHeader()->setDefaultSectionSize(62);
+    sheet.setColumnWidth(0, 40);
+    sheet.setColumnWidth(1, 80);
+    sheet.verticalHeader()->setDefaultSectionSize(22);
+    sheet.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sheet.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sheet.setCurrentCell(-1, -1);
+    sheet.setFocusPolicy(Qt::NoFocus);
+    sheet.resize(sheet.verticalHeader()->width() + 40 + 80 + 62 * (cols - 2) + 4,
+                 sheet.horizontalHeader()->height() + 22 * rows + 4);
+    sheet.show();
+    settle();
+    return sheet.grab();
+}
+
+QPixmap readDialogShot() {
+    return placeholder(QStringLiteral("Read values from Excel:\nbook, sheet, columns B to M, "
+                                      "rows 1 to 11, missing values -99"),
+                       QSize(360, 300));
+}
+
+QPixmap outputShot() {
+    ShownWindow shown;
+    shown.load(exampleTable(), "-99");
+    shown.child<QRadioButton>("sortByMeanRank")->click();
+    shown.calculate(QStringLiteral("0.05"));
+    return shown.page(2);
+}
+
+QPixmap saveDialogShot() {
+    return placeholder(QStringLiteral("Save results to Excel:\nnew sheet, column A, row 1"),
+                       QSize(360, 260));
+}
+
+QPixmap errorBoxShot() {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Rankora"),
+                    QStringLiteral("'a' is not a valid floating point value"), QMessageBox::Ok);
+    box.show();
+    settle();
+    return box.grab();
+}
+
+struct Shot {
+    const char* file;
+    std::function<QPixmap()> render;
+};
+
+const Shot kHelpShots[] = {
+    {"worksheet.png", worksheetShot}, {"readdialog.png", readDialogShot},
+    {"output.png", outputShot},       {"savedialog.png", saveDialogShot},
+    {"errorbox.png", errorBoxShot},
+};
+
+// ---- the three pages for the small example -------------------------------------------
+
+std::vector<std::pair<QString, QPixmap>> pageShots() {
+    ShownWindow shown;
+    shown.load({{"", "C1", "C2", "C3", "C4"},
+                {"R1", "1", "2", "1", "1"},
+                {"R2", "2", "1", "3", "2"},
+                {"R3", "3", "3", "2", "3"}},
+               "");
+    shown.calculate(QStringLiteral("0.1"));
+    return {{QStringLiteral("page-input.png"), shown.page(0)},
+            {QStringLiteral("page-ranked.png"), shown.page(1)},
+            {QStringLiteral("page-output.png"), shown.page(2)}};
+}
+
+bool save(const QDir& dir, const QString& file, const QPixmap& pixmap) {
+    const QString path = dir.filePath(file);
+    if (!pixmap.save(path, "PNG")) {
+        std::fprintf(stderr, "rankora-shots: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: rankora-shots --help-pictures DIR | --pages DIR\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) return usage();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+
+    // Settings of our own, so the user's are not touched and the window opens
+    // without the new-version notice.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    rankora::storeVersion(QString::fromUtf8(rankora::kVersion));
+
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QDir dir(QString::fromLocal8Bit(argv[2]));
+    if (!QDir().mkpath(dir.path())) {
+        std::fprintf(stderr, "rankora-shots: cannot create %s\n", argv[2]);
+        return 1;
+    }
+    bool ok = true;
+    if (mode == QStringLiteral("--help-pictures")) {
+        for (const Shot& shot : kHelpShots) ok = save(dir, QString::fromLatin1(shot.file), shot.render()) && ok;
+    } else if (mode == QStringLiteral("--pages")) {
+        for (const auto& [file, pixmap] : pageShots()) ok = save(dir, file, pixmap) && ok;
+    } else {
+        return usage();
+    }
+    return ok ? 0 : 1;
+}
