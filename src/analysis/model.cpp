@@ -58,13 +58,16 @@ void AnalysisModel::ranking() {
 
     // 1. Ranks within each column. Every cell is converted once, column by
     // column and row by row, so the first cell that is not a number is the
-    // one named; nothing is written before all cells have been read.
-    std::vector<double> ranks((static_cast<std::size_t>(b) + 2) * (kk + 1), 0.0);
+    // one named; no table or field is written before all cells have been read
+    // (the ranks themselves may then hold partial values, which nothing reads).
+    const std::size_t rankCount = (static_cast<std::size_t>(b) + 2) * (kk + 1);
+    if (ranks_.size() != rankCount) ranks_.assign(rankCount, 0.0);
+    std::vector<double>& ranks = ranks_;
     {
         std::vector<std::pair<double, std::int32_t>> column(kk);
         for (int c = 1; c <= b; ++c) {
             for (int r = 1; r <= k; ++r) {
-                const std::string& text = inputgrid_.at(c, r);
+                const std::string_view text = inputgrid_.at(c, r);
                 double x;
                 if (!tryTextToFloat(text, sep_, x))
                     throw CellConversionError(notAFloatMessage(text), c, r);
@@ -83,21 +86,17 @@ void AnalysisModel::ranking() {
             }
         }
     }
-    ranks_ = std::move(ranks);
     ranksums_.assign(kk + 1, 0.0);
 
     // 2. The rank table.
+    rankgrid_.clear();  // every cell but the unused corner is written below
     rankgrid_.setSize(b + 3, inputgrid_.rowCount());
     rankgrid_.setCell(b + 1, 0, "rank sum");
     rankgrid_.setCell(b + 2, 0, "mean rank");
     for (int c = 1; c <= b; ++c) rankgrid_.setCell(c, 0, inputgrid_.at(c, 0));
     for (int r = 1; r <= k; ++r) {
         rankgrid_.setCell(0, r, inputgrid_.at(0, r));
-        for (int c = 1; c <= b; ++c) {
-            std::string& cell = rankgrid_.at(c, r);
-            cell.clear();
-            appendGeneral(cell, ranks_[index(c, r, k)], sep_);
-        }
+        for (int c = 1; c <= b; ++c) rankgrid_.setCellGeneral(c, r, ranks_[index(c, r, k)], sep_);
     }
 
     // 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums / b).
@@ -209,35 +208,38 @@ void AnalysisModel::SortMultipleRGClick(int item) {
         SortMultiGrid();
 }
 
-void AnalysisModel::loadTable(std::vector<std::vector<std::string>> block,
+void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute) {
+    const int cols = block.colCount();
+    const int rows = block.rowCount();
+    if (rows < 2 || cols < 2)
+        throw Error("A table needs at least two rows and two columns: the first row holds the "
+                    "column identifiers and the first column the row identifiers");
+    clearinterface();
+    if (substitute) {
+        missvals_ = *substitute;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c)
+                if (isBlankText(block.at(c, r))) block.setCell(c, r, missvals_);
+    }
+    block.setFixedCols(1);
+    block.setFixedRows(1);
+    inputgrid_ = std::move(block);
+    setCounts(cols - 1, rows - 1);
+}
+
+void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,
                               std::optional<std::string> substitute) {
     std::size_t width = 0;
     for (const auto& line : block) width = std::max(width, line.size());
-    if (block.size() < 2 || width < 2)
-        throw Error("A table needs at least two rows and two columns: the first row holds the "
-                    "column identifiers and the first column the row identifiers");
     if (block.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1) ||
         width > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1))
         throw Error("The table is too large");
-    const int cols = static_cast<int>(width);
-    const int rows = static_cast<int>(block.size());
-    clearinterface();
-    if (substitute) missvals_ = *substitute;
-    inputgrid_.setSize(cols, rows);
-    for (int r = 0; r < rows; ++r) {
-        auto& line = block[static_cast<std::size_t>(r)];
-        line.resize(width);
-        for (int c = 0; c < cols; ++c) {
-            std::string& text = line[static_cast<std::size_t>(c)];
-            if (substitute && isBlankText(text))
-                inputgrid_.setCell(c, r, missvals_);
-            else
-                inputgrid_.setCell(c, r, std::move(text));
-        }
-    }
-    inputgrid_.setFixedCols(1);
-    inputgrid_.setFixedRows(1);
-    setCounts(cols - 1, rows - 1);
+    TextTable::Builder builder;
+    for (const auto& line : block)
+        for (std::size_t c = 0; c < width; ++c)
+            builder.field(c < line.size() ? std::string_view(line[c]) : std::string_view(),
+                          c + 1 == width);
+    loadTable(builder.finish(), std::move(substitute));
 }
 
 void AnalysisModel::newTable(std::int32_t dataRows, std::int32_t dataCols) {

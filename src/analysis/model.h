@@ -112,7 +112,8 @@ public:
     // taken as they are. Lines shorter than the longest are filled with empty
     // cells first. The block needs at least two lines and two columns; a
     // smaller one is refused before anything changes.
-    void loadTable(std::vector<std::vector<std::string>> block,
+    void loadTable(TextTable block, std::optional<std::string> substitute);
+    void loadTable(const std::vector<std::vector<std::string>>& block,
                    std::optional<std::string> substitute);
     // An empty table of dataRows × dataCols with identifiers R1 … Rk and
     // C1 … Cb, as a read of that size would leave it.

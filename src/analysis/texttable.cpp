@@ -1,35 +1,99 @@
 #include "analysis/texttable.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "analysis/numtext.h"
 #include "stats/error.h"
 
 namespace rankora {
 
 TextTable::TextTable(int cols, int rows, int fixedCols, int fixedRows)
-    : cols_(cols), rows_(rows), fixedCols_(fixedCols), fixedRows_(fixedRows),
-      cells_(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows)) {}
+    : cols_(std::max(cols, 0)), rows_(std::max(rows, 0)), fixedCols_(fixedCols), fixedRows_(fixedRows),
+      cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
+
+namespace {
+void checkSizes(std::size_t offset, std::size_t length) {
+    if (length > TextTable::kMaxCellText)
+        throw Error("A cell holds more than 16 million characters; such a text cannot be a table cell");
+    if (offset + length > TextTable::kMaxText)
+        throw Error("The table holds more text than can be kept in memory");
+}
+}  // namespace
+
+void TextTable::append(Slice& s, std::string_view text) {
+    checkSizes(text_.size(), text.size());
+    garbage_ += s.length();
+    s = Slice(text_.size(), text.size());
+    text_.append(text);
+}
+
+void TextTable::compactIfWasteful() {
+    // Edits leave the old texts behind; once they are most of the buffer,
+    // copy the live texts into a fresh one.
+    if (garbage_ < (1u << 20) || garbage_ * 2 < text_.size()) return;
+    std::string fresh;
+    fresh.reserve(text_.size() - garbage_);
+    for (Slice& s : cells_) {
+        const std::size_t at = fresh.size();
+        fresh.append(text_, s.offset(), s.length());
+        s = Slice(at, s.length());
+    }
+    text_ = std::move(fresh);
+    garbage_ = 0;
+}
+
+void TextTable::setCell(int col, int row, std::string_view text) {
+    if (!text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+        // A slice of our own buffer: copy it out first, the buffer may move.
+        const std::string copy(text);
+        setCell(col, row, copy);
+        return;
+    }
+    Slice& s = cells_[index(col, row)];
+    if (text.size() <= s.length()) {
+        // The new text fits where the old one was.
+        text.copy(text_.data() + s.offset(), text.size());
+        garbage_ += s.length() - text.size();
+        s = Slice(s.offset(), text.size());
+        return;
+    }
+    append(s, text);
+    compactIfWasteful();
+}
+
+void TextTable::setCellGeneral(int col, int row, double value, char decimalSeparator) {
+    Slice& s = cells_[index(col, row)];
+    garbage_ += s.length();
+    const std::size_t at = text_.size();
+    appendGeneral(text_, value, decimalSeparator);
+    checkSizes(at, text_.size() - at);
+    s = Slice(at, text_.size() - at);
+}
 
 void TextTable::setSize(int cols, int rows) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
     if (cols == cols_ && rows == rows_) return;
+    const auto total = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
     if (cols == cols_) {
-        // Rows are stored one after the other: only the tail changes.
-        cells_.resize(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-        rows_ = rows;
-        return;
+        for (std::size_t i = total; i < cells_.size(); ++i) garbage_ += cells_[i].length();
+        cells_.resize(total);
+    } else {
+        std::vector<Slice> cells(total);
+        for (int r = 0; r < std::min(rows, rows_); ++r)
+            for (int c = 0; c < std::min(cols, cols_); ++c) {
+                Slice& from = cells_[index(c, r)];
+                cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                      static_cast<std::size_t>(c)] = from;
+                from = Slice();
+            }
+        for (const Slice& s : cells_) garbage_ += s.length();
+        cells_ = std::move(cells);
     }
-    std::vector<std::string> cells(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows));
-    const int keepCols = std::min(cols, cols_);
-    const int keepRows = std::min(rows, rows_);
-    for (int r = 0; r < keepRows; ++r)
-        for (int c = 0; c < keepCols; ++c)
-            cells[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
-                  static_cast<std::size_t>(c)] = std::move(at(c, r));
-    cells_ = std::move(cells);
     cols_ = cols;
     rows_ = rows;
+    compactIfWasteful();
 }
 
 void TextTable::setFixedCols(int n) {
@@ -45,9 +109,48 @@ void TextTable::setFixedRows(int n) {
 }
 
 void TextTable::clear() {
-    for (std::string& s : cells_) s.clear();
+    std::fill(cells_.begin(), cells_.end(), Slice());
+    text_.clear();
+    garbage_ = 0;
 }
 
 void cleargrid(TextTable& grid) { grid.clear(); }
+
+void TextTable::Builder::field(std::string_view text, bool endOfLine) {
+    if (width_ < 0 || inLine_ < width_) {
+        checkSizes(text_.size(), text.size());
+        cells_.emplace_back(text_.size(), text.size());
+        text_.append(text);
+    }
+    ++inLine_;
+    if (!endOfLine) return;
+    if (width_ < 0) {
+        width_ = inLine_;
+    } else if (inLine_ != width_) {
+        if (raggedLine_ < 0) {
+            raggedLine_ = lines_;
+            raggedCount_ = inLine_;
+        }
+        for (int i = inLine_; i < width_; ++i) cells_.emplace_back();
+    }
+    inLine_ = 0;
+    ++lines_;
+}
+
+void TextTable::Builder::reserve(std::size_t textBytes, std::size_t cells) {
+    text_.reserve(textBytes);
+    cells_.reserve(cells);
+}
+
+TextTable TextTable::Builder::finish() {
+    if (inLine_ > 0) field({}, true);  // an unfinished last line
+    TextTable t(0, 0, 0, 0);
+    t.cols_ = std::max(width_, 0);
+    t.rows_ = lines_;
+    t.cells_ = std::move(cells_);
+    t.text_ = std::move(text_);
+    *this = Builder();
+    return t;
+}
 
 }  // namespace rankora

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Tables of text cells addressed [column, row], both counted from 0, with a
@@ -22,25 +24,32 @@ public:
 
 // A table that holds its texts. Changing its size keeps the texts of the cells
 // that remain and gives new cells the empty text.
+//
+// The texts live one after another in a single buffer and every cell is a
+// slice of it, so a table of a million cells costs a few bytes per cell and
+// a handful of allocations instead of a string each.
 class TextTable final : public GridView {
 public:
     TextTable(int cols, int rows, int fixedCols, int fixedRows);
+
+    // The longest text of one cell, and of a whole table.
+    static constexpr std::size_t kMaxCellText = 0xFFFFFF;
+    static constexpr std::size_t kMaxText = std::size_t{1} << 40;
 
     int colCount() const override { return cols_; }
     int rowCount() const override { return rows_; }
     int fixedCols() const override { return fixedCols_; }
     int fixedRows() const override { return fixedRows_; }
-    std::string cell(int col, int row) const override { return at(col, row); }
+    std::string cell(int col, int row) const override { return std::string(at(col, row)); }
 
-    const std::string& at(int col, int row) const {
-        return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-                      static_cast<std::size_t>(col)];
+    // The text of cell [col, row], valid until the table next changes.
+    std::string_view at(int col, int row) const {
+        const Slice s = cells_[index(col, row)];
+        return {text_.data() + s.offset(), s.length()};
     }
-    std::string& at(int col, int row) {
-        return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
-                      static_cast<std::size_t>(col)];
-    }
-    void setCell(int col, int row, std::string text) { at(col, row) = std::move(text); }
+    void setCell(int col, int row, std::string_view text);
+    // A number in the general format as the text of cell [col, row].
+    void setCellGeneral(int col, int row, double value, char decimalSeparator);
 
     void setColCount(int cols) { setSize(cols, rows_); }
     void setRowCount(int rows) { setSize(cols_, rows); }
@@ -53,12 +62,59 @@ public:
     // Every cell to the empty text; sizes and fixed counts stay.
     void clear();
 
+    // Builds a table line by line from fields, as a reader delivers them. The
+    // first line sets the width; a line with another number of fields is
+    // recorded (see raggedLine) and fitted: filled with empty cells, or cut.
+    class Builder {
+    public:
+        void field(std::string_view text, bool endOfLine);
+        int lines() const { return lines_; }
+        // The first line (from 0) whose field count differs from the first
+        // line's, or -1; its field count in raggedCount.
+        int raggedLine() const { return raggedLine_; }
+        int raggedCount() const { return raggedCount_; }
+        int width() const { return width_; }
+        // The table built so far (no fixed columns or rows); the builder starts afresh.
+        TextTable finish();
+        // Room for about this much text and this many cells, to spare regrowing.
+        void reserve(std::size_t textBytes, std::size_t cells);
+
+    private:
+        friend class TextTable;
+        // Where a cell's text lies in the buffer: 40 bits of offset, 24 of length.
+        struct Slice {
+            std::uint64_t bits = 0;
+            Slice() = default;
+            Slice(std::size_t offset, std::size_t length) : bits(offset << 24 | length) {}
+            std::size_t offset() const { return static_cast<std::size_t>(bits >> 24); }
+            std::size_t length() const { return static_cast<std::size_t>(bits & 0xFFFFFF); }
+        };
+
+        std::string text_;
+        std::vector<Slice> cells_;
+        int width_ = -1;
+        int inLine_ = 0;
+        int lines_ = 0;
+        int raggedLine_ = -1;
+        int raggedCount_ = 0;
+    };
+
 private:
+    using Slice = Builder::Slice;
+    std::size_t index(int col, int row) const {
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +
+               static_cast<std::size_t>(col);
+    }
+    void append(Slice& s, std::string_view text);
+    void compactIfWasteful();
+
     int cols_;
     int rows_;
     int fixedCols_;
     int fixedRows_;
-    std::vector<std::string> cells_;  // row by row
+    std::vector<Slice> cells_;  // row by row
+    std::string text_;
+    std::size_t garbage_ = 0;  // bytes of text_ no cell refers to any more
 };
 
 void cleargrid(TextTable& grid);

@@ -40,8 +40,8 @@ std::string todayIso() {
 
 // Where a failing cell lies, in the table's own words.
 std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
-    return " (row '" + m.inputgrid().at(0, e.row()) + "', column '" + m.inputgrid().at(e.col(), 0) +
-           "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
+    return " (row '" + std::string(m.inputgrid().at(0, e.row())) + "', column '" +
+           std::string(m.inputgrid().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
 }
 
 int run(const Options& opt) {
@@ -53,10 +53,7 @@ int run(const Options& opt) {
     if (!(alpha > 0.0 && alpha < 1.0))
         throw Error("alpha must lie between 0 and 1 (exclusive), not " + opt.alpha);
 
-    auto table = cli::readTextTable(opt.table);
-    const std::string name = opt.table == "-" ? std::string("standard input") : "'" + opt.table + "'";
-    cli::checkRectangular(table, name);
-    model.loadTable(std::move(table), opt.missing);
+    model.loadTable(cli::readTextTable(opt.table), opt.missing);
     model.setInputalpha(opt.alpha);
     model.setSortOrder(opt.sort ? 1 : 0);
     try {

@@ -64,19 +64,19 @@ void writeJson(const AnalysisModel& m, Sink& out) {
     const int k = m.nrows();
 
     out.put("{\"columns\":");
-    putList(out, b, [&](int i) -> const std::string& { return in.at(i + 1, 0); }, false);
+    putList(out, b, [&](int i) -> std::string_view { return in.at(i + 1, 0); }, false);
     out.put(",\n\"rows\":");
-    putList(out, k, [&](int i) -> const std::string& { return in.at(0, i + 1); }, false);
+    putList(out, k, [&](int i) -> std::string_view { return in.at(0, i + 1); }, false);
     out.put(",\n\"ranks\":[");
     for (int r = 1; r <= k; ++r) {
         if (r > 1) out.put(",");
         out.put('\n');
-        putList(out, b, [&](int c) -> const std::string& { return rg.at(c + 1, r); }, true);
+        putList(out, b, [&](int c) -> std::string_view { return rg.at(c + 1, r); }, true);
     }
     out.put("],\n\"rank_sums\":");
-    putList(out, k, [&](int i) -> const std::string& { return rg.at(b + 1, i + 1); }, true);
+    putList(out, k, [&](int i) -> std::string_view { return rg.at(b + 1, i + 1); }, true);
     out.put(",\n\"mean_ranks\":");
-    putList(out, k, [&](int i) -> const std::string& { return rg.at(b + 2, i + 1); }, true);
+    putList(out, k, [&](int i) -> std::string_view { return rg.at(b + 2, i + 1); }, true);
     out.put(",\n\"t2\":");
     out.put(jsonString(m.t2value()));
     out.put(",\n\"df1\":");
@@ -94,7 +94,7 @@ void writeJson(const AnalysisModel& m, Sink& out) {
     out.put("{\"critical_difference\":");
     putPlain(out, m.critdifflabel());
     out.put(",\n\"order\":");
-    putList(out, k, [&](int p) -> const std::string& {
+    putList(out, k, [&](int p) -> std::string_view {
         return g.ids()[static_cast<std::size_t>(g.order()[static_cast<std::size_t>(p)])];
     }, false);
     out.put(",\n\"marks\":[");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 #include "excel/delimited.h"
 #include "stats/error.h"
@@ -18,45 +20,41 @@ struct FileCloser {
 };
 }  // namespace
 
-std::vector<std::vector<std::string>> readTextTable(const std::string& path) {
+TextTable readTextTable(const std::string& path) {
     const bool useStdin = path == "-";
     const std::string name = useStdin ? std::string("standard input") : "'" + path + "'";
     std::unique_ptr<std::FILE, FileCloser> f(useStdin ? stdin : std::fopen(path.c_str(), "rb"));
     if (!f) throw Error("Cannot open " + name + ": " + std::strerror(errno));
 
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    DelimitedReader reader([&](std::string_view field, bool endOfLine) {
-        row.emplace_back(field);
-        if (endOfLine) {
-            rows.push_back(std::move(row));
-            row = {};
-            row.reserve(rows.front().size());
-        }
-    });
+    TextTable::Builder builder;
+    struct stat st {};
+    if (!useStdin && ::fstat(::fileno(f.get()), &st) == 0 && st.st_size > 0) {
+        // A field takes at least one byte of the file (its delimiter or line
+        // end), so these bounds hold; untouched reserve costs no memory.
+        const auto size = static_cast<std::size_t>(st.st_size);
+        builder.reserve(size, size / 2 + 16);
+    }
+    DelimitedReader reader(
+        [&](std::string_view field, bool endOfLine) { builder.field(field, endOfLine); });
     std::vector<char> buf(1 << 20);
     std::size_t got;
-    std::size_t total = 0;
     while ((got = std::fread(buf.data(), 1, buf.size(), f.get())) > 0) {
         if (std::memchr(buf.data(), '\0', got) != nullptr)
             throw Error(name + " is not a text table: it holds binary data");
         reader.feed(std::string_view(buf.data(), got));
-        total += got;
     }
     if (std::ferror(f.get())) throw Error("Cannot read " + name + ": " + std::strerror(errno));
     reader.finish();
-    if (rows.empty()) throw Error(name + " holds no table: it is empty");
-    return rows;
-}
-
-void checkRectangular(const std::vector<std::vector<std::string>>& table, const std::string& name) {
-    const std::size_t width = table.front().size();
-    for (std::size_t r = 1; r < table.size(); ++r) {
-        if (table[r].size() == width) continue;
-        throw Error("Row " + std::to_string(r + 1) + " of " + name + " (identifier '" +
-                    table[r].front() + "') has " + std::to_string(table[r].size()) +
+    if (builder.lines() == 0) throw Error(name + " holds no table: it is empty");
+    const int ragged = builder.raggedLine();
+    const int count = builder.raggedCount();
+    const int width = builder.width();
+    TextTable table = builder.finish();
+    if (ragged >= 0)
+        throw Error("Row " + std::to_string(ragged + 1) + " of " + name + " (identifier '" +
+                    std::string(table.at(0, ragged)) + "') has " + std::to_string(count) +
                     " fields, but the first row has " + std::to_string(width));
-    }
+    return table;
 }
 
 }  // namespace rankora::cli

@@ -1,17 +1,16 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "analysis/texttable.h"
 
 // The tables rankora-cli reads.
 namespace rankora::cli {
 
 // A delimited text table from a file, or from standard input when path is
 // "-": every line one row of fields. Throws rankora::Error for a file that
-// cannot be read, is empty or is not text.
-std::vector<std::vector<std::string>> readTextTable(const std::string& path);
-
-// Refuses a table whose lines do not all have as many fields as the first.
-void checkRectangular(const std::vector<std::vector<std::string>>& table, const std::string& name);
+// cannot be read, is empty or is not text, and for a line whose number of
+// fields differs from the first line's.
+TextTable readTextTable(const std::string& path);
 
 }  // namespace rankora::cli

@@ -183,7 +183,7 @@ TEST(Calculate, TiesGetMidranksAndSizesFollowTheTable) {
 TEST(Calculate, BadCellStopsBeforeAnythingIsWritten) {
     AnalysisModel m = modelWith(kExample, "0.1");
     m.calculateClick();
-    const std::string before = m.rankgrid().at(5, 2);
+    const std::string before(m.rankgrid().at(5, 2));
     // Bad cells in column 2 (row 1) and column 1 (row 3): column 1 is read first.
     m.inputgrid().setCell(2, 1, "x");
     m.inputgrid().setCell(1, 3, "");

@@ -1,0 +1,184 @@
+// rankora-cli run as a user runs it: a real process on real files.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("rankora-cli-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string file(const std::string& name, const std::string& content) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p.string();
+    }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    // Runs rankora-cli with the arguments (quoted for the shell), stdin from a
+    // file when given.
+    Outcome run(const std::vector<std::string>& args, const std::string& stdinFile = "") {
+        std::string cmd = "'" RANKORA_CLI_PATH "'";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        if (!stdinFile.empty()) cmd += " < '" + stdinFile + "'";
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+
+    fs::path dir_;
+};
+
+const char* kExample = "id,a,b,c,d\nR1,1,2,1,1\nR2,2,1,3,2\nR3,3,3,2,3\n";
+
+TEST_F(CliTest, ExampleAsJson) {
+    const Outcome r = run({file("t.csv", kExample), "--alpha", "0.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto j = nlohmann::json::parse(r.out);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(j["columns"].get<V>(), (V{"a", "b", "c", "d"}));
+    EXPECT_EQ(j["rows"].get<V>(), (V{"R1", "R2", "R3"}));
+    EXPECT_EQ(j["ranks"][1].get<V>(), (V{"2", "1", "3", "2"}));
+    EXPECT_EQ(j["rank_sums"].get<V>(), (V{"5.0", "8.0", "11.0"}));
+    EXPECT_EQ(j["mean_ranks"].get<V>(), (V{"1.25", "2.00", "2.75"}));
+    EXPECT_EQ(j["t2"], "3.857");
+    EXPECT_EQ(j["df1"], 2);
+    EXPECT_EQ(j["df2"], 6);
+    EXPECT_EQ(j["p"], "0.0837");
+    EXPECT_EQ(j["comparison"]["critical_difference"], "1.0494");
+    EXPECT_EQ(j["comparison"]["order"].get<V>(), (V{"R1", "R2", "R3"}));
+    EXPECT_EQ(j["comparison"]["marks"][0].get<V>(), (V{"  -  ", " N S ", "  *  "}));
+    EXPECT_EQ(j["comparison"]["marks"][2].get<V>(), (V{"  *  ", " N S ", "  -  "}));
+
+    const Outcome plain = run({file("t.csv", kExample)});
+    EXPECT_TRUE(nlohmann::json::parse(plain.out)["comparison"].is_null());
+}
+
+TEST_F(CliTest, ExampleAsReport) {
+    const Outcome r = run({file("t.csv", kExample), "--alpha", "0.1", "--format", "report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::string> fields;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            fields.push_back(line.substr(from, tab - from));
+        fields.push_back(line.substr(from));
+        lines.push_back(fields);
+    }
+    ASSERT_EQ(lines.size(), 18u);  // k + 15
+    for (const auto& l : lines) EXPECT_EQ(l.size(), 5u);  // k + 2
+    EXPECT_EQ(lines[0][0], "FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA");
+    EXPECT_EQ(lines[0][3], "version:2014.1");
+    EXPECT_TRUE(lines[1][3].rfind("test date:", 0) == 0);
+    EXPECT_EQ(lines[1][3].size(), std::string("test date:2026-12-15").size());
+    EXPECT_EQ(lines[3][0], "T2: 3.857");
+    EXPECT_EQ(lines[6][0], "p: 0.0837");
+    EXPECT_EQ(lines[8][0], "MULTIPLE COMPARISON OF GROUPS ");
+    EXPECT_EQ(lines[9][0], "* = significant at p<0.1000");
+    EXPECT_EQ(lines[10][0], "critical difference: 1.0494");
+    EXPECT_EQ(lines[11], (std::vector<std::string>{"", "", "R1", "R2", "R3"}));
+    EXPECT_EQ(lines[13], (std::vector<std::string>{"R1", "1.25", "  -  ", " N S ", "  *  "}));
+}
+
+TEST_F(CliTest, SortStdinSemicolonsAndDecimalCommas) {
+    const std::string table =
+        "\xEF\xBB\xBFid;a;b;c;d\r\nx;3,5;3;2;3\r\ny;1;2;1;1\r\nz;2;1;3;2";
+    const Outcome r = run({"-", "--alpha", "0,1", "--sort", "--decimal-separator", ","},
+                      file("t.csv", table));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["t2"], "3,857");
+    EXPECT_EQ(j["comparison"]["order"].get<std::vector<std::string>>(),
+              (std::vector<std::string>{"y", "z", "x"}));
+}
+
+TEST_F(CliTest, MissingValues) {
+    const std::string table = "id,a,b\nx,1,\ny, ,2\nz,3,1\n";
+    const Outcome refused = run({file("t.csv", table)});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    // Cells are read column by column: the blank in column a comes first.
+    EXPECT_EQ(refused.err,
+              "' ' is not a valid floating point value (row 'y', column 'a': data row 2, data "
+              "column 1)\n");
+    const Outcome filled = run({file("t.csv", table), "--missing", "-99"});
+    ASSERT_EQ(filled.status, 0) << filled.err;
+    EXPECT_EQ(nlohmann::json::parse(filled.out)["ranks"][1][0], "1");
+}
+
+TEST_F(CliTest, BadInputEndsWithOneClearError) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string errStart;
+    };
+    const std::string good = file("good.csv", kExample);
+    const std::vector<Case> cases = {
+        {{file("word.csv", "id,a,b\nx,1,2\ny,two,1\n")}, 1,
+         "'two' is not a valid floating point value (row 'y', column 'a'"},
+        {{file("ragged.csv", "id,a,b\nx,1,2\ny,1\n")}, 1, "Row 3 of"},
+        {{file("empty.csv", "")}, 1, "'"},
+        {{file("binary.csv", std::string("PK\x03\x04\0\0junk", 10))}, 1, "'"},
+        {{file("small.csv", "id,a\n")}, 1, "A table needs at least two rows and two columns"},
+        {{(dir_ / "absent.csv").string()}, 1, "Cannot open"},
+        {{good, "--alpha", "abc"}, 1, "'abc' is not a valid floating point value"},
+        {{good, "--alpha", "1.5"}, 1, "alpha must lie between 0 and 1"},
+        {{good, "--alpha", "0"}, 1, "alpha must lie between 0 and 1"},
+        {{good, "--alpha", "0,1"}, 1, "'0,1' is not a valid floating point value"},
+        {{good, "--format", "xml"}, 2, ""},
+        {{good, "--no-such-option"}, 2, ""},
+        {{}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args);
+        const std::string what = c.args.empty() ? "(no arguments)" : c.args.back();
+        EXPECT_EQ(r.status, c.status) << what << ": " << r.err;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << what << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') >= 1, true) << what;
+    }
+}
+
+TEST_F(CliTest, VersionAndHelp) {
+    const Outcome v = run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "rankora-cli 2014.1\n");
+    const Outcome h = run({"--help"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_NE(h.out.find("--alpha"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "excel/report.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/model.h"
+
+namespace rankora {
+namespace {
+
+// 5 data rows, 4 data columns, a clear order: the test is significant.
+AnalysisModel fiveRows(const std::string& alpha) {
+    AnalysisModel m;
+    m.loadTable({{"", "c1", "c2", "c3", "c4"},
+                 {"A", "1", "1", "2", "1"},
+                 {"B", "2", "3", "1", "2"},
+                 {"C", "3", "2", "3", "3"},
+                 {"D", "4", "5", "4", "5"},
+                 {"7", "5", "4", "5", "4"}},
+                std::string("-99"));
+    m.setInputalpha(alpha);
+    m.calculateClick();
+    return m;
+}
+
+TEST(ReportBlock, LayoutWithComparison) {
+    const AnalysisModel m = fiveRows("0.05");
+    ASSERT_TRUE(m.comparisonCurrent());
+    const ReportBlock block(m, "15/12/2026", "2014.1");
+    // Placed at C4 the block covers C4:I23.
+    EXPECT_EQ(block.rows(), 20);
+    EXPECT_EQ(block.cols(), 7);
+    EXPECT_EQ(block.at(1, 1), CellValue::makeText("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+    EXPECT_EQ(block.at(1, 4), CellValue::makeText("version:2014.1"));
+    EXPECT_EQ(block.at(2, 1), CellValue::makeText("OVERALL TEST RESULTS"));
+    EXPECT_EQ(block.at(2, 4), CellValue::makeText("test date:15/12/2026"));
+    EXPECT_EQ(block.at(4, 1), CellValue::makeText("T2: " + m.t2value()));
+    EXPECT_EQ(block.at(5, 1), CellValue::makeText("df1: 4"));
+    EXPECT_EQ(block.at(6, 1), CellValue::makeText("df2: 12"));
+    EXPECT_EQ(block.at(7, 1), CellValue::makeText("p: " + m.probfield()));
+    EXPECT_EQ(block.at(9, 1), CellValue::makeText("MULTIPLE COMPARISON OF GROUPS "));
+    EXPECT_EQ(block.at(10, 1), CellValue::makeText("* = significant at p<0.0500"));
+    EXPECT_EQ(block.at(11, 1), CellValue::makeText("critical difference: " + m.critdifflabel()));
+    // The comparison table from row offset 11: identifiers and mean ranks that
+    // read as numbers become numbers.
+    EXPECT_TRUE(block.at(12, 1).isEmpty());
+    EXPECT_TRUE(block.at(12, 2).isEmpty());
+    EXPECT_TRUE(block.at(13, 1).isEmpty());
+    EXPECT_EQ(block.at(12, 3), CellValue::makeText("A"));
+    EXPECT_EQ(block.at(12, 7), CellValue::makeInteger(7));
+    EXPECT_EQ(block.at(13, 2), CellValue::makeText("mean_rank"));
+    EXPECT_EQ(block.at(14, 2), CellValue::makeNumber(1.25));
+    EXPECT_EQ(block.at(14, 3), CellValue::makeText("  -  "));
+    for (int r = 19; r <= 20; ++r)
+        for (int c = 1; c <= 7; ++c) EXPECT_TRUE(block.at(r, c).isEmpty()) << r << "," << c;
+    EXPECT_TRUE(block.at(3, 1).isEmpty());
+    EXPECT_TRUE(block.at(1, 2).isEmpty());
+}
+
+TEST(ReportBlock, WithoutComparisonEverythingElseIsEmpty) {
+    const AnalysisModel m = fiveRows("0");
+    ASSERT_FALSE(m.comparisonCurrent());
+    const ReportBlock block(m, "d", "2014.1");
+    EXPECT_EQ(block.at(9, 1), CellValue::makeText("NO MULTIPLE COMPARISON OF GROUPS "));
+    int texts = 0;
+    for (int r = 1; r <= block.rows(); ++r)
+        for (int c = 1; c <= block.cols(); ++c) texts += !block.at(r, c).isEmpty();
+    EXPECT_EQ(texts, 9);
+}
+
+TEST(ReportBlock, PShownEqualToAlphaIsNotSignificant) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}}, std::nullopt);
+    m.setInputalpha("0.25");
+    m.calculateClick();  // p = 0.2500
+    EXPECT_FALSE(ReportBlock(m, "d", "2014.1").significant());
+}
+
+TEST(ReportBlock, FewerThanTwoRowsWidensToFourColumns) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", "b"}, {"x", "1", "2"}}, std::nullopt);
+    m.calculateClick();
+    const ReportBlock block(m, "d", "2014.1");
+    EXPECT_EQ(block.rows(), 16);
+    EXPECT_EQ(block.cols(), 4);
+    EXPECT_EQ(block.at(1, 4), CellValue::makeText("version:2014.1"));
+}
+
+TEST(ReportBlock, RefusedBeforeAnyCalculation) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", "b"}, {"x", "1", "2"}, {"y", "2", "1"}}, std::nullopt);
+    try {
+        ReportBlock block(m, "d", "2014.1");
+        FAIL();
+    } catch (const ConversionError& e) {
+        EXPECT_STREQ(e.what(), "'-----' is not a valid floating point value");
+    }
+}
+
+}  // namespace
+}  // namespace rankora
