@@ -12,12 +12,11 @@
 // zippackage.cpp.
 namespace rankora::files {
 
-// What one package may expand to. A deflated entry cannot legitimately grow
-// more than about 1032 times, so a larger ratio means a forged header or
-// another compression method used as a bomb.
+// What one package may expand to. The XML parts of a workbook compress
+// tenfold, rarely a hundredfold; a part claiming far more is a bomb.
 struct PackageLimits {
     std::uint64_t maxTotalBytes = std::uint64_t{1} << 30;  // all entries read, uncompressed
-    std::uint64_t maxRatio = 1100;                          // uncompressed / compressed
+    std::uint64_t maxRatio = 250;  // uncompressed / compressed; XML parts rarely pass 100
     std::uint64_t ratioExemptBytes = std::uint64_t{1} << 20;  // small entries may be sparse
 };
 
