@@ -54,6 +54,7 @@
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <cppuhelper/exc_hlp.hxx>
+#include <rtl/uri.hxx>
 #include <rtl/ustring.hxx>
 
 #include "excel/calc/unosession.h"
@@ -106,7 +107,7 @@ std::string nameOf(const Reference<css::uno::XInterface>& object) {
 
 // An open spreadsheet document with the frame that shows it.
 struct Book {
-    std::string title;
+    std::string title;  // the name we give the book (see bookName)
     Reference<css::frame::XModel> model;
     Reference<css::frame::XFrame> frame;
 
@@ -128,10 +129,19 @@ struct Book {
     }
 };
 
-std::string titleOf(const Reference<css::frame::XModel>& model) {
-    Reference<css::frame::XTitle> title(model, UNO_QUERY);
-    if (title.is()) return toUtf8(title->getTitle());
-    return toUtf8(model->getURL());
+// A book's name: the file name of a document that has one, as Excel names a
+// workbook ("data.xlsx", also when Calc's title adds " (read-only)"), else
+// Calc's title ("Untitled 1").
+std::string bookName(const Reference<css::frame::XModel>& model) {
+    const OUString url = model->getURL();
+    const sal_Int32 slash = url.lastIndexOf('/');
+    if (!url.isEmpty() && slash + 1 < url.getLength()) {
+        const OUString name = rtl::Uri::decode(url.copy(slash + 1), rtl_UriDecodeWithCharset,
+                                               RTL_TEXTENCODING_UTF8);
+        if (!name.isEmpty()) return toUtf8(name);
+    }
+    const Reference<css::frame::XTitle> title(model, UNO_QUERY);
+    return title.is() ? toUtf8(title->getTitle()) : std::string();
 }
 
 bool isSpreadsheet(const Reference<css::frame::XModel>& model) {
@@ -556,7 +566,7 @@ private:
             if (!model.is() || !isSpreadsheet(model)) continue;
             const bool seen = std::any_of(out.begin(), out.end(),
                                           [&](const Book& b) { return b.model == model; });
-            if (!seen) out.push_back({titleOf(model), model, frame});
+            if (!seen) out.push_back({bookName(model), model, frame});
         }
         return out;
     }

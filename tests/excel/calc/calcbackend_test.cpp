@@ -82,10 +82,12 @@ public:
     }
 
     // Loads a file hidden, as a headless office must.
-    void load(const fs::path& file) {
-        css::uno::Sequence<css::beans::PropertyValue> args(1);
+    void load(const fs::path& file, bool readOnly) {
+        css::uno::Sequence<css::beans::PropertyValue> args(2);
         args.getArray()[0].Name = "Hidden";
         args.getArray()[0].Value <<= true;
+        args.getArray()[1].Name = "ReadOnly";
+        args.getArray()[1].Value <<= readOnly;
         const auto doc = desktop_->loadComponentFromURL(
             calc::toOUString("file://" + file.string()), "_blank", 0, args);
         ASSERT_TRUE(doc.is()) << "the office did not load " << file;
@@ -141,12 +143,12 @@ protected:
     }
 
     // Opens a copy of the test workbook under a file name, which becomes the
-    // book's title.
-    std::string open(const std::string& fileName) {
+    // book's name.
+    std::string open(const std::string& fileName, bool readOnly = false) {
         const fs::path copy = dir_ / fileName;
         fs::copy_file(fs::path(RANKORA_CALC_TEST_DATA) / "workbook.xlsx", copy,
                       fs::copy_options::overwrite_existing);
-        office_->load(copy);
+        office_->load(copy, readOnly);
         return fileName;
     }
 
@@ -234,7 +236,12 @@ TEST(CalcLinkWithoutOffice, EnvironmentOverridesTheSetting) {
 TEST_F(CalcLink, ListsOpenBooksInOpeningOrderWithTheCurrentOneSelected) {
     open("First.xlsx");
     open("Second.xlsx");
-    EXPECT_EQ(backend_->books(), (std::vector<std::string>{"First.xlsx", "Second.xlsx"}));
+    // Named by file, without the " (read-only)" of Calc's title.
+    open("Third file.xlsx", true);
+    EXPECT_EQ(backend_->books(),
+              (std::vector<std::string>{"First.xlsx", "Second.xlsx", "Third file.xlsx"}));
+    backend_->activateBook("third FILE.xlsx");
+    EXPECT_EQ(backend_->activeBook(), "Third file.xlsx");
 
     backend_->activateBook("first.XLSX");
     EXPECT_EQ(backend_->activeBook(), "First.xlsx");
@@ -243,7 +250,8 @@ TEST_F(CalcLink, ListsOpenBooksInOpeningOrderWithTheCurrentOneSelected) {
     ComboList box;
     box.append("earlier");
     EXPECT_TRUE(com.ListBooks(box));
-    EXPECT_EQ(box.items(), (std::vector<std::string>{"earlier", "First.xlsx", "Second.xlsx"}));
+    EXPECT_EQ(box.items(), (std::vector<std::string>{"earlier", "First.xlsx", "Second.xlsx",
+                                                     "Third file.xlsx"}));
     EXPECT_EQ(box.selected(), 1);
 
     com.ActivateBook("Second.xlsx");
