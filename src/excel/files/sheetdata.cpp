@@ -149,7 +149,8 @@ void SheetData::assign(const CellRange& range, const ValueBlock& values) {
             CellValue v = values.at(row - range.firstRow + 1, col - range.firstCol + 1);
             if (v.isEmpty()) continue;
             startRow(row);
-            Cell c{col, v.kind, {}};
+            // A spreadsheet keeps every number as a double.
+            Cell c{col, v.kind == CellValue::Kind::Integer ? CellValue::Kind::Number : v.kind, {}};
             if (isTextKind(v.kind))
                 c.text = pool(std::move(v.text));
             else

@@ -1,0 +1,369 @@
+// Writing blocks into workbooks: .xlsx files updated in place, new books
+// saved as .xlsx, and every refusal leaving the file as it was.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <regex>
+
+#include "excel/files/filesbackend.h"
+#include "excel/files/xlsxwrite.h"
+#include "excel/files/xmlutil.h"
+#include "stats/error.h"
+#include "testutil.h"
+
+namespace rankora {
+namespace {
+
+using testing::num;
+using testing::ScratchDir;
+using testing::text;
+using testing::zipEntries;
+
+CellRange ref(const char* r) {
+    CellRange range;
+    if (!files::parseRangeRef(r, range)) throw std::runtime_error(r);
+    return range;
+}
+
+// A block whose cells are given row by row; missing ones stay empty.
+DenseValueBlock block(std::int32_t rows, std::int32_t cols, std::vector<CellValue> cells) {
+    DenseValueBlock b(rows, cols);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        b.set(static_cast<std::int32_t>(i) / cols + 1, static_cast<std::int32_t>(i) % cols + 1,
+              cells[i]);
+    return b;
+}
+
+void expectSameBlock(const DenseValueBlock& got, const ValueBlock& want) {
+    ASSERT_EQ(got.rows(), want.rows());
+    ASSERT_EQ(got.cols(), want.cols());
+    for (std::int32_t r = 1; r <= want.rows(); ++r)
+        for (std::int32_t c = 1; c <= want.cols(); ++c) {
+            CellValue w = want.at(r, c);
+            if (w.kind == CellValue::Kind::Integer) w.kind = CellValue::Kind::Number;
+            EXPECT_EQ(got.at(r, c), w) << "at [" << r << ", " << c << "]";
+        }
+}
+
+// The parts of a package that differ from another, and those only in one.
+std::vector<std::string> changedParts(const std::string& before, const std::string& after) {
+    const auto a = zipEntries(before);
+    const auto b = zipEntries(after);
+    std::vector<std::string> changed;
+    for (const auto& [name, e] : a) {
+        const auto it = b.find(name);
+        if (it == b.end())
+            changed.push_back("-" + name);
+        else if (it->second.raw != e.raw || it->second.crc != e.crc || it->second.method != e.method)
+            changed.push_back(name);
+    }
+    for (const auto& [name, e] : b)
+        if (!a.count(name)) changed.push_back("+" + name);
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
+std::string entry(const std::string& path, const std::string& name) {
+    return zipEntries(path).at(name).data;
+}
+
+// The cellXfs entry a cell uses, and that entry's number format code.
+std::string formatOfCell(const std::string& path, const std::string& sheetPart, const std::string& cell) {
+    const std::string sheet = entry(path, sheetPart);
+    std::smatch m;
+    if (!std::regex_search(sheet, m, std::regex("<c r=\"" + cell + "\" s=\"([0-9]+)\"")))
+        return "no cell";
+    const std::size_t xf = std::stoul(m[1]);
+    const std::string styles = entry(path, "xl/styles.xml");
+    const std::size_t xfs = styles.find("<cellXfs");
+    std::size_t pos = xfs;
+    for (std::size_t i = 0; i <= xf; ++i) pos = styles.find("<xf ", pos + 1);
+    const std::string xfTag = styles.substr(pos, styles.find('>', pos) - pos);
+    if (!std::regex_search(xfTag, m, std::regex("numFmtId=\"([0-9]+)\""))) return "no format";
+    const std::string id = m[1];
+    if (!std::regex_search(styles, m, std::regex("numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\"")))
+        return "format " + id;
+    return m[1].str() + (xfTag.find("fontId=\"1\"") != std::string::npos ? " bold" : "");
+}
+
+TEST(WorkbookWriter, NewSheetInAnXlsxChangesOnlyThePartsThatMustFollow) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    const std::string before = dir / "before.xlsx";
+    std::filesystem::copy_file(path, before);
+    const std::vector<std::string> orderBefore = testing::zipOrder(path);
+
+    FilesBackend b;
+    b.openFile(path);
+    EXPECT_EQ(b.addSheetLast(), "Sheet1");  // after the chart sheet
+    const DenseValueBlock values = block(3, 3, {
+        text("id"), num(1.5), CellValue::makeInteger(-7),
+        text(" a<b & \"c\" "), {}, CellValue::makeLogical(true),
+        text("tab\there\nline"), num(1e-300), text("_x0041_ \x01"),
+    });
+    b.writeRange(ref("C2:E4"), values, "0.000");
+
+    EXPECT_EQ(changedParts(before, path),
+              (std::vector<std::string>{"+xl/worksheets/sheet3.xml", "[Content_Types].xml",
+                                        "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                        "xl/workbook.xml"}));
+    std::vector<std::string> order = testing::zipOrder(path);
+    ASSERT_EQ(order.back(), "xl/worksheets/sheet3.xml");
+    order.pop_back();
+    EXPECT_EQ(order, orderBefore);
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D3"), "0.000");
+    EXPECT_NE(entry(path, "xl/styles.xml").find("<numFmts count=\"3\"><numFmt"), std::string::npos);
+
+    // What this run shows and what a fresh read of the file finds agree.
+    // Control characters travel as _xHHHH_ escapes, a literal "_x0041_" as itself.
+    const DenseValueBlock& expected = values;
+    expectSameBlock(b.readRange(ref("C2:E4")), expected);
+    FilesBackend fresh;
+    fresh.openFile(path);
+    EXPECT_EQ(fresh.sheets().back().name, "Sheet1");
+    EXPECT_EQ(fresh.activeSheet(), "Second");  // the file's active tab stays
+    fresh.activateSheet("Sheet1");
+    expectSameBlock(fresh.readRange(ref("C2:E4")), expected);
+}
+
+TEST(WorkbookWriter, OverwritingARectangleKeepsEverythingAroundIt) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    const std::string before = dir / "before.xlsx";
+    std::filesystem::copy_file(path, before);
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Input");
+    const DenseValueBlock original = b.readRange(ref("A1:G8"));
+
+    // B1 is bold: its format keeps the font. B3 holds a formula. Row 4's
+    // later cells and row 5 carry no r; row 6 has only F6; rows 7 and 8 are new.
+    b.writeRange(ref("B1:C1"), block(1, 2, {num(1), num(2)}), "0.000");
+    b.writeRange(ref("B3:C5"), block(3, 2, {num(3), {}, num(4), text("t"), {}, num(5)}), "0.000");
+    b.writeRange(ref("A6:B8"), block(3, 2, {num(6), num(7), num(8), {}, {}, num(9)}), "0,000");
+
+    EXPECT_EQ(changedParts(before, path),
+              (std::vector<std::string>{"-xl/calcChain.xml", "[Content_Types].xml",
+                                        "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                        "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
+    const std::string types = entry(path, "[Content_Types].xml");
+    EXPECT_EQ(types.find("calcChain"), std::string::npos);
+    EXPECT_EQ(entry(path, "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
+    EXPECT_NE(entry(path, "xl/workbook.xml").find("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"),
+              std::string::npos);
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "B1"), "0.000 bold");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "C1"), "0.000");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "C3"), "0.000");  // empty, formatted
+    const std::string sheet = entry(path, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<dimension ref=\"A1:F8\"/>"), std::string::npos);
+    EXPECT_NE(sheet.find("<row r=\"1\" ht=\"20\" customHeight=\"1\">"), std::string::npos);
+    EXPECT_NE(sheet.find("<f t=\"shared\" ref=\"A4:A5\" si=\"0\">A2*2</f>"), std::string::npos);
+    EXPECT_NE(sheet.find("<mergeCells count=\"1\"><mergeCell ref=\"D5:E6\"/></mergeCells>"),
+              std::string::npos);
+
+    DenseValueBlock expected = original;
+    const auto put = [&](const char* cell, CellValue v) {
+        const CellRange r = ref(cell);
+        expected.set(r.firstRow, r.firstCol, std::move(v));
+    };
+    put("B1", num(1)); put("C1", num(2));
+    put("B3", num(3)); put("C3", {}); put("B4", num(4)); put("C4", text("t"));
+    put("B5", {}); put("C5", num(5));
+    put("A6", num(6)); put("B6", num(7)); put("A7", num(8)); put("B8", num(9));
+    expectSameBlock(b.readRange(ref("A1:G8")), expected);
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Input");
+    expectSameBlock(fresh.readRange(ref("A1:G8")), expected);
+}
+
+struct Refusal {
+    const char* name;
+    const char* fixture;
+    const char* sheet;
+    const char* range;
+    const char* message;
+    std::function<void(ScratchDir&, const std::string&)> prepare;
+};
+
+TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
+    const auto noop = [](ScratchDir&, const std::string&) {};
+    const std::vector<Refusal> cases = {
+        {"cuts merged cells", "handmade.xlsx", "Input", "D4:E5", "merged cells D5:E6", noop},
+        {"cuts a shared formula", "handmade.xlsx", "Input", "A5:B5", "shared formula range A4:A5", noop},
+        {"overlaps a table", "openpyxl.xlsx", "Table", "B3:C4", "table 'Tbl'", noop},
+        {"Excel lock file", "handmade.xlsx", "Input", "H1", "open in another spreadsheet program",
+         [](ScratchDir& d, const std::string&) { testing::writeAll(d / "~$handmade.xlsx", "x"); }},
+        {"LibreOffice lock file", "handmade.xlsx", "Input", "H1", "lock file '.~lock.handmade.xlsx#'",
+         [](ScratchDir& d, const std::string&) { testing::writeAll(d / ".~lock.handmade.xlsx#", "x"); }},
+        {"read-only file", "handmade.xlsx", "Input", "H1", "read-only",
+         [](ScratchDir&, const std::string& p) { ::chmod(p.c_str(), 0444); }},
+        {"read-only folder", "handmade.xlsx", "Input", "H1", "read-only",
+         [](ScratchDir& d, const std::string&) { ::chmod(d.path().c_str(), 0555); }},
+        {"changed on disk", "handmade.xlsx", "Input", "H1", "changed on disk",
+         [](ScratchDir&, const std::string& p) {
+             testing::writeAll(p, testing::readAll(testing::fixture("openpyxl.xlsx").string()));
+         }},
+        {"ods book", "calc.ods", "Values", "A1", "Choose a new book or an .xlsx workbook", noop},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.copy(c.fixture);
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet(c.sheet);
+        const CellRange r = ref(c.range);
+        const DenseValueBlock shown = b.readRange(r);
+        c.prepare(dir, path);
+        const std::string bytes = testing::readAll(path);
+        DenseValueBlock values(r.lastRow - r.firstRow + 1, r.lastCol - r.firstCol + 1);
+        values.set(1, 1, text("new"));
+        try {
+            b.writeRange(r, values, "0.000");
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(testing::readAll(path) == bytes) << "the file changed";
+        expectSameBlock(b.readRange(r), shown);
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+                  std::count_if(std::filesystem::directory_iterator(dir.path()), {},
+                                [](const auto& e) { return e.path().string().find(".rankora-") == std::string::npos; }));
+    }
+    // A delimited book is read-only too.
+    ScratchDir dir;
+    testing::writeAll(dir / "t.csv", "a,b\n");
+    FilesBackend b;
+    b.openFile(dir / "t.csv");
+    EXPECT_TRUE(b.isReadOnly("t.csv"));
+    EXPECT_THROW(b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000"), Error);
+}
+
+TEST(WorkbookWriter, AnInterruptedWriteLeavesTheOriginal) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    const std::string bytes = testing::readAll(path);
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Input");
+    files::testing::failWritesAfter(1000);
+    try {
+        b.writeRange(ref("A1"), block(1, 1, {num(99)}), "0.000");
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("left as it was"), std::string::npos) << e.what();
+    }
+    files::testing::failWritesAfter(-1);
+    EXPECT_TRUE(testing::readAll(path) == bytes) << "the file changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(b.readRange(ref("A1")).at(1, 1), text("row"));
+    // Nothing of the failed attempt lingers: the next write goes through.
+    b.writeRange(ref("A1"), block(1, 1, {num(99)}), "0.000");
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Input");
+    EXPECT_EQ(fresh.readRange(ref("A1")).at(1, 1), num(99));
+}
+
+TEST(WorkbookWriter, NewBookIsSavedWhereTheCallerSays) {
+    ScratchDir dir;
+    FilesBackend b;
+    b.openFile(testing::fixture("calc.ods").string());
+    b.addBook();
+    EXPECT_EQ(b.activeBook(), "Book1");
+    EXPECT_TRUE(b.isNewBook("book1"));
+    EXPECT_EQ(b.sheets().size(), 1u);
+    EXPECT_EQ(b.addSheetLast(), "Sheet2");
+    const DenseValueBlock values = block(2, 2, {text("T2: 1.5"), num(0.25), {}, CellValue::makeInteger(3)});
+    try {
+        b.writeRange(ref("B2:C3"), values, "0.000");
+        ADD_FAILURE() << "written without a file name";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("no file name"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(b.setNewBookPath("Book1", dir / "out.ods"), Error);
+    EXPECT_THROW(b.setNewBookPath("Book1", (dir.path() / "missing" / "out.xlsx").string()), Error);
+    EXPECT_THROW(b.setNewBookPath("calc.ods", dir / "out.xlsx"), Error);
+    testing::writeAll(dir / "taken.xlsx", "keep");
+    EXPECT_THROW(b.setNewBookPath("Book1", dir / "taken.xlsx"), Error);
+
+    b.setNewBookPath("Book1", dir / "out.xlsx");
+    b.writeRange(ref("B2:C3"), values, "0.000");
+    EXPECT_EQ(b.books(), (std::vector<std::string>{"calc.ods", "out.xlsx"}));
+    EXPECT_FALSE(b.isNewBook("out.xlsx"));
+    EXPECT_EQ(b.bookPath("out.xlsx"), std::filesystem::canonical(dir / "out.xlsx").string());
+
+    FilesBackend fresh;
+    fresh.openFile(dir / "out.xlsx");
+    ASSERT_EQ(fresh.sheets().size(), 2u);
+    EXPECT_EQ(fresh.activeSheet(), "Sheet2");
+    expectSameBlock(fresh.readRange(ref("B2:C3")), values);
+    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "B3"), "0.000");
+
+    // Saved once, the book is updated in place like any other .xlsx.
+    b.addSheetLast();
+    b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000");
+    FilesBackend again;
+    again.openFile(dir / "out.xlsx");
+    EXPECT_EQ(again.sheets().size(), 3u);
+
+    // An existing file is replaced only when the caller said so.
+    b.addBook();
+    b.setNewBookPath("Book2", dir / "late.xlsx");
+    testing::writeAll(dir / "late.xlsx", "appeared meanwhile");
+    EXPECT_THROW(b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000"), Error);
+    EXPECT_TRUE(testing::readAll(dir / "late.xlsx") == "appeared meanwhile");
+    b.setNewBookPath("Book2", dir / "taken.xlsx", true);
+    b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000");
+    EXPECT_EQ(b.activeBook(), "taken.xlsx");
+    FilesBackend replaced;
+    replaced.openFile(dir / "taken.xlsx");
+    EXPECT_EQ(replaced.readRange(ref("A1")).at(1, 1), num(1));
+}
+
+TEST(WorkbookWriter, SheetNamesFollowTheSpreadsheetsRules) {
+    FilesBackend b;
+    b.addBook();
+    EXPECT_EQ(b.addSheetLast(), "Sheet2");
+    b.renameActiveSheet("Results");
+    EXPECT_EQ(b.addSheetLast(), "Sheet2");  // the first free number
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"", "empty"},
+        {std::string(32, 'x'), "at most 31"},
+        {"a/b", "cannot contain"},
+        {"a[1]", "cannot contain"},
+        {"what?", "cannot contain"},
+        {"'quoted", "apostrophe"},
+        {"quoted'", "apostrophe"},
+        {"RESULTS", "taken"},
+        {"sheet1", "taken"},
+    };
+    for (const auto& [name, message] : refused) {
+        SCOPED_TRACE(name);
+        try {
+            b.renameActiveSheet(name);
+            ADD_FAILURE() << "renamed";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(b.activeSheet(), "Sheet2");
+    }
+    b.renameActiveSheet(std::string(31, 'y'));
+    b.renameActiveSheet("sheet2");  // its own name in other letters
+    EXPECT_EQ(b.activeSheet(), "sheet2");
+
+    // Sheets stored in a file keep their names: formulas refer to them.
+    ScratchDir dir;
+    FilesBackend f;
+    f.openFile(dir.copy("handmade.xlsx"));
+    EXPECT_THROW(f.renameActiveSheet("Other"), Error);
+    EXPECT_EQ(f.activeSheet(), "Second");
+}
+
+}  // namespace
+}  // namespace rankora
