@@ -1,0 +1,130 @@
+// TExcelcom's nine operations over workbook files.
+
+#include <gtest/gtest.h>
+
+#include "excel/excelcom.h"
+#include "excel/files/filesbackend.h"
+#include "stats/error.h"
+#include "testutil.h"
+
+namespace rankora {
+namespace {
+
+using testing::fixture;
+using testing::ScratchDir;
+
+struct Link {
+    std::shared_ptr<FilesBackend> files = std::make_shared<FilesBackend>();
+    TExcelcom com{files};
+};
+
+TEST(ExcelcomOverFiles, ListBooksAppendsAndSelectsTheActiveBook) {
+    ScratchDir dir;
+    const std::string personal = dir / "personal.xlsx";  // only personal.xls, .xlsb go
+    std::filesystem::copy_file(fixture("calc.xlsx"), personal);
+    Link link;
+    link.files->openFile(fixture("handmade.xlsx").string());
+    link.files->openFile(personal);
+    link.files->openFile(fixture("calc.ods").string());
+    link.files->activateBook("PERSONAL.XLSX");
+
+    ComboList box;
+    box.append("earlier");
+    EXPECT_TRUE(link.com.ListBooks(box));
+    EXPECT_EQ(box.items(), (std::vector<std::string>{"earlier", "handmade.xlsx", "personal.xlsx",
+                                                     "calc.ods"}));
+    EXPECT_EQ(box.text(), "personal.xlsx");
+    link.com.ListBooks(box);
+    EXPECT_EQ(box.items().size(), 7u);
+    EXPECT_EQ(box.selected(), 2);  // the first entry of the active book
+    EXPECT_FALSE(link.com.connected());
+}
+
+TEST(ExcelcomOverFiles, ListSheetsListsWorksheetsOnly) {
+    Link link;
+    link.files->openFile(fixture("openpyxl.xlsx").string());
+    ComboList box;
+    box.append("stale");
+    link.com.ListSheets(box);
+    EXPECT_EQ(box.items(), (std::vector<std::string>{"Data", "Table", "After"}));
+    EXPECT_EQ(box.text(), "Table");
+
+    // With a chart sheet active there is no worksheet to select.
+    link.com.ActivateSheet("Table");
+    EXPECT_THROW(link.com.ActivateSheet("Chart"), Error);
+    EXPECT_EQ(link.com.currentWorksheet(), "Table");
+    EXPECT_THROW(link.com.AttachActive(), Error);
+    EXPECT_THROW(link.com.ListSheets(box), Error);
+    EXPECT_FALSE(link.com.connected());
+}
+
+TEST(ExcelcomOverFiles, AddSheetLastGoesAfterAChartSheet) {
+    ScratchDir dir;
+    Link link;
+    link.files->openFile(dir.copy("handmade.xlsx"));
+    std::string finalName = "unset";
+    link.com.AddSheetLast("", finalName);
+    EXPECT_EQ(finalName, "Sheet1");
+    link.com.AddSheetLast("Results", finalName);
+    EXPECT_EQ(finalName, "Results");
+    EXPECT_EQ(link.com.currentWorksheet(), "Results");
+
+    finalName = "unset";
+    EXPECT_THROW(link.com.AddSheetLast("bad:name", finalName), Error);
+    EXPECT_EQ(finalName, "unset");
+    // The refused sheet stays under the name it was given and is the current one.
+    EXPECT_EQ(link.com.currentWorksheet(), "Sheet2");
+    std::vector<std::string> names;
+    for (const SheetInfo& s : link.files->sheets()) names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Input", "Second", "Plot", "Sheet1", "Results", "Sheet2"}));
+}
+
+TEST(ExcelcomOverFiles, WriteRangePlacesTheBlockAndReadRangeReturnsItsShape) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    Link link;
+    link.files->openFile(path);
+    std::string name;
+    link.com.AddSheetLast("", name);
+    link.com.AttachActive();
+    DenseValueBlock block(9, 3);
+    for (std::int32_t r = 1; r <= 9; ++r)
+        for (std::int32_t c = 1; c <= 3; ++c) block.set(r, c, CellValue::makeInteger(r * 10 + c));
+    EXPECT_THROW(link.com.WriteRange(3, 5, 2, 11, block), Error);  // the block is 9 rows high
+    link.com.WriteRange(3, 5, 2, 10, block);
+    EXPECT_TRUE(link.com.connected());
+
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet(name);
+    const CellRange used = fresh.usedRange();
+    EXPECT_EQ(used.firstCol, 3);
+    EXPECT_EQ(used.firstRow, 2);
+    EXPECT_EQ(used.lastCol, 5);
+    EXPECT_EQ(used.lastRow, 10);
+    EXPECT_EQ(fresh.readRange({3, 3, 2, 2}).at(1, 1), CellValue::makeNumber(11));
+
+    link.com.ActivateSheet("Input");
+    EXPECT_FALSE(link.com.connected());
+    const DenseValueBlock row = link.com.ReadRange(1, 4, 1, 1);
+    EXPECT_EQ(row.rows(), 1);
+    EXPECT_EQ(row.cols(), 4);
+    EXPECT_EQ(row.at(1, 4), CellValue::makeText("  12  "));
+    EXPECT_TRUE(link.com.connected());
+}
+
+TEST(ExcelcomOverFiles, CommaSeparatorStillWritesTheFilesFormat) {
+    ScratchDir dir;
+    Link link;
+    link.com = TExcelcom(link.files, ',');
+    link.com.AddBook();
+    link.files->setNewBookPath(link.files->activeBook(), dir / "comma.xlsx");
+    DenseValueBlock block(1, 1);
+    block.set(1, 1, CellValue::makeNumber(0.5));
+    link.com.WriteRange(1, 1, 1, 1, block);
+    const std::string styles = testing::zipEntries(dir / "comma.xlsx").at("xl/styles.xml").data;
+    EXPECT_NE(styles.find("formatCode=\"0.000\""), std::string::npos) << styles;
+}
+
+}  // namespace
+}  // namespace rankora

@@ -1,0 +1,126 @@
+// What we write opens in LibreOffice and in openpyxl, with the values at
+// their cells and the 0.000 format. Needs soffice and Debian's python3-openpyxl.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "excel/files/filesbackend.h"
+#include "testutil.h"
+
+namespace rankora {
+namespace {
+
+using testing::ScratchDir;
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = ::popen((command + " 2>&1").c_str(), "r");  // errors show in the failure
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    std::size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    ::pclose(p);
+    return out;
+}
+
+// Every sheet of the workbook as LibreOffice shows it, as CSV text
+// (values as displayed), by sheet name.
+std::map<std::string, std::string> calcSheets(const ScratchDir& dir, const std::string& path) {
+    const std::string out = (dir.path() / "csv").string();
+    run("soffice -env:UserInstallation=file://" + (dir.path() / "profile").string() +
+        " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,"
+        "false,false,-1' --outdir '" + out + "' '" + path + "'");
+    std::map<std::string, std::string> sheets;
+    const std::string stem = std::filesystem::path(path).stem().string();
+    for (const auto& e : std::filesystem::directory_iterator(out)) {
+        const std::string name = e.path().stem().string();
+        sheets[name.substr(stem.size() + 1)] = testing::readAll(e.path().string());
+    }
+    return sheets;
+}
+
+// Sheet names, then "sheet!cell=value|format" for the cells asked.
+std::string openpyxlView(const ScratchDir& dir, const std::string& path, const std::string& cells) {
+    const std::string script =
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "print(','.join(wb.sheetnames))\n"
+        "for ref in sys.argv[2].split():\n"
+        "    s, c = ref.split('!')\n"
+        "    cell = wb[s][c]\n"
+        "    print(f'{ref}={cell.value!r}|{cell.number_format}')\n";
+    testing::writeAll(dir / "view.py", script);
+    return run("/usr/bin/python3 '" + (dir / "view.py") + "' '" + path + "' '" + cells + "'");
+}
+
+DenseValueBlock reportLike() {
+    DenseValueBlock b(3, 3);
+    b.set(1, 1, CellValue::makeText("FRIEDMAN & co <test>"));
+    b.set(1, 3, CellValue::makeText("version:2014.1"));
+    b.set(2, 1, CellValue::makeNumber(1.5));
+    b.set(2, 2, CellValue::makeInteger(-2));
+    b.set(3, 3, CellValue::makeText("  *  "));
+    return b;
+}
+
+TEST(OfficeRoundTrip, UpdatedWorkbookOpensInLibreOfficeAndOpenpyxl) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    FilesBackend b;
+    b.openFile(path);
+    b.addSheetLast();  // "Sheet1", after the chart sheet
+    b.writeRange({2, 4, 3, 5}, reportLike(), "0.000");
+    b.activateSheet("Input");
+    DenseValueBlock over(2, 2);
+    over.set(1, 1, CellValue::makeNumber(2.25));
+    b.writeRange({2, 3, 3, 4}, over, "0.000");  // over the formula in B3
+
+    const auto sheets = calcSheets(dir, path);
+    ASSERT_TRUE(sheets.count("Sheet1")) << "LibreOffice did not read the file";
+    EXPECT_EQ(sheets.at("Sheet1"),
+              ",,,\n,,,\n,FRIEDMAN & co <test>,,version:2014.1\n,1.500,-2.000,\n,,,  *  \n");
+    const std::string input = sheets.at("Input");
+    EXPECT_NE(input.find("\n3.5,2.250,,#DIV/0!"), std::string::npos) << input;
+    EXPECT_NE(input.find("Bold and plain"), std::string::npos) << input;
+    EXPECT_NE(input.find("\n7,,-0.001"), std::string::npos) << input;  // A5 = A3*2, recalculated
+
+    // openpyxl cannot read the hand-made chart sheet (it has no drawing), so
+    // it looks at a workbook openpyxl wrote, updated the same way.
+    const std::string other = dir.copy("openpyxl.xlsx");
+    FilesBackend o;
+    o.openFile(other);
+    o.addSheetLast();
+    o.writeRange({2, 4, 3, 5}, reportLike(), "0.000");
+    o.activateSheet("Data");
+    o.writeRange({2, 3, 3, 4}, over, "0.000");
+    EXPECT_EQ(openpyxlView(dir, other,
+                           "Sheet1!B4 Sheet1!C4 Sheet1!B3 Sheet1!D5 Data!B3 Data!C3 Data!D3 Data!A3"),
+              "Data,Table,Chart,After,Sheet1\n"
+              "Sheet1!B4=1.5|0.000\n"
+              "Sheet1!C4=-2|0.000\n"
+              "Sheet1!B3='FRIEDMAN & co <test>'|0.000\n"
+              "Sheet1!D5='  *  '|0.000\n"
+              "Data!B3=2.25|0.000\n"
+              "Data!C3=None|0.000\n"
+              "Data!D3='beta gamma'|General\n"
+              "Data!A3='r2'|General\n");
+}
+
+TEST(OfficeRoundTrip, NewBookOpensInLibreOfficeAndOpenpyxl) {
+    ScratchDir dir;
+    FilesBackend b;
+    b.addBook();
+    b.addSheetLast();
+    b.setNewBookPath("Book1", dir / "new.xlsx");
+    b.writeRange({1, 3, 1, 3}, reportLike(), "0.000");
+    const auto sheets = calcSheets(dir, dir / "new.xlsx");
+    ASSERT_EQ(sheets.size(), 2u);
+    EXPECT_EQ(sheets.at("Sheet2"), "FRIEDMAN & co <test>,,version:2014.1\n1.500,-2.000,\n,,  *  \n");
+    EXPECT_EQ(openpyxlView(dir, dir / "new.xlsx", "Sheet2!A2 Sheet2!C3"),
+              "Sheet1,Sheet2\nSheet2!A2=1.5|0.000\nSheet2!C3='  *  '|0.000\n");
+}
+
+}  // namespace
+}  // namespace rankora
