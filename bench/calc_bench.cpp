@@ -29,13 +29,14 @@ using Clock = std::chrono::steady_clock;
 // texts at the top, then the comparison table with row identifiers, mean
 // ranks and k x k five-character marks.
 class ReportLikeBlock final : public rankora::ValueBlock {
-public:
+  public:
     explicit ReportLikeBlock(std::int32_t k) : k_(k) {}
     std::int32_t rows() const override { return k_ + 15; }
     std::int32_t cols() const override { return k_ + 2; }
     CellValue at(std::int32_t row, std::int32_t col) const override {
-        if (row <= 11) return col <= 4 ? CellValue::makeText("heading text " + std::to_string(row))
-                                       : CellValue::makeEmpty();
+        if (row <= 11)
+            return col <= 4 ? CellValue::makeText("heading text " + std::to_string(row))
+                            : CellValue::makeEmpty();
         if (row <= 15) return col == 1 ? CellValue::makeText("t") : CellValue::makeEmpty();
         const std::int32_t i = row - 15;
         if (col == 1) return CellValue::makeText("group " + std::to_string(i));
@@ -45,7 +46,7 @@ public:
         return CellValue::makeText((i + j) % 3 == 0 ? "  *  " : " N S ");
     }
 
-private:
+  private:
     std::int32_t k_;
 };
 
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
         std::mt19937 random(20140901);
         std::uniform_real_distribution<double> value(0.0, 100.0);
         for (std::int32_t r = 1; r <= kRows; ++r)
-            for (std::int32_t c = 1; c <= kCols; ++c) table.set(r, c, CellValue::makeNumber(value(random)));
+            for (std::int32_t c = 1; c <= kCols; ++c)
+                table.set(r, c, CellValue::makeNumber(value(random)));
         const rankora::CellRange tableRange{1, kCols, 1, kRows};
         print("write 10,000 x 20 numbers",
               timeRuns(1, [&] { calc->writeRange(tableRange, table, "0.000"); }), 1);
@@ -97,7 +99,8 @@ int main(int argc, char** argv) {
         rankora::DenseValueBlock read;
         print("read 10,000 x 20 numbers",
               timeRuns(runs, [&] { read = calc->readRange(tableRange); }), runs);
-        if (read.rows() != kRows || read.cols() != kCols || !(read.at(kRows, kCols) == table.at(kRows, kCols))) {
+        if (read.rows() != kRows || read.cols() != kCols ||
+            !(read.at(kRows, kCols) == table.at(kRows, kCols))) {
             std::fprintf(stderr, "the table read back differs from the one written\n");
             return 1;
         }

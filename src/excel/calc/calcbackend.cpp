@@ -25,6 +25,7 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
@@ -53,6 +54,7 @@
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
 #include <rtl/uri.hxx>
 #include <rtl/ustring.hxx>
@@ -70,16 +72,18 @@ namespace css = com::sun::star;
 using calc::acceptText;
 using calc::toOUString;
 using calc::toUtf8;
-using rtl::OUString;
 using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY;
+using rtl::OUString;
 
 // ---------------------------------------------------------------------------
 // Texts
 
-std::string inQuotes(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string inQuotes(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 std::string rangeText(const CellRange& r) {
     return cellAddress(r.firstCol, r.firstRow) + ":" + cellAddress(r.lastCol, r.lastRow);
@@ -127,6 +131,31 @@ struct Book {
     Reference<css::sheet::XSpreadsheet> activeSheet() const {
         return required(view()->getActiveSheet(), "active sheet");
     }
+
+    // Calc takes some changes to a read-only document or a protected sheet and
+    // refuses others, or ignores them; we refuse them all, before anything
+    // changes.
+    void requireWritable() const {
+        const Reference<css::frame::XStorable> storable(model, UNO_QUERY);
+        if (storable.is() && storable->isReadonly())
+            throw Error("The book " + inQuotes(title) +
+                        " is open read-only in LibreOffice Calc; choose another book or a new "
+                        "one");
+    }
+    void requireSheetsChangeable() const {
+        requireWritable();
+        const Reference<css::util::XProtectable> protection(model, UNO_QUERY);
+        if (protection.is() && protection->isProtected())
+            throw Error("The sheets of the book " + inQuotes(title) +
+                        " are protected in LibreOffice Calc; choose another book or a new one");
+    }
+    void requireCellsChangeable(const Reference<css::sheet::XSpreadsheet>& sheet) const {
+        requireWritable();
+        const Reference<css::util::XProtectable> protection(sheet, UNO_QUERY);
+        if (protection.is() && protection->isProtected())
+            throw Error("The sheet " + inQuotes(nameOf(sheet)) + " of the book " + inQuotes(title) +
+                        " is protected in LibreOffice Calc");
+    }
 };
 
 // A book's name: the file name of a document that has one, as Excel names a
@@ -136,8 +165,8 @@ std::string bookName(const Reference<css::frame::XModel>& model) {
     const OUString url = model->getURL();
     const sal_Int32 slash = url.lastIndexOf('/');
     if (!url.isEmpty() && slash + 1 < url.getLength()) {
-        const OUString name = rtl::Uri::decode(url.copy(slash + 1), rtl_UriDecodeWithCharset,
-                                               RTL_TEXTENCODING_UTF8);
+        const OUString name =
+            rtl::Uri::decode(url.copy(slash + 1), rtl_UriDecodeWithCharset, RTL_TEXTENCODING_UTF8);
         if (!name.isEmpty()) return toUtf8(name);
     }
     const Reference<css::frame::XTitle> title(model, UNO_QUERY);
@@ -163,10 +192,10 @@ bool isChartSheet(const Reference<css::sheet::XSpreadsheet>& sheet) {
     if (!supplier.is()) return false;
     Reference<css::container::XIndexAccess> charts(supplier->getCharts(), UNO_QUERY);
     if (!charts.is() || charts->getCount() != 1) return false;
-    Reference<css::drawing::XDrawPageSupplier> pages(sheet, UNO_QUERY);
-    if (!pages.is()) return false;
     // A sheet's drawing page is only reached through this interface, which the
     // API marks deprecated for other documents.
+    Reference<css::drawing::XDrawPageSupplier> pages(sheet, UNO_QUERY);
+    if (!pages.is()) return false;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
     Reference<css::container::XIndexAccess> shapes(pages->getDrawPage(), UNO_QUERY);
@@ -232,9 +261,8 @@ css::table::CellRangeAddress toAddress(const CellRange& r) {
 // The backend
 
 class CalcBackend final : public SpreadsheetBackend {
-public:
-    explicit CalcBackend(std::string connection)
-        : accept_(acceptText(connection)) {}
+  public:
+    explicit CalcBackend(std::string connection) : accept_(acceptText(connection)) {}
 
     ~CalcBackend() override {
         try {
@@ -244,13 +272,13 @@ public:
     }
 
     void connect() override {
-        run([&] {});
+        run("attach", [&] {});
     }
 
     void disconnect() override { drop(); }
 
     std::vector<std::string> books() override {
-        return run([&] {
+        return run("list the open books", [&] {
             std::vector<std::string> names;
             for (const Book& b : openBooks()) names.push_back(b.title);
             return names;
@@ -258,11 +286,11 @@ public:
     }
 
     std::string activeBook() override {
-        return run([&] { return currentBook().title; });
+        return run("tell the current book", [&] { return currentBook().title; });
     }
 
     std::vector<SheetInfo> sheets() override {
-        return run([&] {
+        return run("list the sheets", [&] {
             const Reference<css::container::XIndexAccess> all =
                 requiredAs<css::container::XIndexAccess>(currentBook().sheets(), "sheet list");
             std::vector<SheetInfo> out;
@@ -277,11 +305,11 @@ public:
     }
 
     std::string activeSheet() override {
-        return run([&] { return nameOf(currentBook().activeSheet()); });
+        return run("tell the active sheet", [&] { return nameOf(currentBook().activeSheet()); });
     }
 
     void activateBook(const std::string& name) override {
-        run([&] {
+        run("activate the book " + inQuotes(name), [&] {
             for (const Book& b : openBooks()) {
                 if (sameName(b.title, name)) {
                     activateFrame(b.frame);
@@ -293,19 +321,19 @@ public:
     }
 
     void activateSheet(const std::string& name) override {
-        run([&] {
+        run("activate the sheet " + inQuotes(name), [&] {
             const Book book = currentBook();
             book.view()->setActiveSheet(findSheet(book, name));
         });
     }
 
     void addBook() override {
-        run([&] {
+        run("create a new spreadsheet", [&] {
             Sequence<css::beans::PropertyValue> args(1);
             args.getArray()[0].Name = "Hidden";
             args.getArray()[0].Value <<= !officeShowsWindows();
-            const Reference<css::lang::XComponent> component = desktop_->loadComponentFromURL(
-                "private:factory/scalc", "_blank", 0, args);
+            const Reference<css::lang::XComponent> component =
+                desktop_->loadComponentFromURL("private:factory/scalc", "_blank", 0, args);
             Reference<css::frame::XModel> model(component, UNO_QUERY);
             if (!model.is()) throw Error("LibreOffice Calc did not create a new spreadsheet");
             const Reference<css::frame::XController> controller =
@@ -315,14 +343,14 @@ public:
     }
 
     std::string addSheetLast() override {
-        return run([&] {
+        return run("add a sheet", [&] {
             const Book book = currentBook();
+            book.requireSheetsChangeable();
             const Reference<css::sheet::XSpreadsheets> sheets = book.sheets();
             const Sequence<OUString> existing = sheets->getElementNames();
             const auto taken = [&](const OUString& n) {
-                return std::any_of(existing.begin(), existing.end(), [&](const OUString& e) {
-                    return e.equalsIgnoreAsciiCase(n);
-                });
+                return std::any_of(existing.begin(), existing.end(),
+                                   [&](const OUString& e) { return e.equalsIgnoreAsciiCase(n); });
             };
             // As Calc names a sheet it inserts: the prefix, then the first
             // number from the new sheet count on that no sheet has.
@@ -332,7 +360,8 @@ public:
                 name = prefix + OUString::number(i);
                 if (!taken(name)) break;
             }
-            const auto count = static_cast<sal_Int16>(std::min<sal_Int32>(existing.getLength(), 32767));
+            const auto count =
+                static_cast<sal_Int16>(std::min<sal_Int32>(existing.getLength(), 32767));
             sheets->insertNewByName(name, count);
             Reference<css::sheet::XSpreadsheet> sheet(sheets->getByName(name), UNO_QUERY);
             book.view()->setActiveSheet(required(sheet, "new sheet"));
@@ -341,8 +370,9 @@ public:
     }
 
     void renameActiveSheet(const std::string& name) override {
-        run([&] {
+        run("name the sheet " + inQuotes(name), [&] {
             const Book book = currentBook();
+            book.requireSheetsChangeable();
             const Reference<css::sheet::XSpreadsheet> sheet = book.activeSheet();
             const Reference<css::container::XNamed> named =
                 requiredAs<css::container::XNamed>(sheet, "sheet name");
@@ -364,7 +394,7 @@ public:
     }
 
     CellRange usedRange() override {
-        return run([&] {
+        return run("find the used cells", [&] {
             const Reference<css::sheet::XSpreadsheet> sheet = currentBook().activeSheet();
             const Reference<css::sheet::XSheetCellCursor> cursor =
                 required(sheet->createCursor(), "cell cursor");
@@ -388,7 +418,7 @@ public:
     }
 
     DenseValueBlock readRange(const CellRange& range) override {
-        return run([&] {
+        return run("read the cells " + rangeText(range), [&] {
             const Book book = currentBook();
             const Reference<css::table::XCellRange> cells = cellRange(book, range);
             const Sequence<Sequence<Any>> data =
@@ -440,8 +470,7 @@ public:
             if (emptyTexts) markEmptyCells(cells, range, block);
             if (numbers) markDatesAndLogicals(book, cells, range, block);
             for (const auto& [r, c] : errors) {
-                Reference<css::text::XTextRange> text(
-                    cells->getCellByPosition(c, r), UNO_QUERY);
+                Reference<css::text::XTextRange> text(cells->getCellByPosition(c, r), UNO_QUERY);
                 block.set(r + 1, c + 1,
                           CellValue::makeError(text.is() ? toUtf8(text->getString()) : "#N/A"));
             }
@@ -466,23 +495,26 @@ public:
             Any* line = lines[r].getArray();
             for (std::int32_t c = 0; c < cols; ++c) line[c] = toAny(values.at(r + 1, c + 1));
         }
-        run([&] {
+        run("write the cells " + rangeText(range), [&] {
             const Book book = currentBook();
+            book.requireCellsChangeable(book.activeSheet());
             const Reference<css::table::XCellRange> cells = cellRange(book, range);
             const sal_Int32 key = formatKey(book, numberFormat);
+            // The values go first: where Calc refuses them (part of an array
+            // formula, say) the cells keep their formats too.
+            requiredAs<css::sheet::XCellRangeData>(cells, "cell data")->setDataArray(data);
             requiredAs<css::beans::XPropertySet>(cells, "cell properties")
                 ->setPropertyValue("NumberFormat", Any(key));
-            requiredAs<css::sheet::XCellRangeData>(cells, "cell data")->setDataArray(data);
         });
     }
 
-private:
+  private:
     // Runs one operation against the office, attached first, and turns every
     // failure of UNO into an Error. A runtime failure (the office went away,
     // the bridge broke) drops the connection, so the next operation attaches
     // afresh.
     template <class F>
-    auto run(F&& steps) -> decltype(steps()) {
+    auto run(const std::string& action, F&& steps) -> decltype(steps()) {
         try {
             ensureAttached();
             return steps();
@@ -494,14 +526,15 @@ private:
                         calcListenCommand(accept_) + "); the next command reconnects.");
         } catch (const css::uno::RuntimeException& e) {
             drop();
-            throw Error(describe(e, cppu::getCaughtException()));
+            throw Error(describe(action, e, cppu::getCaughtException()));
         } catch (const css::uno::Exception& e) {
-            throw Error(describe(e, cppu::getCaughtException()));
+            throw Error(describe(action, e, cppu::getCaughtException()));
         }
     }
 
-    static std::string describe(const css::uno::Exception& e, const Any& caught) {
-        std::string text = "LibreOffice Calc reported an error";
+    static std::string describe(const std::string& action, const css::uno::Exception& e,
+                                const Any& caught) {
+        std::string text = "LibreOffice Calc could not " + action;
         const std::string message = toUtf8(e.Message);
         const std::string type = toUtf8(caught.getValueTypeName());
         // Many of the office's messages are only a source location.
@@ -533,9 +566,9 @@ private:
         try {
             context = calc::resolveOffice(accept_);
         } catch (const css::connection::NoConnectException&) {
-            throw Error("No LibreOffice Calc is listening on \"" + accept_ +
-                        "\". Start Calc so that Rankora can attach to it: " +
-                        calcListenCommand(accept_));
+            throw Error(
+                "No LibreOffice Calc is listening on \"" + accept_ +
+                "\". Start Calc so that Rankora can attach to it: " + calcListenCommand(accept_));
         } catch (const css::connection::ConnectionSetupException& e) {
             throw Error(badText + " (" + toUtf8(e.Message) + ")");
         } catch (const css::lang::IllegalArgumentException& e) {
@@ -580,7 +613,8 @@ private:
             current = modelOfFrame(desktop_->getActiveFrame());
         const std::vector<Book> all = openBooks();
         if (all.empty())
-            throw Error("No spreadsheet is open in LibreOffice Calc. Open or create one there first.");
+            throw Error(
+                "No spreadsheet is open in LibreOffice Calc. Open or create one there first.");
         if (current.is() && isSpreadsheet(current)) {
             for (const Book& b : all)
                 if (b.model == current) return b;
@@ -694,7 +728,8 @@ private:
         const Reference<css::util::XNumberFormatsSupplier> formatsSupplier(book.model, UNO_QUERY);
         if (!supplier.is() || !formatsSupplier.is()) return;
         const Reference<css::util::XNumberFormats> formats = formatsSupplier->getNumberFormats();
-        const Reference<css::container::XIndexAccess> groups = supplier->getUniqueCellFormatRanges();
+        const Reference<css::container::XIndexAccess> groups =
+            supplier->getUniqueCellFormatRanges();
         if (!formats.is() || !groups.is()) return;
         const sal_Int32 n = groups->getCount();
         for (sal_Int32 i = 0; i < n; ++i) {

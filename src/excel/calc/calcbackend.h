@@ -32,7 +32,9 @@ inline constexpr std::string_view kDefaultCalcConnection = "pipe,name=rankora;ur
 inline constexpr const char* kCalcConnectVariable = "RANKORA_CALC_CONNECT";
 
 // Whether this build has the Calc link.
-inline constexpr bool calcLinkAvailable() { return RANKORA_WITH_CALC != 0; }
+inline constexpr bool calcLinkAvailable() {
+    return RANKORA_WITH_CALC != 0;
+}
 
 // The connection to use: RANKORA_CALC_CONNECT when set and not empty, else
 // `configured` (the setting link/calc) when not empty, else the default.
@@ -58,8 +60,9 @@ inline std::string calcListenCommand(std::string_view connection) {
     return "soffice --calc --accept=\"" + std::string(connection) + "\"";
 }
 inline std::shared_ptr<SpreadsheetBackend> makeCalcBackend(std::string) {
-    throw Error("This build of Rankora has no LibreOffice Calc link (it was built without the "
-                "LibreOffice SDK)");
+    throw Error(
+        "This build of Rankora has no LibreOffice Calc link (it was built without the "
+        "LibreOffice SDK)");
 }
 #endif
 

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <signal.h>
+
 #include <com/sun/star/bridge/UnoUrlResolver.hpp>
 #include <com/sun/star/bridge/XUnoUrlResolver.hpp>
 #include <cppuhelper/bootstrap.hxx>
@@ -24,6 +26,18 @@ std::string trimmed(std::string_view s) {
     while (!s.empty() && blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && blank(s.back())) s.remove_suffix(1);
     return std::string(s);
+}
+// The UNO runtime writes to the office's pipe or socket without guarding
+// against SIGPIPE (the office itself ignores it). A write to an office that
+// has just died would end this program; ignored, it fails with an error that
+// the bridge turns into an exception. A handler someone else installed stays.
+void ignoreBrokenPipes() {
+    struct sigaction current {};
+    if (::sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 }  // namespace
 
@@ -64,6 +78,7 @@ Reference<css::uno::XComponentContext> localContext() {
     const std::string program = RANKORA_LIBREOFFICE_PROGRAM_DIR;
     const std::string failed =
         "The LibreOffice installation that Rankora was built for (" + program + ") cannot be used";
+    ignoreBrokenPipes();
     Reference<css::uno::XComponentContext> made;
     try {
         OUString value;

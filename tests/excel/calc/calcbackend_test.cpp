@@ -34,6 +34,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 #include "excel/calc/calcbackend.h"
 #include "excel/calc/unosession.h"
@@ -65,9 +66,10 @@ std::string unusedPipe() {
 // The office as the tests see it, beside the backend: raw UNO to open and
 // close documents and to look at what the backend cannot tell (number formats).
 class Office {
-public:
+  public:
     explicit Office(const std::string& connection)
-        : desktop_(css::frame::Desktop::create(calc::resolveOffice(calc::acceptText(connection)))) {}
+        : desktop_(css::frame::Desktop::create(calc::resolveOffice(calc::acceptText(connection)))) {
+    }
 
     // Closes every document, so the office holds nothing from an earlier test.
     void closeAll() {
@@ -88,20 +90,32 @@ public:
         args.getArray()[0].Value <<= true;
         args.getArray()[1].Name = "ReadOnly";
         args.getArray()[1].Value <<= readOnly;
-        const auto doc = desktop_->loadComponentFromURL(
-            calc::toOUString("file://" + file.string()), "_blank", 0, args);
+        const auto doc = desktop_->loadComponentFromURL(calc::toOUString("file://" + file.string()),
+                                                        "_blank", 0, args);
         ASSERT_TRUE(doc.is()) << "the office did not load " << file;
     }
 
-    Reference<css::frame::XModel> book(const std::string& title) {
+    // A document by the name the link gives it: its file name, else its title.
+    Reference<css::frame::XModel> book(const std::string& name) {
         const Reference<css::container::XEnumeration> e =
             desktop_->getComponents()->createEnumeration();
         while (e->hasMoreElements()) {
-            Reference<css::frame::XTitle> t(e->nextElement(), UNO_QUERY);
-            if (t.is() && calc::toUtf8(t->getTitle()) == title)
-                return Reference<css::frame::XModel>(t, UNO_QUERY_THROW);
+            Reference<css::frame::XModel> model(e->nextElement(), UNO_QUERY);
+            if (!model.is()) continue;
+            const std::string url = calc::toUtf8(model->getURL());
+            Reference<css::frame::XTitle> title(model, UNO_QUERY);
+            if (url.ends_with("/" + name) ||
+                (title.is() && calc::toUtf8(title->getTitle()) == name))
+                return model;
         }
-        return {};
+        throw std::runtime_error("no document " + name + " is open");
+    }
+
+    void protect(const std::string& title, const std::string& sheet) {
+        const Reference<css::sheet::XSpreadsheetDocument> doc(book(title), UNO_QUERY_THROW);
+        const Reference<css::util::XProtectable> s(
+            doc->getSheets()->getByName(calc::toOUString(sheet)), UNO_QUERY_THROW);
+        s->protect("");
     }
 
     // The format code of a cell's number format ("General", "0.000").
@@ -121,12 +135,12 @@ public:
         return calc::toUtf8(code);
     }
 
-private:
+  private:
     Reference<css::frame::XDesktop2> desktop_;
 };
 
 class CalcLink : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const std::optional<std::string> connection = officeConnection();
         if (!connection) GTEST_SKIP() << "no office; run the tests through scripts/office-test.sh";
@@ -198,6 +212,14 @@ TEST(CalcLinkWithoutOffice, EveryOperationSaysHowToStartCalcListening) {
     EXPECT_EQ(box.items(), std::vector<std::string>{"kept"});
     EXPECT_EQ(box.text(), "kept");
     EXPECT_FALSE(com.connected());
+}
+
+// A write to an office that has just died raises SIGPIPE; it must not end
+// the program.
+TEST(CalcLinkWithoutOffice, ABrokenPipeDoesNotEndTheProgram) {
+    EXPECT_THROW(makeCalcBackend(unusedPipe())->connect(), Error);
+    std::raise(SIGPIPE);
+    SUCCEED();
 }
 
 TEST(CalcLinkWithoutOffice, ConnectionTextsAreTakenAsUsersWriteThem) {
@@ -302,8 +324,9 @@ TEST_F(CalcLink, UnknownNamesAreErrorsAndActivateNothing) {
     com.ActivateSheet("Notes");
 
     EXPECT_ERROR(com.ActivateBook("Unknown.xlsx"), "'Unknown.xlsx'");
-    EXPECT_ERROR(com.ActivateSheet("Missing"), "There is no sheet named 'Missing' in the book "
-                                               "'Known.xlsx'");
+    EXPECT_ERROR(com.ActivateSheet("Missing"),
+                 "There is no sheet named 'Missing' in the book "
+                 "'Known.xlsx'");
     EXPECT_EQ(com.currentWorkbook(), "Known.xlsx");
     EXPECT_EQ(com.currentWorksheet(), "Notes");
     EXPECT_EQ(backend_->activeBook(), "Known.xlsx");
@@ -316,12 +339,9 @@ TEST_F(CalcLink, ARefusedSheetNameLeavesTheNewSheetUnderCalcsName) {
     com.ActivateBook("Names.xlsx");
     const std::string tooLong(32, 'x');
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"a:b", "contains ':'"},
-        {"x/y", "contains '/'"},
-        {"[1]", "contains '['"},
-        {tooLong, "longer than 31 characters"},
-        {"'quoted'", "apostrophe"},
-        {"DATA", "already has a sheet named 'Data'"},
+        {"a:b", "contains ':'"},    {"x/y", "contains '/'"},
+        {"[1]", "contains '['"},    {tooLong, "longer than 31 characters"},
+        {"'quoted'", "apostrophe"}, {"DATA", "already has a sheet named 'Data'"},
     };
     std::size_t count = backend_->sheets().size();
     for (const auto& [name, why] : refused) {
@@ -481,6 +501,33 @@ TEST_F(CalcLink, OverwritesARectangleOfAnExistingSheet) {
     EXPECT_EQ(office_->formatCode("Overwrite.xlsx", "Data", 5, 3), "General");
 }
 
+TEST_F(CalcLink, AReadOnlyBookOrAProtectedSheetIsRefusedBeforeAnythingChanges) {
+    DenseValueBlock block(1, 1);
+    block.set(1, 1, CellValue::makeNumber(9));
+    TExcelcom com(backend_);
+    const auto expectC3Unchanged = [&](const std::string& book) {
+        EXPECT_EQ(backend_->readRange({3, 3, 3, 3}).at(1, 1), CellValue::makeNumber(1.5));
+        EXPECT_EQ(office_->formatCode(book, "Data", 3, 3), "General");
+    };
+
+    open("Locked.xlsx", true);
+    com.ActivateBook("Locked.xlsx");
+    com.ActivateSheet("Data");
+    std::string name = "untouched";
+    EXPECT_ERROR(com.AddSheetLast("", name), "'Locked.xlsx' is open read-only");
+    EXPECT_EQ(backend_->sheets().size(), 4u);
+    EXPECT_ERROR(com.WriteRange(3, 3, 3, 3, block), "'Locked.xlsx' is open read-only");
+    expectC3Unchanged("Locked.xlsx");
+
+    open("Guarded.xlsx");
+    office_->protect("Guarded.xlsx", "Data");
+    com.ActivateBook("Guarded.xlsx");
+    com.ActivateSheet("Data");
+    EXPECT_ERROR(com.WriteRange(3, 3, 3, 3, block),
+                 "'Data' of the book 'Guarded.xlsx' is protected");
+    expectC3Unchanged("Guarded.xlsx");
+}
+
 TEST_F(CalcLink, WritesIntoANewBookThatBecomesCurrent) {
     open("Existing.xlsx");
     backend_->activateBook("Existing.xlsx");
@@ -508,7 +555,7 @@ TEST_F(CalcLink, WritesIntoANewBookThatBecomesCurrent) {
 // An office of the test's own, which goes away.
 
 class OwnOffice {
-public:
+  public:
     explicit OwnOffice(const std::string& pipeName) : pipe_(pipeName) {
         profile_ = fs::temp_directory_path() / ("rankora-office-" + pipeName);
         fs::create_directories(profile_ / "user");
@@ -581,7 +628,7 @@ public:
         kill();
     }
 
-private:
+  private:
     std::string pipe_;
     fs::path profile_;
     pid_t pid_ = -1;
@@ -600,7 +647,7 @@ TEST(CalcLinkLostOffice, AnOfficeThatGoesAwayIsAnErrorAndTheNextCommandReconnect
     office.kill();
     // The transfer still holds the old connection; it fails cleanly.
     DenseValueBlock block(1, 1);
-    EXPECT_THROW(com.WriteRange(1, 1, 1, 1, block), Error);
+    EXPECT_ERROR(com.WriteRange(1, 1, 1, 1, block), "No LibreOffice Calc is listening");
     EXPECT_ERROR(com.AddBook(), "soffice --calc --accept=\"" + office.connection() + "\"");
 
     ASSERT_TRUE(office.start());
