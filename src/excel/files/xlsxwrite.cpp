@@ -464,6 +464,10 @@ public:
             if (const char* r = attribute(attrs, "r")) {
                 if (!parseCellRef(r, col_, row))
                     throw Error("a cell reference '" + std::string(r) + "' is not valid");
+                // Rewriting rows would move such a cell to where it is filed.
+                if (row != rows.back().row)
+                    throw Error("the cell " + std::string(r) + " is filed under row " +
+                                std::to_string(rows.back().row));
                 explicitRef = true;
             } else {
                 ++col_;

@@ -1,0 +1,99 @@
+// The workbook-files backend on a large workbook: opening a 100,000 x 20
+// numeric .xlsx, and writing the report block for k = 200 rows (215 x 202
+// cells) into it, on a new sheet and over a rectangle of its big sheet.
+//
+//   build/bench/xlsx_bench [--benchmark_repetitions=5]
+//
+// The workbook is made once in the system's temporary folder.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "excel/files/filesbackend.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using rankora::CellValue;
+
+constexpr std::int32_t kRows = 100'000;
+constexpr std::int32_t kCols = 20;
+constexpr std::int32_t kK = 200;
+
+// Measurements with three decimals, made up as they are asked for.
+class NumericBlock final : public rankora::ValueBlock {
+public:
+    std::int32_t rows() const override { return kRows; }
+    std::int32_t cols() const override { return kCols; }
+    CellValue at(std::int32_t row, std::int32_t col) const override {
+        const std::uint32_t h = static_cast<std::uint32_t>(row) * 2654435761u ^
+                                static_cast<std::uint32_t>(col) * 40503u;
+        return CellValue::makeNumber(static_cast<double>(h % 1000000u) / 1000.0);
+    }
+};
+
+// A report-shaped block: texts, numbers and the comparison marks.
+class ReportBlock final : public rankora::ValueBlock {
+public:
+    std::int32_t rows() const override { return kK + 15; }
+    std::int32_t cols() const override { return kK + 2; }
+    CellValue at(std::int32_t row, std::int32_t col) const override {
+        if (row <= 11) return col == 1 ? CellValue::makeText("T2: 12.345") : CellValue{};
+        if (row > kK + 13) return {};
+        if (col <= 2) return CellValue::makeNumber(row * 1.5);
+        return CellValue::makeText((row + col) % 3 ? "  -  " : "  *  ");
+    }
+};
+
+const std::string& bigWorkbook() {
+    static const std::string path = [] {
+        const fs::path p = fs::temp_directory_path() / "rankora-bench-100000x20.xlsx";
+        if (!fs::exists(p)) {
+            rankora::FilesBackend b;
+            b.addBook();
+            b.setNewBookPath(b.activeBook(), p.string());
+            b.writeRange({1, kCols, 1, kRows}, NumericBlock(), "General");
+        }
+        return p.string();
+    }();
+    return path;
+}
+
+void BM_OpenLargeXlsx(benchmark::State& state) {
+    const std::string& path = bigWorkbook();
+    for (auto _ : state) {
+        rankora::FilesBackend b;
+        b.openFile(path);
+        benchmark::DoNotOptimize(b.usedRange());
+    }
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+}
+
+void writeReport(benchmark::State& state, bool newSheet) {
+    const fs::path copy = fs::temp_directory_path() / "rankora-bench-write.xlsx";
+    const ReportBlock report;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(bigWorkbook(), copy, fs::copy_options::overwrite_existing);
+        rankora::FilesBackend b;
+        b.openFile(copy.string());
+        state.ResumeTiming();
+        if (newSheet) b.addSheetLast();
+        b.writeRange({3, 3 + kK + 1, 4, 4 + kK + 14}, report, "0.000");
+    }
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(copy)) / 1e6;
+    fs::remove(copy);
+}
+
+void BM_WriteReportNewSheet(benchmark::State& state) { writeReport(state, true); }
+void BM_WriteReportOverBigSheet(benchmark::State& state) { writeReport(state, false); }
+
+BENCHMARK(BM_OpenLargeXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteReportNewSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteReportOverBigSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
