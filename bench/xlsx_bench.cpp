@@ -24,7 +24,7 @@ constexpr std::int32_t kK = 200;
 
 // Measurements with three decimals, made up as they are asked for.
 class NumericBlock final : public rankora::ValueBlock {
-public:
+  public:
     std::int32_t rows() const override { return kRows; }
     std::int32_t cols() const override { return kCols; }
     CellValue at(std::int32_t row, std::int32_t col) const override {
@@ -36,7 +36,7 @@ public:
 
 // A report-shaped block: texts, numbers and the comparison marks.
 class ReportBlock final : public rankora::ValueBlock {
-public:
+  public:
     std::int32_t rows() const override { return kK + 15; }
     std::int32_t cols() const override { return kK + 2; }
     CellValue at(std::int32_t row, std::int32_t col) const override {
@@ -87,8 +87,12 @@ void writeReport(benchmark::State& state, bool newSheet) {
     fs::remove(copy);
 }
 
-void BM_WriteReportNewSheet(benchmark::State& state) { writeReport(state, true); }
-void BM_WriteReportOverBigSheet(benchmark::State& state) { writeReport(state, false); }
+void BM_WriteReportNewSheet(benchmark::State& state) {
+    writeReport(state, true);
+}
+void BM_WriteReportOverBigSheet(benchmark::State& state) {
+    writeReport(state, false);
+}
 
 BENCHMARK(BM_OpenLargeXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteReportNewSheet)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -17,7 +17,8 @@ namespace {
 
 std::vector<std::string> fields(std::string_view text, std::size_t piece) {
     std::vector<std::string> out;
-    DelimitedReader r([&](std::string_view f, bool end) { out.push_back(std::string(f) + (end ? "\n" : "|")); });
+    DelimitedReader r(
+        [&](std::string_view f, bool end) { out.push_back(std::string(f) + (end ? "\n" : "|")); });
     for (std::size_t i = 0; i < text.size(); i += piece) r.feed(text.substr(i, piece));
     r.finish();
     return out;

@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         xlsx = z.finish();
     }
     try {
-        const files::Workbook wb = files::readWorkbookBytes(xlsx, files::BookFormat::Xlsx, "f.xlsx");
+        const files::Workbook wb =
+            files::readWorkbookBytes(xlsx, files::BookFormat::Xlsx, "f.xlsx");
         DenseValueBlock block(3, 2);
         block.set(1, 1, CellValue::makeText("t"));
         block.set(3, 2, CellValue::makeNumber(2));
@@ -66,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         w.values = &block;
         w.bookHasFormulas = wb.hasFormulas;
         const std::string out = files::updateXlsx(zip, w);
-        const files::Workbook back = files::readWorkbookBytes(out, files::BookFormat::Xlsx, "o.xlsx");
+        const files::Workbook back =
+            files::readWorkbookBytes(out, files::BookFormat::Xlsx, "o.xlsx");
         // The block must be there, and nothing else of the sheet may have moved.
         const DenseValueBlock got = back.sheets[0].data.read(w.range);
         if (got.at(1, 1).text != "t" || got.at(3, 2).number != 2 || !got.at(2, 1).isEmpty())

@@ -37,7 +37,8 @@ void rewrite(std::string_view bytes, const files::Workbook& wb) {
         DenseValueBlock block(2, 2);
         block.set(1, 1, CellValue::makeText("a&<b"));
         block.set(2, 2, CellValue::makeNumber(1.5));
-        files::ZipReader zip = files::ZipReader::openMemory(bytes.data(), bytes.size(), "fuzz.xlsx");
+        files::ZipReader zip =
+            files::ZipReader::openMemory(bytes.data(), bytes.size(), "fuzz.xlsx");
         files::SheetWrite w;
         w.sheet = s.name;
         w.newSheets = {"Added"};
@@ -56,7 +57,8 @@ void rewrite(std::string_view bytes, const files::Workbook& wb) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     try {
-        const files::Workbook wb = files::readWorkbookBytes(bytes, files::BookFormat::Xlsx, "fuzz.xlsx");
+        const files::Workbook wb =
+            files::readWorkbookBytes(bytes, files::BookFormat::Xlsx, "fuzz.xlsx");
         touch(wb);
         try {
             rewrite(bytes, wb);

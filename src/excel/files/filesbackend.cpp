@@ -59,7 +59,8 @@ Workbook fromDelimited(const DelimitedTable& table, const std::string& sheetName
         for (std::size_t c = 0; c < row.size(); ++c) {
             if (row[c].empty()) continue;
             if (c >= static_cast<std::size_t>(kMaxSheetColumns))
-                throw Error("Line " + std::to_string(r + 1) + " of the table has more fields than a sheet has columns (" +
+                throw Error("Line " + std::to_string(r + 1) +
+                            " of the table has more fields than a sheet has columns (" +
                             std::to_string(kMaxSheetColumns) + ")");
             if (++cells > files::kMaxCellsPerBook)
                 throw Error("The table holds more cells than this program keeps in memory");
@@ -96,7 +97,8 @@ BookFormat formatOf(const fs::path& path) {
     if (ext == ".xls" || ext == ".xlsb")
         throw Error("'" + name + "' is a binary Excel workbook (" + ext +
                     "), which this program cannot read; save it as .xlsx or .ods first");
-    throw Error("'" + name + "' is not a workbook this program reads: open an .xlsx, .ods, .csv, "
+    throw Error("'" + name +
+                "' is not a workbook this program reads: open an .xlsx, .ods, .csv, "
                 ".tsv or .txt file");
 }
 
@@ -121,10 +123,12 @@ void checkSheetName(const std::string& name, const std::vector<Sheet>& sheets, s
     const std::string quoted = "'" + name + "'";
     if (name.empty()) throw Error("A sheet name cannot be empty");
     if (files::utf8Length(name) > 31)
-        throw Error("The sheet name " + quoted + " is too long: a sheet name has at most 31 characters");
-    if (name.find_first_of("[]:*?/\\") != std::string::npos)
         throw Error("The sheet name " + quoted +
-                    " is not allowed: a sheet name cannot contain any of the characters [ ] : * ? / \\");
+                    " is too long: a sheet name has at most 31 characters");
+    if (name.find_first_of("[]:*?/\\") != std::string::npos)
+        throw Error(
+            "The sheet name " + quoted +
+            " is not allowed: a sheet name cannot contain any of the characters [ ] : * ? / \\");
     if (name.front() == '\'' || name.back() == '\'')
         throw Error("The sheet name " + quoted +
                     " is not allowed: a sheet name cannot begin or end with an apostrophe");
@@ -132,7 +136,8 @@ void checkSheetName(const std::string& name, const std::vector<Sheet>& sheets, s
         throw Error("The sheet name " + quoted + " is reserved by the spreadsheet");
     for (std::size_t i = 0; i < sheets.size(); ++i)
         if (i != self && sameName(sheets[i].name, name))
-            throw Error("The sheet name " + quoted + " is taken: the workbook has a sheet of that name already");
+            throw Error("The sheet name " + quoted +
+                        " is taken: the workbook has a sheet of that name already");
 }
 
 }  // namespace
@@ -198,7 +203,9 @@ std::vector<std::string> FilesBackend::books() {
     return names;
 }
 
-std::string FilesBackend::activeBook() { return impl_->activeBook().name; }
+std::string FilesBackend::activeBook() {
+    return impl_->activeBook().name;
+}
 
 std::vector<SheetInfo> FilesBackend::sheets() {
     std::vector<SheetInfo> out;
@@ -206,7 +213,9 @@ std::vector<SheetInfo> FilesBackend::sheets() {
     return out;
 }
 
-std::string FilesBackend::activeSheet() { return impl_->activeSheet().name; }
+std::string FilesBackend::activeSheet() {
+    return impl_->activeSheet().name;
+}
 
 void FilesBackend::activateBook(const std::string& name) {
     Impl::Book& b = impl_->named(name);
@@ -268,7 +277,9 @@ void FilesBackend::renameActiveSheet(const std::string& name) {
     s.name = name;
 }
 
-CellRange FilesBackend::usedRange() { return impl_->activeWorksheet().data.usedRange(); }
+CellRange FilesBackend::usedRange() {
+    return impl_->activeWorksheet().data.usedRange();
+}
 
 DenseValueBlock FilesBackend::readRange(const CellRange& range) {
     if (range.empty() || range.firstCol < 1 || range.firstRow < 1)
@@ -392,7 +403,8 @@ void FilesBackend::setNewBookPath(const std::string& bookName, const std::string
                         "'; choose another name");
     impl_->checkNameFree(p.filename().string(), &b, full);
     if (!overwrite && fs::exists(p, ec))
-        throw Error("The file '" + full + "' exists already; choose another name or confirm replacing it");
+        throw Error("The file '" + full +
+                    "' exists already; choose another name or confirm replacing it");
     if (!fs::is_directory(fs::path(full).parent_path(), ec))
         throw Error("The folder '" + fs::path(full).parent_path().string() + "' does not exist");
     b.path = full;
@@ -419,7 +431,8 @@ bool FilesBackend::isReadOnly(const std::string& bookName) const {
 
 namespace files {
 
-Workbook readWorkbookBytes(std::string_view bytes, BookFormat format, const std::string& displayName) {
+Workbook readWorkbookBytes(std::string_view bytes, BookFormat format,
+                           const std::string& displayName) {
     if (format == BookFormat::Delimited) return fromDelimited(readDelimited(bytes), "Sheet1");
     ZipReader zip = ZipReader::openMemory(bytes.data(), bytes.size(), displayName);
     return format == BookFormat::Xlsx ? readXlsx(zip) : readOds(zip);

@@ -20,7 +20,7 @@ namespace rankora {
 // leaves the file as it was); a new book is saved as a new .xlsx at the path
 // given with setNewBookPath(). .ods and delimited books are read-only.
 class FilesBackend final : public SpreadsheetBackend {
-public:
+  public:
     FilesBackend();
     ~FilesBackend() override;
     FilesBackend(const FilesBackend&) = delete;
@@ -69,7 +69,7 @@ public:
     // The file name extensions openFile() knows, lower case with the dot.
     static std::vector<std::string> fileExtensions();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -25,7 +25,7 @@ std::int64_t repeatCount(const char** attrs, std::string_view attr) {
 }
 
 class ContentHandler : public XmlHandler {
-public:
+  public:
     ContentHandler(Workbook& book, std::string displayName)
         : book_(book), displayName_(std::move(displayName)) {}
 
@@ -99,7 +99,7 @@ public:
         if (inCell_ && inParagraph_ > 0 && skipDepth_ == 0) text_.append(text);
     }
 
-private:
+  private:
     struct PendingCell {
         std::int64_t col;
         std::int64_t repeat;
@@ -122,12 +122,18 @@ private:
             const std::string_view local = localName(n);
             const std::string_view v(a[1]);
             const bool calcext = n.substr(0, 8) == "calcext:";
-            if (local == "value-type" && calcext) error_ = error_ || v == "error";
-            else if (local == "value-type") type_ = v;
-            else if (local == "value") value_ = v;
-            else if (local == "date-value") dateValue_ = v;
-            else if (local == "time-value") timeValue_ = v;
-            else if (local == "boolean-value") boolValue_ = v;
+            if (local == "value-type" && calcext)
+                error_ = error_ || v == "error";
+            else if (local == "value-type")
+                type_ = v;
+            else if (local == "value")
+                value_ = v;
+            else if (local == "date-value")
+                dateValue_ = v;
+            else if (local == "time-value")
+                timeValue_ = v;
+            else if (local == "boolean-value")
+                boolValue_ = v;
             else if (local == "string-value") {
                 stringValue_ = v;
                 hasStringValue_ = true;
@@ -161,7 +167,8 @@ private:
             if (isoDurationToDays(timeValue_, d)) return CellValue::makeDate(d);
             return text_.empty() ? CellValue{} : CellValue::makeText(text_);
         }
-        if (type_ == "boolean") return CellValue::makeLogical(boolValue_ == "true" || boolValue_ == "1");
+        if (type_ == "boolean")
+            return CellValue::makeLogical(boolValue_ == "true" || boolValue_ == "1");
         if (type_ == "string") return CellValue::makeText(hasStringValue_ ? stringValue_ : text_);
         // No value type: an empty cell, unless it still shows text.
         return text_.empty() ? CellValue{} : CellValue::makeText(text_);
@@ -178,16 +185,19 @@ private:
                 for (const PendingCell& c : rowCells_) {
                     const CellValue::Kind kind = c.value.kind;
                     std::uint32_t text = 0;
-                    const bool isText = kind == CellValue::Kind::Text || kind == CellValue::Kind::Error;
+                    const bool isText =
+                        kind == CellValue::Kind::Text || kind == CellValue::Kind::Error;
                     if (isText) text = data.pool(c.value.text);
                     for (std::int64_t k = 0; k < c.repeat; ++k) {
                         const std::int64_t col = c.col + k;
                         if (col > kMaxSheetColumns) tooLarge("columns");
                         if (++cells_ > kMaxCellsPerBook) tooLarge("cells");
                         if (isText)
-                            data.addText(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), kind, text);
+                            data.addText(static_cast<std::int32_t>(row),
+                                         static_cast<std::int32_t>(col), kind, text);
                         else
-                            data.add(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), kind, c.value.number);
+                            data.add(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col),
+                                     kind, c.value.number);
                     }
                 }
             }
@@ -221,7 +231,7 @@ private:
 
 // settings.xml: <config:config-item config:name="ActiveTable">Sheet2</config:config-item>
 class SettingsHandler : public XmlHandler {
-public:
+  public:
     std::string activeTable;
     bool found = false;
     void startElement(std::string_view qname, const char** attrs) override {
@@ -239,7 +249,7 @@ public:
         if (inItem_) activeTable.append(text);
     }
 
-private:
+  private:
     bool inItem_ = false;
 };
 

@@ -34,7 +34,7 @@ std::string_view folderOf(std::string_view part) {
 }
 
 class RelsHandler : public XmlHandler {
-public:
+  public:
     explicit RelsHandler(std::string_view source) : source_(source) {}
     std::vector<Relationship> rels;
 
@@ -55,7 +55,7 @@ public:
     void endElement(std::string_view) override {}
     void characters(std::string_view) override {}
 
-private:
+  private:
     std::string_view source_;
 };
 
@@ -65,7 +65,8 @@ std::string resolveTarget(std::string_view sourcePart, std::string_view target) 
     std::string t = percentDecode(target);
     // A fragment or query never names a part.
     if (const std::size_t hash = t.find('#'); hash != std::string::npos) t.resize(hash);
-    std::string joined = (!t.empty() && t.front() == '/') ? t.substr(1) : std::string(folderOf(sourcePart)) + t;
+    std::string joined =
+        (!t.empty() && t.front() == '/') ? t.substr(1) : std::string(folderOf(sourcePart)) + t;
     std::vector<std::string> segments;
     std::size_t start = 0;
     while (start <= joined.size()) {

@@ -19,14 +19,20 @@ namespace {
 
 std::int64_t g_failAfter = -1;  // test hook: bytes written before a simulated full disk
 
-std::string systemError(int err) { return std::strerror(err); }
+std::string systemError(int err) {
+    return std::strerror(err);
+}
 
-bool hasWriteBits(mode_t m) { return (m & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0; }
+bool hasWriteBits(mode_t m) {
+    return (m & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
 
 }  // namespace
 
 namespace testing {
-void failWritesAfter(std::int64_t bytes) { g_failAfter = bytes; }
+void failWritesAfter(std::int64_t bytes) {
+    g_failAfter = bytes;
+}
 }  // namespace testing
 
 void checkTarget(const std::string& path, bool mayExist) {
@@ -42,12 +48,12 @@ void checkTarget(const std::string& path, bool mayExist) {
             throw Error("The workbook '" + name +
                         "' is open in another spreadsheet program (its lock file '" + lock +
                         "' lies beside it); close it there first, then save again");
-    if (!fs::is_directory(dir, ec))
-        throw Error("The folder '" + dir.string() + "' does not exist");
+    if (!fs::is_directory(dir, ec)) throw Error("The folder '" + dir.string() + "' does not exist");
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (!mayExist)
-            throw Error("The file '" + path + "' exists already; choose another name or confirm replacing it");
+            throw Error("The file '" + path +
+                        "' exists already; choose another name or confirm replacing it");
         if (!S_ISREG(st.st_mode)) throw Error("'" + path + "' is not a regular file");
         if (!hasWriteBits(st.st_mode) || ::access(path.c_str(), W_OK) != 0)
             throw Error("The workbook '" + name + "' is read-only; nothing was written");

@@ -115,8 +115,8 @@ CellValue SheetData::at(std::int32_t row, std::int32_t col) const {
     if (r == rows_.end() || r->row != row) return {};
     const auto first = cells_.begin() + r->first;
     const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
-    const auto c = std::lower_bound(first, last, col,
-                                    [](const Cell& x, std::int32_t v) { return x.col < v; });
+    const auto c =
+        std::lower_bound(first, last, col, [](const Cell& x, std::int32_t v) { return x.col < v; });
     if (c == last || c->col != col) return {};
     return value(*c);
 }

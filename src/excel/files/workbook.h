@@ -17,7 +17,7 @@ namespace rankora::files {
 // order, each with its cells in ascending column order. Texts sit in a pool,
 // so a cell takes 16 bytes and a text shared by many cells is held once.
 class SheetData {
-public:
+  public:
     // Filling. Cells may come in any order; finish() sorts them when needed,
     // a later cell replacing an earlier one at the same place.
     void add(std::int32_t row, std::int32_t col, CellValue::Kind kind, double number);
@@ -34,7 +34,7 @@ public:
     // block's non-empty values come.
     void assign(const CellRange& range, const ValueBlock& values);
 
-private:
+  private:
     struct Cell {
         std::int32_t col;
         CellValue::Kind kind;

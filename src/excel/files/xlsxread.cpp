@@ -52,8 +52,16 @@ bool isDateFormatCode(std::string_view code) {
             i = close;
         } else {
             switch (c) {
-                case 'd': case 'D': case 'm': case 'M': case 'y': case 'Y':
-                case 'h': case 'H': case 's': case 'S':
+                case 'd':
+                case 'D':
+                case 'm':
+                case 'M':
+                case 'y':
+                case 'Y':
+                case 'h':
+                case 'H':
+                case 's':
+                case 'S':
                     return true;
                 default:
                     break;
@@ -63,7 +71,9 @@ bool isDateFormatCode(std::string_view code) {
     return false;
 }
 
-bool isBuiltinDateFormat(std::uint32_t id) { return (id >= 14 && id <= 22) || (id >= 45 && id <= 47); }
+bool isBuiltinDateFormat(std::uint32_t id) {
+    return (id >= 14 && id <= 22) || (id >= 45 && id <= 47);
+}
 
 struct WorkbookInfo {
     struct SheetRef {
@@ -76,7 +86,7 @@ struct WorkbookInfo {
 };
 
 class WorkbookHandler : public XmlHandler {
-public:
+  public:
     WorkbookInfo info;
     void startElement(std::string_view qname, const char** attrs) override {
         const std::string_view name = localName(qname);
@@ -96,14 +106,14 @@ public:
     void endElement(std::string_view) override {}
     void characters(std::string_view) override {}
 
-private:
+  private:
     bool viewSeen_ = false;
 };
 
 // Shared strings: the text of each <si>, rich-text runs joined, phonetic
 // guides (<rPh>) left out.
 class SharedStringsHandler : public XmlHandler {
-public:
+  public:
     std::vector<std::string> strings;
     void startElement(std::string_view qname, const char**) override {
         const std::string_view name = localName(qname);
@@ -131,7 +141,7 @@ public:
         if (inT_) current_.append(text);
     }
 
-private:
+  private:
     std::string current_;
     bool inSi_ = false;
     bool inT_ = false;
@@ -139,7 +149,7 @@ private:
 };
 
 class StylesHandler : public XmlHandler {
-public:
+  public:
     std::vector<bool> dateXf;
     void startElement(std::string_view qname, const char** attrs) override {
         const std::string_view name = localName(qname);
@@ -166,15 +176,15 @@ public:
     }
     void characters(std::string_view) override {}
 
-private:
+  private:
     std::map<std::uint32_t, bool> customDate_;
     bool inCellXfs_ = false;
 };
 
 class SheetHandler : public XmlHandler {
-public:
-    SheetHandler(SheetData& data, const std::vector<std::string>& sst, const std::vector<bool>& dateXf,
-                 bool date1904, std::string label)
+  public:
+    SheetHandler(SheetData& data, const std::vector<std::string>& sst,
+                 const std::vector<bool>& dateXf, bool date1904, std::string label)
         : data_(data), sst_(sst), dateXf_(dateXf), date1904_(date1904), label_(std::move(label)) {}
 
     bool hasFormulas = false;
@@ -230,14 +240,23 @@ public:
             }
             if (const char* t = attribute(attrs, "t")) {
                 const std::string_view tv(t);
-                if (tv == "s") type_ = 's';
-                else if (tv == "str") type_ = 'f';
-                else if (tv == "inlineStr") type_ = 'i';
-                else if (tv == "b") type_ = 'b';
-                else if (tv == "e") type_ = 'e';
-                else if (tv == "d") type_ = 'd';
-                else if (tv == "n") type_ = 'n';
-                else damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) + " has the unknown type '" + std::string(tv) + "'");
+                if (tv == "s")
+                    type_ = 's';
+                else if (tv == "str")
+                    type_ = 'f';
+                else if (tv == "inlineStr")
+                    type_ = 'i';
+                else if (tv == "b")
+                    type_ = 'b';
+                else if (tv == "e")
+                    type_ = 'e';
+                else if (tv == "d")
+                    type_ = 'd';
+                else if (tv == "n")
+                    type_ = 'n';
+                else
+                    damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) +
+                            " has the unknown type '" + std::string(tv) + "'");
             }
             if (const char* s = attribute(attrs, "s")) {
                 if (!parseIndex(s, style_)) style_ = 0;
@@ -271,7 +290,7 @@ public:
         if (inV_ || inT_) value_.append(text);
     }
 
-private:
+  private:
     [[noreturn]] void damaged(const std::string& why) const {
         throw Error("The " + label_ + " is damaged: " + why);
     }
@@ -322,7 +341,8 @@ private:
                 if (value_.empty()) return;
                 double v = 0;
                 if (!parseNumber(value_, v))
-                    damaged(where() + " holds '" + value_.substr(0, 40) + "' where a number belongs");
+                    damaged(where() + " holds '" + value_.substr(0, 40) +
+                            "' where a number belongs");
                 if (style_ < dateXf_.size() && dateXf_[style_])
                     data_.add(cellRow_, col_, K::Date, date1904_ ? v + 1462 : v);
                 else
@@ -386,7 +406,8 @@ Workbook readXlsx(ZipReader& pkg) {
                         "' is an OpenDocument file, not an .xlsx workbook; give it the extension "
                         "of its type (.ods)");
         else
-            throw Error("'" + pkg.displayName() + "' is not an .xlsx workbook: it has no workbook part");
+            throw Error("'" + pkg.displayName() +
+                        "' is not an .xlsx workbook: it has no workbook part");
     }
     const std::vector<Relationship> rels = readRelationships(pkg, wbPart);
 
@@ -432,8 +453,7 @@ Workbook readXlsx(ZipReader& pkg) {
         }
         book.sheets.push_back(std::move(sheet));
     }
-    if (book.sheets.empty())
-        throw Error("The workbook '" + pkg.displayName() + "' has no sheets");
+    if (book.sheets.empty()) throw Error("The workbook '" + pkg.displayName() + "' has no sheets");
     book.active = wh.info.activeTab < book.sheets.size() ? wh.info.activeTab : 0;
     return book;
 }

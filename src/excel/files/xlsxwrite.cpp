@@ -79,8 +79,8 @@ struct Doc {
 
     void load(const std::string& bytes, const std::string& partName, const std::string& book) {
         part = partName;
-        const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size(), kParseFlags,
-                                                         pugi::encoding_utf8);
+        const pugi::xml_parse_result r =
+            doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8);
         if (!r)
             throw Error("The workbook '" + book + "' is damaged: its part '" + partName +
                         "' is not well-formed XML (" + r.description() + ")");
@@ -93,14 +93,18 @@ struct Doc {
     pugi::xml_node root() const { return doc.document_element(); }
 };
 
-std::string_view localOf(const pugi::xml_node& n) { return localName(n.name()); }
+std::string_view localOf(const pugi::xml_node& n) {
+    return localName(n.name());
+}
 
 std::string prefixOf(std::string_view q) {
     const std::size_t colon = q.find(':');
     return colon == std::string_view::npos ? std::string() : std::string(q.substr(0, colon + 1));
 }
 
-std::string prefixOf(const pugi::xml_node& n) { return prefixOf(std::string_view(n.name())); }
+std::string prefixOf(const pugi::xml_node& n) {
+    return prefixOf(std::string_view(n.name()));
+}
 
 pugi::xml_node child(const pugi::xml_node& parent, std::string_view local) {
     for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
@@ -158,17 +162,18 @@ std::uint32_t toIndex(const char* s) {
 // cell format (xf) of each style used in the block is copied once with the
 // number format set, or an equal one already in the list is reused.
 class Styles {
-public:
+  public:
     Styles(Doc& doc, const std::string& formatCode) : doc_(doc), code_(formatCode) {}
 
     std::uint32_t formatted(std::uint32_t xf) {
         if (const auto it = cache_.find(xf); it != cache_.end()) return it->second;
         prepare();
         std::vector<pugi::xml_node> xfs = list();
-        pugi::xml_node source = xf < xfs.size() ? xfs[xf] : (xfs.empty() ? pugi::xml_node() : xfs[0]);
+        pugi::xml_node source =
+            xf < xfs.size() ? xfs[xf] : (xfs.empty() ? pugi::xml_node() : xfs[0]);
         pugi::xml_document scratch;
-        pugi::xml_node cand = source ? scratch.append_copy(source)
-                                     : scratch.append_child((prefix_ + "xf").c_str());
+        pugi::xml_node cand =
+            source ? scratch.append_copy(source) : scratch.append_child((prefix_ + "xf").c_str());
         for (const char* a : {"fontId", "fillId", "borderId", "xfId"})
             if (!cand.attribute(a)) cand.append_attribute(a).set_value("0");
         setAttr(cand, "numFmtId", std::to_string(numFmtId_));
@@ -191,7 +196,7 @@ public:
         return index;
     }
 
-private:
+  private:
     static std::string signature(const pugi::xml_node& n) {
         std::map<std::string, std::string> attrs;
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
@@ -319,15 +324,15 @@ void appendCell(std::string& out, const std::string& p, std::int32_t row, std::i
         case K::Text: {
             if (utf8Length(v.text) > kMaxCellText)
                 throw Error("The text for cell " + rangeRef({col, col, row, row}) + " has " +
-                            std::to_string(utf8Length(v.text)) + " characters; a cell holds at most " +
-                            std::to_string(kMaxCellText));
+                            std::to_string(utf8Length(v.text)) +
+                            " characters; a cell holds at most " + std::to_string(kMaxCellText));
             out += " t=\"inlineStr\"><";
             out += p;
             out += "is><";
             out += p;
             out += 't';
-            const bool keepSpace = !v.text.empty() &&
-                                   (v.text.front() == ' ' || v.text.back() == ' ' ||
+            const bool keepSpace =
+                !v.text.empty() && (v.text.front() == ' ' || v.text.back() == ' ' ||
                                     v.text.find_first_of("\t\n\r") != std::string::npos ||
                                     v.text.find("  ") != std::string::npos);
             if (keepSpace) out += " xml:space=\"preserve\"";
@@ -378,8 +383,9 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block) {
     } else {
         out += "<sheetData/>";
     }
-    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-           "footer=\"0.3\"/></worksheet>";
+    out +=
+        "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+        "footer=\"0.3\"/></worksheet>";
     return out;
 }
 
@@ -409,7 +415,7 @@ struct FormulaRange {
 // Finds where rows and cells lie in the sheet's XML, and what the block must
 // not cut.
 class SheetScan : public XmlHandler {
-public:
+  public:
     SheetScan(const CellRange& block, XmlStream*& stream) : block_(block), stream_(stream) {}
 
     std::string sheetDataName;
@@ -526,7 +532,7 @@ public:
 
     void characters(std::string_view) override {}
 
-private:
+  private:
     bool inSheetData() const { return sheetDataStart >= 0 && sheetDataEndStart < 0; }
 
     const CellRange& block_;
@@ -542,17 +548,21 @@ private:
 std::string withRef(std::string_view tag, const std::string& ref) {
     std::size_t nameEnd = 1;
     while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '\t' &&
-           tag[nameEnd] != '\n' && tag[nameEnd] != '\r' && tag[nameEnd] != '>' && tag[nameEnd] != '/')
+           tag[nameEnd] != '\n' && tag[nameEnd] != '\r' && tag[nameEnd] != '>' &&
+           tag[nameEnd] != '/')
         ++nameEnd;
-    return std::string(tag.substr(0, nameEnd)) + " r=\"" + ref + "\"" + std::string(tag.substr(nameEnd));
+    return std::string(tag.substr(0, nameEnd)) + " r=\"" + ref + "\"" +
+           std::string(tag.substr(nameEnd));
 }
 
 // A row's start tag for a rewritten row: spans (a hint that would go stale)
 // left out, r present, never self-closing.
 std::string rowStartTag(std::string_view tag, const RowInfo& r) {
     std::string t(tag);
-    for (std::size_t pos = t.find("spans"); pos != std::string::npos; pos = t.find("spans", pos + 1)) {
-        if (pos == 0 || (t[pos - 1] != ' ' && t[pos - 1] != '\t' && t[pos - 1] != '\n' && t[pos - 1] != '\r'))
+    for (std::size_t pos = t.find("spans"); pos != std::string::npos;
+         pos = t.find("spans", pos + 1)) {
+        if (pos == 0 ||
+            (t[pos - 1] != ' ' && t[pos - 1] != '\t' && t[pos - 1] != '\n' && t[pos - 1] != '\r'))
             continue;
         std::size_t eq = pos + 5;
         while (eq < t.size() && (t[eq] == ' ' || t[eq] == '\t')) ++eq;
@@ -576,7 +586,8 @@ std::string rowStartTag(std::string_view tag, const RowInfo& r) {
 std::string elementName(std::string_view startTag) {
     std::size_t end = 1;
     while (end < startTag.size() && startTag[end] != ' ' && startTag[end] != '>' &&
-           startTag[end] != '/' && startTag[end] != '\t' && startTag[end] != '\n' && startTag[end] != '\r')
+           startTag[end] != '/' && startTag[end] != '\t' && startTag[end] != '\n' &&
+           startTag[end] != '\r')
         ++end;
     return std::string(startTag.substr(1, end - 1));
 }
@@ -614,15 +625,16 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
             throw Error("The range " + where + " cuts the merged cells " + rangeRef(m) +
                         "; unmerge them or write somewhere else");
     for (const std::string& id : scan.tableRelIds)
-        if (const auto it = tables.find(id); it != tables.end() && intersects(it->second.second, block))
+        if (const auto it = tables.find(id);
+            it != tables.end() && intersects(it->second.second, block))
             throw Error("The range " + where + " overlaps the table '" + it->second.first + "' (" +
                         rangeRef(it->second.second) + "); write somewhere else");
     for (const FormulaRange& f : scan.formulaRanges)
         if (intersects(f.range, block) && !contains(block, f.range))
             throw Error("The range " + where + " cuts the " +
-                        (f.kind == "shared" ? std::string("shared formula")
-                                            : f.kind == "array" ? std::string("array formula")
-                                                                : std::string("data table")) +
+                        (f.kind == "shared"  ? std::string("shared formula")
+                         : f.kind == "array" ? std::string("array formula")
+                                             : std::string("data table")) +
                         " range " + rangeRef(f.range) + "; write somewhere else");
 
     const std::string p = prefixOf(scan.sheetDataName);
@@ -634,11 +646,13 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                                  static_cast<std::size_t>(block.lastCol - block.firstCol + 1) * 40);
     std::int64_t pos = 0;
     const auto copyTo = [&](std::int64_t to) {
-        if (to > pos) out.append(xml, static_cast<std::size_t>(pos), static_cast<std::size_t>(to - pos));
+        if (to > pos)
+            out.append(xml, static_cast<std::size_t>(pos), static_cast<std::size_t>(to - pos));
         pos = std::max(pos, to);
     };
     const auto raw = [&](std::int64_t from, std::int64_t to) {
-        return std::string_view(xml).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+        return std::string_view(xml).substr(static_cast<std::size_t>(from),
+                                            static_cast<std::size_t>(to - from));
     };
     const auto newRow = [&](std::int32_t row, std::uint32_t rowStyle) {
         out += '<' + p + "row r=\"" + std::to_string(row) + "\">";
@@ -677,7 +691,8 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                 bool needRef = false;
                 std::map<std::int32_t, std::uint32_t> oldStyles;
                 for (const CellInfo& c : r.cells)
-                    if (c.col >= block.firstCol && c.col <= block.lastCol) oldStyles[c.col] = c.style;
+                    if (c.col >= block.firstCol && c.col <= block.lastCol)
+                        oldStyles[c.col] = c.style;
                 const auto styleOf = [&](std::int32_t col) {
                     const auto it = oldStyles.find(col);
                     return it != oldStyles.end() ? it->second : r.style;
@@ -691,7 +706,8 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                     if (c.col >= block.firstCol && c.col <= block.lastCol) continue;
                     std::string_view cellXml = raw(c.start, c.end);
                     if (needRef && !c.explicitRef)
-                        out += withRef(raw(c.start, c.startTagEnd), rangeRef({c.col, c.col, r.row, r.row})) +
+                        out += withRef(raw(c.start, c.startTagEnd),
+                                       rangeRef({c.col, c.col, r.row, r.row})) +
                                std::string(raw(c.startTagEnd, c.end));
                     else
                         out += cellXml;
@@ -726,7 +742,9 @@ struct Package {
 
     std::string read(const std::string& part) {
         const std::int64_t i = zip.find(part);
-        if (i < 0) throw Error("The workbook '" + book + "' is damaged: its part '" + part + "' is missing");
+        if (i < 0)
+            throw Error("The workbook '" + book + "' is damaged: its part '" + part +
+                        "' is missing");
         return zip.read(i);
     }
     // The entry's own spelling of a part name.
@@ -743,7 +761,7 @@ struct TableInfo {
 };
 
 class TableHandler : public XmlHandler {
-public:
+  public:
     TableInfo info;
     bool found = false;
     void startElement(std::string_view qname, const char** attrs) override {
@@ -794,7 +812,8 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
             if (ids.insert(id).second) return id;
         }
     };
-    const auto addRel = [&](const std::string& id, const std::string& type, const std::string& part) {
+    const auto addRel = [&](const std::string& id, const std::string& type,
+                            const std::string& part) {
         pugi::xml_node root = rels.root();
         pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
         r.append_attribute("Id").set_value(id.c_str());
@@ -812,23 +831,26 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
 
     // Styles: the package's own, or a new part when it has none.
     Doc styles;
-    if (const auto it = std::find_if(relList.begin(), relList.end(),
-                                     [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
+    if (const auto it = std::find_if(
+            relList.begin(), relList.end(),
+            [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
         it != relList.end() && pkg.has(it->target)) {
         styles.load(pkg.read(it->target), pkg.entryName(it->target), pkg.book);
     } else {
         std::string part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles.xml";
         for (int i = 2; pkg.has(part); ++i)
-            part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles" + std::to_string(i) + ".xml";
-        styles.load(std::string(kXmlDecl) + "<styleSheet xmlns=\"" + elementNamespace(workbook.root()) +
-                        "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                        "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
-                        "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\">"
-                        "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                        "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-                        "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
-                        "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs></styleSheet>",
-                    part, pkg.book);
+            part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles" +
+                   std::to_string(i) + ".xml";
+        styles.load(
+            std::string(kXmlDecl) + "<styleSheet xmlns=\"" + elementNamespace(workbook.root()) +
+                "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
+                "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\">"
+                "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+                "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+                "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
+                "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs></styleSheet>",
+            part, pkg.book);
         styles.dirty = true;
         addRel(newRelId(), kStylesType, part);
         addOverride(part, kStylesContentType);
@@ -852,8 +874,9 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
         if (targetPart.empty())
             throw Error("The sheet '" + w.sheet + "' of '" + pkg.book + "' is not a worksheet");
     }
-    const bool targetIsNew = std::any_of(w.newSheets.begin(), w.newSheets.end(),
-                                         [&](const std::string& n) { return sameText(n, w.sheet); });
+    const bool targetIsNew =
+        std::any_of(w.newSheets.begin(), w.newSheets.end(),
+                    [&](const std::string& n) { return sameText(n, w.sheet); });
     if (targetPart.empty() && !targetIsNew)
         throw Error("The workbook '" + pkg.book + "' has no sheet named '" + w.sheet + "'");
 
@@ -868,9 +891,9 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
             parseXml(pkg.read(r.target), th, "part '" + r.target + "' of '" + pkg.book + "'");
             tables[r.id] = {th.info.name, th.info.ref};
         }
-        SheetRewrite sr = rewriteSheet(pkg.read(targetPart),
-                                       "part '" + targetPart + "' of '" + pkg.book + "'", w.range,
-                                       *w.values, styleMap, tables);
+        SheetRewrite sr =
+            rewriteSheet(pkg.read(targetPart), "part '" + targetPart + "' of '" + pkg.book + "'",
+                         w.range, *w.values, styleMap, tables);
         formulaRemoved = sr.formulaRemoved;
         pkg.replaced[targetPart] = std::move(sr.xml);
     }
@@ -928,11 +951,12 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
         if (!calcPr) {
             // calcPr follows these in the workbook's sequence.
             pugi::xml_node after;
-            for (const char* n : {"fileVersion", "fileSharing", "workbookPr", "workbookProtection",
-                                  "bookViews", "sheets", "functionGroups", "externalReferences",
-                                  "definedNames"})
+            for (const char* n :
+                 {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews",
+                  "sheets", "functionGroups", "externalReferences", "definedNames"})
                 if (pugi::xml_node c = child(workbook.root(), n)) after = c;
-            calcPr = workbook.root().insert_child_after((prefixOf(workbook.root()) + "calcPr").c_str(), after);
+            calcPr = workbook.root().insert_child_after(
+                (prefixOf(workbook.root()) + "calcPr").c_str(), after);
         }
         if (std::string_view(calcPr.attribute("fullCalcOnLoad").value()) != "1") {
             setAttr(calcPr, "fullCalcOnLoad", "1");
@@ -973,16 +997,25 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
 
 std::string emptyXlsx(const std::vector<std::string>& sheetNames, std::size_t active) {
     ZipWriter z;
-    std::string types = std::string(kXmlDecl) +
-                        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-                        "<Override PartName=\"/xl/styles.xml\" ContentType=\"" + std::string(kStylesContentType) + "\"/>"
-                        "<Override PartName=\"/docProps/core.xml\" ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
-                        "<Override PartName=\"/docProps/app.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
-    std::string wbRels = std::string(kXmlDecl) +
-                         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    std::string types =
+        std::string(kXmlDecl) +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/"
+        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/styles.xml\" ContentType=\"" +
+        std::string(kStylesContentType) +
+        "\"/>"
+        "<Override PartName=\"/docProps/core.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
+        "<Override PartName=\"/docProps/app.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>";
+    std::string wbRels =
+        std::string(kXmlDecl) +
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     std::string sheets;
     for (std::size_t i = 0; i < sheetNames.size(); ++i) {
         const std::string n = std::to_string(i + 1);
@@ -998,38 +1031,51 @@ std::string emptyXlsx(const std::vector<std::string>& sheetNames, std::size_t ac
     wbRels += "<Relationship Id=\"rId" + std::to_string(sheetNames.size() + 1) + "\" Type=\"" +
               kStylesType + "\" Target=\"styles.xml\"/></Relationships>";
     z.add("[Content_Types].xml", std::move(types));
-    z.add("_rels/.rels",
-          std::string(kXmlDecl) +
-              "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-              "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
-              "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" Target=\"docProps/core.xml\"/>"
-              "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" Target=\"docProps/app.xml\"/>"
-              "</Relationships>");
+    z.add(
+        "_rels/.rels",
+        std::string(kXmlDecl) +
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "officeDocument\" Target=\"xl/workbook.xml\"/>"
+            "<Relationship Id=\"rId2\" "
+            "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/"
+            "core-properties\" Target=\"docProps/core.xml\"/>"
+            "<Relationship Id=\"rId3\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "extended-properties\" Target=\"docProps/app.xml\"/>"
+            "</Relationships>");
     z.add("docProps/app.xml",
           std::string(kXmlDecl) +
-              "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
+              "<Properties "
+              "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\">"
               "<Application>Rankora</Application></Properties>");
-    z.add("docProps/core.xml",
-          std::string(kXmlDecl) +
-              "<cp:coreProperties xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
-              "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Rankora</dc:creator></cp:coreProperties>");
-    z.add("xl/workbook.xml",
-          std::string(kXmlDecl) + "<workbook xmlns=\"" + kMainNs + "\" xmlns:r=\"" +
-              std::string(kRelNamespace) + "\"><bookViews><workbookView activeTab=\"" +
-              std::to_string(active) + "\"/></bookViews><sheets>" + sheets +
-              "</sheets><calcPr calcId=\"191029\"/></workbook>");
+    z.add(
+        "docProps/core.xml",
+        std::string(kXmlDecl) +
+            "<cp:coreProperties "
+            "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
+            "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Rankora</dc:creator></"
+            "cp:coreProperties>");
+    z.add("xl/workbook.xml", std::string(kXmlDecl) + "<workbook xmlns=\"" + kMainNs +
+                                 "\" xmlns:r=\"" + std::string(kRelNamespace) +
+                                 "\"><bookViews><workbookView activeTab=\"" +
+                                 std::to_string(active) + "\"/></bookViews><sheets>" + sheets +
+                                 "</sheets><calcPr calcId=\"191029\"/></workbook>");
     z.add("xl/_rels/workbook.xml.rels", std::move(wbRels));
-    z.add("xl/styles.xml",
-          std::string(kXmlDecl) + "<styleSheet xmlns=\"" + kMainNs +
-              "\"><fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/>"
-              "<family val=\"2\"/><scheme val=\"minor\"/></font></fonts><fills count=\"2\"><fill>"
-              "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
-              "</fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
-              "</border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
-              "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
-              "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles "
-              "count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-              "</styleSheet>");
+    z.add(
+        "xl/styles.xml",
+        std::string(kXmlDecl) + "<styleSheet xmlns=\"" + kMainNs +
+            "\"><fonts count=\"1\"><font><sz val=\"11\"/><color theme=\"1\"/><name "
+            "val=\"Calibri\"/>"
+            "<family val=\"2\"/><scheme val=\"minor\"/></font></fonts><fills count=\"2\"><fill>"
+            "<patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/>"
+            "</fill></fills><borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/>"
+            "</border></borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+            "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
+            "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles "
+            "count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+            "</styleSheet>");
     for (std::size_t i = 0; i < sheetNames.size(); ++i) {
         std::string xml = newSheetXml(kMainNs, nullptr);
         if (i == active) {

@@ -65,8 +65,8 @@ struct XmlStream::Impl {
                         " holds a document type declaration, which workbook parts never have; it "
                         "was not read");
         if (st == XML_STATUS_ERROR && !stopped)
-            throw Error("The " + what + " is damaged: " +
-                        XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
+            throw Error("The " + what +
+                        " is damaged: " + XML_ErrorString(XML_GetErrorCode(parser)) + " at line " +
                         std::to_string(XML_GetCurrentLineNumber(parser)));
     }
 };
@@ -105,10 +105,16 @@ void XmlStream::stop() {
     impl_->halt();
 }
 
-bool XmlStream::stopped() const { return impl_->stopped; }
+bool XmlStream::stopped() const {
+    return impl_->stopped;
+}
 
-std::int64_t XmlStream::eventOffset() const { return XML_GetCurrentByteIndex(impl_->parser); }
-int XmlStream::eventLength() const { return XML_GetCurrentByteCount(impl_->parser); }
+std::int64_t XmlStream::eventOffset() const {
+    return XML_GetCurrentByteIndex(impl_->parser);
+}
+int XmlStream::eventLength() const {
+    return XML_GetCurrentByteCount(impl_->parser);
+}
 
 void parseXml(std::string_view document, XmlHandler& handler, const std::string& what) {
     XmlStream s(handler, what);
@@ -276,14 +282,36 @@ void appendEscaped(std::string& out, std::string_view text, bool ooxml) {
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
         switch (c) {
-            case '&': out += "&amp;"; ++i; continue;
-            case '<': out += "&lt;"; ++i; continue;
-            case '>': out += "&gt;"; ++i; continue;
-            case '"': out += "&quot;"; ++i; continue;
-            case '\t': out += "&#9;"; ++i; continue;
-            case '\n': out += "&#10;"; ++i; continue;
-            case '\r': out += "&#13;"; ++i; continue;
-            default: break;
+            case '&':
+                out += "&amp;";
+                ++i;
+                continue;
+            case '<':
+                out += "&lt;";
+                ++i;
+                continue;
+            case '>':
+                out += "&gt;";
+                ++i;
+                continue;
+            case '"':
+                out += "&quot;";
+                ++i;
+                continue;
+            case '\t':
+                out += "&#9;";
+                ++i;
+                continue;
+            case '\n':
+                out += "&#10;";
+                ++i;
+                continue;
+            case '\r':
+                out += "&#13;";
+                ++i;
+                continue;
+            default:
+                break;
         }
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F) {
@@ -368,13 +396,14 @@ bool isoDateToSerial(std::string_view text, double& serial) {
         !digitsAt(text, 5, 2, mo) || !digitsAt(text, 8, 2, d) || mo < 1 || mo > 12 || d < 1 ||
         d > 31)
         return false;
-    const std::int64_t days = daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
-                              daysFromCivil(1899, 12, 30);
+    const std::int64_t days =
+        daysFromCivil(y, static_cast<unsigned>(mo), static_cast<unsigned>(d)) -
+        daysFromCivil(1899, 12, 30);
     double fraction = 0.0;
     if (text.size() > 10) {
         int h = 0, mi = 0, s = 0;
-        if ((text[10] != 'T' && text[10] != ' ') || !digitsAt(text, 11, 2, h) ||
-            text.size() < 16 || text[13] != ':' || !digitsAt(text, 14, 2, mi) || h > 24 || mi > 59)
+        if ((text[10] != 'T' && text[10] != ' ') || !digitsAt(text, 11, 2, h) || text.size() < 16 ||
+            text[13] != ':' || !digitsAt(text, 14, 2, mi) || h > 24 || mi > 59)
             return false;
         double secs = 0.0;
         std::size_t pos = 16;
@@ -424,12 +453,18 @@ bool isoDurationToDays(std::string_view text, double& days) {
         const auto res = std::from_chars(text.data(), text.data() + n, v);
         if (res.ec != std::errc() || res.ptr != text.data() + n) return false;
         const char unit = text[n];
-        if (!inTime && unit == 'D') total += v;
-        else if (!inTime && unit == 'W') total += 7 * v;
-        else if (inTime && unit == 'H') total += v / 24.0;
-        else if (inTime && unit == 'M') total += v / 1440.0;
-        else if (inTime && unit == 'S') total += v / 86400.0;
-        else return false;
+        if (!inTime && unit == 'D')
+            total += v;
+        else if (!inTime && unit == 'W')
+            total += 7 * v;
+        else if (inTime && unit == 'H')
+            total += v / 24.0;
+        else if (inTime && unit == 'M')
+            total += v / 1440.0;
+        else if (inTime && unit == 'S')
+            total += v / 86400.0;
+        else
+            return false;
         any = true;
         text.remove_prefix(n + 1);
     }

@@ -15,7 +15,7 @@ namespace rankora::files {
 // ("x:row" stays "x:row"); localName() strips a prefix. attrs is a
 // null-terminated list of name, value pairs.
 class XmlHandler {
-public:
+  public:
     virtual ~XmlHandler() = default;
     virtual void startElement(std::string_view name, const char** attrs) = 0;
     virtual void endElement(std::string_view name) = 0;
@@ -25,7 +25,7 @@ public:
 // A streaming XML parser. Documents with a DOCTYPE are refused (workbook
 // parts never have one, and it is the door to entity bombs).
 class XmlStream {
-public:
+  public:
     // what names the document in error texts: "part 'xl/workbook.xml' of 'a.xlsx'".
     XmlStream(XmlHandler& handler, std::string what);
     ~XmlStream();
@@ -43,7 +43,7 @@ public:
     std::int64_t eventOffset() const;
     int eventLength() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -19,7 +19,9 @@ std::string zipErrorText(int code) {
     return text;
 }
 
-std::string zipErrorText(zip_error_t* e) { return zip_error_strerror(e); }
+std::string zipErrorText(zip_error_t* e) {
+    return zip_error_strerror(e);
+}
 
 [[noreturn]] void throwOpenError(const std::string& displayName, int code) {
     switch (code) {
@@ -31,16 +33,18 @@ std::string zipErrorText(zip_error_t* e) { return zip_error_strerror(e); }
             throw Error("The workbook '" + displayName +
                         "' is damaged or incomplete: its zip directory is inconsistent");
         case ZIP_ER_MULTIDISK:
-            throw Error("The workbook '" + displayName + "' is a split zip package, which cannot be read");
+            throw Error("The workbook '" + displayName +
+                        "' is a split zip package, which cannot be read");
         case ZIP_ER_NOENT:
             throw Error("The file '" + displayName + "' does not exist");
         case ZIP_ER_OPEN:
         case ZIP_ER_READ:
         case ZIP_ER_SEEK:
-            throw Error("The file '" + displayName + "' cannot be read (" + zipErrorText(code) + ")");
-        default:
-            throw Error("The workbook '" + displayName + "' cannot be opened (" + zipErrorText(code) +
+            throw Error("The file '" + displayName + "' cannot be read (" + zipErrorText(code) +
                         ")");
+        default:
+            throw Error("The workbook '" + displayName + "' cannot be opened (" +
+                        zipErrorText(code) + ")");
     }
 }
 
@@ -134,7 +138,8 @@ ZipReader ZipReader::openFile(const std::string& path, const std::string& displa
     return ZipReader(std::move(impl));
 }
 
-ZipReader ZipReader::openMemory(const void* data, std::size_t size, const std::string& displayName) {
+ZipReader ZipReader::openMemory(const void* data, std::size_t size,
+                                const std::string& displayName) {
     zip_error_t err;
     zip_error_init(&err);
     zip_source_t* src = zip_source_buffer_create(size ? data : "", size, 0, &err);
@@ -156,9 +161,13 @@ ZipReader ZipReader::openMemory(const void* data, std::size_t size, const std::s
     return ZipReader(std::move(impl));
 }
 
-const std::string& ZipReader::displayName() const { return impl_->displayName; }
+const std::string& ZipReader::displayName() const {
+    return impl_->displayName;
+}
 
-std::int64_t ZipReader::entryCount() const { return zip_get_num_entries(impl_->zip, 0); }
+std::int64_t ZipReader::entryCount() const {
+    return zip_get_num_entries(impl_->zip, 0);
+}
 
 std::string ZipReader::entryName(std::int64_t index) const {
     const char* n = zip_get_name(impl_->zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
@@ -181,7 +190,9 @@ void ZipReader::read(std::int64_t index, const std::function<void(std::string_vi
     impl_->stream(index, sink);
 }
 
-void ZipReader::setLimits(const PackageLimits& limits) { impl_->limits = limits; }
+void ZipReader::setLimits(const PackageLimits& limits) {
+    impl_->limits = limits;
+}
 
 struct ZipWriter::Impl {
     zip_source_t* buffer = nullptr;

@@ -21,7 +21,7 @@ struct PackageLimits {
 };
 
 class ZipReader {
-public:
+  public:
     // displayName names the file in error texts.
     static ZipReader openFile(const std::string& path, const std::string& displayName);
     // The bytes must outlive the reader.
@@ -46,7 +46,7 @@ public:
 
     void setLimits(const PackageLimits& limits);
 
-private:
+  private:
     friend class ZipWriter;
     struct Impl;
     explicit ZipReader(std::unique_ptr<Impl> impl);
@@ -55,7 +55,7 @@ private:
 
 // Builds a package in memory.
 class ZipWriter {
-public:
+  public:
     ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -70,7 +70,7 @@ public:
     // The finished package.
     std::string finish();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -31,8 +31,8 @@ TEST(ExcelcomOverFiles, ListBooksAppendsAndSelectsTheActiveBook) {
     ComboList box;
     box.append("earlier");
     EXPECT_TRUE(link.com.ListBooks(box));
-    EXPECT_EQ(box.items(), (std::vector<std::string>{"earlier", "handmade.xlsx", "personal.xlsx",
-                                                     "calc.ods"}));
+    EXPECT_EQ(box.items(),
+              (std::vector<std::string>{"earlier", "handmade.xlsx", "personal.xlsx", "calc.ods"}));
     EXPECT_EQ(box.text(), "personal.xlsx");
     link.com.ListBooks(box);
     EXPECT_EQ(box.items().size(), 7u);
@@ -76,7 +76,8 @@ TEST(ExcelcomOverFiles, AddSheetLastGoesAfterAChartSheet) {
     EXPECT_EQ(link.com.currentWorksheet(), "Sheet2");
     std::vector<std::string> names;
     for (const SheetInfo& s : link.files->sheets()) names.push_back(s.name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Input", "Second", "Plot", "Sheet1", "Results", "Sheet2"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Input", "Second", "Plot", "Sheet1", "Results", "Sheet2"}));
 }
 
 TEST(ExcelcomOverFiles, WriteRangePlacesTheBlockAndReadRangeReturnsItsShape) {

@@ -31,7 +31,8 @@ std::map<std::string, std::string> calcSheets(const ScratchDir& dir, const std::
     const std::string out = (dir.path() / "csv").string();
     run("soffice -env:UserInstallation=file://" + (dir.path() / "profile").string() +
         " --headless --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,"
-        "false,false,-1' --outdir '" + out + "' '" + path + "'");
+        "false,false,-1' --outdir '" +
+        out + "' '" + path + "'");
     std::map<std::string, std::string> sheets;
     const std::string stem = std::filesystem::path(path).stem().string();
     for (const auto& e : std::filesystem::directory_iterator(out)) {
@@ -95,17 +96,18 @@ TEST(OfficeRoundTrip, UpdatedWorkbookOpensInLibreOfficeAndOpenpyxl) {
     o.writeRange({2, 4, 3, 5}, reportLike(), "0.000");
     o.activateSheet("Data");
     o.writeRange({2, 3, 3, 4}, over, "0.000");
-    EXPECT_EQ(openpyxlView(dir, other,
-                           "Sheet1!B4 Sheet1!C4 Sheet1!B3 Sheet1!D5 Data!B3 Data!C3 Data!D3 Data!A3"),
-              "Data,Table,Chart,After,Sheet1\n"
-              "Sheet1!B4=1.5|0.000\n"
-              "Sheet1!C4=-2|0.000\n"
-              "Sheet1!B3='FRIEDMAN & co <test>'|0.000\n"
-              "Sheet1!D5='  *  '|0.000\n"
-              "Data!B3=2.25|0.000\n"
-              "Data!C3=None|0.000\n"
-              "Data!D3='beta gamma'|General\n"
-              "Data!A3='r2'|General\n");
+    EXPECT_EQ(
+        openpyxlView(dir, other,
+                     "Sheet1!B4 Sheet1!C4 Sheet1!B3 Sheet1!D5 Data!B3 Data!C3 Data!D3 Data!A3"),
+        "Data,Table,Chart,After,Sheet1\n"
+        "Sheet1!B4=1.5|0.000\n"
+        "Sheet1!C4=-2|0.000\n"
+        "Sheet1!B3='FRIEDMAN & co <test>'|0.000\n"
+        "Sheet1!D5='  *  '|0.000\n"
+        "Data!B3=2.25|0.000\n"
+        "Data!C3=None|0.000\n"
+        "Data!D3='beta gamma'|General\n"
+        "Data!A3='r2'|General\n");
 }
 
 TEST(OfficeRoundTrip, NewBookOpensInLibreOfficeAndOpenpyxl) {
@@ -117,7 +119,8 @@ TEST(OfficeRoundTrip, NewBookOpensInLibreOfficeAndOpenpyxl) {
     b.writeRange({1, 3, 1, 3}, reportLike(), "0.000");
     const auto sheets = calcSheets(dir, dir / "new.xlsx");
     ASSERT_EQ(sheets.size(), 2u);
-    EXPECT_EQ(sheets.at("Sheet2"), "FRIEDMAN & co <test>,,version:2014.1\n1.500,-2.000,\n,,  *  \n");
+    EXPECT_EQ(sheets.at("Sheet2"),
+              "FRIEDMAN & co <test>,,version:2014.1\n1.500,-2.000,\n,,  *  \n");
     EXPECT_EQ(openpyxlView(dir, dir / "new.xlsx", "Sheet2!A2 Sheet2!C3"),
               "Sheet1,Sheet2\nSheet2!A2=1.5|0.000\nSheet2!C3='  *  '|0.000\n");
 }

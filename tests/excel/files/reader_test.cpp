@@ -47,7 +47,6 @@ void expectCells(FilesBackend& b, const std::vector<Expect>& cells) {
     }
 }
 
-
 TEST(WorkbookReader, ExcelStylePackageWithEveryCellType) {
     // Relative targets (one through "./../"), rich and phonetic shared
     // strings, inline strings, cached formula results, a shared formula, rows
@@ -65,29 +64,29 @@ TEST(WorkbookReader, ExcelStylePackageWithEveryCellType) {
         EXPECT_FALSE(sheets[2].worksheet);
         EXPECT_EQ(b.activeSheet(), "Second");
         expectCells(b, {
-            {"Input", "A1", K::Text, 0, "row"},
-            {"Input", "B1", K::Text, 0, "Bold and plain"},
-            {"Input", "C1", K::Text, 0, "漢字"},
-            {"Input", "D1", K::Text, 0, "  12  "},
-            {"Input", "E1", K::Text, 0, "tab\tin_x0041_"},
-            {"Input", "A2", K::Number, 1, ""},
-            {"Input", "B2", K::Number, 2.5, ""},
-            {"Input", "C2", K::Date, 45352, ""},
-            {"Input", "D2", K::Date, 45352.5, ""},
-            {"Input", "E2", K::Number, 7, ""},  // "day" 0.0 is no date format
-            {"Input", "F2", K::Text, 0, "inline"},
-            {"Input", "A3", K::Number, 3.5, ""},
-            {"Input", "B3", K::Text, 0, "xy"},
-            {"Input", "C3", K::Logical, 1, ""},
-            {"Input", "D3", K::Error, 0, "#DIV/0!"},
-            {"Input", "E3", K::Date, 45352.25, ""},
-            {"Input", "F3", K::Empty, 0, ""},
-            {"Input", "B4", K::Number, 10, ""},
-            {"Input", "C4", K::Number, 11, ""},
-            {"Input", "A5", K::Number, 7, ""},
-            {"Input", "C5", K::Number, -0.001, ""},
-            {"Second", "B2", K::Number, 42, ""},
-        });
+                           {"Input", "A1", K::Text, 0, "row"},
+                           {"Input", "B1", K::Text, 0, "Bold and plain"},
+                           {"Input", "C1", K::Text, 0, "漢字"},
+                           {"Input", "D1", K::Text, 0, "  12  "},
+                           {"Input", "E1", K::Text, 0, "tab\tin_x0041_"},
+                           {"Input", "A2", K::Number, 1, ""},
+                           {"Input", "B2", K::Number, 2.5, ""},
+                           {"Input", "C2", K::Date, 45352, ""},
+                           {"Input", "D2", K::Date, 45352.5, ""},
+                           {"Input", "E2", K::Number, 7, ""},  // "day" 0.0 is no date format
+                           {"Input", "F2", K::Text, 0, "inline"},
+                           {"Input", "A3", K::Number, 3.5, ""},
+                           {"Input", "B3", K::Text, 0, "xy"},
+                           {"Input", "C3", K::Logical, 1, ""},
+                           {"Input", "D3", K::Error, 0, "#DIV/0!"},
+                           {"Input", "E3", K::Date, 45352.25, ""},
+                           {"Input", "F3", K::Empty, 0, ""},
+                           {"Input", "B4", K::Number, 10, ""},
+                           {"Input", "C4", K::Number, 11, ""},
+                           {"Input", "A5", K::Number, 7, ""},
+                           {"Input", "C5", K::Number, -0.001, ""},
+                           {"Second", "B2", K::Number, 42, ""},
+                       });
         b.activateSheet("input");
         const CellRange used = b.usedRange();
         EXPECT_EQ(files::rangeRef(used), "A1:F6");
@@ -104,20 +103,21 @@ TEST(WorkbookReader, OpenpyxlWorkbookWithAbsoluteTargets) {
     EXPECT_FALSE(sheets[2].worksheet);
     EXPECT_EQ(sheets[3].name, "After");
     EXPECT_EQ(b.activeSheet(), "Table");
-    expectCells(b, {
-        {"Data", "A1", K::Text, 0, "id"},
-        {"Data", "B2", K::Number, 1.5, ""},
-        {"Data", "C3", K::Number, 4.25, ""},
-        {"Data", "D3", K::Text, 0, "beta gamma"},
-        {"Data", "D4", K::Empty, 0, ""},
-        {"Data", "E1", K::Date, 45352.5, ""},
-        {"Data", "E2", K::Logical, 1, ""},
-        {"Data", "E3", K::Error, 0, "#DIV/0!"},
-        {"Data", "E4", K::Empty, 0, ""},  // a formula openpyxl wrote without its result
-        {"Data", "G1", K::Text, 0, "merged"},
-        {"Table", "B3", K::Number, 4, ""},
-        {"After", "A1", K::Text, 0, "after chart"},
-    });
+    expectCells(b,
+                {
+                    {"Data", "A1", K::Text, 0, "id"},
+                    {"Data", "B2", K::Number, 1.5, ""},
+                    {"Data", "C3", K::Number, 4.25, ""},
+                    {"Data", "D3", K::Text, 0, "beta gamma"},
+                    {"Data", "D4", K::Empty, 0, ""},
+                    {"Data", "E1", K::Date, 45352.5, ""},
+                    {"Data", "E2", K::Logical, 1, ""},
+                    {"Data", "E3", K::Error, 0, "#DIV/0!"},
+                    {"Data", "E4", K::Empty, 0, ""},  // a formula openpyxl wrote without its result
+                    {"Data", "G1", K::Text, 0, "merged"},
+                    {"Table", "B3", K::Number, 4, ""},
+                    {"After", "A1", K::Text, 0, "after chart"},
+                });
 }
 
 TEST(WorkbookReader, LibreOfficeXlsxAndOds) {
@@ -129,24 +129,24 @@ TEST(WorkbookReader, LibreOfficeXlsxAndOds) {
         // A headless LibreOffice writes no view, so the first sheet is active.
         EXPECT_EQ(b.activeSheet(), "Values");
         expectCells(b, {
-            {"Values", "A1", K::Text, 0, "name"},
-            {"Values", "D1", K::Text, 0, "line1\nline  2"},
-            {"Values", "B2", K::Number, 1.25, ""},
-            {"Values", "C2", K::Number, 0.5, ""},
-            {"Values", "D2", K::Number, 3, ""},
-            {"Values", "A5", K::Text, 0, "rep"},
-            {"Values", "C5", K::Number, 7, ""},
-            {"Values", "D3", K::Number, 2.5, ""},
-            {"Values", "D4", K::Empty, 0, ""},
-            {"Values", "A6", K::Date, 45352, ""},
-            {"Values", "B6", K::Date, 0.5, ""},
-            {"Values", "C6", K::Logical, 1, ""},
-            {"Values", "D6", K::Error, 0, "#DIV/0!"},
-            {"Values", "B7", K::Text, 0, "merged"},
-            {"Values", "C7", K::Empty, 0, ""},
-            {"Values", "D7", K::Number, -0.001, ""},
-            {"Active", "A1", K::Text, 0, "here"},
-        });
+                           {"Values", "A1", K::Text, 0, "name"},
+                           {"Values", "D1", K::Text, 0, "line1\nline  2"},
+                           {"Values", "B2", K::Number, 1.25, ""},
+                           {"Values", "C2", K::Number, 0.5, ""},
+                           {"Values", "D2", K::Number, 3, ""},
+                           {"Values", "A5", K::Text, 0, "rep"},
+                           {"Values", "C5", K::Number, 7, ""},
+                           {"Values", "D3", K::Number, 2.5, ""},
+                           {"Values", "D4", K::Empty, 0, ""},
+                           {"Values", "A6", K::Date, 45352, ""},
+                           {"Values", "B6", K::Date, 0.5, ""},
+                           {"Values", "C6", K::Logical, 1, ""},
+                           {"Values", "D6", K::Error, 0, "#DIV/0!"},
+                           {"Values", "B7", K::Text, 0, "merged"},
+                           {"Values", "C7", K::Empty, 0, ""},
+                           {"Values", "D7", K::Number, -0.001, ""},
+                           {"Active", "A1", K::Text, 0, "here"},
+                       });
         b.activateSheet("Values");
         // The million blank rows LibreOffice pads a sheet with are no part of it.
         EXPECT_EQ(files::rangeRef(b.usedRange()), "A1:D7");
@@ -171,7 +171,8 @@ TEST(WorkbookReader, OdsRepeatedRowsAndColumnsWithContent) {
         "</table:table><table:table table:name=\"U\"/></office:spreadsheet></office:body>"
         "</office:document-content>";
     const std::string settings =
-        "<office:document-settings xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "<office:document-settings "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
         "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\"><office:settings>"
         "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">U"
         "</config:config-item></office:settings></office:document-settings>";
@@ -220,12 +221,12 @@ TEST(WorkbookReader, LibxlsxwriterWorkbook) {
     EXPECT_FALSE(sheets[1].worksheet);
     EXPECT_EQ(b.activeSheet(), "Last");
     expectCells(b, {
-        {"Numbers", "A1", K::Text, 0, "label"},
-        {"Numbers", "A2", K::Number, 3.25, ""},
-        {"Numbers", "A3", K::Number, 6.5, ""},
-        {"Numbers", "A4", K::Logical, 0, ""},
-        {"Numbers", "A5", K::Date, 45352, ""},
-    });
+                       {"Numbers", "A1", K::Text, 0, "label"},
+                       {"Numbers", "A2", K::Number, 3.25, ""},
+                       {"Numbers", "A3", K::Number, 6.5, ""},
+                       {"Numbers", "A4", K::Logical, 0, ""},
+                       {"Numbers", "A5", K::Date, 45352, ""},
+                   });
 }
 
 TEST(WorkbookReader, DelimitedTextIsOneSheetOfTexts) {
@@ -276,11 +277,12 @@ TEST(WorkbookReader, RefusesWhatIsNotAReadableWorkbook) {
         {"ods-inside.xlsx", testing::makeZip({{"content.xml", "<a/>"}}), "OpenDocument"},
         {"nothing.xlsx", testing::makeZip({{"a.txt", "x"}}), "no workbook part"},
         {"doctype.xlsx",
-         testing::makeZip({{"xl/workbook.xml",
-                            "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><workbook>&a;</workbook>"}}),
+         testing::makeZip(
+             {{"xl/workbook.xml", "<!DOCTYPE x [<!ENTITY a \"aaaa\">]><workbook>&a;</workbook>"}}),
          "document type declaration"},
-        {"text.ods", testing::makeZip({{"mimetype", "application/vnd.oasis.opendocument.text"},
-                                       {"content.xml", "<a/>"}}),
+        {"text.ods",
+         testing::makeZip(
+             {{"mimetype", "application/vnd.oasis.opendocument.text"}, {"content.xml", "<a/>"}}),
          "not an OpenDocument spreadsheet"},
         {"data.xls", "\xD0\xCF\x11\xE0", "binary Excel workbook"},
         {"data.pdf", "%PDF", "not a workbook this program reads"},

@@ -22,7 +22,8 @@ std::map<std::string, ZipEntry> zipEntries(const std::string& path) {
             std::string& target = flags ? e.raw : e.data;
             char buf[8192];
             zip_int64_t n;
-            while ((n = zip_fread(f, buf, sizeof buf)) > 0) target.append(buf, static_cast<std::size_t>(n));
+            while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+                target.append(buf, static_cast<std::size_t>(n));
             zip_fclose(f);
         }
         out[st.name] = std::move(e);

@@ -20,7 +20,7 @@ inline std::filesystem::path fixture(const std::string& name) {
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
@@ -46,7 +46,7 @@ public:
         return to.string();
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -61,8 +61,8 @@ inline void writeAll(const std::string& path, const std::string& bytes) {
 }
 
 struct ZipEntry {
-    std::string raw;           // compressed bytes as stored
-    std::string data;          // uncompressed
+    std::string raw;   // compressed bytes as stored
+    std::string data;  // uncompressed
     std::uint32_t crc = 0;
     std::uint16_t method = 0;
 };
@@ -75,7 +75,11 @@ std::vector<std::string> zipOrder(const std::string& path);
 // A package made of these entries, deflated.
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
-inline CellValue num(double v) { return CellValue::makeNumber(v); }
-inline CellValue text(std::string s) { return CellValue::makeText(std::move(s)); }
+inline CellValue num(double v) {
+    return CellValue::makeNumber(v);
+}
+inline CellValue text(std::string s) {
+    return CellValue::makeText(std::move(s));
+}
 
 }  // namespace rankora::testing

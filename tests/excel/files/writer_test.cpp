@@ -56,7 +56,8 @@ std::vector<std::string> changedParts(const std::string& before, const std::stri
         const auto it = b.find(name);
         if (it == b.end())
             changed.push_back("-" + name);
-        else if (it->second.raw != e.raw || it->second.crc != e.crc || it->second.method != e.method)
+        else if (it->second.raw != e.raw || it->second.crc != e.crc ||
+                 it->second.method != e.method)
             changed.push_back(name);
     }
     for (const auto& [name, e] : b)
@@ -70,7 +71,8 @@ std::string entry(const std::string& path, const std::string& name) {
 }
 
 // The cellXfs entry a cell uses, and that entry's number format code.
-std::string formatOfCell(const std::string& path, const std::string& sheetPart, const std::string& cell) {
+std::string formatOfCell(const std::string& path, const std::string& sheetPart,
+                         const std::string& cell) {
     const std::string sheet = entry(path, sheetPart);
     std::smatch m;
     if (!std::regex_search(sheet, m, std::regex("<c r=\"" + cell + "\" s=\"([0-9]+)\"")))
@@ -83,7 +85,8 @@ std::string formatOfCell(const std::string& path, const std::string& sheetPart, 
     const std::string xfTag = styles.substr(pos, styles.find('>', pos) - pos);
     if (!std::regex_search(xfTag, m, std::regex("numFmtId=\"([0-9]+)\""))) return "no format";
     const std::string id = m[1];
-    if (!std::regex_search(styles, m, std::regex("numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\"")))
+    if (!std::regex_search(styles, m,
+                           std::regex("numFmtId=\"" + id + "\" formatCode=\"([^\"]*)\"")))
         return "format " + id;
     return m[1].str() + (xfTag.find("fontId=\"1\"") != std::string::npos ? " bold" : "");
 }
@@ -98,11 +101,18 @@ TEST(WorkbookWriter, NewSheetInAnXlsxChangesOnlyThePartsThatMustFollow) {
     FilesBackend b;
     b.openFile(path);
     EXPECT_EQ(b.addSheetLast(), "Sheet1");  // after the chart sheet
-    const DenseValueBlock values = block(3, 3, {
-        text("id"), num(1.5), CellValue::makeInteger(-7),
-        text(" a<b & \"c\" "), {}, CellValue::makeLogical(true),
-        text("tab\there\nline"), num(1e-300), text("_x0041_ \x01"),
-    });
+    const DenseValueBlock values = block(3, 3,
+                                         {
+                                             text("id"),
+                                             num(1.5),
+                                             CellValue::makeInteger(-7),
+                                             text(" a<b & \"c\" "),
+                                             {},
+                                             CellValue::makeLogical(true),
+                                             text("tab\there\nline"),
+                                             num(1e-300),
+                                             text("_x0041_ \x01"),
+                                         });
     b.writeRange(ref("C2:E4"), values, "0.000");
 
     EXPECT_EQ(changedParts(before, path),
@@ -151,8 +161,9 @@ TEST(WorkbookWriter, OverwritingARectangleKeepsEverythingAroundIt) {
     const std::string types = entry(path, "[Content_Types].xml");
     EXPECT_EQ(types.find("calcChain"), std::string::npos);
     EXPECT_EQ(entry(path, "xl/_rels/workbook.xml.rels").find("calcChain"), std::string::npos);
-    EXPECT_NE(entry(path, "xl/workbook.xml").find("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"),
-              std::string::npos);
+    EXPECT_NE(
+        entry(path, "xl/workbook.xml").find("<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>"),
+        std::string::npos);
     EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "B1"), "0.000 bold");
     EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "C1"), "0.000");
     EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "C3"), "0.000");  // empty, formatted
@@ -168,10 +179,18 @@ TEST(WorkbookWriter, OverwritingARectangleKeepsEverythingAroundIt) {
         const CellRange r = ref(cell);
         expected.set(r.firstRow, r.firstCol, std::move(v));
     };
-    put("B1", num(1)); put("C1", num(2));
-    put("B3", num(3)); put("C3", {}); put("B4", num(4)); put("C4", text("t"));
-    put("B5", {}); put("C5", num(5));
-    put("A6", num(6)); put("B6", num(7)); put("A7", num(8)); put("B8", num(9));
+    put("B1", num(1));
+    put("C1", num(2));
+    put("B3", num(3));
+    put("C3", {});
+    put("B4", num(4));
+    put("C4", text("t"));
+    put("B5", {});
+    put("C5", num(5));
+    put("A6", num(6));
+    put("B6", num(7));
+    put("A7", num(8));
+    put("B8", num(9));
     expectSameBlock(b.readRange(ref("A1:G8")), expected);
     FilesBackend fresh;
     fresh.openFile(path);
@@ -192,12 +211,16 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
     const auto noop = [](ScratchDir&, const std::string&) {};
     const std::vector<Refusal> cases = {
         {"cuts merged cells", "handmade.xlsx", "Input", "D4:E5", "merged cells D5:E6", noop},
-        {"cuts a shared formula", "handmade.xlsx", "Input", "A5:B5", "shared formula range A4:A5", noop},
+        {"cuts a shared formula", "handmade.xlsx", "Input", "A5:B5", "shared formula range A4:A5",
+         noop},
         {"overlaps a table", "openpyxl.xlsx", "Table", "B3:C4", "table 'Tbl'", noop},
         {"Excel lock file", "handmade.xlsx", "Input", "H1", "open in another spreadsheet program",
          [](ScratchDir& d, const std::string&) { testing::writeAll(d / "~$handmade.xlsx", "x"); }},
-        {"LibreOffice lock file", "handmade.xlsx", "Input", "H1", "lock file '.~lock.handmade.xlsx#'",
-         [](ScratchDir& d, const std::string&) { testing::writeAll(d / ".~lock.handmade.xlsx#", "x"); }},
+        {"LibreOffice lock file", "handmade.xlsx", "Input", "H1",
+         "lock file '.~lock.handmade.xlsx#'",
+         [](ScratchDir& d, const std::string&) {
+             testing::writeAll(d / ".~lock.handmade.xlsx#", "x");
+         }},
         {"read-only file", "handmade.xlsx", "Input", "H1", "read-only",
          [](ScratchDir&, const std::string& p) { ::chmod(p.c_str(), 0444); }},
         {"read-only folder", "handmade.xlsx", "Input", "H1", "read-only",
@@ -230,9 +253,11 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
         EXPECT_TRUE(testing::readAll(path) == bytes) << "the file changed";
         expectSameBlock(b.readRange(r), shown);
         ::chmod(dir.path().c_str(), 0755);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
-                  std::count_if(std::filesystem::directory_iterator(dir.path()), {},
-                                [](const auto& e) { return e.path().string().find(".rankora-") == std::string::npos; }));
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+            std::count_if(std::filesystem::directory_iterator(dir.path()), {}, [](const auto& e) {
+                return e.path().string().find(".rankora-") == std::string::npos;
+            }));
     }
     // A delimited book is read-only too.
     ScratchDir dir;
@@ -255,7 +280,8 @@ TEST(WorkbookWriter, AnInterruptedWriteLeavesTheOriginal) {
         b.writeRange(ref("A1"), block(1, 1, {num(99)}), "0.000");
         ADD_FAILURE() << "written";
     } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
+            << e.what();
         EXPECT_NE(std::string(e.what()).find("left as it was"), std::string::npos) << e.what();
     }
     files::testing::failWritesAfter(-1);
@@ -279,7 +305,8 @@ TEST(WorkbookWriter, NewBookIsSavedWhereTheCallerSays) {
     EXPECT_TRUE(b.isNewBook("book1"));
     EXPECT_EQ(b.sheets().size(), 1u);
     EXPECT_EQ(b.addSheetLast(), "Sheet2");
-    const DenseValueBlock values = block(2, 2, {text("T2: 1.5"), num(0.25), {}, CellValue::makeInteger(3)});
+    const DenseValueBlock values =
+        block(2, 2, {text("T2: 1.5"), num(0.25), {}, CellValue::makeInteger(3)});
     try {
         b.writeRange(ref("B2:C3"), values, "0.000");
         ADD_FAILURE() << "written without a file name";
