@@ -91,6 +91,7 @@ void AnalysisModel::ranking() {
     // 2. The rank table.
     rankgrid_.clear();  // every cell but the unused corner is written below
     rankgrid_.setSize(b + 3, inputgrid_.rowCount());
+    rankgrid_.reserveText(static_cast<std::size_t>(b) * kk * 4 + kk * 24);
     rankgrid_.setCell(b + 1, 0, "rank sum");
     rankgrid_.setCell(b + 2, 0, "mean rank");
     for (int c = 1; c <= b; ++c) rankgrid_.setCell(c, 0, inputgrid_.at(c, 0));
@@ -100,18 +101,38 @@ void AnalysisModel::ranking() {
     }
 
     // 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums / b).
+    // Row by row the sums run over the columns in order. Ranks are multiples
+    // of 1/2 and their squares of 1/4, so while A1 stays below 2^51 every
+    // partial sum is exact and the order of the additions cannot matter: then
+    // the sums are taken column by column, along the stored ranks. Beyond
+    // that they follow the rows as written, so the roundings are the same.
     FpCheck fp;
     double a1 = 0.0;
+    const double bound = 4.0 * b * static_cast<double>(k) * k * k;  // (2·rank)² summed, at most
+    if (bound < 9007199254740992.0) {
+        for (int c = 1; c <= b; ++c) {
+            const double* column = &ranks_[index(c, 0, k)];
+            for (std::size_t r = 1; r <= kk; ++r) {
+                const double x = column[r];
+                ranksums_[r] += x;
+                a1 += x * x;
+            }
+        }
+    } else {
+        for (int r = 1; r <= k; ++r) {
+            double sum = 0.0;
+            for (int c = 1; c <= b; ++c) {
+                const double x = ranks_[index(c, r, k)];
+                sum += x;
+                a1 += x * x;
+            }
+            ranksums_[static_cast<std::size_t>(r)] = sum;
+        }
+    }
     double b1 = 0.0;
     for (int r = 1; r <= k; ++r) {
-        double sum = 0.0;
-        for (int c = 1; c <= b; ++c) {
-            const double x = ranks_[index(c, r, k)];
-            sum += x;
-            a1 += x * x;
-        }
+        const double sum = ranksums_[static_cast<std::size_t>(r)];
         b1 += sum * sum / b;
-        ranksums_[static_cast<std::size_t>(r)] = sum;
         fp.check();
         rankgrid_.setCell(b + 1, r, formatFixed(sum, 8, 1, sep_));
         rankgrid_.setCell(b + 2, r, formatFixed(sum / b, 8, 2, sep_));

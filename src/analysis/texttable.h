@@ -61,6 +61,8 @@ public:
 
     // Every cell to the empty text; sizes and fixed counts stay.
     void clear();
+    // Room for this many bytes of text, so a table filled cell by cell grows once.
+    void reserveText(std::size_t bytes) { text_.reserve(bytes); }
 
     // Builds a table line by line from fields, as a reader delivers them. The
     // first line sets the width; a line with another number of fields is

@@ -10,6 +10,12 @@
 #include <optional>
 #include <string>
 
+#ifdef __linux__
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#endif
+
 #include "analysis/model.h"
 #include "cli/output.h"
 #include "cli/tableinput.h"
@@ -44,7 +50,32 @@ std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
            std::string(m.inputgrid().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
 }
 
+// A table of a million cells needs some tens of megabytes, touched once each.
+// Small pages cost one fault per 4 KB, which on virtual machines takes longer
+// than the computation itself; so the heap is grown once, up front, by about
+// what the table will need, and marked for huge pages, and the allocator is
+// told to keep large blocks in it instead of mapping them one by one.
+void prepareHeap(const std::string& path) {
+#ifdef __linux__
+    struct stat st {};
+    if (path == "-" || ::stat(path.c_str(), &st) != 0 || st.st_size < (4 << 20)) return;
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) * 8, std::size_t{1} << 31);
+    void* block = std::malloc(want);
+    if (block == nullptr) return;
+    constexpr std::uintptr_t kHuge = 2 << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(block) + want) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    std::free(block);
+#else
+    (void)path;
+#endif
+}
+
 int run(const Options& opt) {
+    prepareHeap(opt.table);
     const char sep = opt.separator[0];
     AnalysisModel model(sep);
 

@@ -104,20 +104,22 @@ void writeJson(const AnalysisModel& m, Sink& out) {
     for (std::size_t p = 0; p < sums.size(); ++p)
         sums[p] = g.rankSums()[static_cast<std::size_t>(g.order()[p])];
     const double cd = g.criticalDifference();
-    std::string line;
+    // Each mark with its quotes and a comma is 8 bytes: a line is built by
+    // copying those, the choice made without a branch.
+    static constexpr char kTokens[3][9] = {"\"  -  \",", "\"  *  \",", "\" N S \","};
+    std::string line(sums.size() * 8 + 4, '\0');
     for (std::size_t i = 0; i < sums.size(); ++i) {
-        line.clear();
-        line += i ? ",\n[" : "\n[";
+        char* p = line.data();
+        *p++ = '[';
         const double si = sums[i];
         for (std::size_t j = 0; j < sums.size(); ++j) {
-            const std::string_view mark =
-                i == j ? kMarkSelf : (std::fabs(si - sums[j]) > cd ? kMarkSignificant : kMarkNotSignificant);
-            line += '"';
-            line += mark;
-            line += j + 1 < sums.size() ? "\"," : "\"";
+            const int which = i == j ? 0 : (std::fabs(si - sums[j]) > cd ? 1 : 2);
+            std::memcpy(p, kTokens[which], 8);
+            p += 8;
         }
-        line += ']';
-        out.put(line);
+        p[-1] = ']';
+        out.put(i ? ",\n" : "\n");
+        out.put(std::string_view(line.data(), static_cast<std::size_t>(p - line.data())));
     }
     out.put("]}}\n");
 }
