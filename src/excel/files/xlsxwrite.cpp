@@ -861,7 +861,8 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
     // The workbook's sheets: find the target among them.
     pugi::xml_node sheetsNode = child(workbook.root(), "sheets");
     if (!sheetsNode) throw Error("The workbook '" + pkg.book + "' is damaged: it lists no sheets");
-    const std::string relPrefix = namespacePrefix(workbook, kRelNamespace, "r");
+    const std::string relPrefix =
+        w.newSheets.empty() ? std::string() : namespacePrefix(workbook, kRelNamespace, "r");
     std::uint32_t maxSheetId = 0;
     std::string targetPart;
     for (pugi::xml_node s = sheetsNode.first_child(); s; s = s.next_sibling()) {

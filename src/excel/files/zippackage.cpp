@@ -2,7 +2,11 @@
 
 #include <zip.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "stats/error.h"
@@ -101,25 +105,110 @@ struct ZipReader::Impl {
         const std::string name = st.name;
         zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
         if (!f) damaged(name, zip_strerror(zip));
-        std::vector<char> buf(1 << 16);
-        std::uint64_t total = 0;
+        std::string error;
         try {
-            for (;;) {
-                const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
-                if (n < 0) damaged(name, zip_file_strerror(f));
-                if (n == 0) break;
-                total += static_cast<std::uint64_t>(n);
-                // Never trust the header alone: the data may run on past it.
-                if (total > st.size) damaged(name, "it holds more data than its header says");
-                sink(std::string_view(buf.data(), static_cast<std::size_t>(n)));
-            }
-            if (total != st.size) damaged(name, "it ends early");
+            // Large parts are inflated on a second thread while the caller
+            // parses what came before.
+            if (st.size > (std::uint64_t{8} << 20))
+                error = readAhead(f, st.size, sink);
+            else
+                error = readInline(f, st.size, sink);
         } catch (...) {
             zip_fclose(f);
             throw;
         }
         zip_fclose(f);
-        used += total;
+        if (!error.empty()) damaged(name, error);
+        used += st.size;
+    }
+
+    // Reads the next piece; an error text when the data is not what the
+    // header says (never trust the header alone: the data may run on past it).
+    static std::string next(zip_file_t* f, std::vector<char>& buf, std::uint64_t size,
+                            std::uint64_t& total) {
+        const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+        if (n < 0) return zip_file_strerror(f);
+        buf.resize(static_cast<std::size_t>(n));
+        total += static_cast<std::uint64_t>(n);
+        if (total > size) return "it holds more data than its header says";
+        if (n == 0 && total != size) return "it ends early";
+        return {};
+    }
+
+    static std::string readInline(zip_file_t* f, std::uint64_t size,
+                                  const std::function<void(std::string_view)>& sink) {
+        std::vector<char> buf;
+        std::uint64_t total = 0;
+        for (;;) {
+            buf.resize(1 << 16);
+            std::string error = next(f, buf, size, total);
+            if (!error.empty()) return error;
+            if (buf.empty()) return {};
+            sink(std::string_view(buf.data(), buf.size()));
+        }
+    }
+
+    static std::string readAhead(zip_file_t* f, std::uint64_t size,
+                                 const std::function<void(std::string_view)>& sink) {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::vector<char>> full;
+        std::vector<std::vector<char>> spare;
+        bool done = false;
+        bool cancel = false;
+        std::string error;
+        std::thread producer([&] {
+            std::uint64_t total = 0;
+            for (;;) {
+                std::vector<char> buf;
+                {
+                    std::unique_lock lock(m);
+                    cv.wait(lock, [&] { return cancel || full.size() < 4; });
+                    if (cancel) return;
+                    if (!spare.empty()) {
+                        buf = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                buf.resize(1 << 18);
+                std::string e = next(f, buf, size, total);
+                std::lock_guard lock(m);
+                if (!e.empty() || buf.empty()) {
+                    error = std::move(e);
+                    done = true;
+                    cv.notify_all();
+                    return;
+                }
+                full.push_back(std::move(buf));
+                cv.notify_all();
+            }
+        });
+        try {
+            for (;;) {
+                std::vector<char> buf;
+                {
+                    std::unique_lock lock(m);
+                    cv.wait(lock, [&] { return !full.empty() || done; });
+                    if (full.empty()) break;
+                    buf = std::move(full.front());
+                    full.pop_front();
+                    cv.notify_all();
+                }
+                sink(std::string_view(buf.data(), buf.size()));
+                std::lock_guard lock(m);
+                spare.push_back(std::move(buf));
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(m);
+                cancel = true;
+            }
+            cv.notify_all();
+            producer.join();
+            throw;
+        }
+        producer.join();
+        return error;
     }
 };
 
