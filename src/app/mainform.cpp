@@ -401,8 +401,10 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     const TextBlock block = parseTabText(text);
     if (block.empty()) throw Error("The clipboard holds no text to paste.");
     if (row == 0 && col == 0) {
-        // A whole table with its identifiers, as a read of it would take it.
-        model_.loadTable(block, model_.missvals());
+        // A whole table with its identifiers, as a read of it would take it;
+        // empty cells get the missing-values text when there is one.
+        const std::string& missing = model_.missvals();
+        model_.loadTable(block, missing.empty() ? std::nullopt : std::optional(missing));
         return;
     }
     if (row < 1 || col < 1)

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,8 @@ struct ShownWindow {
     T* child(const char* name) {
         return window.findChild<T*>(QString::fromLatin1(name));
     }
-    void load(const Block& block, const std::string& missing) {
-        window.runCommand([&] {
-            window.model().loadTable(block, missing);
-            window.model().setMissvals(missing);
-        });
+    void load(const Block& block, std::optional<std::string> missing) {
+        window.runCommand([&] { window.model().loadTable(block, missing); });
     }
     void calculate(const QString& alpha) {
         child<QLineEdit>("inputalpha")->setText(alpha);
@@ -211,7 +209,7 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
                 {"R1", "1", "2", "1", "1"},
                 {"R2", "2", "1", "3", "2"},
                 {"R3", "3", "3", "2", "3"}},
-               "");
+               std::nullopt);
     shown.calculate(QStringLiteral("0.1"));
     return {{QStringLiteral("page-input.png"), shown.page(0)},
             {QStringLiteral("page-ranked.png"), shown.page(1)},

@@ -1,0 +1,700 @@
+// The main window driven as a user drives it: clicks, typing, the clipboard,
+// menus and shortcuts, with modal windows answered from their event loops.
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/gridtableview.h"
+#include "app/mainform.h"
+#include "app/newtabledialog.h"
+#include "app/newversion.h"
+#include "modal.h"
+
+using namespace rankora;
+using testing_modal::answerErrorBox;
+using testing_modal::whenShown;
+
+namespace {
+
+// The rows of the 3 × 4 example: ranks equal to the values.
+const char* const kExample[3][4] = {{"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2", "3"}};
+
+QString exampleClipboard() {
+    QString text = QStringLiteral("\tC1\tC2\tC3\tC4\r\n");
+    for (int r = 0; r < 3; ++r) {
+        text += QStringLiteral("R%1").arg(r + 1);
+        for (int c = 0; c < 4; ++c) text += u'\t' + QString::fromLatin1(kExample[r][c]);
+        text += QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+}  // namespace
+
+class MainformTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir_;
+    std::unique_ptr<Tmainform> w_;
+
+    // ---- settings ---------------------------------------------------------------
+    static void setStoredVersion(const QVariant& value) {
+        QSettings settings(QStringLiteral("Velmor Research"), QStringLiteral("Rankora"));
+        if (value.isValid())
+            settings.setValue(QStringLiteral("version"), value);
+        else
+            settings.remove(QStringLiteral("version"));
+    }
+    static QVariant storedVersion() {
+        QSettings settings(QStringLiteral("Velmor Research"), QStringLiteral("Rankora"));
+        return settings.value(QStringLiteral("version"));
+    }
+
+    // ---- the window ----------------------------------------------------------------
+    // Shows a new main window and waits for its first activation to finish.
+    void open(const QLocale& locale = QLocale::c()) {
+        w_ = std::make_unique<Tmainform>(locale);
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTRY_COMPARE(at("inputgrid", 0, 0), QStringLiteral("no data"));
+    }
+
+    template <class T>
+    T* child(const char* name) const {
+        T* found = w_->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) qFatal("no child %s", name);
+        return found;
+    }
+    GridTableView* grid(const char* name) const { return child<GridTableView>(name); }
+    QString text(const char* label) const { return child<QLabel>(label)->text(); }
+
+    // The text a table shows in cell [col, row].
+    QString at(const char* table, int col, int row) const {
+        const QAbstractItemModel* model = grid(table)->model();
+        return model->index(row, col).data().toString();
+    }
+    QSize size(const char* table) const {
+        const QAbstractItemModel* model = grid(table)->model();
+        return {model->columnCount(), model->rowCount()};
+    }
+
+    // The offscreen platform has no window manager to give the focus back to
+    // the main window when a modal window closes; do what it would do.
+    void ensureActive() {
+        if (w_->isActiveWindow()) return;
+        w_->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+    }
+
+    void clickCell(const char* table, int col, int row) {
+        ensureActive();
+        GridTableView* view = grid(table);
+        const QRect rect = view->visualRect(view->model()->index(row, col));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    // Clicks a cell and types into it, ending with Enter.
+    void typeCell(int col, int row, const QString& value) {
+        clickCell("inputgrid", col, row);
+        for (QChar ch : value) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    void typeField(const char* name, const QString& value) {
+        ensureActive();
+        auto* field = child<QLineEdit>(name);
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keySequence(field, QKeySequence::SelectAll);
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, value);
+    }
+    void clickMenuBar(const char* actionName) {
+        QMenuBar* bar = w_->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(child<QAction>(actionName)).center());
+    }
+    void chooseMenuItem(const char* menuName, const char* itemName) {
+        auto* menu = child<QMenu>(menuName);
+        QMenuBar* bar = w_->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTRY_VERIFY(menu->isVisible());
+        QTest::mouseClick(menu, Qt::LeftButton, {},
+                          menu->actionGeometry(child<QAction>(itemName)).center());
+    }
+    void showPage(int index) {
+        ensureActive();
+        QTabBar* tabs = child<QTabWidget>("datapages")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), index);
+    }
+    void pasteAt(int col, int row, const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        clickCell("inputgrid", col, row);
+        QTest::keySequence(grid("inputgrid"), QKeySequence::Paste);
+    }
+    void newTable(int rows, int cols) {
+        whenShown<NewTableDialog>([rows, cols](NewTableDialog* dialog) {
+            auto* rowsBox = dialog->findChild<QSpinBox*>(QStringLiteral("rowsBox"));
+            auto* colsBox = dialog->findChild<QSpinBox*>(QStringLiteral("colsBox"));
+            QCOMPARE(rowsBox->value(), 3);  // the defaults
+            QCOMPARE(colsBox->value(), 4);
+            rowsBox->setValue(rows);
+            colsBox->setValue(cols);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        chooseMenuItem("File1", "NewTable1");
+    }
+
+    // Every field of the output page and both tables of results.
+    QStringList results() const {
+        QStringList all{text("t2value"), text("dfnr1"), text("dfnr2"), text("probfield"),
+                        text("mulcomplabel"), text("critdifflabel"),
+                        child<QLineEdit>("inputalpha")->text(),
+                        !grid("multigrid")->isHidden() ? QStringLiteral("shown")
+                                                                 : QStringLiteral("hidden")};
+        for (const char* table : {"inputgrid", "rankgrid", "multigrid"}) {
+            const QSize s = size(table);
+            for (int r = 0; r < s.height(); ++r)
+                for (int c = 0; c < s.width(); ++c) all << at(table, c, r);
+        }
+        return all;
+    }
+
+    // The texts of the three pages for the example at alpha 0.1.
+    void checkExampleResults() {
+        // input
+        QCOMPARE(size("inputgrid"), QSize(5, 4));
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c)
+                QCOMPARE(at("inputgrid", c, r), QString::fromLatin1(kExample[r - 1][c - 1]));
+        // ranked: ranks equal to the values, rank sums and mean ranks
+        QCOMPARE(size("rankgrid"), QSize(7, 4));
+        QCOMPARE(at("rankgrid", 5, 0), QStringLiteral("rank sum"));
+        QCOMPARE(at("rankgrid", 6, 0), QStringLiteral("mean rank"));
+        const char* sums[] = {"5.0", "8.0", "11.0"};
+        const char* means[] = {"1.25", "2.00", "2.75"};
+        for (int r = 1; r <= 3; ++r) {
+            QCOMPARE(at("rankgrid", 0, r), QStringLiteral("R%1").arg(r));
+            for (int c = 1; c <= 4; ++c)
+                QCOMPARE(at("rankgrid", c, r), QString::fromLatin1(kExample[r - 1][c - 1]));
+            QCOMPARE(at("rankgrid", 5, r), QString::fromLatin1(sums[r - 1]));
+            QCOMPARE(at("rankgrid", 6, r), QString::fromLatin1(means[r - 1]));
+        }
+        for (int c = 1; c <= 4; ++c) QCOMPARE(at("rankgrid", c, 0), QStringLiteral("C%1").arg(c));
+        // output
+        QCOMPARE(text("t2value"), QStringLiteral("3.857"));
+        QCOMPARE(text("dfnr1"), QStringLiteral("2"));
+        QCOMPARE(text("dfnr2"), QStringLiteral("6"));
+        QCOMPARE(text("probfield"), QStringLiteral("0.0837"));
+        QCOMPARE(text("mulcomplabel"), QStringLiteral("Multiple Comparison of Rows:"));
+        QCOMPARE(text("critdifflabel"), QStringLiteral("1.0494"));
+        QVERIFY(!grid("multigrid")->isHidden());
+        QCOMPARE(size("multigrid"), QSize(5, 5));
+        QCOMPARE(at("multigrid", 1, 1), QStringLiteral("mean_rank"));
+        QCOMPARE(at("multigrid", 0, 0), QString());
+        for (int r = 1; r <= 3; ++r) {
+            QCOMPARE(at("multigrid", 0, r + 1), QStringLiteral("R%1").arg(r));
+            QCOMPARE(at("multigrid", r + 1, 0), QStringLiteral("R%1").arg(r));
+            QCOMPARE(at("multigrid", 1, r + 1), QString::fromLatin1(means[r - 1]));
+            QCOMPARE(at("multigrid", r + 1, 1), QString::fromLatin1(means[r - 1]));
+        }
+        const char* marks[3][3] = {{"  -  ", " N S ", "  *  "},
+                                   {" N S ", "  -  ", " N S "},
+                                   {"  *  ", " N S ", "  -  "}};
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                QCOMPARE(at("multigrid", i + 2, j + 2), QString::fromLatin1(marks[i][j]));
+    }
+
+    // Types the example into a new 3 × 4 table and calculates at alpha 0.1.
+    void calculateTypedExample(const QString& alpha = QStringLiteral("0.1")) {
+        newTable(3, 4);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c) typeCell(c, r, QString::fromLatin1(kExample[r - 1][c - 1]));
+        typeField("inputalpha", alpha);
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(settingsDir_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    }
+    void init() { setStoredVersion(QStringLiteral("2014.1")); }
+    void cleanup() { w_.reset(); }
+
+    // ---- start-up ---------------------------------------------------------------------
+
+    void startUpState() {
+        open();
+        QCOMPARE(w_->windowTitle(), QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
+        QCOMPARE(w_->size(), QSize(800, 600));
+        QVERIFY(!w_->windowIcon().isNull());
+        QCOMPARE(child<QLineEdit>("inputalpha")->text(), QStringLiteral("0.05"));
+        QCOMPARE(child<QLineEdit>("missvals")->text(), QString());
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);
+        QCOMPARE(w_->model().ncols(), 0);
+        QCOMPARE(w_->model().nrows(), 0);
+        QCOMPARE(size("inputgrid"), QSize(2, 2));
+        QCOMPARE(text("t2value"), QStringLiteral("-------------"));
+        QCOMPARE(text("dfnr1"), QStringLiteral("------"));
+        QCOMPARE(text("dfnr2"), QStringLiteral("------"));
+        QCOMPARE(text("probfield"), QStringLiteral("----------"));
+        QCOMPARE(text("critdifflabel"), QStringLiteral("-------------"));
+        QCOMPARE(text("mulcomplabel"), QStringLiteral("multiple comparison of groups:"));
+        QVERIFY(child<QRadioButton>("keepInputOrder")->isChecked());
+        QVERIFY(!grid("multigrid")->isHidden());
+
+        auto* pages = child<QTabWidget>("datapages");
+        QCOMPARE(pages->tabText(0), QStringLiteral("input"));
+        QCOMPARE(pages->tabText(1), QStringLiteral("ranked"));
+        QCOMPARE(pages->tabText(2), QStringLiteral("output"));
+        const QFont tabFont = pages->tabBar()->font();
+        QVERIFY(tabFont.bold() && tabFont.italic() && tabFont.underline());
+        QCOMPARE(tabFont.pointSize(), 12);
+        QVERIFY(child<QPushButton>("calculate")->font().bold());
+
+        // The menu: items, shortcuts, and "Calculate" as an item of the bar itself.
+        const QList<QAction*> bar = w_->menuBar()->actions();
+        QCOMPARE(bar.size(), 3);
+        QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
+        QCOMPARE(bar[1]->text(), QStringLiteral("Calculate"));
+        QVERIFY(bar[1]->menu() == nullptr);
+        QCOMPARE(bar[2]->text(), QStringLiteral("&Help"));
+        const struct {
+            const char* name;
+            const char* text;
+            const char* shortcut;
+        } items[] = {{"ReadExcel1", "&Read data from Excel file", "Ctrl+R"},
+                     {"SavetoExcel1", "&Save results to Excel", "Ctrl+S"},
+                     {"Exit1", "&Exit", "Ctrl+E"},
+                     {"Help2", "&Help", ""},
+                     {"Disclaimer1", "&Disclaimer", ""},
+                     {"About1", "&About", ""}};
+        for (const auto& item : items) {
+            QCOMPARE(child<QAction>(item.name)->text(), QString::fromUtf8(item.text));
+            QCOMPARE(child<QAction>(item.name)->shortcut(),
+                     QKeySequence(QString::fromLatin1(item.shortcut)));
+        }
+    }
+
+    void alphaFollowsTheDecimalSeparator_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("alpha");
+        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "0.05";
+        QTest::newRow("comma") << QLocale(QLocale::German, QLocale::Germany) << "0,05";
+    }
+    void alphaFollowsTheDecimalSeparator() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, alpha);
+        open(locale);
+        QCOMPARE(child<QLineEdit>("inputalpha")->text(), alpha);
+        // Read back with the same separator, and results written with it.
+        const QString sep = alpha.mid(1, 1);
+        calculateTypedExample(QStringLiteral("0") + sep + QStringLiteral("1"));
+        QCOMPARE(text("probfield"), QStringLiteral("0") + sep + QStringLiteral("0837"));
+        QCOMPARE(text("critdifflabel"), QStringLiteral("1") + sep + QStringLiteral("0494"));
+        QCOMPARE(at("rankgrid", 6, 1), QStringLiteral("1") + sep + QStringLiteral("25"));
+    }
+
+    // Run by CTest with a comma locale (see CMakeLists.txt).
+    void alphaFollowsSystemLocale() {
+        const QString expected = qEnvironmentVariable("RANKORA_EXPECT_ALPHA");
+        if (expected.isEmpty()) QSKIP("run with RANKORA_EXPECT_ALPHA and a matching LC_ALL");
+        w_ = std::make_unique<Tmainform>();
+        QCOMPARE(child<QLineEdit>("inputalpha")->text(), expected);
+    }
+
+    // ---- calculate ----------------------------------------------------------------------
+
+    void calculateFromTypedTable() {
+        open();
+        calculateTypedExample();
+        checkExampleResults();
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);  // the page stays
+
+        // At 0.05 the same table makes no comparison: the comparison table is
+        // hidden and the critical difference keeps its text.
+        typeField("inputalpha", QStringLiteral("0.05"));
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        QCOMPARE(text("probfield"), QStringLiteral("0.0837"));
+        QCOMPARE(text("mulcomplabel"), QStringLiteral("No Multiple Comparison of Rows"));
+        QVERIFY(!!grid("multigrid")->isHidden());
+        QCOMPARE(text("critdifflabel"), QStringLiteral("1.0494"));
+    }
+
+    void calculateFromPastedTable() {
+        open();
+        pasteAt(0, 0, exampleClipboard());
+        QCOMPARE(w_->model().ncols(), 4);
+        QCOMPARE(w_->model().nrows(), 3);
+        QCOMPARE(text("t2value"), QStringLiteral("-----"));  // as after a read
+        typeField("inputalpha", QStringLiteral("0.1"));
+        clickMenuBar("Calculate1");  // the menu-bar item runs at once
+        checkExampleResults();
+    }
+
+    void pasteAtTopLeftSubstitutesMissingValues() {
+        open();
+        typeField("missvals", QStringLiteral("-99"));
+        pasteAt(0, 0, QStringLiteral("\tA\tB\nx\t1\t\ny\t \t2\n"));
+        QCOMPARE(at("inputgrid", 2, 1), QStringLiteral("-99"));
+        QCOMPARE(at("inputgrid", 1, 2), QStringLiteral("-99"));
+        QCOMPARE(at("inputgrid", 2, 2), QStringLiteral("2"));
+
+        // Without a missing-values text empty cells stay empty.
+        typeField("missvals", QString());
+        pasteAt(0, 0, QStringLiteral("\tA\tB\nx\t1\t\n"));
+        QCOMPARE(at("inputgrid", 2, 1), QString());
+        QCOMPARE(child<QLineEdit>("missvals")->text(), QString());
+    }
+
+    void pasteAtDataCellGrowsTheTable() {
+        open();
+        newTable(3, 4);
+        typeCell(1, 1, QStringLiteral("7"));
+        // Two lines of three fields at [3, 2]: one more column and nothing more
+        // in rows; then one more row too.
+        pasteAt(3, 2, QStringLiteral("1\t2\t3\n4\t5\t6\n"));
+        QCOMPARE(size("inputgrid"), QSize(6, 4));
+        QCOMPARE(w_->model().ncols(), 5);
+        QCOMPARE(w_->model().nrows(), 3);
+        QCOMPARE(at("inputgrid", 5, 0), QStringLiteral("C5"));
+        QCOMPARE(at("inputgrid", 3, 2), QStringLiteral("1"));
+        QCOMPARE(at("inputgrid", 5, 3), QStringLiteral("6"));
+        QCOMPARE(at("inputgrid", 1, 1), QStringLiteral("7"));  // untouched
+        QCOMPARE(at("inputgrid", 4, 0), QStringLiteral("C4"));
+
+        pasteAt(1, 3, QStringLiteral("8\n9\n"));
+        QCOMPARE(size("inputgrid"), QSize(6, 5));
+        QCOMPARE(w_->model().nrows(), 4);
+        QCOMPARE(at("inputgrid", 0, 4), QStringLiteral("R4"));
+        QCOMPARE(at("inputgrid", 1, 4), QStringLiteral("9"));
+    }
+
+    void pasteIntoTheEmptyStartTable() {
+        // Right after start-up the table has one data cell: pasting there makes
+        // a table with identifiers and counts.
+        open();
+        pasteAt(1, 1, QStringLiteral("1\t2\n3\t4\n"));
+        QCOMPARE(w_->model().ncols(), 2);
+        QCOMPARE(w_->model().nrows(), 2);
+        QCOMPARE(at("inputgrid", 1, 0), QStringLiteral("C1"));
+        QCOMPARE(at("inputgrid", 0, 2), QStringLiteral("R2"));
+        QCOMPARE(at("inputgrid", 2, 2), QStringLiteral("4"));
+    }
+
+    void pasteErrors_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("at an identifier")
+            << 2 << 0 << "1\t2"
+            << "Paste at a data cell to fill data cells, or at the top-left cell to take a whole "
+               "table with its identifiers.";
+        QTest::newRow("nothing on the clipboard") << 1 << 1 << "" << "The clipboard holds no text to paste.";
+        QTest::newRow("a table of one line")
+            << 0 << 0 << "\tC1\tC2"
+            << "A table needs at least two rows and two columns: the first row holds the column "
+               "identifiers and the first column the row identifiers";
+    }
+    void pasteErrors() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, clip);
+        QFETCH(QString, message);
+        open();
+        newTable(3, 4);
+        const QStringList before = results();
+        QString shown;
+        answerErrorBox(&shown);
+        pasteAt(col, row, clip);
+        QCOMPARE(shown, message);
+        QCOMPARE(results(), before);
+    }
+
+    void copySelectedCells() {
+        open();
+        pasteAt(0, 0, exampleClipboard());
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        showPage(1);
+        // Rows 0 and 1, columns 4 to 6 of the rank table, by Shift+click.
+        clickCell("rankgrid", 4, 0);
+        GridTableView* view = grid("rankgrid");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view->visualRect(view->model()->index(1, 6)).center());
+        QTest::keySequence(view, QKeySequence::Copy);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("C4\trank sum\tmean rank\n1\t5.0\t1.25\n"));
+    }
+
+    void bigPasteIsRefusedWithoutChange() {
+        open();
+        newTable(3, 4);
+        const QStringList before = results();
+        QString shown;
+        answerErrorBox(&shown);
+        // One field far beyond what a table may hold.
+        pasteAt(1, 1, QString(u'\t').repeated(NewTableDialog::kMaxCells / 1000) + QStringLiteral("\n") +
+                          QString(u'\n').repeated(2000));
+        QCOMPARE(shown, QStringLiteral("The pasted text needs a table larger than the program can hold."));
+        QCOMPARE(results(), before);
+    }
+
+    // ---- errors ----------------------------------------------------------------------
+
+    void calculationErrorLeavesEverythingAndShowsTheCell_data() {
+        QTest::addColumn<int>("col");  // the cell to spoil; 0: the alpha field
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a word") << 2 << 3 << "abc" << "'abc' is not a valid floating point value";
+        QTest::newRow("a comma where the point is the separator")
+            << 4 << 1 << "1,5" << "'1,5' is not a valid floating point value";
+        QTest::newRow("alpha") << 0 << 0 << "0,1" << "'0,1' is not a valid floating point value";
+    }
+    void calculationErrorLeavesEverythingAndShowsTheCell() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, entry);
+        QFETCH(QString, message);
+        open();
+        calculateTypedExample();
+        if (col > 0) {
+            typeCell(col, row, entry);
+            showPage(2);
+            clickCell("multigrid", 3, 3);  // somewhere else
+        } else {
+            showPage(2);
+            typeField("inputalpha", entry);
+        }
+        const QStringList before = results();
+
+        QString shown;
+        answerErrorBox(&shown);
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        QCOMPARE(shown, message);
+        QStringList after = results();
+        QCOMPARE(after, before);
+        if (col > 0) {
+            // Once the box is closed the input page shows the cell, selected.
+            QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);
+            GridTableView* view = grid("inputgrid");
+            QCOMPARE(view->currentIndex(), view->model()->index(row, col));
+            QVERIFY(view->selectionModel()->isSelected(view->currentIndex()));
+            QVERIFY(view->viewport()->rect().intersects(view->visualRect(view->currentIndex())));
+        } else {
+            QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 2);
+        }
+    }
+
+    void badCellInALargeTableIsScrolledTo() {
+        open();
+        newTable(400, 60);
+        w_->runCommand([this] {
+            TextTable& table = w_->model().inputgrid();
+            for (int r = 1; r <= 400; ++r)
+                for (int c = 1; c <= 60; ++c) table.setCell(c, r, std::to_string((r * 7 + c) % 13));
+            table.setCell(51, 377, "n/a");
+        });
+        QString shown;
+        answerErrorBox(&shown);
+        clickMenuBar("Calculate1");
+        QCOMPARE(shown, QStringLiteral("'n/a' is not a valid floating point value"));
+        GridTableView* view = grid("inputgrid");
+        QCOMPARE(view->currentIndex(), view->model()->index(377, 51));
+        const QRect cell = view->visualRect(view->currentIndex());
+        QVERIFY(view->viewport()->rect().contains(cell.center()));
+        // not under the fixed identifier row and column
+        QVERIFY(cell.top() >= view->rowHeight(0));
+        QVERIFY(cell.left() >= view->columnWidth(0));
+    }
+
+    void readAndSaveReportThatNoWorkbookIsOpen() {
+        open();
+        for (QKeySequence keys : {QKeySequence(QStringLiteral("Ctrl+R")),
+                                  QKeySequence(QStringLiteral("Ctrl+S"))}) {
+            QString shown;
+            answerErrorBox(&shown);
+            ensureActive();
+            QTest::keySequence(w_.get(), keys);
+            QCOMPARE(shown, QStringLiteral("No workbook is open. Open one with File > Open workbook… first."));
+        }
+    }
+
+    // ---- ordering the comparison table ----------------------------------------------
+
+    void sortRadioGroupBothWays() {
+        open();
+        // Mean ranks 2.75, 1.25 and 2.00 in rows A, B and C.
+        pasteAt(0, 0, QStringLiteral("\t1\t2\t3\t4\nA\t3\t3\t2\t3\nB\t1\t2\t1\t1\nC\t2\t1\t3\t2\n"));
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        auto order = [this] {
+            return QStringList{at("multigrid", 0, 2), at("multigrid", 0, 3), at("multigrid", 0, 4)};
+        };
+        auto columns = [this] {
+            return QStringList{at("multigrid", 2, 0), at("multigrid", 3, 0), at("multigrid", 4, 0)};
+        };
+        QCOMPARE(order(), QStringList({"A", "B", "C"}));
+
+        showPage(2);
+        QTest::mouseClick(child<QRadioButton>("sortByMeanRank"), Qt::LeftButton);
+        QCOMPARE(order(), QStringList({"B", "C", "A"}));
+        QCOMPARE(columns(), order());
+        QCOMPARE(at("multigrid", 1, 2), QStringLiteral("1.25"));
+        QCOMPARE(at("multigrid", 1, 4), QStringLiteral("2.75"));
+        // The marks moved with their rows: B against A is the significant pair.
+        QCOMPARE(at("multigrid", 4, 2), QStringLiteral("  *  "));
+        QCOMPARE(at("multigrid", 3, 2), QStringLiteral(" N S "));
+        QCOMPARE(at("multigrid", 2, 2), QStringLiteral("  -  "));
+
+        // Every calculation now ends ordered.
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        QCOMPARE(order(), QStringList({"B", "C", "A"}));
+
+        // Back to the input order: a full calculation, alpha read anew.
+        typeField("inputalpha", QStringLiteral("0.05"));
+        QTest::mouseClick(child<QRadioButton>("keepInputOrder"), Qt::LeftButton);
+        QCOMPARE(text("mulcomplabel"), QStringLiteral("No Multiple Comparison of Rows"));
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QTest::mouseClick(child<QRadioButton>("sortByMeanRank"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>("keepInputOrder"), Qt::LeftButton);
+        QCOMPARE(text("mulcomplabel"), QStringLiteral("Multiple Comparison of Rows:"));
+        QCOMPARE(order(), QStringList({"A", "B", "C"}));
+    }
+
+    // ---- closing and version tracking ---------------------------------------------------
+
+    void everyCloseStoresTheVersion_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Exit item") << "menu";
+        QTest::newRow("Ctrl+E") << "shortcut";
+        QTest::newRow("Ctrl+E while typing alpha") << "shortcut in field";
+        QTest::newRow("Ctrl+E while editing a cell") << "shortcut in cell";
+        QTest::newRow("close box") << "close";
+    }
+    void everyCloseStoresTheVersion() {
+        QFETCH(QString, how);
+        open();
+        setStoredVersion(QStringLiteral("2013.2"));
+        if (how == QStringLiteral("menu")) {
+            chooseMenuItem("File1", "Exit1");
+        } else if (how == QStringLiteral("shortcut")) {
+            QTest::keySequence(w_.get(), QKeySequence(QStringLiteral("Ctrl+E")));
+        } else if (how == QStringLiteral("shortcut in field")) {
+            typeField("inputalpha", QStringLiteral("0.1"));
+            QTest::keySequence(child<QLineEdit>("inputalpha"), QKeySequence(QStringLiteral("Ctrl+E")));
+        } else if (how == QStringLiteral("shortcut in cell")) {
+            clickCell("inputgrid", 1, 1);
+            QTest::keyClick(QApplication::focusWidget(), '5');
+            QVERIFY(QApplication::focusWidget() != grid("inputgrid"));  // the cell editor
+            QTest::keySequence(QApplication::focusWidget(), QKeySequence(QStringLiteral("Ctrl+E")));
+        } else {
+            QVERIFY(w_->close());
+        }
+        QTRY_VERIFY(!w_->isVisible());
+        QCOMPARE(storedVersion().toString(), QStringLiteral("2014.1"));
+    }
+
+    void failedVersionWriteIsReportedAndTheWindowCloses() {
+        open();
+        const QString file = settingsDir_.filePath(QStringLiteral("Velmor Research/Rankora.conf"));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QDir().mkpath(file));  // a folder where the file belongs cannot be written
+        QString shown;
+        answerErrorBox(&shown);
+        QTest::keySequence(w_.get(), QKeySequence(QStringLiteral("Ctrl+E")));
+        QCOMPARE(shown, QStringLiteral("Failed to set data for 'version'"));
+        QVERIFY(!w_->isVisible());
+        QVERIFY(QDir(file).removeRecursively());
+    }
+
+    void versionCheckAtFirstActivation_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("nothing stored") << QVariant() << true;
+        QTest::newRow("this version") << QVariant(QStringLiteral("2014.1")) << false;
+        QTest::newRow("an older version") << QVariant(QStringLiteral("2013.2")) << true;
+        QTest::newRow("a newer version") << QVariant(QStringLiteral("2015.1")) << true;
+        QTest::newRow("this version and a blank") << QVariant(QStringLiteral("2014.1 ")) << true;
+    }
+    void versionCheckAtFirstActivation() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, notice);
+        setStoredVersion(stored);
+        bool shown = false;
+        QString previous, current, date, cornerMeanwhile;
+        if (notice) {
+            whenShown<TNewVersionWarning>([&](TNewVersionWarning* dialog) {
+                shown = true;
+                previous = dialog->findChild<QLabel*>(QStringLiteral("newversionlab"))->text();
+                current = dialog->findChild<QLabel*>(QStringLiteral("versionlab"))->text();
+                date = dialog->findChild<QLabel*>(QStringLiteral("datelab"))->text();
+                cornerMeanwhile = at("inputgrid", 0, 0);
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")),
+                                  Qt::LeftButton);
+            });
+        }
+        open();
+        QCOMPARE(shown, notice);
+        if (notice) {
+            QCOMPARE(previous, stored.toString());
+            QCOMPARE(current, QStringLiteral("2014.1"));
+            QCOMPARE(date, QStringLiteral("(September, 2014)"));
+            // Start-up goes on only once the notice is closed.
+            QCOMPARE(cornerMeanwhile, QString());
+        }
+        // Activating the window again does not repeat the check.
+        QVERIFY(w_->close());
+        QCOMPARE(storedVersion().toString(), QStringLiteral("2014.1"));
+    }
+
+    void storedValueThatIsNotTextStopsTheStartUp() {
+        setStoredVersion(QVariant(QByteArray("\x00\x01", 2)));
+        QString shown;
+        answerErrorBox(&shown);
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTRY_COMPARE(shown, QStringLiteral("Invalid data type for 'version'"));
+        // The rest of the first activation is skipped.
+        QTest::qWait(50);
+        QCOMPARE(at("inputgrid", 0, 0), QString());
+        QVERIFY(w_->close());
+        QCOMPARE(storedVersion().toString(), QStringLiteral("2014.1"));
+    }
+
+    void informationWindowsLeaveTheWindowAsItWas() {
+        open();
+        calculateTypedExample();
+        const QStringList before = results();
+        whenShown<QDialog>([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        chooseMenuItem("Help1", "Help2");
+        whenShown<QDialog>([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        chooseMenuItem("Help1", "Disclaimer1");
+        whenShown<QDialog>([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
+        chooseMenuItem("Help1", "About1");
+        QCOMPARE(results(), before);
+        QCOMPARE(w_->model().ncols(), 4);
+        QCOMPARE(w_->model().nrows(), 3);
+        QCOMPARE(at("inputgrid", 0, 0), QString());  // no second first activation
+    }
+};
+
+QTEST_MAIN(MainformTest)
+#include "mainform_test.moc"
