@@ -1,6 +1,8 @@
 #include "analysis/model.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -15,6 +17,46 @@ std::size_t index(int c, int r, std::int32_t nrows) {
     return static_cast<std::size_t>(c) * (static_cast<std::size_t>(nrows) + 1) +
            static_cast<std::size_t>(r);
 }
+// A value of a column and its row, the value as a key whose unsigned order is
+// the order of the doubles (the two zeros made one, so they stay equal).
+struct Keyed {
+    std::uint64_t key;
+    std::int32_t row;
+};
+
+std::uint64_t orderedKey(double x) {
+    if (x == 0.0) x = 0.0;
+    const auto u = std::bit_cast<std::uint64_t>(x);
+    return (u >> 63) != 0 ? ~u : (u | (std::uint64_t{1} << 63));
+}
+
+// Sorts by key. Long columns go by byte-wise radix sort, skipping the bytes
+// all keys share (the sign and exponent of values in one range); short ones
+// by comparison.
+void sortKeyed(std::vector<Keyed>& items, std::vector<Keyed>& spare) {
+    const std::size_t n = items.size();
+    if (n < 256) {
+        std::sort(items.begin(), items.end(),
+                  [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+        return;
+    }
+    std::size_t counts[8][256] = {};
+    for (const Keyed& it : items)
+        for (int d = 0; d < 8; ++d) ++counts[d][(it.key >> (8 * d)) & 0xFF];
+    spare.resize(n);
+    Keyed* from = items.data();
+    Keyed* to = spare.data();
+    for (int d = 0; d < 8; ++d) {
+        std::size_t* count = counts[d];
+        if (count[(from[0].key >> (8 * d)) & 0xFF] == n) continue;
+        std::size_t offset = 0;
+        for (std::size_t& c : std::span(count, 256)) offset += std::exchange(c, offset);
+        for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != items.data()) items.swap(spare);
+}
+
 }  // namespace
 
 bool isBlankText(std::string_view text) {
@@ -64,24 +106,25 @@ void AnalysisModel::ranking() {
     if (ranks_.size() != rankCount) ranks_.assign(rankCount, 0.0);
     std::vector<double>& ranks = ranks_;
     {
-        std::vector<std::pair<double, std::int32_t>> column(kk);
+        std::vector<Keyed> column(kk);
+        std::vector<Keyed> spare;
         for (int c = 1; c <= b; ++c) {
             for (int r = 1; r <= k; ++r) {
                 const std::string_view text = inputgrid_.at(c, r);
                 double x;
                 if (!tryTextToFloat(text, sep_, x))
                     throw CellConversionError(notAFloatMessage(text), c, r);
-                column[static_cast<std::size_t>(r - 1)] = {x, r};
+                column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r};
             }
             // Midranks: a value's rank is 1 + (number of smaller values) +
             // (number of other equal values) / 2, equality being exact.
-            std::sort(column.begin(), column.end(),
-                      [](const auto& p, const auto& q) { return p.first < q.first; });
+            sortKeyed(column, spare);
+            double* out = &ranks[index(c, 0, k)];
             for (std::size_t s = 0; s < kk;) {
                 std::size_t e = s;
-                while (e + 1 < kk && column[e + 1].first == column[s].first) ++e;
+                while (e + 1 < kk && column[e + 1].key == column[s].key) ++e;
                 const double midrank = static_cast<double>(s + e + 2) / 2.0;
-                for (std::size_t i = s; i <= e; ++i) ranks[index(c, column[i].second, k)] = midrank;
+                for (std::size_t i = s; i <= e; ++i) out[column[i].row] = midrank;
                 s = e + 1;
             }
         }

@@ -300,11 +300,16 @@ std::vector<std::vector<double>> pairwiseRanks(const AnalysisModel& m) {
     return ranks;
 }
 
-TEST(Calculate, RanksMatchThePairwiseDefinition) {
+class PairwiseRanks : public ::testing::TestWithParam<std::size_t> {};
+
+// Short columns are sorted by comparison, long ones (256 rows and more) by
+// radix: both must give the ranks of the definition, negative values and the
+// two zeros included.
+TEST_P(PairwiseRanks, MatchTheDefinition) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> value(-3, 3);
     const char* zeros[] = {"0", "-0", "0.0", "-0e5"};
-    Rows data(37, std::vector<std::string>(11));
+    Rows data(GetParam(), std::vector<std::string>(11));
     for (auto& row : data)
         for (auto& cell : row) {
             const int v = value(rng);
@@ -322,6 +327,8 @@ TEST(Calculate, RanksMatchThePairwiseDefinition) {
         }
     EXPECT_EQ(m.a1(), a1);
 }
+
+INSTANTIATE_TEST_SUITE_P(ColumnLengths, PairwiseRanks, ::testing::Values(37, 300));
 
 }  // namespace
 }  // namespace rankora
