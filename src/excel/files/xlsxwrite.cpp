@@ -470,8 +470,12 @@ class SheetScan : public XmlHandler {
             if (const char* r = attribute(attrs, "r")) {
                 if (!parseCellRef(r, col_, row))
                     throw Error("a cell reference '" + std::string(r) + "' is not valid");
-                // Rewriting rows would move such a cell to where it is filed.
-                if (row != rows.back().row)
+                // Rewriting its row would lose such a cell, or leave a stale
+                // copy of a cell of the block behind.
+                const auto inBlockRows = [&](std::int32_t n) {
+                    return n >= block_.firstRow && n <= block_.lastRow;
+                };
+                if (row != rows.back().row && (inBlockRows(row) || inBlockRows(rows.back().row)))
                     throw Error("the cell " + std::string(r) + " is filed under row " +
                                 std::to_string(rows.back().row));
                 explicitRef = true;

@@ -394,3 +394,42 @@ TEST(WorkbookWriter, SheetNamesFollowTheSpreadsheetsRules) {
 
 }  // namespace
 }  // namespace rankora
+
+namespace rankora {
+namespace {
+
+TEST(WorkbookWriter, RefusesToRewriteACellFiledUnderAnotherRow) {
+    // Found by fuzzing: row 3 holding the cell B6. Rewriting row 3 would drop
+    // B6, which readers place in row 6.
+    ScratchDir dir;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [name, e] : zipEntries(testing::fixture("openpyxl.xlsx").string()))
+        entries.emplace_back(name, name == "xl/worksheets/sheet1.xml"
+                                       ? testing::readAll(RANKORA_FUZZ_REGRESSIONS
+                                                          "/parts-cell-filed-under-other-row.xml")
+                                       : e.data);
+    const std::string path = dir / "odd.xlsx";
+    testing::writeAll(path, testing::makeZip(entries));
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Data");
+    EXPECT_EQ(b.readRange(ref("B6")).at(1, 1), num(-3));
+    const std::string bytes = testing::readAll(path);
+    try {
+        b.writeRange(ref("A3:B3"), block(1, 2, {num(1), num(2)}), "0.000");
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("B6 is filed under row 3"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(testing::readAll(path) == bytes);
+    // Rows the block does not touch are copied as they are.
+    b.writeRange(ref("A1:B1"), block(1, 2, {num(1), num(2)}), "0.000");
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Data");
+    EXPECT_EQ(fresh.readRange(ref("B6")).at(1, 1), num(-3));
+}
+
+}  // namespace
+}  // namespace rankora
