@@ -1,0 +1,175 @@
+// The window with large tables: calculating 1,000 rows × 702 columns by the
+// "calculate" button (the click until the window has repainted), pasting
+// that table at the top-left cell, and scrolling the comparison table of
+// 2,000 rows a page at a time (one repaint per step).
+//
+//   build/bench/gui_calc_bench [ROUNDS]
+//
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise; the
+// painting is the same raster painting a desktop session does. Each figure is
+// the median and the worst of ROUNDS rounds (default 5).
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/gridtableview.h"
+#include "app/mainform.h"
+#include "app/versionstore.h"
+#include "rankora/version.h"
+#include "tables.h"
+
+namespace {
+
+using Block = std::vector<std::vector<std::string>>;
+
+Block csvBlock(const std::string& csv) {
+    Block block;
+    std::vector<std::string> line;
+    std::string field;
+    for (char c : csv) {
+        if (c == ',') {
+            line.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            line.push_back(std::move(field));
+            field.clear();
+            block.push_back(std::move(line));
+            line.clear();
+        } else {
+            field += c;
+        }
+    }
+    return block;
+}
+
+QString tabText(const std::string& csv) {
+    std::string tsv = csv;
+    std::replace(tsv.begin(), tsv.end(), ',', '\t');
+    return QString::fromStdString(tsv);
+}
+
+struct Figures {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    void print(const char* what) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-52s median %8.1f ms   worst %8.1f ms   (%zu runs)\n", what,
+                    ms[ms.size() / 2], ms.back(), ms.size());
+    }
+};
+
+double timed(const std::function<void()>& f) {
+    QElapsedTimer timer;
+    timer.start();
+    f();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+template <class T>
+T* child(QWidget& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    QTemporaryDir settingsDir;  // keep the user's settings out of it
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    rankora::storeVersion(QString::fromUtf8(rankora::kVersion));
+
+    rankora::Tmainform window(QLocale::c());
+    window.show();
+    while (window.model().inputgrid().at(0, 0) != "no data") QApplication::processEvents();
+
+    auto* calculate = child<QPushButton>(window, "calculate");
+    auto* pages = child<QTabWidget>(window, "datapages");
+    auto* input = child<rankora::GridTableView>(window, "inputgrid");
+    auto* multigrid = child<rankora::GridTableView>(window, "multigrid");
+    auto settle = [&] {
+        QApplication::processEvents();
+        window.repaint();
+    };
+
+    // 1,000 × 702: calculate and paste.
+    const std::string big = benchTable(1000, 702, 1702);
+    {
+        Figures calc, paste;
+        const QString clip = tabText(big);
+        for (int i = 0; i < rounds; ++i) {
+            pages->setCurrentIndex(0);
+            QApplication::clipboard()->setText(clip);
+            input->setCurrentIndex(input->model()->index(0, 0));
+            paste.add(timed([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+                QApplication::sendEvent(input, &press);
+                settle();
+            }));
+            calc.add(timed([&] {
+                calculate->click();
+                settle();
+            }));
+        }
+        std::printf("1,000 rows x 702 columns: %s, p %s, %s\n", window.model().t2value().c_str(),
+                    window.model().probfield().c_str(), window.model().mulcomplabel().c_str());
+        paste.print("paste 1,000 x 702 at the top-left cell");
+        calc.print("calculate 1,000 x 702 (click to repainted window)");
+    }
+
+    // 2,000 rows: the comparison table, scrolled a page at a time.
+    {
+        window.runCommand([&] { window.model().loadTable(csvBlock(benchTable(2000, 20, 2020)), std::nullopt); });
+        Figures calc;
+        calc.add(timed([&] {
+            calculate->click();
+            settle();
+        }));
+        calc.print("calculate 2,000 x 20");
+        std::printf("2,000 rows x 20 columns: %s, comparison table %d x %d\n",
+                    window.model().mulcomplabel().c_str(), window.model().multigrid().colCount(),
+                    window.model().multigrid().rowCount());
+        pages->setCurrentIndex(2);
+        settle();
+        Figures open;
+        open.add(timed([&] {
+            pages->setCurrentIndex(0);
+            settle();
+            pages->setCurrentIndex(2);
+            settle();
+        }));
+        open.print("switch to the output page and back");
+        for (Qt::Orientation direction : {Qt::Vertical, Qt::Horizontal}) {
+            QScrollBar* bar = direction == Qt::Vertical ? multigrid->verticalScrollBar()
+                                                        : multigrid->horizontalScrollBar();
+            Figures frames;
+            for (int round = 0; round < rounds; ++round) {
+                bar->setValue(0);
+                settle();
+                while (bar->value() < bar->maximum()) {
+                    frames.add(timed([&] {
+                        bar->setValue(bar->value() + bar->pageStep());
+                        multigrid->viewport()->repaint();
+                    }));
+                }
+            }
+            frames.print(direction == Qt::Vertical ? "scroll 2,000-row comparison table, one page down"
+                                                   : "scroll 2,000-row comparison table, one page right");
+        }
+    }
+    return 0;
+}
