@@ -231,14 +231,35 @@ class SheetHandler : public XmlHandler {
             type_ = 'n';
             style_ = 0;
             cellRow_ = row_ == 0 ? 1 : row_;
-            if (const char* r = attribute(attrs, "r")) {
+            // One pass over the attributes: this runs for every cell.
+            const char* r = nullptr;
+            const char* t = nullptr;
+            const char* s = nullptr;
+            for (const char** a = attrs; *a; a += 2) {
+                const char* n = a[0];
+                if (n[0] != '\0' && n[1] == '\0') {
+                    if (n[0] == 'r')
+                        r = a[1];
+                    else if (n[0] == 't')
+                        t = a[1];
+                    else if (n[0] == 's')
+                        s = a[1];
+                } else if (const std::string_view local = localName(n); local == "r") {
+                    r = a[1];
+                } else if (local == "t") {
+                    t = a[1];
+                } else if (local == "s") {
+                    s = a[1];
+                }
+            }
+            if (r) {
                 if (!parseCellRef(r, col_, cellRow_))
                     damaged("a cell reference '" + std::string(r) + "' is not valid");
             } else {
                 if (col_ >= kMaxSheetColumns) damaged("a row has more cells than a sheet can hold");
                 ++col_;
             }
-            if (const char* t = attribute(attrs, "t")) {
+            if (t) {
                 const std::string_view tv(t);
                 if (tv == "s")
                     type_ = 's';
@@ -258,9 +279,7 @@ class SheetHandler : public XmlHandler {
                     damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) +
                             " has the unknown type '" + std::string(tv) + "'");
             }
-            if (const char* s = attribute(attrs, "s")) {
-                if (!parseIndex(s, style_)) style_ = 0;
-            }
+            if (s && !parseIndex(s, style_)) style_ = 0;
         }
     }
 
