@@ -16,9 +16,18 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
 #include "analysis/model.h"
 #include "cli/output.h"
 #include "cli/tableinput.h"
+#include "excel/calc/calcbackend.h"
+#include "excel/commands.h"
+#include "excel/conversions.h"
+#include "excel/excelcom.h"
+#include "excel/files/filesbackend.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 
@@ -33,7 +42,25 @@ struct Options {
     bool sort = false;
     std::string separator = ".";
     std::string format = "json";
+    std::string sheet;
+    std::string range;
+    std::string output;
+    std::string targetSheet;
+    std::string cell = "A1";
+    std::string link = "files";
 };
+
+std::string lowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+bool isTextTable(const std::string& path) {
+    const std::string ext = lowerExtension(path);
+    return path == "-" || ext == ".csv" || ext == ".tsv" || ext == ".txt";
+}
 
 std::string todayIso() {
     const std::time_t now = std::time(nullptr);
@@ -74,6 +101,45 @@ void prepareHeap(const std::string& path) {
 #endif
 }
 
+// The report block into a workbook, as the save command writes it: on a new
+// sheet after the last one, or over the rectangle of a named sheet.
+void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, FilesBackend* files,
+                 const Options& opt) {
+    const CellRange at = parseRange(opt.cell);
+    if (at.lastCol != at.firstCol || at.lastRow != at.firstRow)
+        throw Error("--cell names one cell, such as A1 or C4, not '" + opt.cell + "'");
+    SaveRequest request;
+    request.col = at.firstCol;
+    request.row = at.firstRow;
+    request.date = todayIso();
+    request.newSheet = opt.targetSheet.empty();
+    request.sheet = opt.targetSheet;
+    if (files != nullptr) {
+        namespace fs = std::filesystem;
+        if (fs::exists(opt.output)) {
+            files->openFile(opt.output);
+            request.book = files->activeBook();
+        } else {
+            if (lowerExtension(opt.output) != ".xlsx")
+                throw Error("A new workbook is written as .xlsx: name the output file '" +
+                            opt.output + "' with that extension");
+            if (!request.newSheet)
+                throw Error("The workbook '" + opt.output + "' does not exist, so it has no sheet '" +
+                            opt.targetSheet + "'");
+            request.newBook = true;
+            const std::string path = opt.output;
+            request.onNewBook = [files, path](const std::string& name) {
+                files->setNewBookPath(name, path);
+            };
+        }
+    } else if (opt.output == "new") {
+        request.newBook = true;
+    } else {
+        request.book = opt.output;
+    }
+    saveReport(model, excelcom, request);
+}
+
 int run(const Options& opt) {
     prepareHeap(opt.table);
     const char sep = opt.separator[0];
@@ -84,14 +150,40 @@ int run(const Options& opt) {
     if (!(alpha > 0.0 && alpha < 1.0))
         throw Error("alpha must lie between 0 and 1 (exclusive), not " + opt.alpha);
 
-    model.loadTable(cli::readTextTable(opt.table), opt.missing);
-    model.setInputalpha(opt.alpha);
+    std::shared_ptr<SpreadsheetBackend> backend;
+    FilesBackend* files = nullptr;
+    if (opt.link == "calc") {
+        backend = makeCalcBackend(defaultCalcConnection());
+    } else {
+        auto f = std::make_shared<FilesBackend>();
+        files = f.get();
+        backend = f;
+    }
+    TExcelcom excelcom(backend, sep);
+
+    if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
+        // Plain text tables take the direct road: read once, straight into the table.
+        model.loadTable(cli::readTextTable(opt.table), opt.missing);
+    } else {
+        if (opt.table == "-") throw Error("--sheet and --range need a table file, not standard input");
+        if (files != nullptr)
+            files->openFile(opt.table);
+        else
+            excelcom.ActivateBook(opt.table);
+        ReadRequest request;
+        request.sheet = opt.sheet;
+        if (!opt.range.empty()) request.range = parseRange(opt.range);
+        request.substitute = opt.missing;
+        readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"});
+    }    model.setInputalpha(opt.alpha);
     model.setSortOrder(opt.sort ? 1 : 0);
     try {
         model.calculateClick();
     } catch (const CellConversionError& e) {
         throw Error(e.what() + cellPlace(model, e));
     }
+
+    if (!opt.output.empty()) writeOutput(model, excelcom, files, opt);
 
     cli::Sink out(stdout);
     if (opt.format == "report") {
@@ -114,8 +206,9 @@ int main(int argc, char** argv) {
                  "rankora-cli"};
     app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
     app.add_option("TABLE", opt.table,
-                   "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), or - "
-                   "for standard input")
+                   "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), - "
+                   "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
+                   "book's title")
         ->required();
     app.add_option("--alpha", opt.alpha, "Significance level, between 0 and 1 (default 0.05)");
     app.add_option("--missing", opt.missing,
@@ -125,6 +218,21 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", opt.separator,
                    "Decimal separator of every number read and written (default .)")
         ->check(CLI::IsMember({".", ","}));
+    app.add_option("--sheet", opt.sheet, "The sheet to read (default: the workbook's active sheet)");
+    app.add_option("--range", opt.range,
+                   "The cells to read, such as B1:M11 (default: the sheet's used range)");
+    auto* output = app.add_option(
+        "--output", opt.output,
+        "Write the report block into this workbook (.xlsx; created when missing) or, with "
+        "--link calc, into this open book ('new' for a new one)");
+    app.add_option("--target-sheet", opt.targetSheet,
+                   "Overwrite the report's rectangle in this sheet instead of adding a sheet")
+        ->needs(output);
+    app.add_option("--cell", opt.cell, "Top-left cell of the report block (default A1)")->needs(output);
+    app.add_option("--link", opt.link,
+                   "files (default): TABLE is a file; calc: TABLE is the title of a book open in "
+                   "a running LibreOffice Calc")
+        ->check(CLI::IsMember({"files", "calc"}));
     app.add_option("--format", opt.format, "Output: json (default) or report (tab-separated report block)")
         ->check(CLI::IsMember({"json", "report"}));
     try {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "excel/excelcom.h"
+#include "excel/files/filesbackend.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -170,6 +173,78 @@ TEST_F(CliTest, BadInputEndsWithOneClearError) {
         EXPECT_EQ(r.err.rfind(c.errStart, 0), 0u) << what << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n') >= 1, true) << what;
     }
+}
+
+// A workbook with the example table at B2:F5 of a sheet "data", beside a
+// sheet "notes", written by the program's own workbook writer.
+std::string exampleWorkbook(const fs::path& path) {
+    auto files = std::make_shared<rankora::FilesBackend>();
+    rankora::TExcelcom com(files);
+    com.AddBook();
+    files->setNewBookPath(files->activeBook(), path.string());
+    std::string name;
+    com.AddSheetLast("data", name);
+    const std::vector<std::vector<std::string>> texts = {
+        {"id", "a", "b", "c", "d"}, {"R1", "1", "2", "1", "1"}, {"R2", "2", "1", "3", "2"},
+        {"R3", "3", "3", "2", ""}};
+    rankora::DenseValueBlock block(4, 5);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c) {
+            const std::string& t = texts[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            if (!t.empty())
+                block.set(r + 1, c + 1,
+                          r > 0 && c > 0 ? rankora::CellValue::makeNumber(std::stod(t))
+                                         : rankora::CellValue::makeText(t));
+        }
+    com.WriteRange(2, 6, 2, 5, block);
+    return path.string();
+}
+
+TEST_F(CliTest, WorkbookInAndReportOut) {
+    const std::string book = exampleWorkbook(dir_ / "in.xlsx");
+    const Outcome r = run({book, "--sheet", "DATA", "--range", "B2:F5", "--missing", "3",
+                           "--alpha", "0.1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["t2"], "3.857");
+
+    // Into a new workbook, then over a rectangle of a sheet of an existing one.
+    const std::string out = (dir_ / "out.xlsx").string();
+    ASSERT_EQ(run({book, "--sheet", "data", "--range", "B2:F5", "--missing", "3", "--output", out})
+                  .status,
+              0);
+    ASSERT_TRUE(fs::exists(out));
+    const Outcome over = run({book, "--sheet", "data", "--range", "B2:F5", "--missing", "3",
+                              "--output", book, "--target-sheet", "Sheet1", "--cell", "H2"});
+    EXPECT_EQ(over.status, 0) << over.err;
+    // The data the report was written beside is still there.
+    EXPECT_EQ(run({book, "--sheet", "data", "--range", "B2:F5", "--missing", "3", "--alpha", "0.1"})
+                  .out,
+              r.out);
+}
+
+TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
+    const std::string book = exampleWorkbook(dir_ / "in.xlsx");
+    const std::string before = slurp(book);
+    const std::vector<std::vector<std::string>> cases = {
+        {book, "--sheet", "nope"},
+        {book, "--range", "B2:B5"},
+        {book, "--range", "B2:F5"},  // the empty cell without --missing
+        {book, "--range", "B2:F5", "--missing", "3", "--output", book, "--target-sheet", "nope"},
+        {book, "--range", "B2:F5", "--missing", "3", "--output", book, "--cell", "A0"},
+        {book, "--range", "2B:F5"},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 1) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.out, "") << args.back();
+        EXPECT_NE(r.err, "") << args.back();
+    }
+    EXPECT_EQ(slurp(book), before);
+    EXPECT_FALSE(fs::exists(dir_ / "new.ods"));
+    EXPECT_EQ(run({book, "--range", "B2:F5", "--missing", "3", "--output",
+                   (dir_ / "new.ods").string()})
+                  .status,
+              1);
 }
 
 TEST_F(CliTest, VersionAndHelp) {

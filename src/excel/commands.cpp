@@ -1,0 +1,198 @@
+#include "excel/commands.h"
+
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "analysis/numtext.h"
+#include "excel/conversions.h"
+#include "excel/report.h"
+#include "rankora/version.h"
+
+namespace rankora {
+
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
+void civilFromDays(long long z, int& y, int& m, int& d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
+}
+
+std::string twoDigits(int v) {
+    std::string s = std::to_string(v);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+}  // namespace
+
+std::string formatDate(double serial, const std::string& pattern) {
+    const double days = std::floor(serial);
+    int y = 0, m = 0, d = 0;
+    // Serial 25569 is 1970-01-01.
+    civilFromDays(static_cast<long long>(days) - 25569, y, m, d);
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size();) {
+        const char c = pattern[i];
+        std::size_t run = 1;
+        while (i + run < pattern.size() && pattern[i + run] == c) ++run;
+        if (c == '\'') {
+            const std::size_t close = pattern.find('\'', i + 1);
+            if (close == i + 1) {
+                out += '\'';  // '' stands for one quote
+                i += 2;
+                continue;
+            }
+            const std::size_t end = close == std::string::npos ? pattern.size() : close;
+            out.append(pattern, i + 1, end - i - 1);
+            i = end + 1;
+            continue;
+        }
+        if (c == 'y') {
+            out += run >= 3 ? std::to_string(y) : twoDigits(((y % 100) + 100) % 100);
+        } else if (c == 'M' && run <= 2) {
+            out += run == 2 ? twoDigits(m) : std::to_string(m);
+        } else if (c == 'd' && run <= 2) {
+            out += run == 2 ? twoDigits(d) : std::to_string(d);
+        } else {
+            out.append(pattern, i, run);
+        }
+        i += run;
+    }
+    const long long seconds = std::llround((serial - days) * 86400.0);
+    if (seconds > 0 && seconds < 86400)
+        out += " " + twoDigits(static_cast<int>(seconds / 3600)) + ":" +
+               twoDigits(static_cast<int>(seconds / 60 % 60)) + ":" +
+               twoDigits(static_cast<int>(seconds % 60));
+    return out;
+}
+
+std::string cellText(const CellValue& value, const TextConventions& conventions, std::int32_t col,
+                     std::int32_t row) {
+    switch (value.kind) {
+        case CellValue::Kind::Empty:
+            return {};
+        case CellValue::Kind::Number:
+        case CellValue::Kind::Integer:
+            return formatGeneral(value.number, conventions.decimalSeparator);
+        case CellValue::Kind::Text:
+            return value.text;
+        case CellValue::Kind::Logical:
+            return value.number != 0.0 ? "True" : "False";
+        case CellValue::Kind::Date:
+            return formatDate(value.number, conventions.dateFormat);
+        case CellValue::Kind::Error:
+            break;
+    }
+    throw Error("The cell " + cellAddress(col, row) + " holds the error value " +
+                (value.text.empty() ? std::string("#VALUE!") : value.text) +
+                ", which is not a number or a text; correct it in the sheet, or leave it out of "
+                "the range");
+}
+
+CellRange parseRange(const std::string& text) {
+    auto cell = [&](std::string_view part, std::int32_t& col, std::int32_t& row) {
+        std::size_t i = 0;
+        std::int64_t c = 0;
+        while (i < part.size() && std::isalpha(static_cast<unsigned char>(part[i]))) {
+            c = c * 26 + (std::toupper(static_cast<unsigned char>(part[i])) - 'A' + 1);
+            if (c > kMaxSheetColumns) return false;
+            ++i;
+        }
+        if (i == 0 || i == part.size()) return false;
+        std::int32_t r = 0;
+        if (!tryTextToInt32(part.substr(i), r) || part.find(' ') != std::string_view::npos ||
+            r < 1 || r > kMaxSheetRows || part[i] == '+' || part[i] == '-')
+            return false;
+        col = static_cast<std::int32_t>(c);
+        row = r;
+        return true;
+    };
+    CellRange range;
+    const std::size_t colon = text.find(':');
+    const std::string_view all(text);
+    const bool ok = colon == std::string::npos
+                        ? cell(all, range.firstCol, range.firstRow)
+                        : cell(all.substr(0, colon), range.firstCol, range.firstRow) &&
+                              cell(all.substr(colon + 1), range.lastCol, range.lastRow);
+    if (!ok)
+        throw Error("'" + text + "' is not a cell range: write it as B2:E8, within A1:XFD" +
+                    std::to_string(kMaxSheetRows));
+    if (colon == std::string::npos) {
+        range.lastCol = range.firstCol;
+        range.lastRow = range.firstRow;
+    }
+    return range;
+}
+
+std::string rangeText(const CellRange& range) {
+    return cellAddress(range.firstCol, range.firstRow) + ":" + cellAddress(range.lastCol, range.lastRow);
+}
+
+void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
+               const TextConventions& conventions) {
+    if (request.range) {
+        const CellRange& r = *request.range;
+        if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
+            throw Error("The range " + rangeText(r) +
+                        " leaves no room for data: it needs at least two columns and two rows, "
+                        "the first row for the column identifiers and the first column for the "
+                        "row identifiers, with the stop column and row after the start");
+    }
+    model.clearinterface();
+    if (request.substitute) model.setMissvals(*request.substitute);
+    if (!request.sheet.empty()) excelcom.ActivateSheet(request.sheet);
+    CellRange range;
+    if (request.range) {
+        range = *request.range;
+    } else {
+        excelcom.AttachActive();  // the active sheet must be a worksheet
+        range = excelcom.backend().usedRange();
+        if (range.empty()) throw Error("The sheet '" + excelcom.currentWorksheet() + "' is empty");
+        if (range.lastCol == range.firstCol || range.lastRow == range.firstRow)
+            throw Error("The used range " + rangeText(range) + " of the sheet '" +
+                        excelcom.currentWorksheet() +
+                        "' leaves no room for data: a table needs at least two columns and two "
+                        "rows");
+    }
+    const DenseValueBlock block =
+        excelcom.ReadRange(range.firstCol, range.lastCol, range.firstRow, range.lastRow);
+
+    TextTable::Builder builder;
+    for (std::int32_t r = 1; r <= block.rows(); ++r)
+        for (std::int32_t c = 1; c <= block.cols(); ++c)
+            builder.field(cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
+                                   range.firstRow + r - 1),
+                          c == block.cols());
+    model.loadTable(builder.finish(), request.substitute);
+}
+
+void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {
+    const ReportBlock block(model, request.date, kVersion);
+    if (request.col < 1 || request.row < 1)
+        throw Error("The report needs a top-left cell within the sheet");
+    if (request.newBook) {
+        excelcom.AddBook();
+        if (request.onNewBook) request.onNewBook(excelcom.backend().activeBook());
+    } else {
+        excelcom.ActivateBook(request.book);
+    }
+    if (request.newSheet) {
+        std::string name;
+        excelcom.AddSheetLast("", name);
+    } else {
+        excelcom.ActivateSheet(request.sheet);
+    }
+    excelcom.AttachActive();
+    excelcom.WriteRange(request.col, request.col + block.cols() - 1, request.row,
+                        request.row + block.rows() - 1, block);
+}
+
+}  // namespace rankora

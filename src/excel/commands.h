@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "analysis/model.h"
+#include "excel/cellvalue.h"
+#include "excel/excelcom.h"
+
+// The read and save commands without their dialogs: what happens once the
+// user has accepted a dialog. The window and the command-line tool both run
+// these.
+namespace rankora {
+
+// How cell values that are not texts become texts: the user's decimal
+// separator, and the short date format as a pattern (d, dd, M, MM, yy, yyyy;
+// text in single quotes kept as it is; anything else copied).
+struct TextConventions {
+    char decimalSeparator = '.';
+    std::string dateFormat = "yyyy-MM-dd";
+};
+
+// A date serial (days since 1899-12-30; the fraction is the time of day) in
+// the pattern, followed by the time as " hh:mm:ss" when it is not midnight.
+std::string formatDate(double serial, const std::string& pattern);
+
+// The read command's text of a cell value: empty for an empty cell, the
+// general format for numbers, the text itself for texts, the date format for
+// dates, "True" or "False" for logicals. An error value has no text: throws
+// rankora::Error naming the cell at (col, row) of the sheet.
+std::string cellText(const CellValue& value, const TextConventions& conventions, std::int32_t col,
+                     std::int32_t row);
+
+// A cell rectangle as the user writes it: "B2:E8" (or "b2:e8"); a single
+// cell "C4" gives a one-cell range. Throws rankora::Error for anything else.
+CellRange parseRange(const std::string& text);
+// "B2:E8".
+std::string rangeText(const CellRange& range);
+
+struct ReadRequest {
+    std::string sheet;             // the sheet to read from; empty: the active sheet
+    std::optional<CellRange> range;  // none: the sheet's used range
+    std::optional<std::string> substitute;  // replaces empty and blank cells
+};
+
+// Reads the range into the input table as an accepted read dialog does: a
+// range without room for the identifier row and column is refused before
+// anything changes; then the tables are cleared and the substitute becomes the
+// missing-values text, the sheet is activated, the range is read in one call,
+// and its texts fill the input table (first row the column identifiers, first
+// column the row identifiers) with the data counts. A failure after the
+// tables were cleared leaves the data counts and the storage as they were.
+void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
+               const TextConventions& conventions);
+
+struct SaveRequest {
+    bool newBook = false;
+    std::string book;       // when not newBook: the book to write into
+    bool newSheet = true;
+    std::string sheet;      // when not newSheet: the sheet whose cells are overwritten
+    std::int32_t col = 1;   // top-left cell of the block
+    std::int32_t row = 1;
+    std::string date;       // today's date as the report shows it
+    // Called with the new book's name right after it was added (the file
+    // backend needs to know where to save it).
+    std::function<void(const std::string& newBook)> onNewBook;
+};
+
+// Writes the report block of the last calculation as the save command does:
+// the block is built first (a p field without a number refuses, touching
+// nothing), then the book is added or activated, the sheet added or
+// activated, and the block written in one call at the chosen cell.
+void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request);
+
+}  // namespace rankora
