@@ -133,7 +133,8 @@ int main(int argc, char** argv) {
 
     // 2,000 rows: the comparison table, scrolled a page at a time.
     {
-        window.runCommand([&] { window.model().loadTable(csvBlock(benchTable(2000, 20, 2020)), std::nullopt); });
+        window.runCommand(
+            [&] { window.model().loadTable(csvBlock(benchTable(2000, 20, 2020)), std::nullopt); });
         Figures calc;
         calc.add(timed([&] {
             calculate->click();
@@ -167,8 +168,9 @@ int main(int argc, char** argv) {
                     }));
                 }
             }
-            frames.print(direction == Qt::Vertical ? "scroll 2,000-row comparison table, one page down"
-                                                   : "scroll 2,000-row comparison table, one page right");
+            frames.print(direction == Qt::Vertical
+                             ? "scroll 2,000-row comparison table, one page down"
+                             : "scroll 2,000-row comparison table, one page right");
         }
     }
     return 0;

@@ -15,7 +15,7 @@ namespace rankora {
 class TAboutBox : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TAboutBox(QWidget* parent = nullptr);
 
     void setVersion(const QString& version, const QString& date);
@@ -25,7 +25,7 @@ public:
     // Opens the web page in the desktop's browser and closes the window.
     void VisitSiteButtonClick();
 
-private:
+  private:
     QLabel* versionlab_;
     QLabel* datelab_;
     QUrl pageUrl_;

@@ -9,7 +9,7 @@ namespace rankora {
 class AcknowledgeDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit AcknowledgeDialog(QWidget* parent = nullptr);
 
     void reject() override;

@@ -1,10 +1,12 @@
 #include "app/disclaimer.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/infowidgets.h"
 #include "app/projectinfo.h"
@@ -38,21 +40,34 @@ Tdisclaimwindow::Tdisclaimwindow(QWidget* parent) : AcknowledgeDialog(parent) {
     setObjectName(QStringLiteral("disclaimwindow"));
     setWindowTitle(QStringLiteral("Disclaimer"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setFixedSize(400, 303);
 
-    const QString text = QStringList{
-        QStringLiteral("This program is based on the description of the Friedman test in "),
-        textbookLine() + u' ',
-        QStringLiteral("See Help or the About box for the complete reference."),
-        QString(),
-        joinLines(kAgreement),
-    }.join(u'\n');
+    const QString text =
+        QStringList{
+            QStringLiteral("This program is based on the description of the Friedman test in "),
+            textbookLine() + u' ',
+            QStringLiteral("See Help or the About box for the complete reference."),
+            QString(),
+            joinLines(kAgreement),
+        }
+            .join(u'\n');
     QPlainTextEdit* memo = makeTextBox(text, QStringLiteral("Memo1"));
     QFont font = memo->font();
     font.setPointSize(10);
     memo->setFont(font);
     memo->setFrameShape(QFrame::NoFrame);
     memo->setFocusPolicy(Qt::NoFocus);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    // 400 × 303 as designed, wider or taller where this platform's fonts need
+    // it to show every line as written.
+    const QFontMetrics metrics(font);
+    const QStringList lines = text.split(u'\n');
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    setFixedSize(std::max(400, widest + 50),
+                 std::max(303, static_cast<int>(lines.size()) * metrics.lineSpacing() + 100));
 
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("Panel1"));

@@ -8,7 +8,7 @@ namespace rankora {
 class Tdisclaimwindow : public AcknowledgeDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit Tdisclaimwindow(QWidget* parent = nullptr);
 };
 

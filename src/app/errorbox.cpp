@@ -12,6 +12,8 @@ void showErrorBox(QWidget* parent, const QString& text) {
     box.exec();
 }
 
-QString errorText(const std::exception& error) { return QString::fromUtf8(error.what()); }
+QString errorText(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
 
 }  // namespace rankora

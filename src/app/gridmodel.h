@@ -17,7 +17,7 @@ namespace rankora {
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 
-public:
+  public:
     enum Role { HeadingRole = Qt::UserRole + 1 };
 
     explicit GridModel(const GridView& view, QObject* parent = nullptr);
@@ -37,7 +37,7 @@ public:
     // no signal per cell.
     void reset();
 
-private:
+  private:
     bool holds(int row, int col) const;
     void takeSizes();
 

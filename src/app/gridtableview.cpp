@@ -17,7 +17,7 @@ namespace rankora {
 // Draws heading cells on the button colour, as fixed cells of a grid look,
 // and hands every editor it opens to the view's editor filter.
 class GridDelegate : public QStyledItemDelegate {
-public:
+  public:
     explicit GridDelegate(GridTableView* view) : QStyledItemDelegate(view), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -31,7 +31,7 @@ public:
 
     QWidget* openEditor() const { return editor_; }
 
-protected:
+  protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.data(GridModel::HeadingRole).toBool()) {
@@ -40,7 +40,7 @@ protected:
         }
     }
 
-private:
+  private:
     GridTableView* view_;
     mutable QPointer<QWidget> editor_;
 };
@@ -49,7 +49,7 @@ private:
 // (left) or both (corner) in place. It scrolls only as the main view tells
 // it to.
 class FrozenPart : public QTableView {
-public:
+  public:
     FrozenPart(GridTableView* main, Qt::Orientations follows)
         : QTableView(main), main_(main), follows_(follows) {
         setFocusPolicy(Qt::NoFocus);
@@ -83,13 +83,13 @@ public:
             verticalScrollBar()->setValue(main_->verticalScrollBar()->value());
     }
 
-protected:
+  protected:
     void updateGeometries() override {
         QTableView::updateGeometries();
         followMain();
     }
 
-private:
+  private:
     GridTableView* main_;
     Qt::Orientations follows_;
 };
@@ -217,14 +217,16 @@ void GridTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
         verticalScrollBar()->setValue(v);
     } else {
         const int top = rowViewportPosition(index.row());
-        if (top < frozenHeight()) verticalScrollBar()->setValue(verticalScrollBar()->value() - (frozenHeight() - top));
+        if (top < frozenHeight())
+            verticalScrollBar()->setValue(verticalScrollBar()->value() - (frozenHeight() - top));
     }
     if (fixedCol) {
         horizontalScrollBar()->setValue(h);
     } else {
         const int left = columnViewportPosition(index.column());
         if (left < frozenWidth())
-            horizontalScrollBar()->setValue(horizontalScrollBar()->value() - (frozenWidth() - left));
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() -
+                                            (frozenWidth() - left));
     }
 }
 

@@ -14,7 +14,7 @@ class FrozenPart;
 class GridTableView : public QTableView {
     Q_OBJECT
 
-public:
+  public:
     explicit GridTableView(QWidget* parent = nullptr);
     ~GridTableView() override;
 
@@ -42,16 +42,16 @@ public:
 
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
-signals:
+  signals:
     void pasteRequested(const QModelIndex& at);
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     friend class GridDelegate;
     void layoutOverlays();
     void syncSections();

@@ -14,7 +14,9 @@
 
 // The help pictures live in the library's resources; a static library must
 // register them itself.
-static void initHelpResources() { Q_INIT_RESOURCE(help); }
+static void initHelpResources() {
+    Q_INIT_RESOURCE(help);
+}
 
 namespace rankora {
 
@@ -54,7 +56,8 @@ QString generalInformation() {
         QString(),
         QStringLiteral("Disclaimer"),
         disclaimerParagraph(),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 const char* const kReadTop[] = {
@@ -163,15 +166,14 @@ QString references() {
         QString(),
         QStringLiteral("LibreOffice is a trademark of The Document Foundation."),
         QStringLiteral("Excel is a trademark of Microsoft"),
-    }.join(u'\n');
+    }
+        .join(u'\n');
 }
 
 // ---- page parts ------------------------------------------------------------
 
 QPlainTextEdit* lines(std::span<const char* const> text, const QString& name) {
-    QPlainTextEdit* box = makeTextBox(joinLines(text), name);
-    box->setLineWrapMode(QPlainTextEdit::NoWrap);
-    return box;
+    return makeTextBox(joinLines(text), name);
 }
 
 QLabel* picture(const QString& resource, const QString& name) {
@@ -196,11 +198,15 @@ QWidget* readPage() {
     QPlainTextEdit* top = lines(kReadTop, QStringLiteral("readTopText"));
     top->setFixedHeight(137);
     auto* lower = new QHBoxLayout;
-    lower->addWidget(lines(kReadLower, QStringLiteral("readLowerText")), 1);
-    lower->addWidget(picture(QStringLiteral(":/help/readdialog.png"), QStringLiteral("readDialogPicture")));
+    QPlainTextEdit* lowerText = lines(kReadLower, QStringLiteral("readLowerText"));
+    lowerText->setMinimumHeight(330);
+    lower->addWidget(lowerText, 1);
+    lower->addWidget(
+        picture(QStringLiteral(":/help/readdialog.png"), QStringLiteral("readDialogPicture")));
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(top);
-    layout->addWidget(picture(QStringLiteral(":/help/worksheet.png"), QStringLiteral("worksheetPicture")));
+    layout->addWidget(
+        picture(QStringLiteral(":/help/worksheet.png"), QStringLiteral("worksheetPicture")));
     layout->addLayout(lower, 1);
     return scrollingPage(content);
 }
@@ -211,7 +217,8 @@ QWidget* resultsPage() {
     text->setFixedHeight(81);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(text);
-    layout->addWidget(picture(QStringLiteral(":/help/output.png"), QStringLiteral("outputPicture")));
+    layout->addWidget(
+        picture(QStringLiteral(":/help/output.png"), QStringLiteral("outputPicture")));
     layout->addStretch();
     return scrollingPage(content);
 }
@@ -222,7 +229,8 @@ QWidget* savePage() {
     text->setFixedHeight(153);
     auto* layout = new QVBoxLayout(content);
     layout->addWidget(text);
-    layout->addWidget(picture(QStringLiteral(":/help/savedialog.png"), QStringLiteral("saveDialogPicture")));
+    layout->addWidget(
+        picture(QStringLiteral(":/help/savedialog.png"), QStringLiteral("saveDialogPicture")));
     layout->addStretch();
     return scrollingPage(content);
 }
@@ -230,8 +238,10 @@ QWidget* savePage() {
 QWidget* troublePage() {
     auto* content = new QWidget;
     auto* band = new QHBoxLayout;
-    band->addWidget(picture(QStringLiteral(":/help/errorbox.png"), QStringLiteral("errorBoxPicture")));
+    band->addWidget(
+        picture(QStringLiteral(":/help/errorbox.png"), QStringLiteral("errorBoxPicture")));
     QPlainTextEdit* bandText = lines(kTroubleBand, QStringLiteral("troubleBandText"));
+    bandText->setFixedHeight(110);
     band->addWidget(bandText, 1);
     auto* layout = new QVBoxLayout(content);
     layout->addLayout(band);

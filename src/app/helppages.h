@@ -11,12 +11,12 @@ namespace rankora {
 class Thelppages : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit Thelppages(QWidget* parent = nullptr);
 
     QTabWidget* pages() const { return pageControl_; }
 
-private:
+  private:
     QTabWidget* pageControl_;
 };
 

@@ -47,9 +47,9 @@ QFrame* makePictureFrame(const QSize& size) {
     auto* picture = new QLabel;
     picture->setObjectName(QStringLiteral("ProgramIcon"));
     picture->setFixedSize(size);
-    picture->setPixmap(QPixmap::fromImage(
-        programPicture(qMax(size.width(), size.height()))
-            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    picture->setPixmap(
+        QPixmap::fromImage(programPicture(qMax(size.width(), size.height()))
+                               .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(picture);

@@ -45,10 +45,10 @@ char decimalSeparatorOf(const QLocale& locale) {
 // field or a cell editor has the focus: a line edit would otherwise claim some
 // of them for itself (Ctrl+E moves to the end of the line on X11).
 class ShortcutGuard : public QObject {
-public:
+  public:
     explicit ShortcutGuard(QWidget* window) : QObject(window), window_(window) {}
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::ShortcutOverride) {
             auto* key = static_cast<QKeyEvent*>(event);
@@ -62,13 +62,15 @@ protected:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     QWidget* window_;
 };
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 QLabel* fieldLabel(const QString& text, const QString& name) {
     auto* label = new QLabel(text);
@@ -265,9 +267,8 @@ void Tmainform::createActions() {
     QAction* newTable = file->addAction(QStringLiteral("&New table…"));
     newTable->setObjectName(QStringLiteral("NewTable1"));
     newTable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    connect(newTable, &QAction::triggered, this, [this] {
-        runCommand([this] { NewTableClick(); });
-    });
+    connect(newTable, &QAction::triggered, this,
+            [this] { runCommand([this] { NewTableClick(); }); });
     QAction* read = file->addAction(QStringLiteral("&Read data from Excel file"));
     read->setObjectName(QStringLiteral("ReadExcel1"));
     read->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -282,8 +283,7 @@ void Tmainform::createActions() {
     exit->setObjectName(QStringLiteral("Exit1"));
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(exit, &QAction::triggered, this, &Tmainform::Exit1Click);
-    createLinkActions(file, read);
-    (void)exitSeparator;
+    createLinkActions(file, read, exitSeparator);
 
     // A menu-bar item without a menu: choosing it calculates at once.
     QAction* calculate = menuBar()->addAction(QStringLiteral("Calculate"));
@@ -380,13 +380,21 @@ void Tmainform::showCellError(int col, int row) {
 
 // ---- the commands -----------------------------------------------------------------
 
-void Tmainform::calculateClick() { model_.calculateClick(); }
+void Tmainform::calculateClick() {
+    model_.calculateClick();
+}
 
-void Tmainform::SortMultipleRGClick(int item) { model_.SortMultipleRGClick(item); }
+void Tmainform::SortMultipleRGClick(int item) {
+    model_.SortMultipleRGClick(item);
+}
 
-void Tmainform::SortMultiGrid() { model_.SortMultiGrid(); }
+void Tmainform::SortMultiGrid() {
+    model_.SortMultiGrid();
+}
 
-void Tmainform::clearinterface() { model_.clearinterface(); }
+void Tmainform::clearinterface() {
+    model_.clearinterface();
+}
 
 void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
@@ -459,7 +467,9 @@ void Tmainform::About1Click() {
     about.exec();
 }
 
-void Tmainform::Exit1Click() { close(); }
+void Tmainform::Exit1Click() {
+    close();
+}
 
 // ---- version tracking ---------------------------------------------------------
 
@@ -473,7 +483,9 @@ void Tmainform::CheckVersion() {
     notice.exec();
 }
 
-void Tmainform::SaveRegistryButtonClick() { storeVersion(QString::fromUtf8(kVersion)); }
+void Tmainform::SaveRegistryButtonClick() {
+    storeVersion(QString::fromUtf8(kVersion));
+}
 
 // ---- window events ---------------------------------------------------------------
 

@@ -28,7 +28,7 @@ class ShortcutGuard;
 class Tmainform : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     // The user's decimal separator comes from `locale` (the system's by default).
     explicit Tmainform(QWidget* parent = nullptr);
     explicit Tmainform(const QLocale& locale, QWidget* parent = nullptr);
@@ -70,19 +70,19 @@ public:
     void CheckVersion();
     void SaveRegistryButtonClick();
 
-protected:
+  protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void FormActivate();
     void createWidgets();
     void createActions();
-    // The spreadsheet link's own items of the File menu, placed before `before`
-    // (mainform_link.cpp).
-    void createLinkActions(QMenu* fileMenu, QAction* before);
+    // The spreadsheet link's own items of the File menu (mainform_link.cpp):
+    // `read` is the "Read data" item, `exitSeparator` the line above "Exit".
+    void createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitSeparator);
     void handOverInputs();
     void showCellError(int col, int row);
     QWidget* createOutputPage();

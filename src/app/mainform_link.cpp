@@ -15,10 +15,17 @@ constexpr const char* kNoWorkbook =
 
 }  // namespace
 
-void Tmainform::createLinkActions(QMenu* /*fileMenu*/, QAction* /*before*/) {}
+// "Open workbook…" (Ctrl+O) belongs before `read`, "Spreadsheet link" before
+// `exitSeparator`.
+void Tmainform::createLinkActions(QMenu* /*fileMenu*/, QAction* /*read*/,
+                                  QAction* /*exitSeparator*/) {}
 
-void Tmainform::ReadExcel1Click() { throw Error(kNoWorkbook); }
+void Tmainform::ReadExcel1Click() {
+    throw Error(kNoWorkbook);
+}
 
-void Tmainform::SavetoExcel1Click() { throw Error(kNoWorkbook); }
+void Tmainform::SavetoExcel1Click() {
+    throw Error(kNoWorkbook);
+}
 
 }  // namespace rankora

@@ -34,8 +34,12 @@ NewTableDialog::NewTableDialog(QWidget* parent) : QDialog(parent) {
     rows_->selectAll();
 }
 
-std::int32_t NewTableDialog::dataRows() const { return rows_->value(); }
-std::int32_t NewTableDialog::dataCols() const { return cols_->value(); }
+std::int32_t NewTableDialog::dataRows() const {
+    return rows_->value();
+}
+std::int32_t NewTableDialog::dataCols() const {
+    return cols_->value();
+}
 
 void NewTableDialog::accept() {
     const std::int64_t cells = std::int64_t{dataRows()} * dataCols();

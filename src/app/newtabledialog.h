@@ -11,7 +11,7 @@ namespace rankora {
 class NewTableDialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // The largest table the dialog offers, in data cells.
     static constexpr std::int64_t kMaxCells = 20'000'000;
 
@@ -22,7 +22,7 @@ public:
 
     void accept() override;
 
-private:
+  private:
     QSpinBox* rows_;
     QSpinBox* cols_;
 };

@@ -14,13 +14,13 @@ namespace rankora {
 class TNewVersionWarning : public AcknowledgeDialog {
     Q_OBJECT
 
-public:
+  public:
     explicit TNewVersionWarning(QWidget* parent = nullptr);
 
     // previous: the stored version (empty when none was stored).
     void setVersions(const QString& previous, const QString& current, const QString& date);
 
-private:
+  private:
     QLabel* newversionlab_;
     QLabel* versionlab_;
     QLabel* datelab_;

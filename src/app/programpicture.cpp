@@ -27,11 +27,10 @@ void drawBoxPlot(QPainter& p, const BoxPlot& b) {
     p.setPen(QPen(ink, 1.0, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(b.centre, b.whiskerTop), QPointF(b.centre, b.whiskerBottom));
     p.drawLine(QPointF(b.centre - 2.0, b.whiskerTop), QPointF(b.centre + 2.0, b.whiskerTop));
-    p.drawLine(QPointF(b.centre - 2.0, b.whiskerBottom),
-               QPointF(b.centre + 2.0, b.whiskerBottom));
+    p.drawLine(QPointF(b.centre - 2.0, b.whiskerBottom), QPointF(b.centre + 2.0, b.whiskerBottom));
     p.setBrush(b.fill);
-    p.drawRect(QRectF(b.centre - kBoxHalfWidth, b.boxTop, 2 * kBoxHalfWidth,
-                      b.boxBottom - b.boxTop));
+    p.drawRect(
+        QRectF(b.centre - kBoxHalfWidth, b.boxTop, 2 * kBoxHalfWidth, b.boxBottom - b.boxTop));
     p.setPen(QPen(Qt::white, 1.2, Qt::SolidLine, Qt::FlatCap));
     p.drawLine(QPointF(b.centre - kBoxHalfWidth + 0.6, b.median),
                QPointF(b.centre + kBoxHalfWidth - 0.6, b.median));

@@ -8,11 +8,8 @@ namespace rankora {
 inline constexpr const char* kProjectPageUrl = "https://www.velmor-research.example/rankora/";
 
 inline constexpr const char* kAuthorLines[] = {
-    "Rankora development team",
-    "Department of Data Analysis",
-    "Velmor Research",
-    "Utrecht, The Netherlands",
-    "rankora@velmor-research.example",
+    "Rankora development team", "Department of Data Analysis",     "Velmor Research",
+    "Utrecht, The Netherlands", "rankora@velmor-research.example",
 };
 
 // The textbook whose description of the Friedman test the program follows.

@@ -9,7 +9,9 @@ namespace rankora {
 
 namespace {
 
-QString key() { return QString::fromLatin1(kVersionKey); }
+QString key() {
+    return QString::fromLatin1(kVersionKey);
+}
 
 }  // namespace
 

@@ -22,7 +22,7 @@ Q_DECLARE_METATYPE(Block)
 class GridModelTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void inputTableThroughResets() {
         TextTable table(2, 2, 1, 1);
         GridModel model(table);
@@ -127,24 +127,26 @@ private slots:
 class TabTextTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void parse_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<Block>("lines");
         QTest::newRow("empty") << QString() << Block{};
         QTest::newRow("one cell") << QStringLiteral("5") << Block{{"5"}};
         QTest::newRow("spreadsheet copy, CRLF and a final break")
-            << QStringLiteral("\tC1\tC2\r\nR1\t1\t2\r\n") << Block{{"", "C1", "C2"}, {"R1", "1", "2"}};
+            << QStringLiteral("\tC1\tC2\r\nR1\t1\t2\r\n")
+            << Block{{"", "C1", "C2"}, {"R1", "1", "2"}};
         QTest::newRow("LF, no final break")
             << QStringLiteral("a\tb\nc\td") << Block{{"a", "b"}, {"c", "d"}};
-        QTest::newRow("empty fields kept") << QStringLiteral("\t\t\n1\t\t3\n")
-                                           << Block{{"", "", ""}, {"1", "", "3"}};
-        QTest::newRow("empty line inside") << QStringLiteral("1\n\n2\n") << Block{{"1"}, {""}, {"2"}};
+        QTest::newRow("empty fields kept")
+            << QStringLiteral("\t\t\n1\t\t3\n") << Block{{"", "", ""}, {"1", "", "3"}};
+        QTest::newRow("empty line inside")
+            << QStringLiteral("1\n\n2\n") << Block{{"1"}, {""}, {"2"}};
         QTest::newRow("quoted tab, break and quote")
             << QStringLiteral("\"a\tb\"\t\"two\nlines\"\t\"say \"\"x\"\"\"\n")
             << Block{{"a\tb", "two\nlines", "say \"x\""}};
-        QTest::newRow("quote inside a field is text") << QStringLiteral("5\"\t6")
-                                                      << Block{{"5\"", "6"}};
+        QTest::newRow("quote inside a field is text")
+            << QStringLiteral("5\"\t6") << Block{{"5\"", "6"}};
         QTest::newRow("UTF-8 text") << QStringLiteral("Größe\t1,5") << Block{{"Größe", "1,5"}};
     }
 
@@ -171,13 +173,13 @@ private slots:
 class VersionStoreTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir dir_;
     QString settingsFile() const {
         return dir_.filePath(QStringLiteral("Velmor Research/Rankora.conf"));
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(dir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
@@ -211,7 +213,8 @@ private slots:
             readStoredVersion();
             QFAIL("no error");
         } catch (const Error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Invalid data type for 'version'"));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Invalid data type for 'version'"));
         }
         // Storing replaces it with the text.
         storeVersion(QStringLiteral("2014.1"));
@@ -225,7 +228,8 @@ private slots:
             storeVersion(QStringLiteral("2014.1"));
             QFAIL("no error");
         } catch (const Error& e) {
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Failed to set data for 'version'"));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Failed to set data for 'version'"));
         }
     }
 };

@@ -28,17 +28,17 @@ using testing_modal::whenShown;
 class UrlCatcher : public QObject {
     Q_OBJECT
 
-public:
+  public:
     QList<QUrl> urls;
 
-public slots:
+  public slots:
     void open(const QUrl& url) { urls << url; }
 };
 
 class InfoWindowsTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir settingsDir_;
     std::unique_ptr<Tmainform> w_;
 
@@ -55,7 +55,8 @@ private:
         }
         auto* menu = w_->findChild<QMenu*>(QStringLiteral("Help1"));
         QMenuBar* bar = w_->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
         auto* item = w_->findChild<QAction*>(QString::fromLatin1(itemName));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
@@ -79,7 +80,7 @@ private:
         QVERIFY(dialog->isVisible());
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(settingsDir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
@@ -120,26 +121,36 @@ private slots:
             return help.findChild<QPlainTextEdit*>(QString::fromLatin1(name))->toPlainText();
         };
         QVERIFY(text("generalText").startsWith(QStringLiteral("Rankora\n")));
-        QVERIFY(text("generalText").contains(
-            QStringLiteral("Basic use of the program:\n1. Read data from Excel\n2. Press Calculate\n"
-                           "3. Inspect results, sort by mean rank if requried\n4. Save results to Excel")));
-        QVERIFY(text("readTopText").startsWith(
-            QStringLiteral("NOTE: Excel has to be running, and the book (spreadsheet) with your data\n"
-                           "      should be opened.\n")));
-        QVERIFY(text("readLowerText").contains(
-            QStringLiteral("4. give the value that should be substituted for empty cells (=defined missing value)")));
+        QVERIFY(text("generalText")
+                    .contains(QStringLiteral(
+                        "Basic use of the program:\n1. Read data from Excel\n2. Press Calculate\n"
+                        "3. Inspect results, sort by mean rank if requried\n4. Save results to "
+                        "Excel")));
+        QVERIFY(text("readTopText")
+                    .startsWith(QStringLiteral(
+                        "NOTE: Excel has to be running, and the book (spreadsheet) with your data\n"
+                        "      should be opened.\n")));
+        QVERIFY(text("readLowerText")
+                    .contains(QStringLiteral("4. give the value that should be substituted for "
+                                             "empty cells (=defined missing value)")));
         QVERIFY(text("readLowerText").contains(QStringLiteral("LibreOffice Calc")));
-        QVERIFY(text("resultsText").endsWith(
-            QStringLiteral("(overlapping) homogenous subsets of, in this case, methods.")));
-        QVERIFY(text("saveText").startsWith(
-            QStringLiteral("NOTE: Excel must be running to save results to Excel\n\nTo Save the results to Excel:")));
-        QVERIFY(text("troubleBandText").startsWith(
-            QStringLiteral("Texts cannot be handled as values. When Rankora finds a text that cannot be "
-                           "converted into a number it will report \na \"not a valid floating point "
-                           "value\" error.    \nReplace texts with numerical values or codes.")));
-        QVERIFY(text("troubleGeneralText").endsWith(
-            QStringLiteral("Only the row identifiers are reported in the output.")));
-        QVERIFY(text("referencesText").endsWith(QStringLiteral("\nExcel is a trademark of Microsoft")));
+        QVERIFY(text("resultsText")
+                    .endsWith(QStringLiteral(
+                        "(overlapping) homogenous subsets of, in this case, methods.")));
+        QVERIFY(text("saveText")
+                    .startsWith(QStringLiteral("NOTE: Excel must be running to save results to "
+                                               "Excel\n\nTo Save the results to Excel:")));
+        QVERIFY(
+            text("troubleBandText")
+                .startsWith(QStringLiteral(
+                    "Texts cannot be handled as values. When Rankora finds a text that cannot be "
+                    "converted into a number it will report \na \"not a valid floating point "
+                    "value\" error.    \nReplace texts with numerical values or codes.")));
+        QVERIFY(
+            text("troubleGeneralText")
+                .endsWith(QStringLiteral("Only the row identifiers are reported in the output.")));
+        QVERIFY(
+            text("referencesText").endsWith(QStringLiteral("\nExcel is a trademark of Microsoft")));
         // The five pictures are compiled in.
         for (const char* name : {"worksheetPicture", "readDialogPicture", "outputPicture",
                                  "saveDialogPicture", "errorBoxPicture"}) {
@@ -157,7 +168,8 @@ private slots:
                 shown = true;
                 QCOMPARE(disclaimer->windowTitle(), QStringLiteral("Disclaimer"));
                 QVERIFY(disclaimer->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-                memo = disclaimer->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
+                memo =
+                    disclaimer->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText();
                 checkOnlyOkCloses(disclaimer);
                 QCOMPARE(button(disclaimer, "OKButton")->text(), QStringLiteral("I agree"));
                 QTest::keyClick(disclaimer, Qt::Key_Return);  // the default button
@@ -167,19 +179,20 @@ private slots:
         }
         const QStringList lines = memo.split(u'\n');
         QCOMPARE(lines.size(), 14);
-        QCOMPARE(lines.mid(3), QStringList({
-                                   "",
-                                   "By opening and using this software you acknowledge that you ",
-                                   "have read this book chapter, understand it, and agree with its ",
-                                   "conclusions.",
-                                   "",
-                                   "Therefore, you assume all responsibility and liability for the ",
-                                   "selection of this program to achieve your intended results, ",
-                                   "and for the conclusions you draw from these results.",
-                                   "",
-                                   "The authors cannot be hold responsible for any consequences ",
-                                   "of the use of this program.",
-                               }));
+        QCOMPARE(lines.mid(3),
+                 QStringList({
+                     "",
+                     "By opening and using this software you acknowledge that you ",
+                     "have read this book chapter, understand it, and agree with its ",
+                     "conclusions.",
+                     "",
+                     "Therefore, you assume all responsibility and liability for the ",
+                     "selection of this program to achieve your intended results, ",
+                     "and for the conclusions you draw from these results.",
+                     "",
+                     "The authors cannot be hold responsible for any consequences ",
+                     "of the use of this program.",
+                 }));
         QVERIFY(lines[2].contains(QStringLiteral("Help or the About box")));
     }
 
@@ -205,9 +218,8 @@ private slots:
         QCOMPARE(catcher.urls, QList<QUrl>({QUrl(QString::fromUtf8(kProjectPageUrl))}));
 
         // OK closes it without opening anything.
-        whenShown<TAboutBox>([](TAboutBox* about) {
-            QTest::mouseClick(button(about, "OKButton"), Qt::LeftButton);
-        });
+        whenShown<TAboutBox>(
+            [](TAboutBox* about) { QTest::mouseClick(button(about, "OKButton"), Qt::LeftButton); });
         chooseHelpItem("About1");
         QCOMPARE(catcher.urls.size(), 1);
     }
@@ -223,11 +235,12 @@ private slots:
         QCOMPARE(labelText(&notice, "Version"), QStringLiteral("Current version:"));
         QCOMPARE(labelText(&notice, "versionlab"), QStringLiteral("2014.1"));
         QCOMPARE(labelText(&notice, "datelab"), QStringLiteral("(September, 2014)"));
-        QCOMPARE(notice.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().split(u'\n'),
-                 QStringList({"A new version of the Rankora program was installed on your computer ",
-                              "since the last time you used the program. ", "",
-                              "To see what has changed in this version, please visit the Rankora ",
-                              "page on our website (under construction)."}));
+        QCOMPARE(
+            notice.findChild<QPlainTextEdit*>(QStringLiteral("Memo1"))->toPlainText().split(u'\n'),
+            QStringList({"A new version of the Rankora program was installed on your computer ",
+                         "since the last time you used the program. ", "",
+                         "To see what has changed in this version, please visit the Rankora ",
+                         "page on our website (under construction)."}));
         bool closedByOk = false;
         whenShown<TNewVersionWarning>([&](TNewVersionWarning* dialog) {
             checkOnlyOkCloses(dialog);

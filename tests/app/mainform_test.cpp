@@ -30,7 +30,8 @@ using testing_modal::whenShown;
 namespace {
 
 // The rows of the 3 × 4 example: ranks equal to the values.
-const char* const kExample[3][4] = {{"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2", "3"}};
+const char* const kExample[3][4] = {
+    {"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2", "3"}};
 
 QString exampleClipboard() {
     QString text = QStringLiteral("\tC1\tC2\tC3\tC4\r\n");
@@ -47,7 +48,7 @@ QString exampleClipboard() {
 class MainformTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     QTemporaryDir settingsDir_;
     std::unique_ptr<Tmainform> w_;
 
@@ -128,7 +129,8 @@ private:
     void chooseMenuItem(const char* menuName, const char* itemName) {
         auto* menu = child<QMenu>(menuName);
         QMenuBar* bar = w_->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
         QTRY_VERIFY(menu->isVisible());
         QTest::mouseClick(menu, Qt::LeftButton, {},
                           menu->actionGeometry(child<QAction>(itemName)).center());
@@ -159,11 +161,15 @@ private:
 
     // Every field of the output page and both tables of results.
     QStringList results() const {
-        QStringList all{text("t2value"), text("dfnr1"), text("dfnr2"), text("probfield"),
-                        text("mulcomplabel"), text("critdifflabel"),
-                        child<QLineEdit>("inputalpha")->text(),
-                        !grid("multigrid")->isHidden() ? QStringLiteral("shown")
-                                                                 : QStringLiteral("hidden")};
+        QStringList all{
+            text("t2value"),
+            text("dfnr1"),
+            text("dfnr2"),
+            text("probfield"),
+            text("mulcomplabel"),
+            text("critdifflabel"),
+            child<QLineEdit>("inputalpha")->text(),
+            !grid("multigrid")->isHidden() ? QStringLiteral("shown") : QStringLiteral("hidden")};
         for (const char* table : {"inputgrid", "rankgrid", "multigrid"}) {
             const QSize s = size(table);
             for (int r = 0; r < s.height(); ++r)
@@ -210,9 +216,8 @@ private:
             QCOMPARE(at("multigrid", 1, r + 1), QString::fromLatin1(means[r - 1]));
             QCOMPARE(at("multigrid", r + 1, 1), QString::fromLatin1(means[r - 1]));
         }
-        const char* marks[3][3] = {{"  -  ", " N S ", "  *  "},
-                                   {" N S ", "  -  ", " N S "},
-                                   {"  *  ", " N S ", "  -  "}};
+        const char* marks[3][3] = {
+            {"  -  ", " N S ", "  *  "}, {" N S ", "  -  ", " N S "}, {"  *  ", " N S ", "  -  "}};
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 QCOMPARE(at("multigrid", i + 2, j + 2), QString::fromLatin1(marks[i][j]));
@@ -222,12 +227,13 @@ private:
     void calculateTypedExample(const QString& alpha = QStringLiteral("0.1")) {
         newTable(3, 4);
         for (int r = 1; r <= 3; ++r)
-            for (int c = 1; c <= 4; ++c) typeCell(c, r, QString::fromLatin1(kExample[r - 1][c - 1]));
+            for (int c = 1; c <= 4; ++c)
+                typeCell(c, r, QString::fromLatin1(kExample[r - 1][c - 1]));
         typeField("inputalpha", alpha);
         QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
     }
 
-private slots:
+  private slots:
     void initTestCase() {
         QVERIFY(settingsDir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
@@ -239,7 +245,8 @@ private slots:
 
     void startUpState() {
         open();
-        QCOMPARE(w_->windowTitle(), QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
+        QCOMPARE(w_->windowTitle(),
+                 QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
         QCOMPARE(w_->size(), QSize(800, 600));
         QVERIFY(!w_->windowIcon().isNull());
         QCOMPARE(child<QLineEdit>("inputalpha")->text(), QStringLiteral("0.05"));
@@ -405,7 +412,8 @@ private slots:
             << 2 << 0 << "1\t2"
             << "Paste at a data cell to fill data cells, or at the top-left cell to take a whole "
                "table with its identifiers.";
-        QTest::newRow("nothing on the clipboard") << 1 << 1 << "" << "The clipboard holds no text to paste.";
+        QTest::newRow("nothing on the clipboard") << 1 << 1 << ""
+                                                  << "The clipboard holds no text to paste.";
         QTest::newRow("a table of one line")
             << 0 << 0 << "\tC1\tC2"
             << "A table needs at least two rows and two columns: the first row holds the column "
@@ -449,9 +457,11 @@ private slots:
         QString shown;
         answerErrorBox(&shown);
         // One field far beyond what a table may hold.
-        pasteAt(1, 1, QString(u'\t').repeated(NewTableDialog::kMaxCells / 1000) + QStringLiteral("\n") +
-                          QString(u'\n').repeated(2000));
-        QCOMPARE(shown, QStringLiteral("The pasted text needs a table larger than the program can hold."));
+        pasteAt(1, 1,
+                QString(u'\t').repeated(NewTableDialog::kMaxCells / 1000) + QStringLiteral("\n") +
+                    QString(u'\n').repeated(2000));
+        QCOMPARE(shown,
+                 QStringLiteral("The pasted text needs a table larger than the program can hold."));
         QCOMPARE(results(), before);
     }
 
@@ -462,10 +472,13 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
-        QTest::newRow("a word") << 2 << 3 << "abc" << "'abc' is not a valid floating point value";
+        QTest::newRow("a word") << 2 << 3 << "abc"
+                                << "'abc' is not a valid floating point value";
         QTest::newRow("a comma where the point is the separator")
-            << 4 << 1 << "1,5" << "'1,5' is not a valid floating point value";
-        QTest::newRow("alpha") << 0 << 0 << "0,1" << "'0,1' is not a valid floating point value";
+            << 4 << 1 << "1,5"
+            << "'1,5' is not a valid floating point value";
+        QTest::newRow("alpha") << 0 << 0 << "0,1"
+                               << "'0,1' is not a valid floating point value";
     }
     void calculationErrorLeavesEverythingAndShowsTheCell() {
         QFETCH(int, col);
@@ -526,13 +539,14 @@ private slots:
 
     void readAndSaveReportThatNoWorkbookIsOpen() {
         open();
-        for (QKeySequence keys : {QKeySequence(QStringLiteral("Ctrl+R")),
-                                  QKeySequence(QStringLiteral("Ctrl+S"))}) {
+        for (QKeySequence keys :
+             {QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+S"))}) {
             QString shown;
             answerErrorBox(&shown);
             ensureActive();
             QTest::keySequence(w_.get(), keys);
-            QCOMPARE(shown, QStringLiteral("No workbook is open. Open one with File > Open workbook… first."));
+            QCOMPARE(shown, QStringLiteral(
+                                "No workbook is open. Open one with File > Open workbook… first."));
         }
     }
 
@@ -541,7 +555,8 @@ private slots:
     void sortRadioGroupBothWays() {
         open();
         // Mean ranks 2.75, 1.25 and 2.00 in rows A, B and C.
-        pasteAt(0, 0, QStringLiteral("\t1\t2\t3\t4\nA\t3\t3\t2\t3\nB\t1\t2\t1\t1\nC\t2\t1\t3\t2\n"));
+        pasteAt(0, 0,
+                QStringLiteral("\t1\t2\t3\t4\nA\t3\t3\t2\t3\nB\t1\t2\t1\t1\nC\t2\t1\t3\t2\n"));
         typeField("inputalpha", QStringLiteral("0.1"));
         QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
         auto order = [this] {
@@ -598,7 +613,8 @@ private slots:
             QTest::keySequence(w_.get(), QKeySequence(QStringLiteral("Ctrl+E")));
         } else if (how == QStringLiteral("shortcut in field")) {
             typeField("inputalpha", QStringLiteral("0.1"));
-            QTest::keySequence(child<QLineEdit>("inputalpha"), QKeySequence(QStringLiteral("Ctrl+E")));
+            QTest::keySequence(child<QLineEdit>("inputalpha"),
+                               QKeySequence(QStringLiteral("Ctrl+E")));
         } else if (how == QStringLiteral("shortcut in cell")) {
             clickCell("inputgrid", 1, 1);
             QTest::keyClick(QApplication::focusWidget(), '5');
@@ -692,6 +708,8 @@ private slots:
         QCOMPARE(results(), before);
         QCOMPARE(w_->model().ncols(), 4);
         QCOMPARE(w_->model().nrows(), 3);
+        ensureActive();
+        QTest::qWait(20);
         QCOMPARE(at("inputgrid", 0, 0), QString());  // no second first activation
     }
 };

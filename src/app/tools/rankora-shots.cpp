@@ -4,6 +4,8 @@
 //   rankora-shots --pages DIR           the pages "input", "ranked" and
 //                                       "output" for the 3 × 4 example table
 //                                       (1 2 1 1 / 2 1 3 2 / 3 3 2 3, alpha 0.1)
+//   rankora-shots --windows DIR         the six help pages, About, the
+//                                       disclaimer and the new-version notice
 //
 // The help pictures are kept in src/app/resources/help and compiled into the
 // program. Regenerate them whenever the windows change:
@@ -11,7 +13,8 @@
 //   cmake --build BUILD --target help-shots
 //
 // which runs `rankora-shots --help-pictures src/app/resources/help` on the
-// offscreen platform; then rebuild and commit the PNGs.
+// offscreen platform; then rebuild and commit the PNGs. The pages and
+// windows in data/screenshots come from `--target screenshots` the same way.
 //
 // Each picture is one entry of kHelpShots below. The read and save dialogs'
 // pictures are placeholders until those dialogs exist: replace their entries
@@ -38,7 +41,11 @@
 #include <string>
 #include <vector>
 
+#include "app/about.h"
+#include "app/disclaimer.h"
+#include "app/helppages.h"
 #include "app/mainform.h"
+#include "app/newversion.h"
 #include "app/versionstore.h"
 #include "rankora/version.h"
 
@@ -216,6 +223,35 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
             {QStringLiteral("page-output.png"), shown.page(2)}};
 }
 
+// ---- the information windows -----------------------------------------------------------
+
+std::vector<std::pair<QString, QPixmap>> windowShots() {
+    std::vector<std::pair<QString, QPixmap>> shots;
+    auto grab = [](QWidget& w) {
+        w.show();
+        settle();
+        QPixmap pixmap = w.grab();
+        w.hide();
+        return pixmap;
+    };
+    rankora::Thelppages help;
+    for (int i = 0; i < help.pages()->count(); ++i) {
+        help.pages()->setCurrentIndex(i);
+        shots.emplace_back(QStringLiteral("help-%1.png").arg(i), grab(help));
+    }
+    rankora::TAboutBox about;
+    about.setVersion(QString::fromUtf8(rankora::kVersion),
+                     QString::fromUtf8(rankora::kReleaseDate));
+    shots.emplace_back(QStringLiteral("about.png"), grab(about));
+    rankora::Tdisclaimwindow disclaimer;
+    shots.emplace_back(QStringLiteral("disclaimer.png"), grab(disclaimer));
+    rankora::TNewVersionWarning notice;
+    notice.setVersions(QString(), QString::fromUtf8(rankora::kVersion),
+                       QString::fromUtf8(rankora::kReleaseDate));
+    shots.emplace_back(QStringLiteral("newversion.png"), grab(notice));
+    return shots;
+}
+
 bool save(const QDir& dir, const QString& file, const QPixmap& pixmap) {
     const QString path = dir.filePath(file);
     if (!pixmap.save(path, "PNG")) {
@@ -227,7 +263,8 @@ bool save(const QDir& dir, const QString& file, const QPixmap& pixmap) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: rankora-shots --help-pictures DIR | --pages DIR\n");
+    std::fprintf(stderr,
+                 "usage: rankora-shots --help-pictures DIR | --pages DIR | --windows DIR\n");
     return 2;
 }
 
@@ -255,9 +292,12 @@ int main(int argc, char** argv) {
     }
     bool ok = true;
     if (mode == QStringLiteral("--help-pictures")) {
-        for (const Shot& shot : kHelpShots) ok = save(dir, QString::fromLatin1(shot.file), shot.render()) && ok;
+        for (const Shot& shot : kHelpShots)
+            ok = save(dir, QString::fromLatin1(shot.file), shot.render()) && ok;
     } else if (mode == QStringLiteral("--pages")) {
         for (const auto& [file, pixmap] : pageShots()) ok = save(dir, file, pixmap) && ok;
+    } else if (mode == QStringLiteral("--windows")) {
+        for (const auto& [file, pixmap] : windowShots()) ok = save(dir, file, pixmap) && ok;
     } else {
         return usage();
     }
