@@ -189,30 +189,43 @@ class SheetHandler : public XmlHandler {
 
     bool hasFormulas = false;
 
+    // Elements count only at their place: sheetData/row/c/(v|is|f), so a
+    // stray element of the same name elsewhere changes nothing (the sheet
+    // writer reads the part the same way).
     void startElement(std::string_view qname, const char** attrs) override {
+        const int depth = ++depth_;
         const std::string_view name = localName(qname);
-        if (!inSheetData_) {
-            if (name == "sheetData") inSheetData_ = true;
+        if (depth == 2) {
+            if (name == "sheetData" && !sheetDataSeen_) inSheetData_ = sheetDataSeen_ = true;
             return;
         }
+        if (!inSheetData_) return;
         if (inCell_) {
-            if (name == "v") {
-                inV_ = true;
-                hasV_ = true;
-                value_.clear();
-            } else if (name == "is") {
-                inIs_ = true;
-                value_.clear();
-            } else if (name == "rPh") {
-                ++phonetic_;
-            } else if (name == "t" && inIs_ && phonetic_ == 0) {
+            if (depth == 5) {
+                if (name == "v") {
+                    inV_ = true;
+                    hasV_ = true;
+                    value_.clear();
+                } else if (name == "is") {
+                    inIs_ = true;
+                    value_.clear();
+                } else if (name == "f") {
+                    hasFormulas = true;
+                }
+            } else if (inIs_ && depth == 6) {
+                if (name == "rPh")
+                    ++phonetic_;
+                else if (name == "r")
+                    inRun_ = true;
+                else if (name == "t" && phonetic_ == 0)
+                    inT_ = true;
+            } else if (inIs_ && depth == 7 && inRun_ && name == "t") {
                 inT_ = true;
-            } else if (name == "f") {
-                hasFormulas = true;
             }
             return;
         }
-        if (name == "row") {
+        if (depth == 3 && name == "row") {
+            inRow_ = true;
             if (const char* r = attribute(attrs, "r")) {
                 std::uint32_t n = 0;
                 if (!parseIndex(r, n) || n < 1 || n > static_cast<std::uint32_t>(kMaxSheetRows))
@@ -223,7 +236,7 @@ class SheetHandler : public XmlHandler {
                 ++row_;
             }
             col_ = 0;
-        } else if (name == "c") {
+        } else if (depth == 4 && inRow_ && name == "c") {
             inCell_ = true;
             hasV_ = false;
             inlineStr_ = false;
@@ -284,25 +297,33 @@ class SheetHandler : public XmlHandler {
     }
 
     void endElement(std::string_view qname) override {
+        const int depth = depth_--;
         const std::string_view name = localName(qname);
         if (!inSheetData_) return;
-        if (inCell_) {
+        if (depth == 2) {
+            inSheetData_ = false;
+        } else if (depth == 3) {
+            inRow_ = false;
+        } else if (depth == 4 && inCell_) {
+            inCell_ = false;
+            finishCell();
+        } else if (inCell_ && depth == 5) {
             if (name == "v") {
                 inV_ = false;
             } else if (name == "is") {
                 inIs_ = false;
                 inlineStr_ = true;
-            } else if (name == "rPh") {
-                --phonetic_;
-            } else if (name == "t") {
-                inT_ = false;
-            } else if (name == "c") {
-                inCell_ = false;
-                finishCell();
             }
-            return;
+        } else if (inIs_ && depth == 6) {
+            if (name == "rPh")
+                --phonetic_;
+            else if (name == "r")
+                inRun_ = false;
+            else if (name == "t")
+                inT_ = false;
+        } else if (inIs_ && depth == 7 && name == "t") {
+            inT_ = false;
         }
-        if (name == "sheetData") inSheetData_ = false;
     }
 
     void characters(std::string_view text) override {
@@ -380,7 +401,11 @@ class SheetHandler : public XmlHandler {
     std::string label_;
     std::vector<std::uint32_t> sstPool_;  // shared string → this sheet's pool
 
+    int depth_ = 0;
+    bool sheetDataSeen_ = false;
     bool inSheetData_ = false;
+    bool inRow_ = false;
+    bool inRun_ = false;
     bool inCell_ = false;
     bool inV_ = false;
     bool inIs_ = false;

@@ -440,7 +440,7 @@ class SheetScan : public XmlHandler {
             dimensionEnd = off + len;
             dimensionName = qname;
             if (const char* r = attribute(attrs, "ref")) dimensionRef = r;
-        } else if (depth_ == 2 && name == "sheetData") {
+        } else if (depth_ == 2 && name == "sheetData" && sheetDataStart < 0) {
             sheetDataName = qname;
             sheetDataStart = off;
             sheetDataStartEnd = off + len;
@@ -464,7 +464,8 @@ class SheetScan : public XmlHandler {
                 r.style = toIndex(attribute(attrs, "s"));
             rows.push_back(std::move(r));
             col_ = 0;
-        } else if (depth_ == 4 && name == "c" && !rows.empty() && inSheetData()) {
+            inRow_ = true;
+        } else if (depth_ == 4 && name == "c" && inRow_ && inSheetData()) {
             std::int32_t row = rows.back().row;
             bool explicitRef = false;
             if (const char* r = attribute(attrs, "r")) {
@@ -513,7 +514,10 @@ class SheetScan : public XmlHandler {
         const std::int64_t off = stream_->eventOffset();
         const std::int64_t len = stream_->eventLength();
         const std::string_view name = localName(qname);
-        if (depth_ == 2 && name == "sheetData") {
+        if (depth_ == 3) inRow_ = false;
+        if (depth_ == 2 && name == "sheetData" && sheetDataEndStart < 0 && sheetDataEnd < 0 &&
+            sheetDataStart >= 0 && !sheetDataClosed_) {
+            sheetDataClosed_ = true;
             if (len == 0) {
                 sheetDataEndStart = sheetDataEnd = -1;  // <sheetData/>
             } else {
@@ -537,12 +541,14 @@ class SheetScan : public XmlHandler {
     void characters(std::string_view) override {}
 
   private:
-    bool inSheetData() const { return sheetDataStart >= 0 && sheetDataEndStart < 0; }
+    bool inSheetData() const { return sheetDataStart >= 0 && !sheetDataClosed_; }
 
     const CellRange& block_;
     XmlStream*& stream_;
     int depth_ = 0;
     std::int32_t col_ = 0;
+    bool inRow_ = false;
+    bool sheetDataClosed_ = false;
     bool inCell_ = false;
     bool cellInBlock_ = false;
     bool trackCell_ = false;

@@ -433,3 +433,44 @@ TEST(WorkbookWriter, RefusesToRewriteACellFiledUnderAnotherRow) {
 
 }  // namespace
 }  // namespace rankora
+
+namespace rankora {
+namespace {
+
+// Sheets that once made the writer and the reader disagree: a block written
+// into them reads back, and every other cell stays where it was.
+TEST(WorkbookWriter, FuzzRegressionsReadBackAsWritten) {
+    for (const auto& file : std::filesystem::directory_iterator(RANKORA_FUZZ_REGRESSIONS)) {
+        if (file.path().string().find("/parts-") == std::string::npos) continue;
+        SCOPED_TRACE(file.path().filename().string());
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& [name, e] : zipEntries(testing::fixture("openpyxl.xlsx").string()))
+            entries.emplace_back(name, name == "xl/worksheets/sheet1.xml"
+                                           ? testing::readAll(file.path().string())
+                                           : e.data);
+        ScratchDir dir;
+        const std::string path = dir / "odd.xlsx";
+        testing::writeAll(path, testing::makeZip(entries));
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet("Data");
+        const DenseValueBlock before = b.readRange(ref("A1:H8"));
+        try {
+            b.writeRange(ref("B2:C4"), block(3, 2, {text("t"), {}, {}, {}, {}, num(2)}), "0.000");
+        } catch (const Error&) {
+            continue;  // refusing is fine; writing something else is not
+        }
+        FilesBackend fresh;
+        fresh.openFile(path);
+        fresh.activateSheet("Data");
+        DenseValueBlock expected = before;
+        for (std::int32_t r = 2; r <= 4; ++r)
+            for (std::int32_t c = 2; c <= 3; ++c) expected.set(r, c, {});
+        expected.set(2, 2, text("t"));
+        expected.set(4, 3, num(2));
+        expectSameBlock(fresh.readRange(ref("A1:H8")), expected);
+    }
+}
+
+}  // namespace
+}  // namespace rankora
