@@ -271,6 +271,12 @@ std::int64_t ZipReader::find(std::string_view partName) const {
 
 std::string ZipReader::read(std::int64_t index) {
     std::string out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index >= 0 && zip_stat_index(impl_->zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_SIZE) && st.size <= impl_->limits.maxTotalBytes - impl_->used &&
+        st.size <= (std::uint64_t{64} << 20))
+        out.reserve(static_cast<std::size_t>(st.size));  // the header's word, checked as it is read
     impl_->stream(index, [&](std::string_view piece) { out.append(piece); });
     return out;
 }
@@ -340,8 +346,11 @@ void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
         zip_source_free(s);
         impl_->fail(zip_strerror(impl_->zip));
     }
+    // Large parts are deflated at the fastest level: a sheet of a hundred
+    // megabytes takes seconds at the default one, for a fifth less size.
+    const zip_uint32_t level = kept.size() > (std::size_t{16} << 20) ? 1 : 6;
     if (zip_set_file_compression(impl_->zip, static_cast<zip_uint64_t>(idx),
-                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 6) != 0)
+                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : level) != 0)
         impl_->fail(zip_strerror(impl_->zip));
 }
 

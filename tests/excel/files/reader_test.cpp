@@ -308,8 +308,8 @@ TEST(WorkbookReader, RefusesWhatIsNotAReadableWorkbook) {
 }
 
 TEST(WorkbookReader, RefusesZipBombs) {
-    // 50 MB of zeros deflate to about 50 KB: a ratio no workbook part has.
-    const std::string zeros(50u << 20, '\0');
+    // 12 MB of zeros deflate to about 12 KB: a ratio no workbook part has.
+    const std::string zeros(12u << 20, '\0');
     const std::string bomb = testing::makeZip({{"xl/workbook.xml", zeros}});
     try {
         files::readWorkbookBytes(bomb, files::BookFormat::Xlsx, "bomb.xlsx");
