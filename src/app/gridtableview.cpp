@@ -18,7 +18,9 @@ namespace rankora {
 // and hands every editor it opens to the view's editor filter.
 class GridDelegate : public QStyledItemDelegate {
   public:
-    explicit GridDelegate(GridTableView* view) : QStyledItemDelegate(view), view_(view) {}
+    // Each view needs a delegate of its own: a delegate's signals reach every
+    // view that uses it.
+    GridDelegate(GridTableView* view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -64,7 +66,7 @@ class FrozenPart : public QTableView {
         setWordWrap(false);
         setAutoScroll(false);
         setSelectionMode(main->selectionMode());
-        setItemDelegate(main->itemDelegate());
+        setItemDelegate(new GridDelegate(main, this));
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         verticalHeader()->setDefaultSectionSize(main->verticalHeader()->defaultSectionSize());
         horizontalHeader()->setDefaultSectionSize(main->horizontalHeader()->defaultSectionSize());
@@ -95,7 +97,7 @@ class FrozenPart : public QTableView {
 };
 
 GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
-    setItemDelegate(new GridDelegate(this));
+    setItemDelegate(new GridDelegate(this, this));
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

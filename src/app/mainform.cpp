@@ -517,6 +517,9 @@ void Tmainform::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
         if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+        // The first activation follows the first show; ask for it, as a
+        // session without a window manager gives it to nobody.
+        activateWindow();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -625,6 +626,30 @@ class MainformTest : public QObject {
         }
         QTRY_VERIFY(!w_->isVisible());
         QCOMPARE(storedVersion().toString(), QStringLiteral("2014.1"));
+    }
+
+    void textFieldsLeaveTheMenuShortcutsToTheMenu() {
+        // A line edit claims some Ctrl keys for itself under some keyboard
+        // schemes (Ctrl+E: end of line on X11); the menu's must stay the menu's.
+        // (The offscreen platform has no such bindings; run under X11 to see
+        // the difference.)
+        open();
+        clickCell("inputgrid", 1, 1);
+        QTest::keyClick(QApplication::focusWidget(), '5');
+        QWidget* cellEditor = QApplication::focusWidget();
+        for (QWidget* field : {static_cast<QWidget*>(child<QLineEdit>("inputalpha")),
+                               static_cast<QWidget*>(child<QLineEdit>("missvals")), cellEditor}) {
+            for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_R,
+                                               Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_N}) {
+                QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+                QApplication::sendEvent(field, &override);
+                QVERIFY2(!override.isAccepted(), qPrintable(QKeySequence(keys).toString()));
+            }
+            // Its own keys stay its own.
+            QKeyEvent home(QEvent::ShortcutOverride, Qt::Key_Home, Qt::NoModifier);
+            QApplication::sendEvent(field, &home);
+            QVERIFY(home.isAccepted());
+        }
     }
 
     void failedVersionWriteIsReportedAndTheWindowCloses() {
