@@ -267,8 +267,9 @@ void Tmainform::createActions() {
     QAction* newTable = file->addAction(QStringLiteral("&New table…"));
     newTable->setObjectName(QStringLiteral("NewTable1"));
     newTable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    // The command shows the new table itself, with its first data cell current.
     connect(newTable, &QAction::triggered, this,
-            [this] { runCommand([this] { NewTableClick(); }); });
+            [this] { runCommand([this] { NewTableClick(); }, NoTable); });
     QAction* read = file->addAction(QStringLiteral("&Read data from Excel file"));
     read->setObjectName(QStringLiteral("ReadExcel1"));
     read->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));

@@ -158,6 +158,9 @@ class MainformTest : public QObject {
             QTest::keyClick(dialog, Qt::Key_Return);
         });
         chooseMenuItem("File1", "NewTable1");
+        // Ready for typing: the input page, its first data cell current.
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);
+        QCOMPARE(grid("inputgrid")->currentIndex(), grid("inputgrid")->model()->index(1, 1));
     }
 
     // Every field of the output page and both tables of results.
