@@ -403,6 +403,30 @@ void appendGeneral(std::string& out, double value, char decimalSeparator) {
             done = true;
         }
     }
+    if (!done && magnitude >= 1e-4 && magnitude < 1e14) {
+        // The shortest text that reads back as the value: when it has at most
+        // 15 significant digits it is also the value rounded to 15 digits
+        // (the value lies within half an ulp of it, far less than half a unit
+        // of the 15th digit), so it is the general text as it stands.
+        const auto [end, ec] =
+            std::to_chars(p, buffer.data() + buffer.size(), value, std::chars_format::fixed);
+        if (ec == std::errc()) {
+            int significant = 0;
+            bool leading = true;
+            for (char* q = p; q != end; ++q) {
+                if (*q < '0' || *q > '9') continue;
+                if (leading && *q == '0') continue;
+                leading = false;
+                ++significant;
+            }
+            if (significant <= 15) {
+                for (char* q = p; q != end; ++q)
+                    if (*q == '.') *q = decimalSeparator;
+                p = end;
+                done = true;
+            }
+        }
+    }
     if (!done) p = writeGeneralSlow(p, value, decimalSeparator);
     out.append(buffer.data(), p);
 }

@@ -85,10 +85,10 @@ std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
 void prepareHeap(const std::string& path) {
 #ifdef __linux__
     struct stat st {};
-    if (path == "-" || ::stat(path.c_str(), &st) != 0 || st.st_size < (4 << 20)) return;
+    if (path == "-" || ::stat(path.c_str(), &st) != 0 || st.st_size < (1 << 20)) return;
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) * 8, std::size_t{1} << 31);
+    const std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) * (isTextTable(path) ? 8 : 24), std::size_t{1} << 32);
     void* block = std::malloc(want);
     if (block == nullptr) return;
     constexpr std::uintptr_t kHuge = 2 << 20;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -16,11 +17,15 @@ Sink::~Sink() {
     }
 }
 
-void Sink::drain() {
-    if (buf_.empty()) return;
-    if (std::fwrite(buf_.data(), 1, buf_.size(), out_) != buf_.size())
+void Sink::write(std::string_view s) {
+    if (std::fwrite(s.data(), 1, s.size(), out_) != s.size())
         throw Error(std::string("Cannot write the output: ") + std::strerror(errno));
-    buf_.clear();
+}
+
+void Sink::drain() {
+    if (used_ == 0) return;
+    write(std::string_view(buf_.get(), used_));
+    used_ = 0;
 }
 
 void Sink::flush() {
@@ -36,11 +41,7 @@ std::string jsonString(std::string_view text) {
 namespace {
 
 // Number texts hold digits, a separator, a sign and 'E' only: no escaping.
-void putPlain(Sink& out, std::string_view text) {
-    out.put('"');
-    out.put(text);
-    out.put('"');
-}
+void putPlain(Sink& out, std::string_view text) { out.putQuoted(text); }
 
 template <class Get>
 void putList(Sink& out, int count, Get get, bool plain) {
@@ -107,9 +108,13 @@ void writeJson(const AnalysisModel& m, Sink& out) {
     // Each mark with its quotes and a comma is 8 bytes: a line is built by
     // copying those, the choice made without a branch.
     static constexpr char kTokens[3][9] = {"\"  -  \",", "\"  *  \",", "\" N S \","};
-    std::string line(sums.size() * 8 + 4, '\0');
+    const std::size_t lineBytes = sums.size() * 8 + 3;
+    const std::size_t linesPerBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / lineBytes);
+    std::string block(lineBytes * std::min(linesPerBlock, sums.size()), '\0');
+    char* p = block.data();
     for (std::size_t i = 0; i < sums.size(); ++i) {
-        char* p = line.data();
+        *p++ = i ? ',' : '\n';
+        if (i) *p++ = '\n';
         *p++ = '[';
         const double si = sums[i];
         for (std::size_t j = 0; j < sums.size(); ++j) {
@@ -118,8 +123,10 @@ void writeJson(const AnalysisModel& m, Sink& out) {
             p += 8;
         }
         p[-1] = ']';
-        out.put(i ? ",\n" : "\n");
-        out.put(std::string_view(line.data(), static_cast<std::size_t>(p - line.data())));
+        if ((i + 1) % linesPerBlock == 0 || i + 1 == sums.size()) {
+            out.put(std::string_view(block.data(), static_cast<std::size_t>(p - block.data())));
+            p = block.data();
+        }
     }
     out.put("]}}\n");
 }

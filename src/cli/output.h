@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,26 +18,49 @@ namespace rankora::cli {
 // cannot take the output.
 class Sink {
 public:
-    explicit Sink(std::FILE* out) : out_(out) { buf_.reserve(kChunk + 4096); }
+    explicit Sink(std::FILE* out) : out_(out), buf_(new char[kChunk]) {}
     ~Sink();
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
 
     void put(std::string_view s) {
-        buf_.append(s);
-        if (buf_.size() >= kChunk) drain();
+        if (s.size() > kChunk - used_) {
+            drain();
+            if (s.size() >= kChunk) {
+                write(s);
+                return;
+            }
+        }
+        std::memcpy(buf_.get() + used_, s.data(), s.size());
+        used_ += s.size();
     }
     void put(char c) {
-        buf_.push_back(c);
-        if (buf_.size() >= kChunk) drain();
+        if (used_ == kChunk) drain();
+        buf_[used_++] = c;
+    }
+    // The text between double quotes, as it stands.
+    void putQuoted(std::string_view s) {
+        if (s.size() + 2 > kChunk - used_) {
+            put('"');
+            put(s);
+            put('"');
+            return;
+        }
+        char* p = buf_.get() + used_;
+        *p = '"';
+        std::memcpy(p + 1, s.data(), s.size());
+        p[s.size() + 1] = '"';
+        used_ += s.size() + 2;
     }
     void flush();
 
 private:
     static constexpr std::size_t kChunk = 1 << 20;
     void drain();
+    void write(std::string_view s);
     std::FILE* out_;
-    std::string buf_;
+    std::unique_ptr<char[]> buf_;
+    std::size_t used_ = 0;
 };
 
 // The results of the last calculation as one JSON object.

@@ -136,8 +136,28 @@ void DelimitedReader::parse(std::string_view data, bool last) {
             // Plain run of field text.
             std::size_t j = i;
             while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' && data[j] != '\r') ++j;
-            field_.append(data.data() + i, j - i);
             lineHasContent_ = true;
+            if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
+                // The whole field lies in this piece: hand it over without copying.
+                const bool endOfLine = data[j] != delim;
+                onField_(data.substr(i, j - i), endOfLine);
+                quoteSeen_ = false;
+                afterQuote_ = false;
+                if (endOfLine) {
+                    lineHasContent_ = false;
+                    ++line_;
+                    ++j;
+                    if (data[j - 1] == '\r') {
+                        if (j < n) { if (data[j] == '\n') ++j; }
+                        else pendingCR_ = true;
+                    }
+                } else {
+                    ++j;  // past the delimiter; a field follows on this line
+                }
+                i = j;
+                continue;
+            }
+            field_.append(data.data() + i, j - i);
             i = j;
         }
     }
