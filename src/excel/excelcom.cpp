@@ -61,6 +61,9 @@ void TExcelcom::AttachActive() {
 bool TExcelcom::ListBooks(ComboList& box) {
     selfContained([&] {
         const std::vector<std::string> names = backend_->books();
+        // With no book open there is nothing to list and nothing is active:
+        // the box stays as it was (the user opens or creates a book first).
+        if (names.empty()) return;
         const std::string active = backend_->activeBook();
         for (const std::string& n : names) box.append(n);
         box.select(box.find(active));
@@ -79,6 +82,7 @@ bool TExcelcom::ListBooks(ComboList& box) {
 bool TExcelcom::ListSheets(ComboList& box) {
     selfContained([&] {
         box.clear();
+        if (backend_->books().empty()) return;
         for (const SheetInfo& s : backend_->sheets())
             if (s.worksheet) box.append(s.name);
         box.select(box.find(activeWorksheet()));

@@ -153,3 +153,23 @@ TEST_F(ReadTableTest, SaveBeforeCalculatingTouchesNothing) {
 
 }  // namespace
 }  // namespace rankora
+
+namespace rankora {
+namespace {
+
+TEST(ListsWithoutBooks, StayEmptyWithoutAnError) {
+    auto files = std::make_shared<FilesBackend>();
+    TExcelcom com(files);
+    ComboList books;
+    ComboList sheets;
+    sheets.append("stale");
+    EXPECT_TRUE(com.ListBooks(books));
+    EXPECT_TRUE(com.ListSheets(sheets));
+    EXPECT_TRUE(books.items().empty());
+    EXPECT_TRUE(sheets.items().empty());
+    EXPECT_FALSE(com.connected());
+    EXPECT_THROW(com.AttachActive(), Error);
+}
+
+}  // namespace
+}  // namespace rankora
