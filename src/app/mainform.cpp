@@ -33,6 +33,7 @@
 #include "app/projectinfo.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
+#include "excel/excelcom.h"
 #include "rankora/version.h"
 
 namespace rankora {

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "analysis/model.h"
 
@@ -17,6 +18,10 @@ class QTabWidget;
 
 namespace rankora {
 
+class FilesBackend;
+class SpreadsheetBackend;
+class TExcelcom;
+struct LinkDialogHooks;
 class GridModel;
 class GridTableView;
 class ShortcutGuard;
@@ -70,6 +75,19 @@ class Tmainform : public QMainWindow {
     void CheckVersion();
     void SaveRegistryButtonClick();
 
+    // --- the spreadsheet link (mainform_link.cpp) ------------------------------
+    // Workbook files opened in this run, or a running LibreOffice Calc.
+    enum class Link { Files, Calc };
+    Link link() const { return link_; }
+    // Chooses the link: a new spreadsheet behind Excelcom, the choice kept in
+    // the settings (link/backend). Choosing the current link changes nothing.
+    void setLink(Link link);
+    TExcelcom& excelcom() { return *Excelcom_; }
+    // "Open workbook…": asks for a file and opens it (the workbook-files link).
+    void OpenWorkbook1Click();
+    // Opens a workbook file into the workbook-files link as its active book.
+    void openWorkbook(const std::string& path);
+
   protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -84,6 +102,11 @@ class Tmainform : public QMainWindow {
     // `read` is the "Read data" item, `exitSeparator` the line above "Exit".
     void createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitSeparator);
     void handOverInputs();
+    // Puts a new spreadsheet of the link behind Excelcom.
+    void useLink(Link link);
+    LinkDialogHooks linkDialogHooks();
+    // Asks where a new book is saved; empty when the user cancels.
+    std::string askNewBookFile();
     void showCellError(int col, int row);
     QWidget* createOutputPage();
 
@@ -110,6 +133,18 @@ class Tmainform : public QMainWindow {
     QLabel* critdifflabel_ = nullptr;
     QButtonGroup* sortMultipleRG_ = nullptr;
     ShortcutGuard* shortcutGuard_ = nullptr;
+
+    // The spreadsheet link: the backend the commands and dialogs share,
+    // the workbook files (null under the Calc link), and the window's
+    // TExcelcom over it.
+    Link link_ = Link::Files;
+    std::shared_ptr<SpreadsheetBackend> backend_;
+    std::shared_ptr<FilesBackend> files_;
+    std::unique_ptr<TExcelcom> Excelcom_;
+    std::string dataBook_;  // the book of the last accepted read
+    QAction* openWorkbook_ = nullptr;
+    QAction* filesLink_ = nullptr;
+    QAction* calcLink_ = nullptr;
 };
 
 // The decimal separator of a locale as the analysis takes it: ',' or '.'.

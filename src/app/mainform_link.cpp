@@ -1,31 +1,236 @@
-// The window's side of the spreadsheet link: the read and save commands and
-// the link's items of the File menu. Until the link is in place the commands
-// report what the link reports when no workbook is open.
+// The window's side of the spreadsheet link: the read and save commands, the
+// link's items of the File menu ("Open workbook…", "Spreadsheet link"), and
+// the choice of the link kept in the settings.
+#include <QActionGroup>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSettings>
+#include <QStandardPaths>
 
+#include "app/errorbox.h"
+#include "app/helppages.h"
 #include "app/mainform.h"
+#include "app/versionstore.h"
+#include "excel/calc/calcbackend.h"
+#include "excel/combolist.h"
+#include "excel/commands.h"
+#include "excel/dialogs/readexcel.h"
+#include "excel/dialogs/saveexcel.h"
+#include "excel/excelcom.h"
+#include "excel/files/filesbackend.h"
+#include "excel/report.h"
+#include "rankora/version.h"
 #include "stats/error.h"
 
 namespace rankora {
 
 namespace {
 
-constexpr const char* kNoWorkbook =
-    "No workbook is open. Open one with File > Open workbook… first.";
+// Settings of the link: which one ("files" or "calc"), and the connection of
+// the Calc link (the text of soffice's --accept option).
+constexpr const char* kLinkKey = "link/backend";
+constexpr const char* kCalcConnectionKey = "link/calc";
+
+QSettings settings() {
+    return QSettings(QString::fromLatin1(kSettingsOrganization),
+                     QString::fromLatin1(kSettingsApplication));
+}
+
+Tmainform::Link storedLink() {
+    const QString value = settings().value(QString::fromLatin1(kLinkKey)).toString();
+    if (value == QStringLiteral("calc") && calcLinkAvailable()) return Tmainform::Link::Calc;
+    return Tmainform::Link::Files;
+}
 
 }  // namespace
 
 // "Open workbook…" (Ctrl+O) belongs before `read`, "Spreadsheet link" before
 // `exitSeparator`.
-void Tmainform::createLinkActions(QMenu* /*fileMenu*/, QAction* /*read*/,
-                                  QAction* /*exitSeparator*/) {}
+void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitSeparator) {
+    openWorkbook_ = new QAction(QStringLiteral("&Open workbook…"), this);
+    openWorkbook_->setObjectName(QStringLiteral("OpenWorkbook1"));
+    openWorkbook_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    fileMenu->insertAction(read, openWorkbook_);
+    connect(openWorkbook_, &QAction::triggered, this,
+            [this] { runCommand([this] { OpenWorkbook1Click(); }, NoTable); });
+
+    fileMenu->insertSeparator(exitSeparator);
+    auto* linkMenu = new QMenu(QStringLiteral("Spreadsheet &link"), fileMenu);
+    linkMenu->setObjectName(QStringLiteral("SpreadsheetLink1"));
+    fileMenu->insertMenu(exitSeparator, linkMenu);
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    filesLink_ = linkMenu->addAction(QStringLiteral("&Workbook files"));
+    filesLink_->setObjectName(QStringLiteral("LinkFiles1"));
+    calcLink_ = linkMenu->addAction(QStringLiteral("LibreOffice &Calc (running)"));
+    calcLink_->setObjectName(QStringLiteral("LinkCalc1"));
+    for (QAction* item : {filesLink_, calcLink_}) {
+        item->setCheckable(true);
+        group->addAction(item);
+    }
+    if (!calcLinkAvailable()) {
+        calcLink_->setEnabled(false);
+        calcLink_->setToolTip(
+            QStringLiteral("This build has no LibreOffice Calc link (built without the "
+                           "LibreOffice SDK)"));
+    }
+    connect(group, &QActionGroup::triggered, this, [this](QAction* item) {
+        const Link chosen = item == calcLink_ ? Link::Calc : Link::Files;
+        runCommand([this, chosen] { setLink(chosen); }, NoTable);
+    });
+
+    // The link of the last run; the settings are written only when the user
+    // chooses.
+    try {
+        useLink(storedLink());
+    } catch (const std::exception&) {
+        useLink(Link::Files);
+    }
+}
+
+void Tmainform::useLink(Link link) {
+    std::shared_ptr<SpreadsheetBackend> backend;
+    if (link == Link::Calc) {
+        const QString configured =
+            settings().value(QString::fromLatin1(kCalcConnectionKey)).toString();
+        backend = makeCalcBackend(defaultCalcConnection(configured.toStdString()));
+    } else {
+        backend = std::make_shared<FilesBackend>();
+    }
+    link_ = link;
+    backend_ = std::move(backend);
+    files_ = std::dynamic_pointer_cast<FilesBackend>(backend_);
+    Excelcom_ = std::make_unique<TExcelcom>(backend_, decimalSeparatorOf(locale_));
+    dataBook_.clear();
+    filesLink_->setChecked(link_ == Link::Files);
+    calcLink_->setChecked(link_ == Link::Calc);
+    openWorkbook_->setEnabled(link_ == Link::Files);
+}
+
+void Tmainform::setLink(Link link) {
+    if (link == link_ && backend_) return;
+    useLink(link);
+    QSettings store = settings();
+    store.setValue(QString::fromLatin1(kLinkKey),
+                   link_ == Link::Calc ? QStringLiteral("calc") : QStringLiteral("files"));
+    store.sync();
+}
+
+LinkDialogHooks Tmainform::linkDialogHooks() {
+    LinkDialogHooks hooks;
+    if (files_) hooks.openWorkbook = [this](const std::string& path) { openWorkbook(path); };
+    // As the Help command opens it, over the dialog.
+    hooks.showHelp = [](QWidget* parent) {
+        Thelppages help(parent);
+        help.pages()->setCurrentIndex(0);
+        help.exec();
+    };
+    hooks.showError = [](QWidget* parent, const QString& text) { showErrorBox(parent, text); };
+    return hooks;
+}
+
+void Tmainform::openWorkbook(const std::string& path) {
+    if (!files_)
+        throw Error(
+            "Workbook files are opened under the workbook-files link (File > Spreadsheet link > "
+            "Workbook files); with the Calc link, open the workbook in Calc");
+    const BusyCursor busy;
+    files_->openFile(path);
+}
+
+void Tmainform::OpenWorkbook1Click() {
+    if (!files_) openWorkbook({});  // explains
+    const QString path = askWorkbookFile(this);
+    if (path.isEmpty()) return;
+    openWorkbook(QDir::toNativeSeparators(path).toStdString());
+}
 
 void Tmainform::ReadExcel1Click() {
-    throw Error(kNoWorkbook);
+    Treadexcelform dialog(backend_, linkDialogHooks(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The range is checked before the tables change.
+    const ReadRequest request = dialog.readRequest();
+    if (request.sheet.empty())
+        throw Error("No sheet is named: open a workbook and choose the sheet to read from");
+    const TextConventions conventions{decimalSeparatorOf(locale_),
+                                      locale_.dateFormat(QLocale::ShortFormat).toStdString()};
+    const BusyCursor busy;
+    readTable(model_, *Excelcom_, request, conventions);
+    dataBook_ = Excelcom_->currentWorkbook();
+}
+
+std::string Tmainform::askNewBookFile() {
+    // Beside the data's workbook when it is a file: "<data> results.xlsx".
+    QString suggested;
+    if (!dataBook_.empty() && files_) {
+        try {
+            const QString dataFile = QString::fromStdString(files_->bookPath(dataBook_));
+            if (!dataFile.isEmpty()) {
+                const QFileInfo info(dataFile);
+                suggested = info.absoluteDir().filePath(info.completeBaseName() +
+                                                        QStringLiteral(" results.xlsx"));
+            }
+        } catch (const std::exception&) {
+            // the book was closed since: no suggestion of its folder
+        }
+    }
+    if (suggested.isEmpty()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+        suggested = QDir(folder).filePath(QStringLiteral("results.xlsx"));
+    }
+    QFileDialog ask(this, QStringLiteral("Save the new workbook as"), suggested,
+                    QStringLiteral("Excel workbook (*.xlsx)"));
+    ask.setObjectName(QStringLiteral("newBookFileDialog"));
+    ask.setAcceptMode(QFileDialog::AcceptSave);
+    ask.setFileMode(QFileDialog::AnyFile);
+    ask.setDefaultSuffix(QStringLiteral("xlsx"));
+    ask.selectFile(suggested);
+    if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty()) return {};
+    return QDir::toNativeSeparators(ask.selectedFiles().front()).toStdString();
 }
 
 void Tmainform::SavetoExcel1Click() {
-    throw Error(kNoWorkbook);
+    Tsaveexcelform dialog(backend_, linkDialogHooks(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string date =
+        locale_.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
+    // The block is made first: without a calculation (a p field of dashes)
+    // the command ends here, before anything is asked or written.
+    { const ReportBlock check(model_, date, kVersion); }
+    SaveRequest request = dialog.saveRequest();
+    request.date = date;
+
+    std::string newBookFile;
+    if (files_ && request.newBook) {
+        // The file dialog has asked before replacing an existing file.
+        newBookFile = askNewBookFile();
+        if (newBookFile.empty()) return;
+        const std::string fileName =
+            QFileInfo(QString::fromStdString(newBookFile)).fileName().toStdString();
+        if (QFileInfo(QString::fromStdString(newBookFile)).suffix().toLower() !=
+            QStringLiteral("xlsx"))
+            throw Error(
+                "A new workbook is saved as an .xlsx file; give a file name ending in "
+                ".xlsx");
+        // Refused before the book is made, so a refusal leaves no book behind.
+        for (const std::string& open : files_->books())
+            if (sameName(open, fileName))
+                throw Error("A workbook named '" + open +
+                            "' is open already; save the new book under another file name");
+        request.onNewBook = [this, &newBookFile](const std::string& name) {
+            files_->setNewBookPath(name, newBookFile, true);
+        };
+    } else if (files_ && files_->isReadOnly(request.book)) {
+        throw Error("The workbook '" + request.book +
+                    "' cannot be written: .ods and text files are only read. Choose a new book "
+                    "or an .xlsx workbook");
+    }
+    const BusyCursor busy;
+    saveReport(model_, *Excelcom_, request);
 }
 
 }  // namespace rankora

@@ -2,6 +2,7 @@
 // menus and shortcuts, with modal windows answered from their event loops.
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +23,8 @@
 #include "app/mainform.h"
 #include "app/newtabledialog.h"
 #include "app/newversion.h"
+#include "excel/dialogs/readexcel.h"
+#include "excel/dialogs/saveexcel.h"
 #include "modal.h"
 
 using namespace rankora;
@@ -541,17 +544,26 @@ class MainformTest : public QObject {
         QVERIFY(cell.left() >= view->columnWidth(0));
     }
 
-    void readAndSaveReportThatNoWorkbookIsOpen() {
+    void readWithoutAWorkbookShowsEmptyListsAndRefusesTheRead() {
         open();
-        for (QKeySequence keys :
-             {QKeySequence(QStringLiteral("Ctrl+R")), QKeySequence(QStringLiteral("Ctrl+S"))}) {
-            QString shown;
-            answerErrorBox(&shown);
-            ensureActive();
-            QTest::keySequence(w_.get(), keys);
-            QCOMPARE(shown, QStringLiteral(
-                                "No workbook is open. Open one with File > Open workbook… first."));
-        }
+        int books = -1;
+        whenShown<Treadexcelform>([&](Treadexcelform* dialog) {
+            books = dialog->booksbox()->count();
+            for (const auto& [name, value] : {std::pair{"startcolin", "B"}, {"stopcolin", "E"},
+                                              {"startrowin", "2"}, {"stoprowin", "8"}})
+                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))
+                    ->setText(QString::fromLatin1(value));
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKbutton")),
+                              Qt::LeftButton);
+        });
+        QString shown;
+        answerErrorBox(&shown);
+        ensureActive();
+        QTest::keySequence(w_.get(), QKeySequence(QStringLiteral("Ctrl+R")));
+        QCOMPARE(books, 0);
+        QCOMPARE(shown, QStringLiteral(
+                            "No sheet is named: open a workbook and choose the sheet to read from"));
+        QCOMPARE(at("inputgrid", 0, 0), QStringLiteral("no data"));
     }
 
     // ---- ordering the comparison table ----------------------------------------------

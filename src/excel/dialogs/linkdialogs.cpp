@@ -1,0 +1,110 @@
+#include "excel/dialogs/linkdialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QStringList>
+
+#include "analysis/numtext.h"
+#include "excel/backend.h"
+#include "excel/combolist.h"
+#include "excel/conversions.h"
+#include "excel/files/filesbackend.h"
+
+namespace rankora {
+
+BusyCursor::BusyCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+BusyCursor::~BusyCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+namespace {
+
+bool isAsciiLetter(QChar c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+}
+
+// Only a-z become capitals, as column letters know no others.
+QString asciiUpper(QString text) {
+    for (QChar& c : text)
+        if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - (u'a' - u'A'));
+    return text;
+}
+
+}  // namespace
+
+void filterRangeField(QLineEdit* field, bool columnField) {
+    QString text = field->text();
+    if (text.isEmpty()) return;
+    if (columnField) text = asciiUpper(text);
+    const QChar last = text.back();
+    const bool fits = columnField ? (last >= u'A' && last <= u'Z') : (last >= u'0' && last <= u'9');
+    if (!fits) {
+        text.chop(1);
+        // A character beyond the basic plane is two code units: drop both.
+        if (last.isLowSurrogate() && !text.isEmpty() && text.back().isHighSurrogate()) text.chop(1);
+    }
+    if (text != field->text()) {
+        // The new text is one the filter lets through; no second pass needed.
+        const QSignalBlocker blocker(field);
+        field->setText(text);
+    }
+    field->setCursorPosition(static_cast<int>(text.size()));
+}
+
+std::int32_t columnOfField(const QString& text) {
+    const bool letters =
+        !text.isEmpty() && isAsciiLetter(text[0]) && (text.size() == 1 || isAsciiLetter(text[1]));
+    if (!letters)
+        throw Error("'" + text.toStdString() +
+                    "' is not a column: write the column's letters, A to ZZ");
+    return columnnumber(text.toStdString());
+}
+
+std::int32_t rowOfField(const QString& text) {
+    const std::int32_t row = textToInt32(text.toStdString());
+    if (row < 1 || row > kMaxSheetRows)
+        throw Error("Row " + std::to_string(row) +
+                    " is not a row of a sheet: rows are numbered 1 to " +
+                    std::to_string(kMaxSheetRows));
+    return row;
+}
+
+ComboList comboListOf(const QComboBox* box) {
+    ComboList list;
+    for (int i = 0; i < box->count(); ++i) list.append(box->itemText(i).toStdString());
+    list.select(box->currentIndex());
+    list.setText(box->currentText().toStdString());
+    return list;
+}
+
+void showComboList(QComboBox* box, const ComboList& list) {
+    const QSignalBlocker blocker(box);
+    box->clear();
+    for (const std::string& item : list.items()) box->addItem(QString::fromStdString(item));
+    box->setCurrentIndex(list.selected());
+    if (box->isEditable()) box->setEditText(QString::fromStdString(list.text()));
+}
+
+QString workbookFileFilter() {
+    QStringList patterns;
+    for (const std::string& ext : FilesBackend::fileExtensions())
+        patterns << QStringLiteral("*") + QString::fromStdString(ext);
+    return QStringLiteral("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
+}
+
+QString askWorkbookFile(QWidget* parent) {
+    static QString lastFolder;
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open workbook"),
+                                                      lastFolder, workbookFileFilter());
+    if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
+    return path;
+}
+
+}  // namespace rankora

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QWidget;
+
+// What the read and save dialogs share: the services the window lends them,
+// the busy cursor, the range fields' filter, and the conversions of the
+// fields' texts into worksheet columns and rows.
+namespace rankora {
+
+class ComboList;
+
+// Services of the window that the dialogs use. Each may be left empty.
+struct LinkDialogHooks {
+    // Opens a workbook file into the spreadsheet and makes it the active book
+    // (the workbook-files link); empty: the dialog has no "Open…" button.
+    std::function<void(const std::string& path)> openWorkbook;
+    // Shows the help window over `parent` (the read dialog's Help button).
+    std::function<void(QWidget* parent)> showHelp;
+    // Shows an error in the program's error box; empty: a plain message box.
+    std::function<void(QWidget* parent, const QString& text)> showError;
+};
+
+// The wait cursor for as long as it lives: set while a spreadsheet transfer
+// blocks the window.
+class BusyCursor {
+  public:
+    BusyCursor();
+    ~BusyCursor();
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The filter of the column and row fields, run on every change: only the
+// last character is examined; a column field takes letters A to Z (the text
+// upper-cased), a row field digits; a last character that does not qualify is
+// deleted, and the caret goes to the end of the text.
+void filterRangeField(QLineEdit* field, bool columnField);
+
+// The worksheet column of a column field: its first two letters count
+// (columnnumber; "ABC" is column AB). Throws rankora::Error when the text
+// does not start with letters (possible only by pasting).
+std::int32_t columnOfField(const QString& text);
+
+// The worksheet row of a row field: a decimal 32-bit integer (else the
+// conversion error "'<text>' is not a valid integer value"), within a sheet's
+// rows (else rankora::Error).
+std::int32_t rowOfField(const QString& text);
+
+// A combo box's items, selection and text as the spreadsheet link fills
+// them, and back.
+ComboList comboListOf(const QComboBox* box);
+void showComboList(QComboBox* box, const ComboList& list);
+
+// "Workbooks (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)": the files the
+// workbook-files link opens.
+QString workbookFileFilter();
+
+// Asks for a workbook file to open, starting in the folder of the last one
+// chosen; an empty text when the user cancels.
+QString askWorkbookFile(QWidget* parent);
+
+}  // namespace rankora

@@ -1,0 +1,185 @@
+#include "excel/dialogs/readexcel.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include "excel/combolist.h"
+#include "excel/dialogs/dialogparts.h"
+
+namespace rankora {
+
+Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks,
+                               QWidget* parent)
+    : QDialog(parent), hooks_(std::move(hooks)), Excelin_(std::move(backend)) {
+    setObjectName(QStringLiteral("readexcelform"));
+    setWindowTitle(QStringLiteral("Read values from Excel"));
+    setLinkDialogFlags(this);
+
+    // Created in this order: the OK check walks the edit fields in it.
+    startcolin_ = editField(this, QStringLiteral("startcolin"), edits_);
+    stopcolin_ = editField(this, QStringLiteral("stopcolin"), edits_);
+    stoprowin_ = editField(this, QStringLiteral("stoprowin"), edits_);
+    OKbutton_ = button(this, QStringLiteral("OK"), QStringLiteral("OKbutton"));
+    CancelButton_ = button(this, QStringLiteral("Cancel"), QStringLiteral("CancelButton"));
+    startrowin_ = editField(this, QStringLiteral("startrowin"), edits_);
+    missvalin_ = editField(this, QStringLiteral("missvalin"), edits_);
+    missvalin_->setText(QStringLiteral("-99"));
+    helpbut_ = button(this, QStringLiteral("Help"), QStringLiteral("helpbut"));
+    booksbox_ = listBox(this, QStringLiteral("booksbox"));
+    sheetbox_ = listBox(this, QStringLiteral("sheetbox"));
+    openbut_ = button(this, QStringLiteral("Open…"), QStringLiteral("openbut"));
+    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
+    openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
+    OKbutton_->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->addWidget(caption(this, QStringLiteral("book:"), booksbox_), 0, 0);
+    grid->addWidget(booksbox_, 0, 1, 1, 3);
+    grid->addWidget(openbut_, 0, 4);
+    grid->addWidget(caption(this, QStringLiteral("Sheet:"), sheetbox_), 1, 0);
+    grid->addWidget(sheetbox_, 1, 1, 1, 3);
+    grid->addWidget(caption(this, QStringLiteral("column (A):"), startcolin_), 2, 0);
+    grid->addWidget(startcolin_, 2, 1);
+    grid->addWidget(caption(this, QStringLiteral("through:"), stopcolin_), 2, 2);
+    grid->addWidget(stopcolin_, 2, 3);
+    grid->addWidget(caption(this, QStringLiteral("row #:"), startrowin_), 3, 0);
+    grid->addWidget(startrowin_, 3, 1);
+    grid->addWidget(caption(this, QStringLiteral("through:"), stoprowin_), 3, 2);
+    grid->addWidget(stoprowin_, 3, 3);
+    auto* missing = new QLabel(QStringLiteral("missing values "), this);
+    missing->setObjectName(QStringLiteral("missvalLabel"));
+    grid->addWidget(missing, 4, 0, 1, 2);
+    grid->addWidget(caption(this, QStringLiteral("replace with:"), missvalin_), 5, 0);
+    grid->addWidget(missvalin_, 5, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKbutton_);
+    buttons->addWidget(CancelButton_);
+    buttons->addWidget(helpbut_);
+    buttons->addStretch();
+    grid->addLayout(buttons, 6, 0, 1, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    chainTabOrder({startcolin_, stopcolin_, startrowin_, stoprowin_, OKbutton_, CancelButton_,
+                   missvalin_, helpbut_, booksbox_, sheetbox_, openbut_});
+
+    for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_, stoprowin_})
+        connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowinChange(field); });
+    connect(OKbutton_, &QPushButton::clicked, this, &Treadexcelform::OKbuttonClick);
+    connect(CancelButton_, &QPushButton::clicked, this, &Treadexcelform::CancelButtonClick);
+    connect(helpbut_, &QPushButton::clicked, this, &Treadexcelform::helpbutClick);
+    connect(openbut_, &QPushButton::clicked, this, &Treadexcelform::openbutClick);
+    connect(booksbox_, &QComboBox::textActivated, this, &Treadexcelform::bookChosen);
+    connect(sheetbox_, &QComboBox::textActivated, this, [this] { startcolin_->setFocus(); });
+}
+
+void Treadexcelform::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (opened_) return;
+    opened_ = true;
+    centreOnScreen(this);
+    // Once the dialog is on screen, so an error box shows over it.
+    QTimer::singleShot(0, this, &Treadexcelform::FormActivate);
+}
+
+void Treadexcelform::guarded(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const std::exception& error) {
+        showLinkError(this, hooks_, QString::fromUtf8(error.what()));
+    }
+}
+
+void Treadexcelform::FormActivate() {
+    guarded([this] {
+        readbooks();
+        readsheets();
+    });
+    startcolin_->setFocus();
+}
+
+void Treadexcelform::readbooks() {
+    const BusyCursor busy;
+    fillFromLink(booksbox_, [this](ComboList& list) { Excelin_.ListBooks(list); });
+}
+
+void Treadexcelform::readsheets() {
+    {
+        const BusyCursor busy;
+        fillFromLink(sheetbox_, [this](ComboList& list) { Excelin_.ListSheets(list); });
+    }
+    startcolin_->setFocus();
+}
+
+void Treadexcelform::bookChosen(const QString& name) {
+    guarded([&] {
+        {
+            const BusyCursor busy;
+            Excelin_.ActivateBook(name.toStdString());
+        }
+        readsheets();
+    });
+}
+
+void Treadexcelform::col_rowinChange(QLineEdit* sender) {
+    const QString name = sender->objectName();
+    filterRangeField(sender,
+                     name == QStringLiteral("startcolin") || name == QStringLiteral("stopcolin"));
+}
+
+void Treadexcelform::OKbuttonClick() {
+    if (QLineEdit* empty = firstEmpty(edits_)) {
+        empty->setFocus();
+        return;
+    }
+    accept();
+}
+
+void Treadexcelform::CancelButtonClick() {
+    reject();
+}
+
+void Treadexcelform::helpbutClick() {
+    if (hooks_.showHelp) guarded([this] { hooks_.showHelp(this); });
+}
+
+void Treadexcelform::openbutClick() {
+    if (!hooks_.openWorkbook) return;
+    const QString path = askWorkbookFile(this);
+    if (path.isEmpty()) return;
+    guarded([&] {
+        {
+            const BusyCursor busy;
+            hooks_.openWorkbook(path.toStdString());
+        }
+        booksbox_->clear();
+        readbooks();
+        readsheets();
+    });
+}
+
+ReadRequest Treadexcelform::readRequest() const {
+    ReadRequest request;
+    // Rows first, as the read takes them: start row, stop row, then the columns.
+    const std::int32_t r1 = rowOfField(startrowin_->text());
+    const std::int32_t r2 = rowOfField(stoprowin_->text());
+    const std::int32_t c1 = columnOfField(startcolin_->text());
+    const std::int32_t c2 = columnOfField(stopcolin_->text());
+    request.range = CellRange{c1, c2, r1, r2};
+    request.sheet = sheetbox_->currentText().toStdString();
+    request.substitute = missvalin_->text().toStdString();
+    return request;
+}
+
+}  // namespace rankora

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+#include "excel/commands.h"
+#include "excel/dialogs/linkdialogs.h"
+#include "excel/excelcom.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace rankora {
+
+class SpreadsheetBackend;
+
+// The read dialog "Read values from Excel": the open books and the sheets of
+// the active one, the range as column letters and row numbers, and the text
+// that replaces empty cells. Its own TExcelcom (`Excelin`), over the window's
+// spreadsheet, fills the two lists when the dialog opens; choosing a book
+// makes it the active book and lists its sheets. The dialog reads no cell:
+// the window takes the accepted values through readRequest().
+class Treadexcelform : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks = {},
+                            QWidget* parent = nullptr);
+
+    // The accepted range and choices: the sheet named in the sheet list, the
+    // columns of the two column fields, the rows of the two row fields (start
+    // row first), the replacement text. Throws for a row that is not a
+    // number of a sheet row or a column that is not letters.
+    ReadRequest readRequest() const;
+
+    QComboBox* booksbox() const { return booksbox_; }
+    QComboBox* sheetbox() const { return sheetbox_; }
+    TExcelcom& Excelin() { return Excelin_; }
+
+    // --- handlers ---------------------------------------------------------------
+    void FormActivate();
+    void readbooks();
+    void readsheets();
+    void col_rowinChange(QLineEdit* sender);
+    void OKbuttonClick();
+    void CancelButtonClick();
+    void helpbutClick();
+    void openbutClick();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // Runs a handler's steps; an error is shown in the error box.
+    void guarded(const std::function<void()>& steps);
+    // The user chose a book: it becomes the active book, its sheets listed.
+    void bookChosen(const QString& name);
+
+    LinkDialogHooks hooks_;
+    TExcelcom Excelin_;
+    bool opened_ = false;
+
+    QLineEdit* startcolin_ = nullptr;
+    QLineEdit* stopcolin_ = nullptr;
+    QLineEdit* stoprowin_ = nullptr;
+    QPushButton* OKbutton_ = nullptr;
+    QPushButton* CancelButton_ = nullptr;
+    QLineEdit* startrowin_ = nullptr;
+    QLineEdit* missvalin_ = nullptr;
+    QPushButton* helpbut_ = nullptr;
+    QComboBox* booksbox_ = nullptr;
+    QComboBox* sheetbox_ = nullptr;
+    QPushButton* openbut_ = nullptr;
+    // The edit fields in the order they were created: the OK check's order.
+    std::vector<QLineEdit*> edits_;
+};
+
+}  // namespace rankora

@@ -1,0 +1,210 @@
+#include "excel/dialogs/saveexcel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "excel/combolist.h"
+#include "excel/dialogs/dialogparts.h"
+
+namespace rankora {
+
+Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks,
+                               QWidget* parent)
+    : QDialog(parent), hooks_(std::move(hooks)), Excelout_(std::move(backend)) {
+    setObjectName(QStringLiteral("saveexcelform"));
+    setWindowTitle(QStringLiteral("Save test results to Excel"));
+    setLinkDialogFlags(this);
+
+    sheetwarning_ = new QLabel(QStringLiteral("DATA IN THE SHEET WILL BE OVERWRITTEN"), this);
+    sheetwarning_->setObjectName(QStringLiteral("sheetwarning"));
+    QFont bold = sheetwarning_->font();
+    bold.setBold(true);
+    sheetwarning_->setFont(bold);
+    QPalette red = sheetwarning_->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    sheetwarning_->setPalette(red);
+    QSizePolicy keepPlace = sheetwarning_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    sheetwarning_->setSizePolicy(keepPlace);
+    sheetwarning_->hide();
+    colout_ = editField(this, QStringLiteral("colout"), edits_);
+    rowout_ = editField(this, QStringLiteral("rowout"), edits_);
+    OKbut_ = button(this, QStringLiteral("OK"), QStringLiteral("OKbut"));
+    cancelbut_ = button(this, QStringLiteral("Cancel"), QStringLiteral("cancelbut"));
+    sheetbox_ = listBox(this, QStringLiteral("sheetbox"));
+    sheetbox_->setEnabled(false);
+    booksbox_ = listBox(this, QStringLiteral("booksbox"));
+    newbookcheck_ = new QCheckBox(QStringLiteral("new book"), this);
+    newbookcheck_->setObjectName(QStringLiteral("newbookcheck"));
+    newsheetcheck_ = new QCheckBox(QStringLiteral("new sheet"), this);
+    newsheetcheck_->setObjectName(QStringLiteral("newsheetcheck"));
+    newsheetcheck_->setChecked(true);
+    openbut_ = button(this, QStringLiteral("Open…"), QStringLiteral("openbut"));
+    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
+    openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
+    OKbut_->setDefault(true);
+
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    grid->addWidget(caption(this, QStringLiteral("book:"), booksbox_), 0, 0);
+    grid->addWidget(booksbox_, 0, 1, 1, 3);
+    grid->addWidget(newbookcheck_, 0, 4);
+    grid->addWidget(openbut_, 0, 5);
+    grid->addWidget(caption(this, QStringLiteral("sheet:"), sheetbox_), 1, 0);
+    grid->addWidget(sheetbox_, 1, 1, 1, 3);
+    grid->addWidget(newsheetcheck_, 1, 4);
+    grid->addWidget(sheetwarning_, 2, 0, 1, 6, Qt::AlignCenter);
+    grid->addWidget(caption(this, QStringLiteral("column (A):"), colout_), 3, 0);
+    grid->addWidget(colout_, 3, 1);
+    grid->addWidget(caption(this, QStringLiteral("row #:"), rowout_), 3, 2);
+    grid->addWidget(rowout_, 3, 3);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKbut_);
+    buttons->addWidget(cancelbut_);
+    buttons->addStretch();
+    grid->addLayout(buttons, 4, 0, 1, 6);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+
+    chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
+                   newsheetcheck_, openbut_});
+
+    for (QLineEdit* field : {colout_, rowout_})
+        connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowChange(field); });
+    connect(OKbut_, &QPushButton::clicked, this, &Tsaveexcelform::OKbutClick);
+    connect(cancelbut_, &QPushButton::clicked, this, &Tsaveexcelform::cancelbutClick);
+    connect(openbut_, &QPushButton::clicked, this, &Tsaveexcelform::openbutClick);
+    connect(newbookcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newbookcheckClick);
+    connect(newsheetcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newsheetcheckClick);
+    connect(booksbox_, &QComboBox::textActivated, this, &Tsaveexcelform::bookChosen);
+    connect(sheetbox_, &QComboBox::textActivated, this, [this] { colout_->setFocus(); });
+}
+
+void Tsaveexcelform::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (opened_) return;
+    opened_ = true;
+    centreOnScreen(this);
+    QTimer::singleShot(0, this, &Tsaveexcelform::FormActivate);
+}
+
+void Tsaveexcelform::guarded(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const std::exception& error) {
+        showLinkError(this, hooks_, QString::fromUtf8(error.what()));
+    }
+}
+
+void Tsaveexcelform::FormActivate() {
+    // The sheet list is filled although it stays disabled while "new sheet" is on.
+    guarded([this] {
+        readbooks();
+        readsheets();
+    });
+    colout_->setFocus();
+}
+
+void Tsaveexcelform::readbooks() {
+    const BusyCursor busy;
+    fillFromLink(booksbox_, [this](ComboList& list) { Excelout_.ListBooks(list); });
+}
+
+void Tsaveexcelform::readsheets() {
+    const BusyCursor busy;
+    fillFromLink(sheetbox_, [this](ComboList& list) { Excelout_.ListSheets(list); });
+}
+
+void Tsaveexcelform::bookChosen(const QString& name) {
+    guarded([&] {
+        const BusyCursor busy;
+        Excelout_.ActivateBook(name.toStdString());
+        readsheets();
+    });
+}
+
+void Tsaveexcelform::forceNewSheet() {
+    if (newsheetcheck_->isChecked()) return;
+    newsheetcheck_->setChecked(true);
+    newsheetcheckClick();
+}
+
+void Tsaveexcelform::newbookcheckClick() {
+    if (newbookcheck_->isChecked()) {
+        booksbox_->clear();
+        booksbox_->setEnabled(false);
+        openbut_->setEnabled(false);
+        forceNewSheet();
+        newsheetcheck_->setEnabled(false);
+    } else {
+        booksbox_->setEnabled(true);
+        openbut_->setEnabled(true);
+        forceNewSheet();
+        newsheetcheck_->setEnabled(true);
+        guarded([this] { readbooks(); });
+    }
+}
+
+void Tsaveexcelform::newsheetcheckClick() {
+    const bool newSheet = newsheetcheck_->isChecked();
+    sheetwarning_->setVisible(!newSheet);
+    if (newSheet) {
+        sheetbox_->clear();
+        sheetbox_->setEnabled(false);
+    } else {
+        sheetbox_->setEnabled(true);
+        guarded([this] { readsheets(); });
+    }
+}
+
+void Tsaveexcelform::col_rowChange(QLineEdit* sender) {
+    filterRangeField(sender, sender->objectName() == QStringLiteral("colout"));
+}
+
+void Tsaveexcelform::OKbutClick() {
+    if (QLineEdit* empty = firstEmpty(edits_)) {
+        empty->setFocus();
+        return;
+    }
+    accept();
+}
+
+void Tsaveexcelform::cancelbutClick() {
+    reject();
+}
+
+void Tsaveexcelform::openbutClick() {
+    if (!hooks_.openWorkbook || newbookcheck_->isChecked()) return;
+    const QString path = askWorkbookFile(this);
+    if (path.isEmpty()) return;
+    guarded([&] {
+        {
+            const BusyCursor busy;
+            hooks_.openWorkbook(path.toStdString());
+        }
+        booksbox_->clear();
+        readbooks();
+        readsheets();
+    });
+}
+
+SaveRequest Tsaveexcelform::saveRequest() const {
+    SaveRequest request;
+    request.newBook = newbookcheck_->isChecked();
+    request.book = booksbox_->currentText().toStdString();
+    request.newSheet = newsheetcheck_->isChecked();
+    request.sheet = sheetbox_->currentText().toStdString();
+    request.col = columnOfField(colout_->text());
+    request.row = rowOfField(rowout_->text());
+    return request;
+}
+
+}  // namespace rankora
