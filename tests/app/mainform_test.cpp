@@ -549,8 +549,10 @@ class MainformTest : public QObject {
         int books = -1;
         whenShown<Treadexcelform>([&](Treadexcelform* dialog) {
             books = dialog->booksbox()->count();
-            for (const auto& [name, value] : {std::pair{"startcolin", "B"}, {"stopcolin", "E"},
-                                              {"startrowin", "2"}, {"stoprowin", "8"}})
+            for (const auto& [name, value] : {std::pair{"startcolin", "B"},
+                                              {"stopcolin", "E"},
+                                              {"startrowin", "2"},
+                                              {"stoprowin", "8"}})
                 dialog->findChild<QLineEdit*>(QString::fromLatin1(name))
                     ->setText(QString::fromLatin1(value));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKbutton")),
@@ -561,8 +563,9 @@ class MainformTest : public QObject {
         ensureActive();
         QTest::keySequence(w_.get(), QKeySequence(QStringLiteral("Ctrl+R")));
         QCOMPARE(books, 0);
-        QCOMPARE(shown, QStringLiteral(
-                            "No sheet is named: open a workbook and choose the sheet to read from"));
+        QCOMPARE(
+            shown,
+            QStringLiteral("No sheet is named: open a workbook and choose the sheet to read from"));
         QCOMPARE(at("inputgrid", 0, 0), QStringLiteral("no data"));
     }
 
