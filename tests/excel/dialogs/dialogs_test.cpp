@@ -1,0 +1,444 @@
+// The read and save dialogs on their own, driven as a user drives them, over
+// real workbook files opened in the workbook-files link.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "excel/calc/calcbackend.h"
+#include "excel/dialogs/readexcel.h"
+#include "excel/dialogs/saveexcel.h"
+#include "excel/files/filesbackend.h"
+#include "stats/error.h"
+#include "testbooks.h"
+
+using namespace rankora;
+using namespace rankora::testing;
+
+namespace {
+
+template <class T>
+T* child(QWidget* dialog, const char* name) {
+    T* found = dialog->findChild<T*>(QString::fromLatin1(name));
+    if (found == nullptr) qFatal("no child %s", name);
+    return found;
+}
+
+QStringList items(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+    return list;
+}
+
+// Chooses an entry of a combo box from the keyboard, as a user does.
+void choose(QComboBox* box, const QString& text) {
+    const int target = box->findText(text);
+    QVERIFY2(target >= 0, qPrintable(text));
+    box->setFocus();
+    while (box->currentIndex() != target)
+        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
+// Shows a dialog and waits until it is active and has filled its lists.
+void open(QDialog& dialog) {
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::qWait(20);  // the lists are filled right after the first show
+}
+
+}  // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::shared_ptr<FilesBackend> files_;
+
+    std::string path(const char* name) const {
+        return dir_.filePath(QString::fromLatin1(name)).toStdString();
+    }
+
+    // a.xlsx (data, notes) opened first, b.xlsx (alpha, beta, gamma; beta
+    // marked active) opened last and so the active book.
+    void openTwoBooks() {
+        files_ = std::make_shared<FilesBackend>();
+        files_->openFile(path("a.xlsx"));
+        files_->openFile(path("b.xlsx"));
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        writeWorkbook(path("a.xlsx"), {{"data", 1, 1, {{"x"}}}, {"notes", 1, 1, {{"y"}}}});
+        writeWorkbook(path("b.xlsx"),
+                      {{"alpha", 1, 1, {{"1"}}}, {"beta", 1, 1, {{"2"}}}, {"gamma", 1, 1, {{"3"}}}},
+                      "beta");
+    }
+    void init() { openTwoBooks(); }
+
+    // ---- what the dialogs look like ------------------------------------------------------
+
+    void readDialogControls() {
+        Treadexcelform dialog(files_);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Read values from Excel"));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(dialog.windowFlags() & Qt::CustomizeWindowHint);
+        QCOMPARE(child<QLineEdit>(&dialog, "missvalin")->text(), QStringLiteral("-99"));
+        QVERIFY(dialog.booksbox()->isEditable() && dialog.sheetbox()->isEditable());
+        QVERIFY(!child<QPushButton>(&dialog, "openbut")->isVisibleTo(&dialog));
+        QStringList captions;
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) captions << label->text();
+        for (const char* text : {"book:", "Sheet:", "column (A):", "through:", "row #:",
+                                 "missing values ", "replace with:"})
+            QVERIFY2(captions.contains(QString::fromUtf8(text)), text);
+        QCOMPARE(captions.count(QStringLiteral("through:")), 2);
+        // Tab order
+        QStringList order;
+        QWidget* w = child<QLineEdit>(&dialog, "startcolin");
+        for (int i = 0; i < 10; ++i) {
+            order << w->objectName();
+            do w = w->nextInFocusChain();
+            while (w->objectName().isEmpty() || w->focusPolicy() == Qt::NoFocus);
+        }
+        QCOMPARE(order,
+                 QStringList({"startcolin", "stopcolin", "startrowin", "stoprowin", "OKbutton",
+                              "CancelButton", "missvalin", "helpbut", "booksbox", "sheetbox"}));
+    }
+
+    void saveDialogControls() {
+        Tsaveexcelform dialog(files_);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Save test results to Excel"));
+        QVERIFY(!(dialog.windowFlags() & Qt::WindowCloseButtonHint));
+        auto* warning = child<QLabel>(&dialog, "sheetwarning");
+        QCOMPARE(warning->text(), QStringLiteral("DATA IN THE SHEET WILL BE OVERWRITTEN"));
+        QVERIFY(warning->font().bold());
+        QCOMPARE(warning->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QVERIFY(!warning->isVisibleTo(&dialog));
+        QVERIFY(child<QCheckBox>(&dialog, "newsheetcheck")->isChecked());
+        QVERIFY(!child<QCheckBox>(&dialog, "newbookcheck")->isChecked());
+        QVERIFY(!dialog.sheetbox()->isEnabled());
+        QVERIFY(dialog.booksbox()->isEnabled());
+        QStringList order;
+        QWidget* w = child<QLineEdit>(&dialog, "colout");
+        for (int i = 0; i < 8; ++i) {
+            order << w->objectName();
+            do w = w->nextInFocusChain();
+            while (w->objectName().isEmpty() || w->focusPolicy() == Qt::NoFocus);
+        }
+        QCOMPARE(order, QStringList({"colout", "rowout", "OKbut", "cancelbut", "sheetbox",
+                                     "booksbox", "newbookcheck", "newsheetcheck"}));
+    }
+
+    // ---- field filters ------------------------------------------------------------------
+
+    void fieldFilter_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a, b gives AB") << false << "startcolin"
+                                       << "ab"
+                                       << "AB";
+        QTest::newRow("digits and signs leave a column field") << false << "stopcolin"
+                                                               << "a1-b"
+                                                               << "AB";
+        QTest::newRow("1, x, 2 gives 12") << false << "startrowin"
+                                          << "1x2"
+                                          << "12";
+        QTest::newRow("a sign leaves a row field") << false << "stoprowin"
+                                                   << "-5"
+                                                   << "5";
+        QTest::newRow("the replacement takes anything") << false << "missvalin"
+                                                        << "x"
+                                                        << "-99x";
+        QTest::newRow("save column") << true << "colout"
+                                     << "c;d"
+                                     << "CD";
+        QTest::newRow("save row") << true << "rowout"
+                                  << "4a0"
+                                  << "40";
+        QTest::newRow("letters beyond Z") << false << "startcolin"
+                                          << "é"
+                                          << "";
+    }
+    void fieldFilter() {
+        QFETCH(bool, save);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        std::unique_ptr<QDialog> dialog;
+        if (save)
+            dialog = std::make_unique<Tsaveexcelform>(files_);
+        else
+            dialog = std::make_unique<Treadexcelform>(files_);
+        open(*dialog);
+        auto* edit = dialog->findChild<QLineEdit*>(field);
+        for (const QChar ch : typed) {
+            if (ch.unicode() < 128)
+                QTest::keyClick(edit, ch.toLatin1());
+            else
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch),
+                                    Qt::NoModifier);
+        }
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->cursorPosition(), static_cast<int>(shown.size()));
+    }
+
+    // Only the last character is examined: what reaches the middle stays, and
+    // the caret goes to the end.
+    void filterLooksAtTheLastCharacterOnly() {
+        Treadexcelform dialog(files_);
+        open(dialog);
+        auto* row = child<QLineEdit>(&dialog, "startrowin");
+        QTest::keyClicks(row, QStringLiteral("12"));
+        QTest::keyClick(row, Qt::Key_Home);
+        QTest::keyClick(row, Qt::Key_X);
+        QCOMPARE(row->text(), QStringLiteral("x12"));
+        QCOMPARE(row->cursorPosition(), 3);
+        // A pasted text keeps its inner characters; the read then refuses it.
+        auto* col = child<QLineEdit>(&dialog, "startcolin");
+        col->setText(QStringLiteral("abc"));
+        QCOMPARE(col->text(), QStringLiteral("ABC"));
+        for (const auto& [name, text] : {std::pair{"stopcolin", "E"}, {"stoprowin", "8"}})
+            child<QLineEdit>(&dialog, name)->setText(QString::fromLatin1(text));
+        try {
+            dialog.readRequest();
+            QFAIL("a row of x12 was taken");
+        } catch (const Error& e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("'x12' is not a valid integer value"));
+        }
+        row->setText(QStringLiteral("2"));
+        const ReadRequest request = dialog.readRequest();
+        QCOMPARE(request.range->firstCol, 28);  // ABC counts as AB
+        QCOMPARE(request.range->lastCol, 5);
+        QCOMPARE(request.range->firstRow, 2);
+        QCOMPARE(request.range->lastRow, 8);
+        QCOMPARE(*request.substitute, std::string("-99"));
+        // Rows beyond the 32-bit range, row 0, a column that is not letters.
+        for (const auto& [name, text, message] :
+             {std::tuple{"stoprowin", "99999999999", "'99999999999' is not a valid integer value"},
+              {"stoprowin", "0", "Row 0 is not a row of a sheet: rows are numbered 1 to 1048576"},
+              {"stopcolin", "1E", "'1E' is not a column: write the column's letters, A to ZZ"}}) {
+            auto* edit = child<QLineEdit>(&dialog, name);
+            const QString before = edit->text();
+            edit->setText(QString::fromLatin1(text));
+            QVERIFY_THROWS_EXCEPTION(Error, dialog.readRequest());
+            try {
+                dialog.readRequest();
+            } catch (const Error& e) {
+                QCOMPARE(QString::fromUtf8(e.what()), QString::fromUtf8(message));
+            }
+            edit->setText(before);
+        }
+    }
+
+    // ---- the OK check -------------------------------------------------------------------
+
+    void okCheck_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("empty");
+        QTest::addColumn<QString>("focus");  // empty: the dialog closes with OK
+        QTest::newRow("start row empty") << false << QStringList{"startrowin"} << "startrowin";
+        QTest::newRow("stop row before start row")
+            << false << QStringList{"startrowin", "stoprowin"} << "stoprowin";
+        QTest::newRow("stop column before stop row")
+            << false << QStringList{"stoprowin", "stopcolin"} << "stopcolin";
+        QTest::newRow("replacement last") << false << QStringList{"missvalin"} << "missvalin";
+        QTest::newRow("all filled, sheet empty") << false << QStringList{} << "";
+        QTest::newRow("save row empty") << true << QStringList{"rowout"} << "rowout";
+        QTest::newRow("save both empty") << true << QStringList{"rowout", "colout"} << "colout";
+        QTest::newRow("save filled") << true << QStringList{} << "";
+    }
+    void okCheck() {
+        QFETCH(bool, save);
+        QFETCH(QStringList, empty);
+        QFETCH(QString, focus);
+        std::unique_ptr<QDialog> dialog;
+        if (save)
+            dialog = std::make_unique<Tsaveexcelform>(files_);
+        else
+            dialog = std::make_unique<Treadexcelform>(files_);
+        open(*dialog);
+        const QHash<QString, QString> filled{
+            {"startcolin", "B"},  {"stopcolin", "E"}, {"startrowin", "2"}, {"stoprowin", "8"},
+            {"missvalin", "-99"}, {"colout", "C"},    {"rowout", "4"}};
+        for (auto it = filled.begin(); it != filled.end(); ++it)
+            if (auto* edit = dialog->findChild<QLineEdit*>(it.key()))
+                edit->setText(empty.contains(it.key()) ? QString() : it.value());
+        if (!save) dialog->findChild<QComboBox*>(QStringLiteral("sheetbox"))->setEditText({});
+        QTest::mouseClick(dialog->findChild<QPushButton*>(save ? QStringLiteral("OKbut")
+                                                               : QStringLiteral("OKbutton")),
+                          Qt::LeftButton);
+        if (focus.isEmpty()) {
+            QCOMPARE(dialog->result(), static_cast<int>(QDialog::Accepted));
+            QVERIFY(!dialog->isVisible());
+        } else {
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(focus));
+        }
+    }
+
+    // ---- the lists --------------------------------------------------------------------
+
+    void readDialogListsAndTheBookChoice() {
+        Treadexcelform dialog(files_);
+        open(dialog);
+        QCOMPARE(items(dialog.booksbox()), QStringList({"a.xlsx", "b.xlsx"}));
+        QCOMPARE(dialog.booksbox()->currentText(), QStringLiteral("b.xlsx"));
+        QCOMPARE(items(dialog.sheetbox()), QStringList({"alpha", "beta", "gamma"}));
+        QCOMPARE(dialog.sheetbox()->currentText(), QStringLiteral("beta"));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "startcolin"));
+
+        // Choosing a book makes it the active book; the sheets follow it.
+        choose(dialog.booksbox(), QStringLiteral("a.xlsx"));
+        QCOMPARE(files_->activeBook(), std::string("a.xlsx"));
+        QCOMPARE(items(dialog.sheetbox()), QStringList({"data", "notes"}));
+        QCOMPARE(dialog.sheetbox()->currentText(), QStringLiteral("data"));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "startcolin"));
+        choose(dialog.sheetbox(), QStringLiteral("notes"));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&dialog, "startcolin"));
+        QCOMPARE(dialog.Excelin().connected(), false);
+    }
+
+    void saveDialogCheckBoxesBothWays() {
+        Tsaveexcelform dialog(files_);
+        open(dialog);
+        auto* newbook = child<QCheckBox>(&dialog, "newbookcheck");
+        auto* newsheet = child<QCheckBox>(&dialog, "newsheetcheck");
+        auto* warning = child<QLabel>(&dialog, "sheetwarning");
+        QComboBox* books = dialog.booksbox();
+        QComboBox* sheets = dialog.sheetbox();
+        QCOMPARE(items(books), QStringList({"a.xlsx", "b.xlsx"}));
+        // Filled on opening, although disabled while "new sheet" is on.
+        QCOMPARE(items(sheets), QStringList({"alpha", "beta", "gamma"}));
+        QVERIFY(!sheets->isEnabled());
+
+        QTest::mouseClick(newsheet, Qt::LeftButton);  // off
+        QVERIFY(warning->isVisible());
+        QVERIFY(sheets->isEnabled());
+        QCOMPARE(items(sheets), QStringList({"alpha", "beta", "gamma"}));
+        QCOMPARE(sheets->currentText(), QStringLiteral("beta"));
+
+        // Another book: its sheets.
+        choose(books, QStringLiteral("a.xlsx"));
+        QCOMPARE(items(sheets), QStringList({"data", "notes"}));
+
+        QTest::mouseClick(newsheet, Qt::LeftButton);  // on
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!sheets->isEnabled());
+        QCOMPARE(sheets->count(), 0);
+        QCOMPARE(sheets->currentText(), QString());
+
+        QTest::mouseClick(newsheet, Qt::LeftButton);  // off again, then "new book"
+        QTest::mouseClick(newbook, Qt::LeftButton);
+        QVERIFY(!books->isEnabled());
+        QCOMPARE(books->count(), 0);
+        QCOMPARE(books->currentText(), QString());
+        QVERIFY(newsheet->isChecked());
+        QVERIFY(!newsheet->isEnabled());
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!sheets->isEnabled());
+        QCOMPARE(sheets->count(), 0);
+
+        QTest::mouseClick(newbook, Qt::LeftButton);  // off: the books again
+        QVERIFY(books->isEnabled());
+        QCOMPARE(items(books), QStringList({"a.xlsx", "b.xlsx"}));
+        QCOMPARE(books->currentText(), QStringLiteral("a.xlsx"));  // the active book now
+        QVERIFY(newsheet->isChecked());
+        QVERIFY(newsheet->isEnabled());
+        QVERIFY(!warning->isVisible());
+
+        child<QLineEdit>(&dialog, "colout")->setText(QStringLiteral("c"));
+        child<QLineEdit>(&dialog, "rowout")->setText(QStringLiteral("4"));
+        const SaveRequest request = dialog.saveRequest();
+        QCOMPARE(request.col, 3);
+        QCOMPARE(request.row, 4);
+        QVERIFY(request.newSheet && !request.newBook);
+        QCOMPARE(request.book, std::string("a.xlsx"));
+    }
+
+    void openButtonListsTheOpenedBook() {
+        writeWorkbook(path("c.xlsx"), {{"first", 1, 1, {{"1"}}}, {"second", 1, 1, {{"2"}}}},
+                      "second");
+        LinkDialogHooks hooks;
+        hooks.openWorkbook = [this](const std::string& file) { files_->openFile(file); };
+        for (const bool save : {false, true}) {
+            openTwoBooks();
+            std::unique_ptr<QDialog> dialog;
+            if (save)
+                dialog = std::make_unique<Tsaveexcelform>(files_, hooks);
+            else
+                dialog = std::make_unique<Treadexcelform>(files_, hooks);
+            open(*dialog);
+            auto* button = child<QPushButton>(dialog.get(), "openbut");
+            QVERIFY(button->isVisible());
+            answerFileDialog(QString::fromStdString(path("c.xlsx")));
+            QTest::mouseClick(button, Qt::LeftButton);
+            auto* books = dialog->findChild<QComboBox*>(QStringLiteral("booksbox"));
+            auto* sheets = dialog->findChild<QComboBox*>(QStringLiteral("sheetbox"));
+            QCOMPARE(items(books), QStringList({"a.xlsx", "b.xlsx", "c.xlsx"}));
+            QCOMPARE(books->currentText(), QStringLiteral("c.xlsx"));
+            QCOMPARE(items(sheets), QStringList({"first", "second"}));
+            QCOMPARE(sheets->currentText(), QStringLiteral("second"));
+            // Cancelled: nothing changes.
+            testing::cancelFileDialog();
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(books->count(), 3);
+        }
+    }
+
+    // Errors while listing are shown once; the dialog stays open with what
+    // was listed before the error.
+    void listErrorsAreShownOnce() {
+        files_->openFile(RANKORA_FILES_FIXTURES "/openpyxl.xlsx");
+        files_->activateSheet("Chart");
+        QStringList errors;
+        LinkDialogHooks hooks;
+        hooks.showError = [&](QWidget*, const QString& text) { errors << text; };
+        Treadexcelform dialog(files_, hooks);
+        open(dialog);
+        QTRY_COMPARE(errors, QStringList{"The active sheet 'Chart' is not a worksheet"});
+        QCOMPARE(dialog.booksbox()->currentText(), QStringLiteral("openpyxl.xlsx"));
+        QVERIFY(!items(dialog.sheetbox()).contains(QStringLiteral("Chart")));
+        QCOMPARE(dialog.sheetbox()->currentIndex(), -1);
+        QVERIFY(dialog.isVisible());
+        QTest::qWait(50);
+        QCOMPARE(errors.size(), 1);
+    }
+
+    void noCalcListeningIsReportedOnceWithEmptyLists() {
+        if (!calcLinkAvailable()) QSKIP("built without the Calc link");
+        QStringList errors;
+        LinkDialogHooks hooks;
+        hooks.showError = [&](QWidget*, const QString& text) { errors << text; };
+        const auto calc =
+            makeCalcBackend("pipe,name=rankora-nobody-" +
+                            std::to_string(QCoreApplication::applicationPid()) + ";urp;");
+        for (const bool save : {false, true}) {
+            errors.clear();
+            std::unique_ptr<QDialog> dialog;
+            if (save)
+                dialog = std::make_unique<Tsaveexcelform>(calc, hooks);
+            else
+                dialog = std::make_unique<Treadexcelform>(calc, hooks);
+            open(*dialog);
+            QTRY_COMPARE(errors.size(), 1);
+            QVERIFY2(errors[0].contains(QStringLiteral("soffice")), qPrintable(errors[0]));
+            QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("booksbox"))->count(), 0);
+            QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("sheetbox"))->count(), 0);
+            QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("openbut"))->isVisible());
+            QTest::qWait(50);
+            QCOMPARE(errors.size(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "dialogs_test.moc"
