@@ -29,21 +29,6 @@ T* child(QWidget* dialog, const char* name) {
     return found;
 }
 
-QStringList items(const QComboBox* box) {
-    QStringList list;
-    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
-    return list;
-}
-
-// Chooses an entry of a combo box from the keyboard, as a user does.
-void choose(QComboBox* box, const QString& text) {
-    const int target = box->findText(text);
-    QVERIFY2(target >= 0, qPrintable(text));
-    box->setFocus();
-    while (box->currentIndex() != target)
-        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
-}
-
 // Shows a dialog and waits until it is active and has filled its lists.
 void open(QDialog& dialog) {
     dialog.show();

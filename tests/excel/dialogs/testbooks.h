@@ -3,11 +3,14 @@
 // Workbook files for the dialog and command tests, written by the program's
 // own workbook-files link, and answers to the file dialogs they open.
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,8 @@
 
 namespace rankora::testing {
 
-// Rows of cell texts: "" an empty cell, a text that reads as a number a
-// number, anything else a text.
+// Rows of cell texts: "" an empty cell, a text that reads as a number (without
+// blanks around it) a number, anything else a text.
 using Cells = std::vector<std::vector<std::string>>;
 
 struct SheetSpec {
@@ -32,7 +35,8 @@ struct SheetSpec {
 inline CellValue cellOf(const std::string& text) {
     if (text.empty()) return CellValue::makeEmpty();
     double number = 0.0;
-    if (tryTextToFloat(text, '.', number)) return CellValue::makeNumber(number);
+    if (text.front() != ' ' && text.back() != ' ' && tryTextToFloat(text, '.', number))
+        return CellValue::makeNumber(number);
     return CellValue::makeText(text);
 }
 
@@ -92,22 +96,39 @@ inline std::vector<std::string> sheetNames(const std::string& path) {
     return names;
 }
 
-// Answers the next file dialog with a file, as a user who types its name.
-// With `confirmReplace` the dialog's question before replacing a file is
-// answered Yes.
+// Types a file name into a file dialog and presses its Open or Save button.
+inline void acceptFile(QFileDialog* dialog, const QString& path) {
+    // selectFile leaves the name field alone while it has the focus.
+    dialog->selectFile(path);
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+}
+
+// Answers the next file dialog with a file. With `confirmReplace` the
+// dialog's question before replacing a file is answered Yes.
 inline void answerFileDialog(const QString& path, bool confirmReplace = false) {
     testing_modal::whenShown<QFileDialog>([path, confirmReplace](QFileDialog* dialog) {
         if (confirmReplace)
             testing_modal::whenShown<QMessageBox>(
                 [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
-        // Typed into the file name field (selectFile leaves a field that has
-        // the focus alone).
-        dialog->selectFile(path);
-        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            name->setText(path);
-        // What the dialog's Open or Save button does.
-        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        acceptFile(dialog, path);
     });
+}
+
+inline QStringList items(const QComboBox* box) {
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i) list << box->itemText(i);
+    return list;
+}
+
+// Chooses an entry of a combo box from the keyboard, as a user does.
+inline void choose(QComboBox* box, const QString& text) {
+    const int target = box->findText(text);
+    QVERIFY2(target >= 0, qPrintable(text));
+    box->setFocus();
+    while (box->currentIndex() != target)
+        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
 }
 
 inline void cancelFileDialog() {

@@ -1,0 +1,492 @@
+// The window's read and save commands over real workbook files, driven as a
+// user drives them: File > Open workbook…, the read dialog, calculate, the
+// save dialog, the new book's file name; and the choice of the link.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "app/helppages.h"
+#include "app/mainform.h"
+#include "app/versionstore.h"
+#include "excel/calc/calcbackend.h"
+#include "excel/dialogs/readexcel.h"
+#include "excel/dialogs/saveexcel.h"
+#include "excel/excelcom.h"
+#include "modal.h"
+#include "testbooks.h"
+
+using namespace rankora;
+using namespace rankora::testing;
+using testing_modal::answerErrorBox;
+using testing_modal::whenShown;
+
+namespace {
+
+// The data table at B2:E8 of the sheet "data": an empty corner, an empty and
+// a blank data cell, a text with blanks around a number.
+const Cells kTable = {{"", "c1", "c2", "c3"},   {"r1", "1", "5", "2"}, {"r2", "2", "", "3"},
+                      {"r3", "3", " 12 ", "1"}, {"r4", "4", "6", " "}, {"r5", "5", "7", "4"},
+                      {"r6", "6", "8", "5"}};
+
+std::string text(const CellValue& v) {
+    return v.kind == CellValue::Kind::Text ? v.text : std::string();
+}
+
+QByteArray bytesOf(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+struct Range {
+    const char* c1;
+    const char* c2;
+    const char* r1;
+    const char* r2;
+};
+
+}  // namespace
+
+class LinkCommandsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir settingsDir_;
+    QTemporaryDir dir_;
+    std::unique_ptr<Tmainform> w_;
+    std::string data_;
+    std::string other_;
+    // Error boxes that no answer was waiting for: closed after a while and
+    // reported, so a failing command fails its test instead of hanging it.
+    QTimer errorBoxWatch_;
+    QPointer<QMessageBox> seenBox_;
+    QElapsedTimer seenFor_;
+    QStringList unexpected_;
+
+    std::string path(const char* name) const {
+        return dir_.filePath(QString::fromLatin1(name)).toStdString();
+    }
+    template <class T>
+    T* child(QObject* parent, const char* name) const {
+        return parent->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    void open() {
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->show();
+        QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        QTRY_COMPARE(w_->model().inputgrid().cell(0, 0), std::string("no data"));
+    }
+    void keys(const char* sequence) {
+        if (!w_->isActiveWindow()) {
+            w_->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w_.get()));
+        }
+        QTest::keySequence(w_.get(), QKeySequence(QString::fromLatin1(sequence)));
+    }
+    // File > Open workbook… (Ctrl+O), answered with a file.
+    void openBook(const std::string& file) {
+        answerFileDialog(QString::fromStdString(file));
+        keys("Ctrl+O");
+    }
+    // data.xlsx and then other.xlsx, which so is the active book.
+    void openWindowWithBooks() {
+        open();
+        openBook(data_);
+        openBook(other_);
+    }
+
+    // Ctrl+R answered: the book and sheet chosen from the lists (typed when
+    // not listed), the range typed, then `finish` (OK by default).
+    void read(const char* book, const char* sheet, Range range,
+              std::function<void(Treadexcelform*)> finish = {}) {
+        whenShown<Treadexcelform>([=, this](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->booksbox()->count() > 0);
+            choose(dialog->booksbox(), QString::fromLatin1(book));
+            if (dialog->sheetbox()->findText(QString::fromLatin1(sheet)) >= 0)
+                choose(dialog->sheetbox(), QString::fromLatin1(sheet));
+            else
+                dialog->sheetbox()->setEditText(QString::fromLatin1(sheet));
+            const std::pair<const char*, const char*> fields[] = {{"startcolin", range.c1},
+                                                                  {"stopcolin", range.c2},
+                                                                  {"startrowin", range.r1},
+                                                                  {"stoprowin", range.r2}};
+            for (const auto& [name, value] : fields)
+                QTest::keyClicks(child<QLineEdit>(dialog, name), QString::fromLatin1(value));
+            if (finish)
+                finish(dialog);
+            else
+                QTest::mouseClick(child<QPushButton>(dialog, "OKbutton"), Qt::LeftButton);
+        });
+        keys("Ctrl+R");
+    }
+    // Ctrl+S answered: `choices` sets the dialog up, then column and row are
+    // typed and OK pressed.
+    void save(const char* col, const char* row, std::function<void(Tsaveexcelform*)> choices = {}) {
+        whenShown<Tsaveexcelform>([=, this](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->booksbox()->count() > 0);
+            if (choices) choices(dialog);
+            QTest::keyClicks(child<QLineEdit>(dialog, "colout"), QString::fromLatin1(col));
+            QTest::keyClicks(child<QLineEdit>(dialog, "rowout"), QString::fromLatin1(row));
+            QTest::mouseClick(child<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+        });
+        keys("Ctrl+S");
+    }
+    void calculate() {
+        QTest::mouseClick(child<QPushButton>(w_.get(), "calculate"), Qt::LeftButton);
+        QVERIFY(w_->model().probfield().find('-') == std::string::npos);
+    }
+    // The example read from data.xlsx and calculated.
+    void readAndCalculate() {
+        openWindowWithBooks();
+        read("data.xlsx", "data", {"b", "e", "2", "8"});
+        QCOMPARE(w_->model().ncols(), 3);
+        calculate();
+    }
+
+    struct Snapshot {
+        std::vector<std::string> cells;
+        std::string t2, p, missvals;
+        std::int32_t ncols = 0, nrows = 0;
+        bool operator==(const Snapshot&) const = default;
+    };
+    Snapshot snapshot() const {
+        Snapshot s;
+        const AnalysisModel& m = w_->model();
+        const TextTable& grid = m.inputgrid();
+        for (int r = 0; r < grid.rowCount(); ++r)
+            for (int c = 0; c < grid.colCount(); ++c) s.cells.push_back(grid.cell(c, r));
+        s.t2 = m.t2value();
+        s.p = m.probfield();
+        s.missvals = m.missvals();
+        s.ncols = m.ncols();
+        s.nrows = m.nrows();
+        return s;
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(settingsDir_.isValid() && dir_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        data_ = path("data.xlsx");
+        other_ = path("other.xlsx");
+        connect(&errorBoxWatch_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box != seenBox_) {
+                seenBox_ = box;
+                seenFor_.start();
+            } else if (seenFor_.elapsed() > 2000) {
+                unexpected_ << box->text();
+                box->reject();
+            }
+        });
+        errorBoxWatch_.start(100);
+    }
+    void init() {
+        unexpected_.clear();
+        storeVersion(QStringLiteral("2014.1"));
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .remove(QStringLiteral("link"));
+        // The table at B2:E8, with cells around it that the read must leave.
+        Cells sheet{{"outside"}};
+        for (std::vector<std::string> line : kTable) {
+            line.insert(line.begin(), "");
+            sheet.push_back(std::move(line));
+        }
+        sheet.push_back({"", "", "", "", "", "99"});
+        writeWorkbook(data_, {{"notes", 1, 1, {{"keep me"}}}, {"data", 1, 1, sheet}}, "notes");
+        writeWorkbook(other_, {{"one", 1, 1, {{"1", "2"}, {"3", "4"}}}});
+    }
+    void cleanup() {
+        w_.reset();
+        QCOMPARE(unexpected_, QStringList());
+    }
+
+    // ---- reading ------------------------------------------------------------------
+
+    // B2 through E8 of the book chosen in the list (not the active one).
+    void readsTheRangeOfTheChosenBook() {
+        openWindowWithBooks();
+        read("data.xlsx", "data", {"b", "e", "2", "8"});
+        const AnalysisModel& m = w_->model();
+        const TextTable& grid = m.inputgrid();
+        QCOMPARE(grid.colCount(), 4);
+        QCOMPARE(grid.rowCount(), 7);
+        QCOMPARE(grid.fixedCols(), 1);
+        QCOMPARE(grid.fixedRows(), 1);
+        QCOMPARE(grid.cell(0, 0), std::string("-99"));  // the empty corner
+        QCOMPARE(grid.cell(1, 0), std::string("c1"));
+        QCOMPARE(grid.cell(0, 1), std::string("r1"));
+        QCOMPARE(grid.cell(1, 1), std::string("1"));
+        QCOMPARE(grid.cell(2, 2), std::string("-99"));   // empty
+        QCOMPARE(grid.cell(2, 3), std::string(" 12 "));  // kept as it is
+        QCOMPARE(grid.cell(3, 4), std::string("-99"));   // blank
+        QCOMPARE(grid.cell(3, 6), std::string("5"));
+        QCOMPARE(m.ncols(), 3);
+        QCOMPARE(m.nrows(), 6);
+        QCOMPARE(child<QLineEdit>(w_.get(), "missvals")->text(), QStringLiteral("-99"));
+        QCOMPARE(w_->excelcom().currentWorkbook(), std::string("data.xlsx"));
+        calculate();
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // Refused before anything changes: a range without room for the
+    // identifiers, a row that is not a number. A sheet the book lacks fails
+    // after the results were blanked, leaving the table's counts.
+    void failedReadsLeaveTheTable() {
+        readAndCalculate();
+        const Snapshot before = snapshot();
+        const struct {
+            const char* sheet;
+            Range range;
+            const char* pastedRow;
+            const char* message;
+        } cases[] = {
+            {"data",
+             {"b", "b", "2", "8"},
+             nullptr,
+             "The range B2:B8 leaves no room for data: it needs at least two columns and two "
+             "rows, the first row for the column identifiers and the first column for the row "
+             "identifiers, with the stop column and row after the start"},
+            {"data", {"c", "b", "2", "8"}, nullptr, "The range C2:B8 leaves no room"},
+            {"data", {"b", "e", "2", "8"}, "x2", "'x2' is not a valid integer value"},
+        };
+        for (const auto& c : cases) {
+            QString shown;
+            bool busy = true;
+            whenShown<QMessageBox>([&](QMessageBox* box) {
+                shown = box->text();
+                busy = QApplication::overrideCursor() != nullptr;
+                box->accept();
+            });
+            read("data.xlsx", c.sheet, c.range, [&](Treadexcelform* dialog) {
+                if (c.pastedRow)
+                    child<QLineEdit>(dialog, "startrowin")
+                        ->setText(QString::fromLatin1(c.pastedRow));
+                QTest::mouseClick(child<QPushButton>(dialog, "OKbutton"), Qt::LeftButton);
+            });
+            QVERIFY2(shown.startsWith(QString::fromUtf8(c.message)), qPrintable(shown));
+            QVERIFY(!busy);  // the busy cursor is gone before the error box
+            QVERIFY(snapshot() == before);
+        }
+
+        QString shown;
+        answerErrorBox(&shown);
+        read("data.xlsx", "nosuch", {"b", "e", "2", "8"});
+        QCOMPARE(shown, QStringLiteral("The workbook 'data.xlsx' has no sheet named 'nosuch'"));
+        QCOMPARE(w_->model().ncols(), before.ncols);
+        QCOMPARE(w_->model().nrows(), before.nrows);
+        QCOMPARE(w_->model().probfield(), std::string("-----"));
+    }
+
+    // Cancel leaves the tables, fields and counts as they were, however often.
+    void cancelChangesNothing() {
+        readAndCalculate();
+        const Snapshot before = snapshot();
+        for (int i = 0; i < 2; ++i) {
+            read("data.xlsx", "notes", {"a", "b", "1", "2"}, [](Treadexcelform* dialog) {
+                dialog->findChild<QLineEdit*>(QStringLiteral("missvalin"))
+                    ->setText(QStringLiteral("0"));
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")),
+                                  Qt::LeftButton);
+            });
+            whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+                QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelbut")),
+                                  Qt::LeftButton);
+            });
+            keys("Ctrl+S");
+            QVERIFY(snapshot() == before);
+        }
+        QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));
+    }
+
+    void helpButtonOpensTheHelpOverTheDialog() {
+        open();
+        int page = -1;
+        bool stillOpen = false;
+        whenShown<Treadexcelform>([&](Treadexcelform* dialog) {
+            whenShown<Thelppages>([&](Thelppages* help) {
+                page = help->pages()->currentIndex();
+                help->accept();
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("helpbut")),
+                              Qt::LeftButton);
+            stillOpen = dialog->isVisible();
+            dialog->reject();
+        });
+        keys("Ctrl+R");
+        QCOMPARE(page, 0);
+        QVERIFY(stillOpen);
+    }
+
+    // ---- saving -----------------------------------------------------------------------
+
+    // Into a new sheet after the last one of the data's own workbook, at C4.
+    void savesIntoANewSheetOfTheWorkbook() {
+        readAndCalculate();
+        save("c", "4", [](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+        });
+        QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data", "Sheet1"}));
+        // k = 6: 21 rows by 8 columns, C4 through J24.
+        const DenseValueBlock block = readBack(data_, "Sheet1", {3, 10, 4, 24});
+        QCOMPARE(text(block.ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        QCOMPARE(text(block.ref(1, 4)), std::string("version:2014.1"));
+        QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
+        QVERIFY(text(block.ref(2, 4)).starts_with("test date:"));
+        QCOMPARE(text(block.ref(4, 1)), "T2: " + w_->model().t2value());
+        QCOMPARE(text(block.ref(7, 1)), "p: " + w_->model().probfield());
+        for (std::int32_t c = 1; c <= 8; ++c) QVERIFY(block.ref(21, c).isEmpty());
+        // The block does not reach beyond J24.
+        const DenseValueBlock around = readBack(data_, "Sheet1", {1, 11, 1, 25});
+        QVERIFY(around.ref(4, 2).isEmpty() && around.ref(25, 3).isEmpty() &&
+                around.ref(4, 11).isEmpty());
+        // The other sheets as they were.
+        QCOMPARE(text(readBack(data_, "notes", {1, 1, 1, 1}).ref(1, 1)), std::string("keep me"));
+        const DenseValueBlock table = readBack(data_, "data", {2, 5, 2, 8});
+        QCOMPARE(text(table.ref(4, 3)), std::string(" 12 "));
+        QCOMPARE(table.ref(2, 2).number, 1.0);
+    }
+
+    // Into an existing sheet: the warning shows, the rectangle is overwritten.
+    void savesIntoAnExistingSheet() {
+        readAndCalculate();
+        bool warned = false;
+        save("b", "3", [&](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newsheetcheck")),
+                              Qt::LeftButton);
+            warned = dialog->findChild<QLabel*>(QStringLiteral("sheetwarning"))->isVisible();
+            choose(dialog->sheetbox(), QStringLiteral("notes"));
+        });
+        QVERIFY(warned);
+        QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));
+        const DenseValueBlock block = readBack(data_, "notes", {1, 2, 1, 3});
+        QCOMPARE(text(block.ref(1, 1)), std::string("keep me"));
+        QCOMPARE(text(block.ref(3, 2)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+    }
+
+    // Into a new book, saved where the user says: beside the data by default;
+    // an existing file only after the file dialog's confirmation.
+    void savesIntoANewBook() {
+        readAndCalculate();
+        QString suggested;
+        bool sameFolder = false;
+        const std::string results = path("data results.xlsx");
+        whenShown<QFileDialog>([&](QFileDialog* ask) {
+            suggested = ask->selectedFiles().value(0);
+            sameFolder = ask->directory().absolutePath() == dir_.path();
+            acceptFile(ask, QString::fromStdString(results));
+        });
+        save("a", "1", [](Tsaveexcelform* dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                              Qt::LeftButton);
+        });
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("data results.xlsx"));
+        QVERIFY(sameFolder);
+        QCOMPARE(sheetNames(results), (std::vector<std::string>{"Sheet1", "Sheet2"}));
+        QCOMPARE(text(readBack(results, "Sheet2", {1, 1, 1, 1}).ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+
+        // A file that exists: replaced once the user confirms.
+        const std::string old = path("old.xlsx");
+        writeWorkbook(old, {{"old", 1, 1, {{"old"}}}});
+        answerFileDialog(QString::fromStdString(old), true);
+        save("b", "2", [](Tsaveexcelform* dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                              Qt::LeftButton);
+        });
+        QCOMPARE(sheetNames(old), (std::vector<std::string>{"Sheet1", "Sheet2"}));
+        QCOMPARE(text(readBack(old, "Sheet2", {2, 2, 2, 2}).ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+
+        // The file dialog cancelled: no book is made.
+        cancelFileDialog();
+        std::vector<std::string> listed;
+        save("a", "1", [&](Tsaveexcelform* dialog) {
+            for (const QString& book : items(dialog->booksbox()))
+                listed.push_back(book.toStdString());
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                              Qt::LeftButton);
+        });
+        whenShown<Tsaveexcelform>([&](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->booksbox()->count() > 0);
+            QCOMPARE(dialog->booksbox()->count(), static_cast<int>(listed.size()));
+            dialog->reject();
+        });
+        keys("Ctrl+S");
+        QCOMPARE(listed.size(), std::size_t{4});  // data, other and the two saved books
+    }
+
+    // Before a calculation the p field holds dashes: the save stops at them
+    // and no workbook is touched.
+    void saveRightAfterAReadTouchesNothing() {
+        openWindowWithBooks();
+        read("data.xlsx", "data", {"b", "e", "2", "8"});
+        const QByteArray before = bytesOf(data_);
+        for (const bool newBook : {false, true}) {
+            QString shown;
+            answerErrorBox(&shown);
+            save("c", "4", [newBook](Tsaveexcelform* dialog) {
+                choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+                if (newBook)
+                    QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                                      Qt::LeftButton);
+            });
+            QCOMPARE(shown, QStringLiteral("'-----' is not a valid floating point value"));
+        }
+        QCOMPARE(bytesOf(data_), before);
+        QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));
+    }
+
+    // ---- the link --------------------------------------------------------------------
+
+    void linkChoiceIsKeptInTheSettings() {
+        open();
+        auto* files = child<QAction>(w_.get(), "LinkFiles1");
+        auto* calc = child<QAction>(w_.get(), "LinkCalc1");
+        auto* openItem = child<QAction>(w_.get(), "OpenWorkbook1");
+        QVERIFY(files->isChecked());
+        QVERIFY(openItem->isEnabled());
+        QCOMPARE(openItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+        QCOMPARE(calc->isEnabled(), calcLinkAvailable());
+        if (!calcLinkAvailable()) QSKIP("built without the Calc link");
+
+        calc->trigger();
+        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        QVERIFY(calc->isChecked() && !files->isChecked());
+        QVERIFY(!openItem->isEnabled());
+        const QSettings settings(QString::fromLatin1(kSettingsOrganization),
+                                 QString::fromLatin1(kSettingsApplication));
+        QCOMPARE(settings.value(QStringLiteral("link/backend")).toString(), QStringLiteral("calc"));
+
+        open();  // the next run starts with the Calc link
+        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        QVERIFY(child<QAction>(w_.get(), "LinkCalc1")->isChecked());
+        QVERIFY(!child<QAction>(w_.get(), "OpenWorkbook1")->isEnabled());
+        child<QAction>(w_.get(), "LinkFiles1")->trigger();
+        QCOMPARE(w_->link(), Tmainform::Link::Files);
+        const QSettings after(QString::fromLatin1(kSettingsOrganization),
+                              QString::fromLatin1(kSettingsApplication));
+        QCOMPARE(after.value(QStringLiteral("link/backend")).toString(), QStringLiteral("files"));
+        QVERIFY(child<QAction>(w_.get(), "OpenWorkbook1")->isEnabled());
+    }
+};
+
+QTEST_MAIN(LinkCommandsTest)
+#include "linkcommands_test.moc"
