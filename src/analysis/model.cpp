@@ -134,13 +134,24 @@ void AnalysisModel::ranking() {
     // 2. The rank table.
     rankgrid_.clear();  // every cell but the unused corner is written below
     rankgrid_.setSize(b + 3, inputgrid_.rowCount());
-    rankgrid_.reserveText(static_cast<std::size_t>(b) * kk * 4 + kk * 24);
+    // Ranks are the halves from 1 to k: each text is made once and shared by
+    // every cell that holds it.
+    rankgrid_.reserveText(kk * 2 * 8 + kk * 24);
+    if (b > 0) {
+        std::string text;
+        for (std::size_t twice = 2; twice <= 2 * kk; ++twice) {
+            text.clear();
+            appendGeneral(text, static_cast<double>(twice) / 2.0, sep_);
+            rankgrid_.addSharedText(text);
+        }
+    }
     rankgrid_.setCell(b + 1, 0, "rank sum");
     rankgrid_.setCell(b + 2, 0, "mean rank");
     for (int c = 1; c <= b; ++c) rankgrid_.setCell(c, 0, inputgrid_.at(c, 0));
     for (int r = 1; r <= k; ++r) {
         rankgrid_.setCell(0, r, inputgrid_.at(0, r));
-        for (int c = 1; c <= b; ++c) rankgrid_.setCellGeneral(c, r, ranks_[index(c, r, k)], sep_);
+        for (int c = 1; c <= b; ++c)
+            rankgrid_.setCellShared(c, r, static_cast<std::size_t>(2 * ranks_[index(c, r, k)]) - 2);
     }
 
     // 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums / b).

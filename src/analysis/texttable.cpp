@@ -34,11 +34,12 @@ void TextTable::compactIfWasteful() {
     if (garbage_ < (1u << 20) || garbage_ * 2 < text_.size()) return;
     std::string fresh;
     fresh.reserve(text_.size() - garbage_);
-    for (Slice& s : cells_) {
-        const std::size_t at = fresh.size();
-        fresh.append(text_, s.offset(), s.length());
-        s = Slice(at, s.length());
-    }
+    for (std::vector<Slice>* slices : {&cells_, &shared_})
+        for (Slice& s : *slices) {
+            const std::size_t at = fresh.size();
+            fresh.append(text_, s.offset(), s.length());
+            s = Slice(at, s.length());
+        }
     text_ = std::move(fresh);
     garbage_ = 0;
 }
@@ -51,7 +52,7 @@ void TextTable::setCell(int col, int row, std::string_view text) {
         return;
     }
     Slice& s = cells_[index(col, row)];
-    if (text.size() <= s.length()) {
+    if (text.size() <= s.length() && shared_.empty()) {
         // The new text fits where the old one was.
         text.copy(text_.data() + s.offset(), text.size());
         garbage_ += s.length() - text.size();
@@ -60,6 +61,13 @@ void TextTable::setCell(int col, int row, std::string_view text) {
     }
     append(s, text);
     compactIfWasteful();
+}
+
+std::size_t TextTable::addSharedText(std::string_view text) {
+    checkSizes(text_.size(), text.size());
+    shared_.emplace_back(text_.size(), text.size());
+    text_.append(text);
+    return shared_.size() - 1;
 }
 
 void TextTable::setCellGeneral(int col, int row, double value, char decimalSeparator) {
@@ -112,6 +120,7 @@ void TextTable::clear() {
     std::fill(cells_.begin(), cells_.end(), Slice());
     text_.clear();
     garbage_ = 0;
+    shared_.clear();
 }
 
 void cleargrid(TextTable& grid) { grid.clear(); }

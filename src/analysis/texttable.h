@@ -51,6 +51,14 @@ public:
     // A number in the general format as the text of cell [col, row].
     void setCellGeneral(int col, int row, double value, char decimalSeparator);
 
+    // Texts that many cells hold (the ranks of a table): each is kept once and
+    // given to cells by its number. Until the table is cleared, cells are then
+    // never rewritten in place, so a shared text cannot change under another cell.
+    std::size_t addSharedText(std::string_view text);
+    void setCellShared(int col, int row, std::size_t shared) {
+        cells_[index(col, row)] = shared_[shared];
+    }
+
     void setColCount(int cols) { setSize(cols, rows_); }
     void setRowCount(int rows) { setSize(cols_, rows); }
     void setSize(int cols, int rows);
@@ -117,6 +125,7 @@ private:
     std::vector<Slice> cells_;  // row by row
     std::string text_;
     std::size_t garbage_ = 0;  // bytes of text_ no cell refers to any more
+    std::vector<Slice> shared_;
 };
 
 void cleargrid(TextTable& grid);
