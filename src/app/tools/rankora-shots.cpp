@@ -16,10 +16,9 @@
 // offscreen platform; then rebuild and commit the PNGs. The pages and
 // windows in data/screenshots come from `--target screenshots` the same way.
 //
-// Each picture is one entry of kHelpShots below. The read and save dialogs'
-// pictures are placeholders until those dialogs exist: replace their entries
-// with functions that build the dialog, fill it in as the help describes and
-// grab it.
+// Each picture is one entry of kHelpShots below. The read and save dialogs
+// are the real ones, over a workbook file holding the example table, filled
+// in as the help describes.
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -37,16 +35,21 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "analysis/numtext.h"
 #include "app/about.h"
 #include "app/disclaimer.h"
 #include "app/helppages.h"
 #include "app/mainform.h"
 #include "app/newversion.h"
 #include "app/versionstore.h"
+#include "excel/dialogs/readexcel.h"
+#include "excel/dialogs/saveexcel.h"
+#include "excel/files/filesbackend.h"
 #include "rankora/version.h"
 
 namespace {
@@ -125,15 +128,54 @@ struct ShownWindow {
     }
 };
 
-QPixmap placeholder(const QString& title, QSize size) {
-    QPixmap pixmap(size);
-    pixmap.fill(QApplication::palette().window().color());
-    QPainter p(&pixmap);
-    p.setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
-    p.drawRect(pixmap.rect().adjusted(0, 0, -1, -1));
-    p.setPen(Qt::black);
-    p.drawText(pixmap.rect(), Qt::AlignCenter | Qt::TextWordWrap,
-               title + QStringLiteral("\n\n(picture of the dialog to come)"));
+// The example table as a workbook file, from cell B1 as the worksheet
+// picture shows it, open in the workbook-files link.
+struct ExampleWorkbook {
+    QTemporaryDir dir;
+    std::shared_ptr<rankora::FilesBackend> files = std::make_shared<rankora::FilesBackend>();
+
+    ExampleWorkbook() {
+        const Block block = exampleTable();
+        const auto rows = static_cast<std::int32_t>(block.size());
+        const auto cols = static_cast<std::int32_t>(block[1].size());
+        rankora::DenseValueBlock values(rows, cols);
+        for (std::int32_t r = 1; r <= rows; ++r)
+            for (std::int32_t c = 1; c <= cols; ++c) {
+                const auto& line = block[static_cast<std::size_t>(r - 1)];
+                if (static_cast<std::size_t>(c) > line.size()) continue;
+                const std::string& text = line[static_cast<std::size_t>(c - 1)];
+                double number = 0.0;
+                if (text.empty()) continue;
+                values.set(r, c,
+                           rankora::tryTextToFloat(text, '.', number)
+                               ? rankora::CellValue::makeNumber(number)
+                               : rankora::CellValue::makeText(text));
+            }
+        files->addBook();
+        files->setNewBookPath(files->activeBook(),
+                              dir.filePath(QStringLiteral("example.xlsx")).toStdString());
+        files->writeRange({2, 1 + cols, 1, rows}, values, "0.000");
+    }
+    rankora::LinkDialogHooks hooks() const {
+        rankora::LinkDialogHooks h;
+        h.openWorkbook = [](const std::string&) {};  // shows the Open… button
+        return h;
+    }
+};
+
+// Shows a dialog, lets it fill its lists, types into its fields and grabs it.
+QPixmap dialogShot(QDialog& dialog,
+                   const std::vector<std::pair<const char*, const char*>>& fields) {
+    dialog.show();
+    settle();
+    for (const auto& [name, text] : fields)
+        dialog.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::fromLatin1(text));
+    // No text cursor in the shot.
+    if (auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("OKbutton"))) ok->setFocus();
+    if (auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("OKbut"))) ok->setFocus();
+    settle();
+    QPixmap pixmap = dialog.grab();
+    dialog.reject();
     return pixmap;
 }
 
@@ -170,10 +212,16 @@ QPixmap worksheetShot() {
     return sheet.grab();
 }
 
+// The read dialog: the example's book and sheet, columns B through M, rows 1
+// through 11, missing values -99.
 QPixmap readDialogShot() {
-    return placeholder(QStringLiteral("Read values from Excel:\nbook, sheet, columns B to M, "
-                                      "rows 1 to 11, missing values -99"),
-                       QSize(360, 300));
+    ExampleWorkbook book;
+    rankora::Treadexcelform dialog(book.files, book.hooks());
+    return dialogShot(dialog, {{"startcolin", "B"},
+                               {"stopcolin", "M"},
+                               {"startrowin", "1"},
+                               {"stoprowin", "11"},
+                               {"missvalin", "-99"}});
 }
 
 QPixmap outputShot() {
@@ -184,9 +232,11 @@ QPixmap outputShot() {
     return shown.page(2);
 }
 
+// The save dialog: a new sheet in the example's book, at column A, row 1.
 QPixmap saveDialogShot() {
-    return placeholder(QStringLiteral("Save results to Excel:\nnew sheet, column A, row 1"),
-                       QSize(360, 260));
+    ExampleWorkbook book;
+    rankora::Tsaveexcelform dialog(book.files, book.hooks());
+    return dialogShot(dialog, {{"colout", "A"}, {"rowout", "1"}});
 }
 
 QPixmap errorBoxShot() {
