@@ -79,7 +79,11 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
     }
     connect(group, &QActionGroup::triggered, this, [this](QAction* item) {
         const Link chosen = item == calcLink_ ? Link::Calc : Link::Files;
-        runCommand([this, chosen] { setLink(chosen); }, NoTable);
+        if (!runCommand([this, chosen] { setLink(chosen); }, NoTable)) {
+            // The menu shows the link in use.
+            filesLink_->setChecked(link_ == Link::Files);
+            calcLink_->setChecked(link_ == Link::Calc);
+        }
     });
 
     // The link of the last run; the settings are written only when the user
@@ -203,6 +207,10 @@ void Tmainform::SavetoExcel1Click() {
     { const ReportBlock check(model_, date, kVersion); }
     SaveRequest request = dialog.saveRequest();
     request.date = date;
+    if (!request.newBook && request.book.empty())
+        throw Error("No book is named: choose the workbook to save into, or \"new book\"");
+    if (!request.newSheet && request.sheet.empty())
+        throw Error("No sheet is named: choose the sheet to write into, or \"new sheet\"");
 
     std::string newBookFile;
     if (files_ && request.newBook) {

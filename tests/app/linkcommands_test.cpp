@@ -365,6 +365,20 @@ class LinkCommandsTest : public QObject {
     // Into an existing sheet: the warning shows, the rectangle is overwritten.
     void savesIntoAnExistingSheet() {
         readAndCalculate();
+        // No sheet named: refused before anything is written.
+        const QByteArray before = bytesOf(data_);
+        QString shown;
+        answerErrorBox(&shown);
+        save("b", "3", [&](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newsheetcheck")),
+                              Qt::LeftButton);
+            dialog->sheetbox()->setEditText({});
+        });
+        QCOMPARE(shown, QStringLiteral("No sheet is named: choose the sheet to write into, or "
+                                       "\"new sheet\""));
+        QCOMPARE(bytesOf(data_), before);
+
         bool warned = false;
         save("b", "3", [&](Tsaveexcelform* dialog) {
             choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
