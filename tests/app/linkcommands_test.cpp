@@ -500,6 +500,51 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(after.value(QStringLiteral("link/backend")).toString(), QStringLiteral("files"));
         QVERIFY(child<QAction>(w_.get(), "OpenWorkbook1")->isEnabled());
     }
+
+    // ---- over a running Calc (run by scripts/office-test.sh) -----------------------
+
+    void readCalculateAndSaveOverCalc() {
+        if (!calcLinkAvailable()) QSKIP("built without the Calc link");
+        if (qEnvironmentVariableIsEmpty(kCalcConnectVariable))
+            QSKIP("needs a listening office: scripts/office-test.sh BUILD");
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .setValue(QStringLiteral("link/backend"), QStringLiteral("calc"));
+        open();
+        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        // A document holding the table, made through the link itself, and a
+        // second one after it, so the table's is not the current document.
+        TExcelcom com(w_->excelcom().sharedBackend());
+        com.AddBook();
+        com.AttachActive();
+        const std::string book = com.currentWorkbook();
+        const std::string sheet = com.currentWorksheet();
+        DenseValueBlock table(static_cast<std::int32_t>(kTable.size()), 4);
+        for (std::size_t r = 0; r < kTable.size(); ++r)
+            for (std::size_t c = 0; c < 4; ++c)
+                table.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
+                          cellOf(kTable[r][c]));
+        com.WriteRange(2, 5, 2, 8, table);
+        com.AddBook();
+
+        read(book.c_str(), sheet.c_str(), {"b", "e", "2", "8"});
+        QCOMPARE(w_->model().ncols(), 3);
+        QCOMPARE(w_->model().nrows(), 6);
+        QCOMPARE(w_->model().inputgrid().cell(2, 3), std::string(" 12 "));
+        calculate();
+        save("c", "4", [&](Tsaveexcelform* dialog) {
+            QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("openbut"))->isVisible());
+            choose(dialog->booksbox(), QString::fromStdString(book));
+        });
+        // On a new sheet after the last one of the table's document.
+        com.ActivateBook(book);
+        com.AttachActive();
+        QVERIFY(com.currentWorksheet() != sheet);
+        const DenseValueBlock block = com.ReadRange(3, 3, 4, 5);
+        QCOMPARE(text(block.ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
+    }
 };
 
 QTEST_MAIN(LinkCommandsTest)
