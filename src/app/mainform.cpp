@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include <QApplication>
+#include <utility>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -329,7 +330,9 @@ bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
     try {
         handOverInputs();
         command();
-        showModel(tables);
+        // A command that changed nothing (a cancelled dialog) leaves the
+        // tables as they are, their current cell and scroll position included.
+        if (!std::exchange(unchanged_, false)) showModel(tables);
         return true;
     } catch (const CellConversionError& error) {
         showModel(tables);

@@ -50,6 +50,7 @@ class Tmainform : public QMainWindow {
     // reset (the others keep their scroll position and current cell).
     enum Table { NoTable = 0, InputTable = 1, RankTable = 2, ComparisonTable = 4, AllTables = 7 };
     bool runCommand(const std::function<void()>& command, int tables = AllTables);
+    bool unchanged_ = false;  // set by a command that ended without changing anything
 
     // Shows the model's current state: the given tables, the result fields
     // and the inputs.

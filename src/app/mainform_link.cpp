@@ -154,7 +154,10 @@ void Tmainform::OpenWorkbook1Click() {
 
 void Tmainform::ReadExcel1Click() {
     Treadexcelform dialog(backend_, linkDialogHooks(), this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted) {
+        unchanged_ = true;
+        return;
+    }
     // The range is checked before the tables change.
     const ReadRequest request = dialog.readRequest();
     if (request.sheet.empty())
