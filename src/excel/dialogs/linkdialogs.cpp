@@ -1,5 +1,9 @@
 #include "excel/dialogs/linkdialogs.h"
 
+#include "excel/dialogs/dialogparts.h"
+
+#include <QTimer>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
@@ -105,6 +109,26 @@ QString askWorkbookFile(QWidget* parent) {
                                                       lastFolder, workbookFileFilter());
     if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
     return path;
+}
+
+LinkDialog::LinkDialog(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks,
+                       QWidget* parent)
+    : QDialog(parent), hooks_(std::move(hooks)), link_(std::move(backend)) {}
+
+void LinkDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (opened_) return;
+    opened_ = true;
+    centreOnScreen(this);
+    QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void LinkDialog::guarded(const std::function<void()>& steps) {
+    try {
+        steps();
+    } catch (const std::exception& error) {
+        showLinkError(this, hooks_, QString::fromUtf8(error.what()));
+    }
 }
 
 }  // namespace rankora

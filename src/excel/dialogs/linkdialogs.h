@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "excel/excelcom.h"
 
 class QComboBox;
 class QLineEdit;
@@ -25,6 +29,29 @@ struct LinkDialogHooks {
     std::function<void(QWidget* parent)> showHelp;
     // Shows an error in the program's error box; empty: a plain message box.
     std::function<void(QWidget* parent, const QString& text)> showError;
+};
+
+// The frame the read and save dialogs share: their own TExcelcom over the
+// window's spreadsheet, the window's services, and the first showing:
+// centred, then, once on screen (so an error box shows over it), FormActivate.
+class LinkDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // Fills the lists when the dialog opens.
+    virtual void FormActivate() = 0;
+
+  protected:
+    LinkDialog(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks, QWidget* parent);
+    void showEvent(QShowEvent* event) override;
+    // Runs a handler's steps; an error is shown in the error box.
+    void guarded(const std::function<void()>& steps);
+
+    LinkDialogHooks hooks_;
+    TExcelcom link_;  // the dialog's own component: Excelin or Excelout
+
+  private:
+    bool opened_ = false;
 };
 
 // The wait cursor for as long as it lives: set while a spreadsheet transfer

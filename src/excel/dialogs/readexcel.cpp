@@ -18,7 +18,7 @@ namespace rankora {
 
 Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks,
                                QWidget* parent)
-    : QDialog(parent), hooks_(std::move(hooks)), Excelin_(std::move(backend)) {
+    : LinkDialog(std::move(backend), std::move(hooks), parent) {
     setObjectName(QStringLiteral("readexcelform"));
     setWindowTitle(QStringLiteral("Read values from Excel"));
     setLinkDialogFlags(this);
@@ -84,23 +84,6 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     connect(sheetbox_, &QComboBox::textActivated, this, [this] { startcolin_->setFocus(); });
 }
 
-void Treadexcelform::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (opened_) return;
-    opened_ = true;
-    centreOnScreen(this);
-    // Once the dialog is on screen, so an error box shows over it.
-    QTimer::singleShot(0, this, &Treadexcelform::FormActivate);
-}
-
-void Treadexcelform::guarded(const std::function<void()>& steps) {
-    try {
-        steps();
-    } catch (const std::exception& error) {
-        showLinkError(this, hooks_, QString::fromUtf8(error.what()));
-    }
-}
-
 void Treadexcelform::FormActivate() {
     guarded([this] {
         readbooks();
@@ -111,13 +94,13 @@ void Treadexcelform::FormActivate() {
 
 void Treadexcelform::readbooks() {
     const BusyCursor busy;
-    fillFromLink(booksbox_, [this](ComboList& list) { Excelin_.ListBooks(list); });
+    fillFromLink(booksbox_, [this](ComboList& list) { link_.ListBooks(list); });
 }
 
 void Treadexcelform::readsheets() {
     {
         const BusyCursor busy;
-        fillFromLink(sheetbox_, [this](ComboList& list) { Excelin_.ListSheets(list); });
+        fillFromLink(sheetbox_, [this](ComboList& list) { link_.ListSheets(list); });
     }
     startcolin_->setFocus();
 }
@@ -126,7 +109,7 @@ void Treadexcelform::bookChosen(const QString& name) {
     guarded([&] {
         {
             const BusyCursor busy;
-            Excelin_.ActivateBook(name.toStdString());
+            link_.ActivateBook(name.toStdString());
         }
         readsheets();
     });

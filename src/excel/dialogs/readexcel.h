@@ -23,7 +23,7 @@ class SpreadsheetBackend;
 // spreadsheet, fills the two lists when the dialog opens; choosing a book
 // makes it the active book and lists its sheets. The dialog reads no cell:
 // the window takes the accepted values through readRequest().
-class Treadexcelform : public QDialog {
+class Treadexcelform : public LinkDialog {
     Q_OBJECT
 
   public:
@@ -38,10 +38,10 @@ class Treadexcelform : public QDialog {
 
     QComboBox* booksbox() const { return booksbox_; }
     QComboBox* sheetbox() const { return sheetbox_; }
-    TExcelcom& Excelin() { return Excelin_; }
+    TExcelcom& Excelin() { return link_; }
 
     // --- handlers ---------------------------------------------------------------
-    void FormActivate();
+    void FormActivate() override;
     void readbooks();
     void readsheets();
     void col_rowinChange(QLineEdit* sender);
@@ -50,18 +50,11 @@ class Treadexcelform : public QDialog {
     void helpbutClick();
     void openbutClick();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
 
   private:
-    // Runs a handler's steps; an error is shown in the error box.
-    void guarded(const std::function<void()>& steps);
     // The user chose a book: it becomes the active book, its sheets listed.
     void bookChosen(const QString& name);
 
-    LinkDialogHooks hooks_;
-    TExcelcom Excelin_;
-    bool opened_ = false;
 
     QLineEdit* startcolin_ = nullptr;
     QLineEdit* stopcolin_ = nullptr;

@@ -16,7 +16,7 @@ namespace rankora {
 
 Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks,
                                QWidget* parent)
-    : QDialog(parent), hooks_(std::move(hooks)), Excelout_(std::move(backend)) {
+    : LinkDialog(std::move(backend), std::move(hooks), parent) {
     setObjectName(QStringLiteral("saveexcelform"));
     setWindowTitle(QStringLiteral("Save test results to Excel"));
     setLinkDialogFlags(this);
@@ -88,22 +88,6 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     connect(sheetbox_, &QComboBox::textActivated, this, [this] { colout_->setFocus(); });
 }
 
-void Tsaveexcelform::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (opened_) return;
-    opened_ = true;
-    centreOnScreen(this);
-    QTimer::singleShot(0, this, &Tsaveexcelform::FormActivate);
-}
-
-void Tsaveexcelform::guarded(const std::function<void()>& steps) {
-    try {
-        steps();
-    } catch (const std::exception& error) {
-        showLinkError(this, hooks_, QString::fromUtf8(error.what()));
-    }
-}
-
 void Tsaveexcelform::FormActivate() {
     // The sheet list is filled although it stays disabled while "new sheet" is on.
     guarded([this] {
@@ -115,18 +99,18 @@ void Tsaveexcelform::FormActivate() {
 
 void Tsaveexcelform::readbooks() {
     const BusyCursor busy;
-    fillFromLink(booksbox_, [this](ComboList& list) { Excelout_.ListBooks(list); });
+    fillFromLink(booksbox_, [this](ComboList& list) { link_.ListBooks(list); });
 }
 
 void Tsaveexcelform::readsheets() {
     const BusyCursor busy;
-    fillFromLink(sheetbox_, [this](ComboList& list) { Excelout_.ListSheets(list); });
+    fillFromLink(sheetbox_, [this](ComboList& list) { link_.ListSheets(list); });
 }
 
 void Tsaveexcelform::bookChosen(const QString& name) {
     guarded([&] {
         const BusyCursor busy;
-        Excelout_.ActivateBook(name.toStdString());
+        link_.ActivateBook(name.toStdString());
         readsheets();
     });
 }

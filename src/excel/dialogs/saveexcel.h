@@ -24,7 +24,7 @@ class SpreadsheetBackend;
 // the two lists; choosing a book makes it the active book and lists its
 // sheets. The dialog writes nothing: the window takes the accepted choices
 // through saveRequest().
-class Tsaveexcelform : public QDialog {
+class Tsaveexcelform : public LinkDialog {
     Q_OBJECT
 
   public:
@@ -39,10 +39,10 @@ class Tsaveexcelform : public QDialog {
 
     QComboBox* booksbox() const { return booksbox_; }
     QComboBox* sheetbox() const { return sheetbox_; }
-    TExcelcom& Excelout() { return Excelout_; }
+    TExcelcom& Excelout() { return link_; }
 
     // --- handlers ---------------------------------------------------------------
-    void FormActivate();
+    void FormActivate() override;
     void readbooks();
     void readsheets();
     void newbookcheckClick();
@@ -52,19 +52,12 @@ class Tsaveexcelform : public QDialog {
     void cancelbutClick();
     void openbutClick();
 
-  protected:
-    void showEvent(QShowEvent* event) override;
-
   private:
-    void guarded(const std::function<void()>& steps);
     // The user chose a book: it becomes the active book, its sheets listed.
     void bookChosen(const QString& name);
     // "new sheet" switched on from code: its handler runs when it was off.
     void forceNewSheet();
 
-    LinkDialogHooks hooks_;
-    TExcelcom Excelout_;
-    bool opened_ = false;
 
     QLabel* sheetwarning_ = nullptr;
     QLineEdit* colout_ = nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "excel/conversions.h"
 #include "stats/error.h"
 
 namespace rankora::files {
@@ -178,16 +179,6 @@ bool parseRangeRef(std::string_view text, CellRange& range) {
 
 namespace {
 
-std::string letters(std::int32_t column) {
-    std::string out;
-    while (column > 0) {
-        const int rem = (column - 1) % 26;
-        out.insert(out.begin(), static_cast<char>('A' + rem));
-        column = (column - 1) / 26;
-    }
-    return out;
-}
-
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -254,9 +245,9 @@ bool isHexEscape(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string rangeRef(const CellRange& range) {
-    std::string a = letters(range.firstCol) + std::to_string(range.firstRow);
+    std::string a = cellAddress(range.firstCol, range.firstRow);
     if (range.firstCol == range.lastCol && range.firstRow == range.lastRow) return a;
-    return a + ":" + letters(range.lastCol) + std::to_string(range.lastRow);
+    return a + ":" + cellAddress(range.lastCol, range.lastRow);
 }
 
 std::string decodeOoxmlEscapes(std::string_view text) {
