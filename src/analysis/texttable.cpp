@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "analysis/numtext.h"
 #include "stats/error.h"
 
 namespace rankora {
@@ -68,15 +67,6 @@ std::size_t TextTable::addSharedText(std::string_view text) {
     shared_.emplace_back(text_.size(), text.size());
     text_.append(text);
     return shared_.size() - 1;
-}
-
-void TextTable::setCellGeneral(int col, int row, double value, char decimalSeparator) {
-    Slice& s = cells_[index(col, row)];
-    garbage_ += s.length();
-    const std::size_t at = text_.size();
-    appendGeneral(text_, value, decimalSeparator);
-    checkSizes(at, text_.size() - at);
-    s = Slice(at, text_.size() - at);
 }
 
 void TextTable::setSize(int cols, int rows) {

@@ -48,9 +48,6 @@ public:
         return {text_.data() + s.offset(), s.length()};
     }
     void setCell(int col, int row, std::string_view text);
-    // A number in the general format as the text of cell [col, row].
-    void setCellGeneral(int col, int row, double value, char decimalSeparator);
-
     // Texts that many cells hold (the ranks of a table): each is kept once and
     // given to cells by its number. Until the table is cleared, cells are then
     // never rewritten in place, so a shared text cannot change under another cell.
