@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <QStringBuilder>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
+#include <cstdlib>
 
 #include "app/gridmodel.h"
 #include "app/tabtext.h"
@@ -197,12 +199,30 @@ void GridTableView::resizeEvent(QResizeEvent* event) {
 }
 
 bool GridTableView::eventFilter(QObject* watched, QEvent* event) {
-    // The wheel over a fixed line scrolls the table.
-    if (event->type() == QEvent::Wheel && watched != viewport()) {
-        QApplication::sendEvent(viewport(), event);
+    // The wheel over a fixed line scrolls the table. Only the overlays'
+    // viewports are meant: this view watches its own scroll bars too (as every
+    // scroll area does), and a wheel event handed to a bar must pass. The
+    // event goes to the bar as a copy, which Qt does not hand on to a parent
+    // when the bar is at its end and ignores it.
+    if (event->type() == QEvent::Wheel && isOverlayViewport(watched)) {
+        const auto* wheel = static_cast<const QWheelEvent*>(event);
+        const QPoint angle = wheel->angleDelta();
+        QScrollBar* bar = std::abs(angle.x()) > std::abs(angle.y()) ? horizontalScrollBar()
+                                                                    : verticalScrollBar();
+        QWheelEvent copy(wheel->position(), wheel->globalPosition(), wheel->pixelDelta(), angle,
+                         wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
+                         wheel->source(), wheel->pointingDevice());
+        QApplication::sendEvent(bar, &copy);
+        event->accept();
         return true;
     }
     return QTableView::eventFilter(watched, event);
+}
+
+bool GridTableView::isOverlayViewport(const QObject* object) const {
+    for (const FrozenPart* part : {top_, left_, corner_})
+        if (part != nullptr && object == part->viewport()) return true;
+    return false;
 }
 
 void GridTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {

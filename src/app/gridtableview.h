@@ -54,6 +54,7 @@ class GridTableView : public QTableView {
   private:
     friend class GridDelegate;
     void layoutOverlays();
+    bool isOverlayViewport(const QObject* object) const;
     void syncSections();
     int frozenWidth() const;
     int frozenHeight() const;

@@ -11,12 +11,15 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <memory>
 
 #include "app/gridtableview.h"
@@ -470,6 +473,62 @@ class MainformTest : public QObject {
         QCOMPARE(shown,
                  QStringLiteral("The pasted text needs a table larger than the program can hold."));
         QCOMPARE(results(), before);
+    }
+
+    // ---- the wheel ---------------------------------------------------------------------
+
+    // Turns the wheel once at a point of a table's viewport, delivered as the
+    // platform delivers it: a spontaneous event to the window, which hands it
+    // to the widget under the pointer.
+    void wheelAt(GridTableView* view, QPoint point, int delta, Qt::KeyboardModifiers mods) {
+        const QPoint inWindow = view->viewport()->mapTo(w_.get(), point);
+        QWheelEvent event(QPointF(inWindow), QPointF(w_->mapToGlobal(inWindow)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(w_->windowHandle(), &event);
+    }
+
+    void wheelOverEveryPartOfEveryTable() {
+        open();
+        // A table larger than the view, whose rows order alike in every column:
+        // the ranks, and a comparison of all 300 rows, are as large.
+        QString clip = QStringLiteral("id");
+        for (int c = 1; c <= 60; ++c) clip += QStringLiteral("\tblock %1").arg(c);
+        for (int r = 1; r <= 300; ++r) {
+            clip += QStringLiteral("\ngroup %1").arg(r);
+            for (int c = 1; c <= 60; ++c) clip += QStringLiteral("\t%1").arg(r * 10 + c % 3);
+        }
+        pasteAt(0, 0, clip);
+        clickMenuBar("Calculate1");
+        QCOMPARE(text("mulcomplabel"), QStringLiteral("Multiple Comparison of Rows:"));
+
+        const struct {
+            int page;
+            const char* table;
+        } tables[] = {{0, "inputgrid"}, {1, "rankgrid"}, {2, "multigrid"}};
+        for (const auto& [page, table] : tables) {
+            showPage(page);
+            GridTableView* view = grid(table);
+            const int fixedW = view->columnWidth(0) + (page == 2 ? view->columnWidth(1) : 0);
+            const int fixedH = view->rowHeight(0) + (page == 2 ? view->rowHeight(1) : 0);
+            const QRect vp = view->viewport()->rect();
+            const QPoint parts[] = {{fixedW / 2, fixedH / 2},          // corner
+                                    {vp.width() / 2, fixedH / 2},      // fixed row
+                                    {fixedW / 2, vp.height() / 2},     // fixed column
+                                    {vp.width() / 2, vp.height() / 2}};  // cells
+            for (const bool atEnd : {false, true}) {
+                for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()})
+                    bar->setValue(atEnd ? bar->maximum() : bar->minimum());
+                for (const QPoint& part : parts)
+                    for (const int delta : {-120, 120})
+                        for (const auto mods : {Qt::NoModifier, Qt::ShiftModifier})
+                            wheelAt(view, part, delta, mods);
+            }
+            // The wheel down over the fixed column scrolls the cells.
+            view->verticalScrollBar()->setValue(0);
+            wheelAt(view, parts[2], -120, Qt::NoModifier);
+            QVERIFY2(view->verticalScrollBar()->value() > 0, table);
+        }
     }
 
     // ---- errors ----------------------------------------------------------------------
