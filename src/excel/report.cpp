@@ -46,6 +46,16 @@ CellValue ReportBlock::at(std::int32_t row, std::int32_t col) const {
     const std::string t = text(row - 1, col - 1);
     if (row - 1 < 11) return t.empty() ? CellValue{} : CellValue::makeText(t);
     if (t.empty()) return {};
+    // A mean rank is written as its exact value: the cell's three-decimal
+    // format shows 1.625, where the two-decimal text would read 1.630.
+    const std::int32_t r = row - 12;  // grid row of the comparison table
+    const std::int32_t c = col - 1;
+    const int shown = r == 1 && c >= 2 ? c - 2 : (c == 1 && r >= 2 ? r - 2 : -1);
+    const ComparisonGrid& grid = model_.multigrid();
+    if (shown >= 0 && shown < grid.dataRows() && model_.ncols() > 0) {
+        const auto input = static_cast<std::size_t>(grid.order()[static_cast<std::size_t>(shown)]);
+        return CellValue::makeNumber(grid.rankSums()[input] / model_.ncols());
+    }
     return texttovariant(t, model_.decimalSeparator());
 }
 

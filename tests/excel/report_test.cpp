@@ -57,7 +57,10 @@ TEST(ReportBlock, LayoutWithComparison) {
 }
 
 TEST(ReportBlock, WithoutComparisonEverythingElseIsEmpty) {
-    const AnalysisModel m = fiveRows("0");
+    AnalysisModel m;  // p 0.7901
+    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "3", "2"}, {"y", "2", "2", "1"}, {"z", "3", "1", "3"}},
+                std::nullopt);
+    m.calculateClick();
     ASSERT_FALSE(m.comparisonCurrent());
     const ReportBlock block(m, "d", "2014.1");
     EXPECT_EQ(block.at(9, 1), CellValue::makeText("NO MULTIPLE COMPARISON OF GROUPS "));
@@ -83,6 +86,26 @@ TEST(ReportBlock, FewerThanTwoRowsWidensToFourColumns) {
     EXPECT_EQ(block.rows(), 16);
     EXPECT_EQ(block.cols(), 4);
     EXPECT_EQ(block.at(1, 4), CellValue::makeText("version:2014.1"));
+}
+
+// The mean ranks of the comparison table are numbers at full precision; their
+// texts keep two decimals.
+TEST(ReportBlock, MeanRanksKeepTheirExactValue) {
+    AnalysisModel m;  // rank sums 13, 11 and 24 over 8 blocks: mean ranks 1.625, 1.375, 3
+    m.loadTable({{"", "1", "2", "3", "4", "5", "6", "7", "8"},
+                 {"a", "1", "1", "1", "2", "2", "2", "2", "2"},
+                 {"b", "2", "2", "2", "1", "1", "1", "1", "1"},
+                 {"c", "9", "9", "9", "9", "9", "9", "9", "9"}},
+                std::nullopt);
+    m.setInputalpha("0.2");
+    m.calculateClick();
+    ASSERT_TRUE(m.comparisonCurrent());
+    const ReportBlock block(m, "d", "2014.1");
+    EXPECT_EQ(block.text(13, 1), "1.63");
+    EXPECT_EQ(block.at(14, 2), CellValue::makeNumber(1.625));  // down the second column
+    EXPECT_EQ(block.at(13, 3), CellValue::makeNumber(1.625));  // along the second row
+    EXPECT_EQ(block.at(13, 4), CellValue::makeNumber(1.375));
+    EXPECT_EQ(block.at(16, 2), CellValue::makeNumber(3.0));
 }
 
 TEST(ReportBlock, RefusedBeforeAnyCalculation) {
