@@ -87,6 +87,9 @@ void AnalysisModel::clearinterface() {
     cleargrid(rankgrid_);
     cleargrid(multigrid_);
     comparisonCurrent_ = false;
+    hasResults_ = false;
+    // The critical difference belongs to the comparison table it was found for.
+    critdifflabel_ = kCriticalDifferenceDashes;
     t2value_ = kDashes;
     dfnr1_ = kDashes;
     dfnr2_ = kDashes;
@@ -105,6 +108,8 @@ void AnalysisModel::ranking() {
     const std::size_t rankCount = (static_cast<std::size_t>(b) + 2) * (kk + 1);
     if (ranks_.size() != rankCount) ranks_.assign(rankCount, 0.0);
     std::vector<double>& ranks = ranks_;
+    // Columns whose values are all equal carry no ordering of the rows.
+    int tiedColumns = 0;
     {
         std::vector<Keyed> column(kk);
         std::vector<Keyed> spare;
@@ -119,6 +124,7 @@ void AnalysisModel::ranking() {
             // Midranks: a value's rank is 1 + (number of smaller values) +
             // (number of other equal values) / 2, equality being exact.
             sortKeyed(column, spare);
+            if (kk == 0 || column.front().key == column.back().key) ++tiedColumns;
             double* out = &ranks[index(c, 0, k)];
             for (std::size_t s = 0; s < kk;) {
                 std::size_t e = s;
@@ -203,11 +209,16 @@ void AnalysisModel::ranking() {
 
     // 5. The overall test.
     double p;
-    if (a1 == b1) {
+    const bool allTied = tiedColumns == b;
+    if (allTied || a1 == b1) {
         // Every column orders the rows alike: p is the chance that b random
-        // orderings of k rows coincide, (1/k!)^(b-1).
+        // orderings of k rows coincide, (1/k!)^(b-1). When every column is tied
+        // throughout (A1 = C1) there is no ordering at all, and nothing speaks
+        // against the rows being alike: p is 1.
         t2value_ = kSameOrder;
-        if (k <= 170) {
+        if (allTied) {
+            p = 1.0;
+        } else if (k <= 170) {
             double kfact = 1.0;
             for (int i = 1; i <= k; ++i) kfact *= i;
             p = std::exp((b - 1) * std::log(1.0 / kfact));
@@ -238,6 +249,7 @@ void AnalysisModel::ranking() {
         mulcomplabel_ = kNoComparison;
         multigridVisible_ = false;
         comparisonCurrent_ = false;
+        critdifflabel_ = kCriticalDifferenceDashes;
         return;
     }
     if (df2 > std::numeric_limits<std::uint32_t>::max())
@@ -270,9 +282,25 @@ void AnalysisModel::SortMultiGrid() {
 }
 
 void AnalysisModel::calculateClick() {
-    alpha_ = textToFloat(inputalpha_, sep_);
-    ranking();
-    if (sortOrder_ == 1) SortMultiGrid();
+    // alpha first: a text the test cannot use changes nothing.
+    double alpha;
+    if (!tryTextToFloat(inputalpha_, sep_, alpha)) throw FieldError(notAFloatMessage(inputalpha_), "alpha");
+    if (!(alpha > 0.0 && alpha < 1.0))
+        throw FieldError("alpha must lie between 0 and 1 (exclusive), not " + inputalpha_, "alpha");
+    alpha_ = alpha;
+    resultsRevision_ = inputRevision_ - 1;  // out of date until the test has run to its end
+    try {
+        ranking();
+        if (sortOrder_ == 1) SortMultiGrid();
+    } catch (const CellConversionError&) {
+        throw;  // nothing was written
+    } catch (...) {
+        hasResults_ = true;  // the results written before the failure stay, out of date
+        throw;
+    }
+    hasResults_ = true;
+    resultsRevision_ = inputRevision_;
+    resultsAlpha_ = inputalpha_;
 }
 
 void AnalysisModel::SortMultipleRGClick(int item) {
@@ -283,6 +311,36 @@ void AnalysisModel::SortMultipleRGClick(int item) {
         SortMultiGrid();
 }
 
+void AnalysisModel::startNewInput() {
+    ++inputRevision_;
+    hasResults_ = false;
+    substituted_.clear();
+    substitutedCount_ = 0;
+}
+
+bool AnalysisModel::isSubstituted(int col, int row) const {
+    if (substituted_.empty() || col < 1 || row < 1 || col >= substitutedCols_ ||
+        row >= inputgrid_.rowCount() || col >= inputgrid_.colCount())
+        return false;
+    const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(substitutedCols_) +
+                          static_cast<std::size_t>(col);
+    return i < substituted_.size() && substituted_[i] && inputgrid_.at(col, row) == substitute_;
+}
+
+std::string AnalysisModel::cellPlace(int col, int row) const {
+    auto quoted = [](std::string_view id) {
+        // A long identifier is cut, at a character's start.
+        constexpr std::size_t kLongest = 60;
+        if (id.size() <= kLongest) return "'" + std::string(id) + "'";
+        std::size_t cut = kLongest;
+        while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+        return "'" + std::string(id.substr(0, cut)) + "…'";
+    };
+    std::string place = "row " + quoted(inputgrid_.at(0, row)) + " (" + std::to_string(row) + ")";
+    place += ", column " + quoted(inputgrid_.at(col, 0)) + " (" + std::to_string(col) + ")";
+    return place;
+}
+
 void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute) {
     const int cols = block.colCount();
     const int rows = block.rowCount();
@@ -290,11 +348,24 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
         throw Error("A table needs at least two rows and two columns: the first row holds the "
                     "column identifiers and the first column the row identifiers");
     clearinterface();
+    startNewInput();
     if (substitute) {
         missvals_ = *substitute;
+        substitute_ = *substitute;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-                if (isBlankText(block.at(c, r))) block.setCell(c, r, missvals_);
+                if (isBlankText(block.at(c, r))) {
+                    block.setCell(c, r, missvals_);
+                    if (r == 0 || c == 0) continue;  // identifiers are not ranked
+                    if (substituted_.empty())
+                        substituted_.assign(static_cast<std::size_t>(cols) *
+                                                static_cast<std::size_t>(rows),
+                                            false);
+                    substituted_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
+                                 static_cast<std::size_t>(c)] = true;
+                    ++substitutedCount_;
+                }
+        substitutedCols_ = cols;
     }
     block.setFixedCols(1);
     block.setFixedRows(1);
@@ -321,6 +392,7 @@ void AnalysisModel::newTable(std::int32_t dataRows, std::int32_t dataCols) {
     if (dataRows < 1 || dataCols < 1)
         throw Error("A table needs at least one data row and one data column");
     clearinterface();
+    startNewInput();
     inputgrid_.setSize(dataCols + 1, dataRows + 1);
     for (int c = 1; c <= dataCols; ++c) inputgrid_.setCell(c, 0, "C" + std::to_string(c));
     for (int r = 1; r <= dataRows; ++r) inputgrid_.setCell(0, r, "R" + std::to_string(r));

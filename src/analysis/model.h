@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/comparisongrid.h"
@@ -29,7 +30,24 @@ private:
     int row_;
 };
 
+// A field of the window that holds a text the command cannot use. The text
+// is the message shown; field() names the field ("alpha").
+class FieldError : public Error {
+public:
+    FieldError(const std::string& message, std::string field)
+        : Error(message), field_(std::move(field)) {}
+    const std::string& field() const { return field_; }
+
+private:
+    std::string field_;
+};
+
 inline constexpr const char* kDashes = "-----";
+inline constexpr const char* kCriticalDifferenceDashes = "-------------";
+inline constexpr const char* kResultsOutOfDate =
+    "The table has changed since this calculation: press calculate.";
+inline constexpr const char* kCalculateFirst =
+    "Calculate first: the results do not belong to the table as it is now.";
 inline constexpr const char* kSameOrder = "all row have the same order";
 inline constexpr const char* kComparisonMade = "Multiple Comparison of Rows:";
 inline constexpr const char* kNoComparison = "No Multiple Comparison of Rows";
@@ -81,6 +99,31 @@ public:
     // cleared the tables since: the comparison table holds the current data.
     bool comparisonCurrent() const { return comparisonCurrent_; }
 
+    // --- whether the results belong to the data -------------------------------
+    // The rank table and the result fields hold the results of a calculation
+    // (none after a read, a new table or a paste of a whole table).
+    bool hasResults() const { return hasResults_; }
+    // The results are those of the input table and the alpha text as they are
+    // now: no edit, paste, read or new table since, no other alpha text, and
+    // the last calculation did not fail.
+    bool resultsCurrent() const {
+        return hasResults_ && resultsRevision_ == inputRevision_ && resultsAlpha_ == inputalpha_;
+    }
+    // Says that the input table was changed from outside the model (a cell
+    // edited in the window): the results no longer belong to it.
+    void markInputChanged() { ++inputRevision_; }
+
+    // Cells whose source cell was empty and now hold the substitute of the
+    // read or paste that filled the table; a cell stops counting as substituted
+    // once it holds another text.
+    bool isSubstituted(int col, int row) const;
+    // How many data cells hold the substitute of the last read or paste.
+    std::size_t substitutedCount() const { return substitutedCount_; }
+
+    // Where a data cell lies, for the second line of an error: "row 'N high'
+    // (3), column 'Farm 03' (4)", from the identifiers and the positions.
+    std::string cellPlace(int col, int row) const;
+
     // Sets the data counts and sizes the working storage for them, as an
     // accepted read does.
     void setCounts(std::int32_t ncols, std::int32_t nrows);
@@ -98,9 +141,11 @@ public:
     // not hold a comparison of the current data.
     void SortMultiGrid();
     // The calculate command: alpha from the alpha field, the rank test, and the
-    // ordering when "sort by mean rank" is selected. Throws rankora::Error; a
-    // failure on an input cell (CellConversionError) leaves every table and
-    // field as it was.
+    // ordering when "sort by mean rank" is selected. Throws rankora::Error. An
+    // alpha that is not a number, or not between 0 and 1 (exclusive), is
+    // refused (FieldError) before anything changes; a failure on an input
+    // cell (CellConversionError) leaves every table and field as it was. A
+    // failed calculation leaves the results out of date.
     void calculateClick();
     // The order radio group changed to item: 0 recalculates, 1 orders.
     void SortMultipleRGClick(int item);
@@ -145,6 +190,20 @@ private:
     double a1_ = 0.0;
     double b1_ = 0.0;
     bool comparisonCurrent_ = false;
+
+    bool hasResults_ = false;
+    std::uint64_t inputRevision_ = 0;
+    std::uint64_t resultsRevision_ = 0;
+    std::string resultsAlpha_;
+    // One flag per cell of the input table, row by row; empty when no cell
+    // was substituted.
+    std::vector<bool> substituted_;
+    int substitutedCols_ = 0;  // the table's width when the flags were set
+    std::string substitute_;
+    std::size_t substitutedCount_ = 0;
+
+    // A new table in the input grid: no results, no substitutes.
+    void startNewInput();
 };
 
 // True when a text is empty once leading and trailing blanks and control

@@ -77,15 +77,23 @@ TEST(Calculate, ExampleWithComparison) {
                 << i << "," << j;
 }
 
-TEST(Calculate, ExampleWithoutComparisonKeepsCriticalDifference) {
+// Without a comparison the critical difference shows its dashes: it belongs
+// to the comparison table, which is hidden.
+TEST(Calculate, ExampleWithoutComparisonDashesTheCriticalDifference) {
     AnalysisModel m = modelWith(kExample, "0.1");
     m.calculateClick();
     m.setInputalpha("0.05");
     m.calculateClick();
     EXPECT_EQ(m.mulcomplabel(), "No Multiple Comparison of Rows");
     EXPECT_FALSE(m.multigridVisible());
-    EXPECT_EQ(m.critdifflabel(), "1.0494");
+    EXPECT_EQ(m.critdifflabel(), "-------------");
     EXPECT_EQ(m.multigrid().cell(2, 4), "  *  ");  // cells kept while hidden
+    // So does a new table.
+    m.setInputalpha("0.1");
+    m.calculateClick();
+    EXPECT_EQ(m.critdifflabel(), "1.0494");
+    m.newTable(2, 2);
+    EXPECT_EQ(m.critdifflabel(), "-------------");
 }
 
 struct Case {
@@ -137,8 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
              "0.2500", false, ""},
         Case{"PEqualsAlpha", kAscending2x3, "0.25", "all row have the same order", "1", "2",
              "0.2500", false, ""},
-        Case{"AllEqual", kEqual2x6, "0.05", "all row have the same order", "1", "5", "0.0313",
-             true, "0.0000"},
+        // Every column tied throughout: no ordering, so no significance.
+        Case{"AllEqual", kEqual2x6, "0.05", "all row have the same order", "1", "5", "1.0000",
+             false, ""},
+        Case{"AllEqual5x3", {{"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"},
+                             {"7", "7", "7"}},
+             "0.05", "all row have the same order", "4", "8", "1.0000", false, ""},
+        // The same order in every column, with ties inside: (1/k!)^(b-1) as before.
+        Case{"SameOrderWithTies", {{"1", "1", "1", "1"}, {"1", "1", "1", "1"}, {"2", "5", "3", "9"}},
+             "0.05", "all row have the same order", "2", "6", "0.0046", true, "0.0000"},
         Case{"SingleColumn", {{"5"}, {"3"}, {"4"}}, "0.05", "all row have the same order", "2",
              "0", "1.0000", false, ""},
         Case{"SingleRow", {{"5", "3", "4"}}, "0.05", "all row have the same order", "0", "0",
@@ -155,8 +170,8 @@ TEST(Calculate, MarksOfSameOrderAndAllEqualTables) {
     e.calculateClick();
     EXPECT_EQ(e.rankgrid().at(3, 2), "1.5");
     EXPECT_EQ(e.rankgrid().at(7, 1), "9.0");
-    EXPECT_EQ(e.multigrid().cell(3, 2), " N S ");
-    EXPECT_EQ(e.multigrid().cell(2, 3), " N S ");
+    EXPECT_FALSE(e.multigridVisible());
+    EXPECT_FALSE(e.comparisonCurrent());
 }
 
 TEST(Calculate, DifferenceEqualToCriticalDifferenceIsNotSignificant) {
@@ -203,22 +218,86 @@ TEST(Calculate, BadCellStopsBeforeAnythingIsWritten) {
     EXPECT_EQ(m.multigrid().cell(2, 4), "  *  ");
 }
 
-TEST(Calculate, AlphaThatIsNotANumberChangesNothing) {
+// An alpha that is not a number, or not between 0 and 1, is refused before
+// anything changes, naming the alpha field; the results are then out of date.
+TEST(Calculate, AlphaOutsideZeroToOneOrNotANumberChangesNothing) {
+    const struct {
+        const char* alpha;
+        const char* message;
+    } cases[] = {{"0,05", "'0,05' is not a valid floating point value"},
+                 {"abc", "'abc' is not a valid floating point value"},
+                 {"0", "alpha must lie between 0 and 1 (exclusive), not 0"},
+                 {"-0.1", "alpha must lie between 0 and 1 (exclusive), not -0.1"},
+                 {"1", "alpha must lie between 0 and 1 (exclusive), not 1"},
+                 {"1.5", "alpha must lie between 0 and 1 (exclusive), not 1.5"}};
+    for (const auto& c : cases) {
+        AnalysisModel m = modelWith(kExample, "0.1");
+        m.calculateClick();
+        const std::string rankSum(m.rankgrid().at(5, 2));
+        m.setInputalpha(c.alpha);
+        try {
+            m.calculateClick();
+            ADD_FAILURE() << c.alpha << ": no error";
+        } catch (const FieldError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+            EXPECT_EQ(e.field(), "alpha");
+        }
+        EXPECT_DOUBLE_EQ(m.alpha(), 0.1) << c.alpha;
+        EXPECT_EQ(m.mulcomplabel(), "Multiple Comparison of Rows:");
+        EXPECT_EQ(m.probfield(), "0.0837");
+        EXPECT_EQ(m.critdifflabel(), "1.0494");
+        EXPECT_EQ(m.rankgrid().at(5, 2), rankSum);
+        EXPECT_FALSE(m.resultsCurrent()) << c.alpha;
+        EXPECT_TRUE(m.hasResults());
+    }
+}
+
+// The results belong to the table and the alpha text of their calculation.
+TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     AnalysisModel m = modelWith(kExample, "0.1");
+    EXPECT_FALSE(m.hasResults());
+    EXPECT_FALSE(m.resultsCurrent());
     m.calculateClick();
-    m.setInputalpha("0,05");
-    EXPECT_THROW(
-        {
-            try {
-                m.calculateClick();
-            } catch (const ConversionError& e) {
-                EXPECT_STREQ(e.what(), "'0,05' is not a valid floating point value");
-                throw;
-            }
-        },
-        ConversionError);
-    EXPECT_DOUBLE_EQ(m.alpha(), 0.1);
-    EXPECT_EQ(m.mulcomplabel(), "Multiple Comparison of Rows:");
+    EXPECT_TRUE(m.resultsCurrent());
+    m.setInputalpha("0.10");  // another text, even of the same number
+    EXPECT_FALSE(m.resultsCurrent());
+    m.setInputalpha("0.1");
+    EXPECT_TRUE(m.resultsCurrent());
+    m.markInputChanged();
+    EXPECT_FALSE(m.resultsCurrent());
+    m.calculateClick();
+    EXPECT_TRUE(m.resultsCurrent());
+    // A failed calculation: the old results stay, out of date.
+    m.inputgrid().setCell(2, 2, "x");
+    m.markInputChanged();
+    EXPECT_THROW(m.calculateClick(), CellConversionError);
+    EXPECT_TRUE(m.hasResults());
+    EXPECT_FALSE(m.resultsCurrent());
+    m.inputgrid().setCell(2, 2, "1");
+    m.calculateClick();
+    m.newTable(3, 3);
+    EXPECT_FALSE(m.hasResults());
+}
+
+// Cells that were empty in the source and got the substitute are known as
+// such while they hold it; identifiers are not counted.
+TEST(Calculate, SubstitutedCellsAreKnownWhileTheyHoldTheSubstitute) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", ""}, {"x", "1", " "}, {"y", "", "2"}}, std::string("-99"));
+    EXPECT_EQ(m.substitutedCount(), 2u);
+    EXPECT_TRUE(m.isSubstituted(2, 1));
+    EXPECT_TRUE(m.isSubstituted(1, 2));
+    EXPECT_FALSE(m.isSubstituted(1, 1));
+    EXPECT_FALSE(m.isSubstituted(2, 0));  // an identifier, substituted but not data
+    EXPECT_EQ(m.inputgrid().at(2, 0), "-99");
+    m.setMissvals("0");  // the field may change; the cells keep their mark
+    EXPECT_TRUE(m.isSubstituted(2, 1));
+    m.inputgrid().setCell(2, 1, "4");
+    EXPECT_FALSE(m.isSubstituted(2, 1));
+    m.loadTable({{"", "a"}, {"x", ""}}, std::nullopt);
+    EXPECT_EQ(m.substitutedCount(), 0u);
+    EXPECT_FALSE(m.isSubstituted(1, 1));
+    EXPECT_EQ(m.cellPlace(1, 1), "row 'x' (1), column 'a' (1)");
 }
 
 TEST(Calculate, CommaSeparatorAllTheWay) {

@@ -88,6 +88,17 @@ TEST_F(CliTest, ExampleAsJson) {
     EXPECT_TRUE(nlohmann::json::parse(plain.out)["comparison"].is_null());
 }
 
+// A table of equal values carries no ordering: p is 1 and no comparison is made.
+TEST_F(CliTest, EqualValuesGivePOneAndNoComparison) {
+    const Outcome r = run({file("t.csv", "id,a,b,c\nR1,4,4,4\nR2,4,4,4\nR3,4,4,4\nR4,4,4,4\n"
+                                         "R5,4,4,4\n")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["t2"], "all row have the same order");
+    EXPECT_EQ(j["p"], "1.0000");
+    EXPECT_TRUE(j["comparison"].is_null());
+}
+
 TEST_F(CliTest, ExampleAsReport) {
     const Outcome r = run({file("t.csv", kExample), "--alpha", "0.1", "--format", "report"});
     ASSERT_EQ(r.status, 0) << r.err;
