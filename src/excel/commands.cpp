@@ -146,8 +146,7 @@ void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& req
                         "the first row for the column identifiers and the first column for the "
                         "row identifiers, with the stop column and row after the start");
     }
-    model.clearinterface();
-    if (request.substitute) model.setMissvals(*request.substitute);
+    // Nothing of the window changes until the whole range has been read.
     if (!request.sheet.empty()) excelcom.ActivateSheet(request.sheet);
     CellRange range;
     if (request.range) {
@@ -166,15 +165,24 @@ void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& req
         excelcom.ReadRange(range.firstCol, range.lastCol, range.firstRow, range.lastRow);
 
     TextTable::Builder builder;
+    bool anyData = false;
     for (std::int32_t r = 1; r <= block.rows(); ++r)
-        for (std::int32_t c = 1; c <= block.cols(); ++c)
-            builder.field(cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
-                                   range.firstRow + r - 1),
-                          c == block.cols());
+        for (std::int32_t c = 1; c <= block.cols(); ++c) {
+            std::string text = cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
+                                        range.firstRow + r - 1);
+            if (r > 1 && c > 1 && !anyData) anyData = !isBlankText(text);
+            builder.field(text, c == block.cols());
+        }
+    if (!anyData)
+        throw Error("The data cells of the range " + rangeText(range) +
+                    " are all empty: there is nothing to rank. Choose the range that holds the "
+                    "values, with the identifiers in its first row and column");
     model.loadTable(builder.finish(), request.substitute);
 }
 
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {
+    // Only results that belong to the table as it is now are written.
+    if (!model.resultsCurrent()) throw Error(kCalculateFirst);
     const ReportBlock block(model, request.date, kVersion);
     if (request.col < 1 || request.row < 1)
         throw Error("The report needs a top-left cell within the sheet");

@@ -45,13 +45,13 @@ struct ReadRequest {
     std::optional<std::string> substitute;  // replaces empty and blank cells
 };
 
-// Reads the range into the input table as an accepted read dialog does: a
-// range without room for the identifier row and column is refused before
-// anything changes; then the tables are cleared and the substitute becomes the
-// missing-values text, the sheet is activated, the range is read in one call,
-// and its texts fill the input table (first row the column identifiers, first
-// column the row identifiers) with the data counts. A failure after the
-// tables were cleared leaves the data counts and the storage as they were.
+// Reads the range into the input table as an accepted read dialog does: the
+// sheet is activated, the range is read in one call, and its texts fill the
+// input table (first row the column identifiers, first column the row
+// identifiers) with the data counts; the substitute becomes the
+// missing-values text. The results are cleared. A range without room for the
+// identifier row and column, a range whose data cells are all empty, and
+// every failure of the read leave the tables, fields and counts as they were.
 void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
                const TextConventions& conventions);
 

@@ -109,14 +109,33 @@ TEST_F(ReadTableTest, RangesWithoutRoomAreRefusedBeforeAnythingChanges) {
     }
 }
 
-TEST_F(ReadTableTest, FailureAfterClearingKeepsTheCounts) {
+// A read that fails in the spreadsheet, or finds no data, leaves the tables,
+// the results and the missing-values text as they were.
+TEST_F(ReadTableTest, AFailedReadChangesNothing) {
     AnalysisModel m;
     readTable(m, *com_, {"", parseRange("B2:E8"), std::string("-99")}, {});
-    EXPECT_THROW(readTable(m, *com_, {"nope", parseRange("B2:C3"), std::string("0")}, {}), Error);
-    EXPECT_EQ(m.ncols(), 3);
-    EXPECT_EQ(m.nrows(), 6);
-    EXPECT_EQ(m.t2value(), "-----");
-    EXPECT_EQ(m.missvals(), "0");
+    m.calculateClick();
+    const std::string t2 = m.t2value();
+    const std::string corner(m.inputgrid().at(0, 0));
+    for (const char* range : {"B2:C3", "G20:J30"}) {  // no such sheet; only empty cells
+        const ReadRequest request{range[0] == 'B' ? "nope" : "", parseRange(range),
+                                  std::string("0")};
+        EXPECT_THROW(readTable(m, *com_, request, {}), Error) << range;
+        EXPECT_EQ(m.ncols(), 3);
+        EXPECT_EQ(m.nrows(), 6);
+        EXPECT_EQ(m.t2value(), t2);
+        EXPECT_TRUE(m.resultsCurrent());
+        EXPECT_EQ(m.inputgrid().at(0, 0), corner);
+        EXPECT_EQ(m.missvals(), "-99");
+    }
+    try {
+        readTable(m, *com_, {"", parseRange("G20:J30"), std::string("0")}, {});
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "The data cells of the range G20:J30 are all empty: there is nothing to "
+                     "rank. Choose the range that holds the values, with the identifiers in its "
+                     "first row and column");
+    }
 }
 
 TEST_F(ReadTableTest, UsedRangeReadsTheWholeSheet) {
@@ -146,9 +165,20 @@ TEST_F(ReadTableTest, SaveBeforeCalculatingTouchesNothing) {
     request.newBook = true;
     bool added = false;
     request.onNewBook = [&](const std::string&) { added = true; };
-    EXPECT_THROW(saveReport(m, *com_, request), ConversionError);
-    EXPECT_FALSE(added);
-    EXPECT_EQ(files_->books().size(), 1u);
+    for (int step = 0; step < 2; ++step) {
+        try {
+            saveReport(m, *com_, request);
+            FAIL() << "saved";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), kCalculateFirst);
+        }
+        EXPECT_FALSE(added);
+        EXPECT_EQ(files_->books().size(), 1u);
+        // Results of a calculation, then an edit of a cell: out of date.
+        m.calculateClick();
+        m.inputgrid().setCell(1, 1, "5");
+        m.markInputChanged();
+    }
 }
 
 }  // namespace
