@@ -327,6 +327,25 @@ bool AnalysisModel::isSubstituted(int col, int row) const {
     return i < substituted_.size() && substituted_[i] && inputgrid_.at(col, row) == substitute_;
 }
 
+AnalysisModel::SubstituteRank AnalysisModel::substituteRank() const {
+    double value;
+    if (!tryTextToFloat(substitute_, sep_, value)) return SubstituteRank::NotANumber;
+    for (int c = 1; c <= ncols_; ++c) {
+        bool substituted = false;
+        bool below = true;
+        for (int r = 1; r <= nrows_; ++r) {
+            if (isSubstituted(c, r)) {
+                substituted = true;
+                continue;
+            }
+            double x;
+            if (tryTextToFloat(inputgrid_.at(c, r), sep_, x) && !(value < x)) below = false;
+        }
+        if (substituted && !below) return SubstituteRank::AmongTheValues;
+    }
+    return SubstituteRank::Lowest;
+}
+
 std::string AnalysisModel::cellPlace(int col, int row) const {
     auto quoted = [](std::string_view id) {
         // A long identifier is cut, at a character's start.

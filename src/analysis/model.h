@@ -119,6 +119,10 @@ public:
     bool isSubstituted(int col, int row) const;
     // How many data cells hold the substitute of the last read or paste.
     std::size_t substitutedCount() const { return substitutedCount_; }
+    // How the substituted cells rank: below every other value of their
+    // columns, among them, or not at all (a substitute that is not a number).
+    enum class SubstituteRank { Lowest, AmongTheValues, NotANumber };
+    SubstituteRank substituteRank() const;
 
     // Where a data cell lies, for the second line of an error: "row 'N high'
     // (3), column 'Farm 03' (4)", from the identifiers and the positions.

@@ -1,5 +1,6 @@
 #include "app/gridmodel.h"
 
+
 namespace rankora {
 
 GridModel::GridModel(const GridView& view, QObject* parent)
@@ -48,15 +49,30 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(view_.cell(index.column(), index.row()));
         case HeadingRole:
             return isHeading(index.row(), index.column());
+        case StaleRole:
+            return stale_ && !isHeading(index.row(), index.column());
+        case MarkedRole:
+            return mark_ && !isHeading(index.row(), index.column()) &&
+                   mark_(index.column(), index.row());
         default:
             return {};
     }
 }
 
+void GridModel::setStale(bool stale) {
+    if (stale == stale_) return;
+    stale_ = stale;
+    if (rows_ > 0 && cols_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, cols_ - 1), {StaleRole});
+}
+
 bool GridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
-    editable_->setCell(index.column(), index.row(), value.toString().toStdString());
-    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    const std::string text = value.toString().toStdString();
+    if (editable_->at(index.column(), index.row()) == text) return true;
+    editable_->setCell(index.column(), index.row(), text);
+    emit dataChanged(index, index);
+    emit cellEdited(index.row(), index.column());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <functional>
 
 #include "analysis/texttable.h"
 
@@ -18,7 +19,11 @@ class GridModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Role { HeadingRole = Qt::UserRole + 1 };
+    // HeadingRole: a fixed cell. StaleRole: a data cell of results that are
+    // out of date. MarkedRole: a data cell set apart by the cell mark.
+    enum Role { HeadingRole = Qt::UserRole + 1, StaleRole, MarkedRole };
+    // Which data cells to set apart (the input table's substituted cells).
+    using CellMark = std::function<bool(int col, int row)>;
 
     explicit GridModel(const GridView& view, QObject* parent = nullptr);
     GridModel(TextTable& editable, QObject* parent = nullptr);
@@ -37,6 +42,18 @@ class GridModel : public QAbstractTableModel {
     // no signal per cell.
     void reset();
 
+    // Out-of-date results (StaleRole), shown greyed.
+    void setStale(bool stale);
+    bool stale() const { return stale_; }
+    // Data cells for which `mark` holds (MarkedRole), shown in italics on a
+    // tinted ground.
+    void setCellMark(CellMark mark) { mark_ = std::move(mark); }
+
+  signals:
+    // The user changed the text of a cell (an edit that leaves the text as it
+    // was is no change).
+    void cellEdited(int row, int col);
+
   private:
     bool holds(int row, int col) const;
     void takeSizes();
@@ -47,6 +64,8 @@ class GridModel : public QAbstractTableModel {
     int cols_ = 0;
     int fixedRows_ = 0;
     int fixedCols_ = 0;
+    bool stale_ = false;
+    CellMark mark_;
 };
 
 }  // namespace rankora

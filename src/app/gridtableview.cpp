@@ -41,7 +41,16 @@ class GridDelegate : public QStyledItemDelegate {
         if (index.data(GridModel::HeadingRole).toBool()) {
             option->backgroundBrush = option->palette.button();
             option->palette.setBrush(QPalette::Text, option->palette.buttonText());
+            return;
         }
+        if (index.data(GridModel::MarkedRole).toBool()) {
+            // A substitute for an empty cell: ranked as a number, but set apart.
+            option->font.setItalic(true);
+            option->backgroundBrush = QColor(255, 236, 179);
+        }
+        if (index.data(GridModel::StaleRole).toBool())
+            option->palette.setBrush(QPalette::Text,
+                                     option->palette.brush(QPalette::Disabled, QPalette::Text));
     }
 
   private:

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
@@ -72,6 +73,23 @@ namespace {
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+// The one line above a page of results that are out of date.
+QLabel* staleNote(const QString& name) {
+    auto* note = new QLabel(QString::fromUtf8(kResultsOutOfDate));
+    note->setObjectName(name);
+    note->setContentsMargins(8, 4, 8, 4);
+    note->setAutoFillBackground(true);
+    QPalette palette = note->palette();
+    palette.setColor(QPalette::Window, QColor(255, 236, 179));
+    palette.setColor(QPalette::WindowText, QColor(102, 60, 0));
+    note->setPalette(palette);
+    QFont bold = note->font();
+    bold.setBold(true);
+    note->setFont(bold);
+    note->hide();
+    return note;
 }
 
 QLabel* fieldLabel(const QString& text, const QString& name) {
@@ -163,6 +181,13 @@ void Tmainform::createWidgets() {
     rankModel_ = new GridModel(model_.rankgrid(), this);
     multiModel_ = new GridModel(model_.multigrid(), this);
 
+    // Cells that got the read's substitute are set apart while they hold it;
+    // every edit of a cell puts the results out of date.
+    inputModel_->setCellMark([this](int col, int row) { return model_.isSubstituted(col, row); });
+    connect(inputModel_, &GridModel::cellEdited, this, [this] {
+        model_.markInputChanged();
+        showCurrency();
+    });
     inputgrid_ = new GridTableView;
     inputgrid_->setObjectName(QStringLiteral("inputgrid"));
     inputgrid_->setGridModel(inputModel_);
@@ -179,12 +204,27 @@ void Tmainform::createWidgets() {
     rankgrid_->setGridModel(rankModel_);
     rankgrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
+    auto* rankPage = new QWidget;
+    auto* rankLayout = new QVBoxLayout(rankPage);
+    rankLayout->setContentsMargins(0, 0, 0, 0);
+    rankLayout->setSpacing(0);
+    rankStaleNote_ = staleNote(QStringLiteral("rankStaleNote"));
+    rankLayout->addWidget(rankStaleNote_);
+    rankLayout->addWidget(rankgrid_, 1);
+
     datapages_->addTab(inputgrid_, QStringLiteral("input"));
-    datapages_->addTab(rankgrid_, QStringLiteral("ranked"));
+    datapages_->addTab(rankPage, QStringLiteral("ranked"));
     datapages_->addTab(createOutputPage(), QStringLiteral("output"));
     layout->addWidget(datapages_, 1);
 
     setCentralWidget(central);
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+
+    // A changed alpha puts the results out of date at once.
+    connect(inputalpha_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        model_.setInputalpha(text.toStdString());
+        showCurrency();
+    });
 }
 
 QWidget* Tmainform::createOutputPage() {
@@ -192,6 +232,8 @@ QWidget* Tmainform::createOutputPage() {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    outputStaleNote_ = staleNote(QStringLiteral("outputStaleNote"));
+    layout->addWidget(outputStaleNote_);
 
     // Panel4: the overall test and the order of the comparison table.
     auto* panel4 = new QFrame;
@@ -335,9 +377,19 @@ bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
         if (!std::exchange(unchanged_, false)) showModel(tables);
         return true;
     } catch (const CellConversionError& error) {
+        // The conversion message, then where the cell lies.
         showModel(tables);
-        showErrorBox(this, errorText(error));
+        showErrorBox(this, errorText(error) + u'\n' +
+                               QString::fromStdString(model_.cellPlace(error.col(), error.row())));
         showCellError(error.col(), error.row());
+    } catch (const FieldError& error) {
+        // Back to the field, its text selected for typing over.
+        showModel(tables);
+        showErrorBox(this, errorText(error) + QStringLiteral("\nfield '%1'").arg(qs(error.field())));
+        if (error.field() == "alpha") {
+            inputalpha_->setFocus(Qt::OtherFocusReason);
+            inputalpha_->selectAll();
+        }
     } catch (const std::exception& error) {
         showModel(tables);
         showErrorBox(this, errorText(error));
@@ -366,6 +418,7 @@ void Tmainform::showModel(int tables) {
     critdifflabel_->setText(qs(model_.critdifflabel()));
     mulcomplabel_->setText(qs(model_.mulcomplabel()));
     multigrid_->setVisible(model_.multigridVisible());
+    showCurrency();
 
     const QString alpha = qs(model_.inputalpha());
     if (inputalpha_->text() != alpha) inputalpha_->setText(alpha);
@@ -376,6 +429,48 @@ void Tmainform::showModel(int tables) {
         const QSignalBlocker blocker(sortMultipleRG_);
         item->setChecked(true);
     }
+}
+
+void Tmainform::showCurrency() {
+    const bool stale = model_.hasResults() && !model_.resultsCurrent();
+    rankStaleNote_->setVisible(stale);
+    outputStaleNote_->setVisible(stale);
+    rankModel_->setStale(stale);
+    multiModel_->setStale(stale);
+    for (QLabel* field : {t2value_, dfnr1_, dfnr2_, probfield_, critdifflabel_, mulcomplabel_})
+        field->setEnabled(!stale);
+}
+
+void Tmainform::showStatus(const QString& message) {
+    statusBar()->showMessage(message);
+}
+
+QString Tmainform::readSummary(const QString& source) const {
+    QString summary = QStringLiteral("Read %1 groups \u00d7 %2 blocks from %3")
+                          .arg(model_.nrows())
+                          .arg(model_.ncols())
+                          .arg(source);
+    const std::size_t replaced = model_.substitutedCount();
+    if (replaced == 0) return summary;
+    const QString substitute = qs(model_.missvals());
+    const bool one = replaced == 1;
+    summary += QStringLiteral(". %1 empty %2 replaced by %3")
+                   .arg(replaced)
+                   .arg(one ? QStringLiteral("cell") : QStringLiteral("cells"), substitute);
+    switch (model_.substituteRank()) {
+        case AnalysisModel::SubstituteRank::Lowest:
+            summary += one ? QStringLiteral("; it ranks lowest in its column")
+                           : QStringLiteral("; they rank lowest in their columns");
+            break;
+        case AnalysisModel::SubstituteRank::AmongTheValues:
+            summary += one ? QStringLiteral("; it is ranked as that number among the values")
+                           : QStringLiteral("; they are ranked as that number among the values");
+            break;
+        case AnalysisModel::SubstituteRank::NotANumber:
+            summary += QStringLiteral(", which is not a number: calculate will stop there");
+            break;
+    }
+    return summary;
 }
 
 void Tmainform::showCellError(int col, int row) {
@@ -418,6 +513,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
         // empty cells get the missing-values text when there is one.
         const std::string& missing = model_.missvals();
         model_.loadTable(block, missing.empty() ? std::nullopt : std::optional(missing));
+        showStatus(readSummary(QStringLiteral("the clipboard")));
         return;
     }
     if (row < 1 || col < 1)
@@ -452,6 +548,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     for (std::size_t i = 0; i < height; ++i)
         for (std::size_t j = 0; j < block[i].size(); ++j)
             table.setCell(col + static_cast<int>(j), row + static_cast<int>(i), block[i][j]);
+    model_.markInputChanged();
 }
 
 void Tmainform::Help2Click() {

@@ -110,6 +110,14 @@ class Tmainform : public QMainWindow {
     std::string askNewBookFile();
     void showCellError(int col, int row);
     QWidget* createOutputPage();
+    // Shows whether the results belong to the table and alpha as they are now:
+    // a note above the ranked and output pages, the old results greyed.
+    void showCurrency();
+    // The outcome of the last command, in the status bar.
+    void showStatus(const QString& message);
+    // What a read did, for the status bar: the table's size and source, and
+    // the cells that got the substitute.
+    QString readSummary(const QString& source) const;
 
     AnalysisModel model_;
     QLocale locale_;
@@ -132,6 +140,8 @@ class Tmainform : public QMainWindow {
     QLabel* probfield_ = nullptr;
     QLabel* mulcomplabel_ = nullptr;
     QLabel* critdifflabel_ = nullptr;
+    QLabel* rankStaleNote_ = nullptr;
+    QLabel* outputStaleNote_ = nullptr;
     QButtonGroup* sortMultipleRG_ = nullptr;
     ShortcutGuard* shortcutGuard_ = nullptr;
 

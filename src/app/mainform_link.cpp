@@ -16,6 +16,7 @@
 #include "app/versionstore.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/combolist.h"
+#include "excel/conversions.h"
 #include "excel/commands.h"
 #include "excel/dialogs/readexcel.h"
 #include "excel/dialogs/saveexcel.h"
@@ -165,8 +166,11 @@ void Tmainform::ReadExcel1Click() {
     const TextConventions conventions{decimalSeparatorOf(locale_),
                                       locale_.dateFormat(QLocale::ShortFormat).toStdString()};
     const BusyCursor busy;
-    readTable(model_, *Excelcom_, request, conventions);
+    const CellRange range = readTable(model_, *Excelcom_, request, conventions);
     dataBook_ = Excelcom_->currentWorkbook();
+    showStatus(readSummary(QString::fromStdString(Excelcom_->backend().activeBook() + ", " +
+                                                  Excelcom_->backend().activeSheet() + "!" +
+                                                  rangeText(range))));
 }
 
 std::string Tmainform::askNewBookFile() {
@@ -201,6 +205,9 @@ std::string Tmainform::askNewBookFile() {
 }
 
 void Tmainform::SavetoExcel1Click() {
+    // Only results that belong to the table on screen are saved; nothing is
+    // asked before that is known.
+    if (!model_.resultsCurrent()) throw Error(kCalculateFirst);
     Tsaveexcelform dialog(backend_, linkDialogHooks(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string date =
@@ -242,6 +249,10 @@ void Tmainform::SavetoExcel1Click() {
     }
     const BusyCursor busy;
     saveReport(model_, *Excelcom_, request);
+    showStatus(QStringLiteral("Report saved in %1, sheet %2 at %3")
+                   .arg(QString::fromStdString(Excelcom_->backend().activeBook()),
+                        QString::fromStdString(Excelcom_->backend().activeSheet()),
+                        QString::fromStdString(cellAddress(request.col, request.row))));
 }
 
 }  // namespace rankora

@@ -136,8 +136,8 @@ std::string rangeText(const CellRange& range) {
     return cellAddress(range.firstCol, range.firstRow) + ":" + cellAddress(range.lastCol, range.lastRow);
 }
 
-void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-               const TextConventions& conventions) {
+CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
+                    const TextConventions& conventions) {
     if (request.range) {
         const CellRange& r = *request.range;
         if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
@@ -178,6 +178,7 @@ void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& req
                     " are all empty: there is nothing to rank. Choose the range that holds the "
                     "values, with the identifiers in its first row and column");
     model.loadTable(builder.finish(), request.substitute);
+    return range;
 }
 
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {

@@ -52,8 +52,9 @@ struct ReadRequest {
 // missing-values text. The results are cleared. A range without room for the
 // identifier row and column, a range whose data cells are all empty, and
 // every failure of the read leave the tables, fields and counts as they were.
-void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-               const TextConventions& conventions);
+// Returns the range read (the used range when none was asked for).
+CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
+                    const TextConventions& conventions);
 
 struct SaveRequest {
     bool newBook = false;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -244,8 +245,7 @@ class LinkCommandsTest : public QObject {
     }
 
     // Refused before anything changes: a range without room for the
-    // identifiers, a row that is not a number. A sheet the book lacks fails
-    // after the results were blanked, leaving the table's counts.
+    // identifiers, a row that is not a number, a sheet the book lacks.
     void failedReadsLeaveTheTable() {
         readAndCalculate();
         const Snapshot before = snapshot();
@@ -287,9 +287,8 @@ class LinkCommandsTest : public QObject {
         answerErrorBox(&shown);
         read("data.xlsx", "nosuch", {"b", "e", "2", "8"});
         QCOMPARE(shown, QStringLiteral("The workbook 'data.xlsx' has no sheet named 'nosuch'"));
-        QCOMPARE(w_->model().ncols(), before.ncols);
-        QCOMPARE(w_->model().nrows(), before.nrows);
-        QCOMPARE(w_->model().probfield(), std::string("-----"));
+        QVERIFY(snapshot() == before);
+        QVERIFY(w_->model().resultsCurrent());
     }
 
     // Cancel leaves the tables, fields and counts as they were, however often.
@@ -447,25 +446,52 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(listed.size(), std::size_t{4});  // data, other and the two saved books
     }
 
-    // Before a calculation the p field holds dashes: the save stops at them
-    // and no workbook is touched.
-    void saveRightAfterAReadTouchesNothing() {
+    // Results that are missing (right after a read) or out of date (after an
+    // edit, or after a calculation that failed) are refused before the save
+    // dialog opens, and no workbook is touched.
+    void saveRefusesResultsThatAreNotCurrent() {
         openWindowWithBooks();
         read("data.xlsx", "data", {"b", "e", "2", "8"});
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read 6 groups \u00d7 3 blocks from data.xlsx, data!B2:E8. 2 "
+                                "empty cells replaced by -99; they rank lowest in their columns"));
         const QByteArray before = bytesOf(data_);
-        for (const bool newBook : {false, true}) {
+        const std::function<void()> spoil[] = {
+            [] {},  // no calculation yet
+            [this] {
+                calculate();
+                w_->runCommand([this] { w_->model().inputgrid().setCell(1, 1, "7"); });
+                w_->model().markInputChanged();
+            },
+            [this] {
+                w_->runCommand([this] { w_->model().inputgrid().setCell(2, 1, "x"); });
+                QString box;
+                answerErrorBox(&box);
+                QTest::mouseClick(child<QPushButton>(w_.get(), "calculate"), Qt::LeftButton);
+                QVERIFY(box.startsWith(QStringLiteral("'x' is not")));
+            },
+        };
+        for (const auto& step : spoil) {
+            step();
             QString shown;
             answerErrorBox(&shown);
-            save("c", "4", [newBook](Tsaveexcelform* dialog) {
-                choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
-                if (newBook)
-                    QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
-                                      Qt::LeftButton);
-            });
-            QCOMPARE(shown, QStringLiteral("'-----' is not a valid floating point value"));
+            keys("Ctrl+S");
+            QCOMPARE(shown, QStringLiteral(
+                                "Calculate first: the results do not belong to the table as it is now."));
+            QCOMPARE(bytesOf(data_), before);
         }
-        QCOMPARE(bytesOf(data_), before);
         QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));
+
+        // Calculated again: saved, and the status bar says where.
+        w_->runCommand([this] { w_->model().inputgrid().setCell(2, 1, "3"); });
+        w_->model().markInputChanged();
+        calculate();
+        save("c", "4", [](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+        });
+        QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data", "Sheet1"}));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Report saved in data.xlsx, sheet Sheet1 at C4"));
     }
 
     // ---- the link --------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include <QWheelEvent>
 #include <memory>
 
+#include "app/gridmodel.h"
 #include "app/gridtableview.h"
 #include "app/mainform.h"
 #include "app/newtabledialog.h"
@@ -119,6 +121,8 @@ class MainformTest : public QObject {
         clickCell("inputgrid", col, row);
         for (QChar ch : value) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The edit is committed from the event loop, once the editor has closed.
+        QTRY_COMPARE(QApplication::focusWidget(), grid("inputgrid"));
     }
     void typeField(const char* name, const QString& value) {
         ensureActive();
@@ -343,13 +347,118 @@ class MainformTest : public QObject {
         QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);  // the page stays
 
         // At 0.05 the same table makes no comparison: the comparison table is
-        // hidden and the critical difference keeps its text.
+        // hidden and the critical difference, which belongs to it, shows dashes.
         typeField("inputalpha", QStringLiteral("0.05"));
         QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
         QCOMPARE(text("probfield"), QStringLiteral("0.0837"));
         QCOMPARE(text("mulcomplabel"), QStringLiteral("No Multiple Comparison of Rows"));
         QVERIFY(!!grid("multigrid")->isHidden());
-        QCOMPARE(text("critdifflabel"), QStringLiteral("1.0494"));
+        QCOMPARE(text("critdifflabel"), QStringLiteral("-------------"));
+    }
+
+    // Results that no longer belong to the table or alpha on screen say so on
+    // the ranked and output pages and are greyed, until the next calculation.
+    void resultsOutOfDateAreMarkedUntilTheNextCalculation() {
+        open();
+        calculateTypedExample();
+        auto stale = [this] {
+            const bool rankNote = !child<QLabel>("rankStaleNote")->isHidden();
+            const bool outputNote = !child<QLabel>("outputStaleNote")->isHidden();
+            const QModelIndex mark = grid("multigrid")->model()->index(2, 4);
+            const QModelIndex rank = grid("rankgrid")->model()->index(1, 1);
+            const bool greyed = mark.data(GridModel::StaleRole).toBool() &&
+                                rank.data(GridModel::StaleRole).toBool() &&
+                                !child<QLabel>("probfield")->isEnabled();
+            if (rankNote != outputNote || rankNote != greyed) qFatal("the marks of staleness disagree");
+            return rankNote;
+        };
+        QVERIFY(!stale());
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral("The table has changed since this calculation: press calculate."));
+        const QStringList shown = results();
+
+        typeCell(2, 2, QStringLiteral("5"));  // an edit
+        QVERIFY(stale());
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        QVERIFY(!stale());
+        typeCell(2, 2, QStringLiteral("5"));  // the same text again: no change
+        QVERIFY(!stale());
+
+        typeField("inputalpha", QStringLiteral("0.2"));  // another alpha
+        QVERIFY(stale());
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QVERIFY(!stale());
+
+        pasteAt(3, 3, QStringLiteral("9"));  // a paste into the data
+        QVERIFY(stale());
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+
+        typeCell(1, 1, QStringLiteral("x"));  // a failed calculation
+        QString box;
+        answerErrorBox(&box);
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        QVERIFY(stale());
+        QVERIFY(text("probfield") != QStringLiteral("-----"));  // the old results, greyed
+
+        pasteAt(0, 0, exampleClipboard());  // a new table: no results at all
+        QVERIFY(!stale());
+        QCOMPARE(text("probfield"), QStringLiteral("-----"));
+        Q_UNUSED(shown);
+    }
+
+    // alpha 0, -0.1, 1.5 and a word are refused before anything changes; the
+    // box names the field and the focus goes back to it with its text selected.
+    void alphaIsCheckedBeforeAnythingChanges_data() {
+        QTest::addColumn<QString>("alpha");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("0") << "0" << "alpha must lie between 0 and 1 (exclusive), not 0";
+        QTest::newRow("-0.1") << "-0.1" << "alpha must lie between 0 and 1 (exclusive), not -0.1";
+        QTest::newRow("1.5") << "1.5" << "alpha must lie between 0 and 1 (exclusive), not 1.5";
+        QTest::newRow("abc") << "abc" << "'abc' is not a valid floating point value";
+    }
+    void alphaIsCheckedBeforeAnythingChanges() {
+        QFETCH(QString, alpha);
+        QFETCH(QString, message);
+        open();
+        calculateTypedExample();
+        showPage(1);
+        typeField("inputalpha", alpha);
+        QStringList before = results();
+        QString shown;
+        answerErrorBox(&shown);
+        clickMenuBar("Calculate1");
+        QCOMPARE(shown, message + QStringLiteral("\nfield 'alpha'"));
+        QCOMPARE(results(), before);
+        auto* field = child<QLineEdit>("inputalpha");
+        ensureActive();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QCOMPARE(field->selectedText(), alpha);
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 1);  // the page stays
+    }
+
+    // Cells that got the substitute are set apart while they hold it, and the
+    // status bar says what was replaced.
+    void substitutedCellsAreSetApart() {
+        open();
+        typeField("missvals", QStringLiteral("-99"));
+        pasteAt(0, 0, QStringLiteral("\tA\tB\tC\nx\t1\t\t3\ny\t \t2\t\nz\t4\t5\t6\n"));
+        auto marked = [this](int col, int row) {
+            return grid("inputgrid")->model()->index(row, col).data(GridModel::MarkedRole).toBool();
+        };
+        QVERIFY(marked(2, 1) && marked(1, 2) && marked(3, 2));
+        QVERIFY(!marked(1, 1) && !marked(3, 3));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read 3 groups \u00d7 3 blocks from the clipboard. 3 empty cells "
+                                "replaced by -99; they rank lowest in their columns"));
+        typeCell(2, 1, QStringLiteral("7"));
+        QVERIFY(!marked(2, 1));
+        QVERIFY(marked(1, 2));
+
+        typeField("missvals", QStringLiteral("5"));
+        pasteAt(0, 0, QStringLiteral("\tA\tB\nx\t1\t\ny\t7\t2\n"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read 2 groups \u00d7 2 blocks from the clipboard. 1 empty cell "
+                                "replaced by 5; it is ranked as that number among the values"));
     }
 
     void calculateFromPastedTable() {
@@ -538,13 +647,15 @@ class MainformTest : public QObject {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("message");
+        // The conversion message first, then where the cell or field is.
         QTest::newRow("a word") << 2 << 3 << "abc"
-                                << "'abc' is not a valid floating point value";
+                                << "'abc' is not a valid floating point value\n"
+                                   "row 'R3' (3), column 'C2' (2)";
         QTest::newRow("a comma where the point is the separator")
             << 4 << 1 << "1,5"
-            << "'1,5' is not a valid floating point value";
+            << "'1,5' is not a valid floating point value\nrow 'R1' (1), column 'C4' (4)";
         QTest::newRow("alpha") << 0 << 0 << "0,1"
-                               << "'0,1' is not a valid floating point value";
+                               << "'0,1' is not a valid floating point value\nfield 'alpha'";
     }
     void calculationErrorLeavesEverythingAndShowsTheCell() {
         QFETCH(int, col);
@@ -593,7 +704,8 @@ class MainformTest : public QObject {
         QString shown;
         answerErrorBox(&shown);
         clickMenuBar("Calculate1");
-        QCOMPARE(shown, QStringLiteral("'n/a' is not a valid floating point value"));
+        QCOMPARE(shown, QStringLiteral("'n/a' is not a valid floating point value\n"
+                                       "row 'R377' (377), column 'C51' (51)"));
         GridTableView* view = grid("inputgrid");
         QCOMPARE(view->currentIndex(), view->model()->index(377, 51));
         const QRect cell = view->visualRect(view->currentIndex());
