@@ -268,9 +268,30 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
                 {"R3", "3", "3", "2", "3"}},
                std::nullopt);
     shown.calculate(QStringLiteral("0.1"));
-    return {{QStringLiteral("page-input.png"), shown.page(0)},
-            {QStringLiteral("page-ranked.png"), shown.page(1)},
-            {QStringLiteral("page-output.png"), shown.page(2)}};
+    std::vector<std::pair<QString, QPixmap>> shots = {
+        {QStringLiteral("page-input.png"), shown.page(0)},
+        {QStringLiteral("page-ranked.png"), shown.page(1)},
+        {QStringLiteral("page-output.png"), shown.page(2)}};
+
+    // The same results after an edit of a cell: out of date.
+    Tmainform& w = shown.window;
+    w.runCommand([&w] {
+        w.model().inputgrid().setCell(2, 2, "4");
+        w.model().markInputChanged();
+    });
+    shots.emplace_back(QStringLiteral("page-output-out-of-date.png"), shown.page(2));
+
+    // A pasted table with empty cells, which get the missing-values text.
+    shown.child<QLineEdit>("missvals")->setText(QStringLiteral("-99"));
+    w.runCommand([&w] {
+        w.pasteIntoInput(QStringLiteral("\tfarm 1\tfarm 2\tfarm 3\tfarm 4\n"
+                                        "control\t12.1\t\t11.8\t13.0\n"
+                                        "N low\t14.3\t15.2\t\t14.9\n"
+                                        "N high\t16.8\t17.1\t16.2\t\n"),
+                         0, 0);
+    });
+    shots.emplace_back(QStringLiteral("page-input-substituted.png"), shown.page(0));
+    return shots;
 }
 
 // ---- the information windows -----------------------------------------------------------
