@@ -262,7 +262,7 @@ class LinkCommandsTest : public QObject {
              "rows, the first row for the column identifiers and the first column for the row "
              "identifiers, with the stop column and row after the start"},
             {"data", {"c", "b", "2", "8"}, nullptr, "The range C2:B8 leaves no room"},
-            {"data", {"b", "e", "2", "8"}, "x2", "'x2' is not a valid integer value"},
+            {"data", {"b", "e", "2", "8"}, "x2", "'x2' is not a valid integer value\nfield 'row #'"},
         };
         for (const auto& c : cases) {
             QString shown;

@@ -2,6 +2,8 @@
 
 #include "excel/dialogs/dialogparts.h"
 
+#include "analysis/model.h"
+
 #include <QTimer>
 
 #include <QApplication>
@@ -62,21 +64,28 @@ void filterRangeField(QLineEdit* field, bool columnField) {
     field->setCursorPosition(static_cast<int>(text.size()));
 }
 
-std::int32_t columnOfField(const QString& text) {
+std::int32_t columnOfField(const QString& text, const std::string& field) {
     const bool letters =
         !text.isEmpty() && isAsciiLetter(text[0]) && (text.size() == 1 || isAsciiLetter(text[1]));
     if (!letters)
-        throw Error("'" + text.toStdString() +
-                    "' is not a column: write the column's letters, A to ZZ");
+        throw FieldError("'" + text.toStdString() +
+                             "' is not a column: write the column's letters, A to ZZ",
+                         field);
     return columnnumber(text.toStdString());
 }
 
-std::int32_t rowOfField(const QString& text) {
-    const std::int32_t row = textToInt32(text.toStdString());
+std::int32_t rowOfField(const QString& text, const std::string& field) {
+    std::int32_t row = 0;
+    try {
+        row = textToInt32(text.toStdString());
+    } catch (const Error& e) {
+        throw FieldError(e.what(), field);
+    }
     if (row < 1 || row > kMaxSheetRows)
-        throw Error("Row " + std::to_string(row) +
-                    " is not a row of a sheet: rows are numbered 1 to " +
-                    std::to_string(kMaxSheetRows));
+        throw FieldError("Row " + std::to_string(row) +
+                             " is not a row of a sheet: rows are numbered 1 to " +
+                             std::to_string(kMaxSheetRows),
+                         field);
     return row;
 }
 

@@ -71,14 +71,14 @@ class BusyCursor {
 void filterRangeField(QLineEdit* field, bool columnField);
 
 // The worksheet column of a column field: its first two letters count
-// (columnnumber; "ABC" is column AB). Throws rankora::Error when the text
-// does not start with letters (possible only by pasting).
-std::int32_t columnOfField(const QString& text);
+// (columnnumber; "ABC" is column AB). Throws a FieldError naming `field`
+// when the text does not start with letters (possible only by pasting).
+std::int32_t columnOfField(const QString& text, const std::string& field);
 
 // The worksheet row of a row field: a decimal 32-bit integer (else the
 // conversion error "'<text>' is not a valid integer value"), within a sheet's
-// rows (else rankora::Error).
-std::int32_t rowOfField(const QString& text);
+// rows; both errors are FieldErrors naming `field`.
+std::int32_t rowOfField(const QString& text, const std::string& field);
 
 // A combo box's items, selection and text as the spreadsheet link fills
 // them, and back.

@@ -155,10 +155,10 @@ void Treadexcelform::openbutClick() {
 ReadRequest Treadexcelform::readRequest() const {
     ReadRequest request;
     // Rows first, as the read takes them: start row, stop row, then the columns.
-    const std::int32_t r1 = rowOfField(startrowin_->text());
-    const std::int32_t r2 = rowOfField(stoprowin_->text());
-    const std::int32_t c1 = columnOfField(startcolin_->text());
-    const std::int32_t c2 = columnOfField(stopcolin_->text());
+    const std::int32_t r1 = rowOfField(startrowin_->text(), "row #");
+    const std::int32_t r2 = rowOfField(stoprowin_->text(), "through (row)");
+    const std::int32_t c1 = columnOfField(startcolin_->text(), "column (A)");
+    const std::int32_t c2 = columnOfField(stopcolin_->text(), "through (column)");
     request.range = CellRange{c1, c2, r1, r2};
     request.sheet = sheetbox_->currentText().toStdString();
     request.substitute = missvalin_->text().toStdString();

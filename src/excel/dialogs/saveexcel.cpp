@@ -186,8 +186,8 @@ SaveRequest Tsaveexcelform::saveRequest() const {
     request.book = booksbox_->currentText().toStdString();
     request.newSheet = newsheetcheck_->isChecked();
     request.sheet = sheetbox_->currentText().toStdString();
-    request.col = columnOfField(colout_->text());
-    request.row = rowOfField(rowout_->text());
+    request.col = columnOfField(colout_->text(), "column (A)");
+    request.row = rowOfField(rowout_->text(), "row #");
     return request;
 }
 
