@@ -474,6 +474,25 @@ std::string formatFixed(double value, int precision, int digits, char decimalSep
     return text;
 }
 
+double roundedFixed(double value, int precision, int digits) {
+    if (precision < 1 || precision > kJudgedDigits || digits < 0 || digits > kMaxFixedDigits) {
+        throw std::invalid_argument("roundedFixed: precision must be 1 to 18 and digits 0 to 1000");
+    }
+    if (!std::isfinite(value) || value == 0.0) return value;
+    Digits rounded = judgedDigits(std::fabs(value));
+    roundDigits(rounded, std::min(precision, rounded.exponent + 1 + digits));
+    if (rounded.count == 0) return 0.0;
+    // The kept digits as a decimal in scientific form, converted correctly rounded.
+    std::array<char, 48> text;
+    char* p = text.data();
+    for (int i = 0; i < rounded.count; ++i) *p++ = digitChar(rounded.d[static_cast<std::size_t>(i)]);
+    *p++ = 'e';
+    p = std::to_chars(p, text.data() + text.size(), rounded.exponent - (rounded.count - 1)).ptr;
+    double magnitude = 0.0;
+    std::from_chars(text.data(), p, magnitude);
+    return value < 0 ? -magnitude : magnitude;
+}
+
 std::string formatInteger(std::int64_t value) {
     std::array<char, 24> buffer;
     const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;

@@ -60,6 +60,10 @@ void appendGeneral(std::string& out, double value, char decimalSeparator);
 // be 1 to 18 and digits 0 to 1000, else std::invalid_argument.
 std::string formatFixed(double value, int precision, int digits, char decimalSeparator);
 
+// The number that formatFixed(value, precision, digits) shows, as the
+// nearest double: 0.04996 at fixed(6, 4) is 0.05. Infinities and NaN stay.
+double roundedFixed(double value, int precision, int digits);
+
 // Integers as plain decimal texts.
 std::string formatInteger(std::int64_t value);
 
