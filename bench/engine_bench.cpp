@@ -40,8 +40,8 @@ TextTable readTable(const std::string& csv) {
 AnalysisModel calculated(int rows, int cols, bool sort) {
     AnalysisModel m;
     m.loadTable(readTable(table(rows, cols)), std::nullopt);
-    m.setSortOrder(sort ? 1 : 0);
-    m.calculateClick();
+    m.setComparisonOrder(sort ? rankora::ComparisonOrder::MeanRank : rankora::ComparisonOrder::Input);
+    m.calculate();
     return m;
 }
 
@@ -60,8 +60,8 @@ void BM_Calculate(benchmark::State& state) {
         AnalysisModel m;
         m.loadTable(input, std::nullopt);
         state.ResumeTiming();
-        m.calculateClick();
-        benchmark::DoNotOptimize(m.probfield());
+        m.calculate();
+        benchmark::DoNotOptimize(m.pText());
     }
     state.SetItemsProcessed(state.iterations() * rows * cols);
 }
@@ -72,8 +72,8 @@ void BM_SortByMeanRank(benchmark::State& state) {
         state.PauseTiming();
         AnalysisModel m = base;
         state.ResumeTiming();
-        m.SortMultiGrid();
-        benchmark::DoNotOptimize(m.multigrid().order().data());
+        m.sortByMeanRank();
+        benchmark::DoNotOptimize(m.comparisonTable().order().data());
     }
 }
 

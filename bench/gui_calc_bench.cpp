@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
 
     rankora::Tmainform window(QLocale::c());
     window.show();
-    while (window.model().inputgrid().at(0, 0) != "no data") QApplication::processEvents();
+    while (window.model().inputTable().at(0, 0) != "no data") QApplication::processEvents();
 
     auto* calculate = child<QPushButton>(window, "calculate");
     auto* pages = child<QTabWidget>(window, "datapages");
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
                 settle();
             }));
         }
-        std::printf("1,000 rows x 702 columns: %s, p %s, %s\n", window.model().t2value().c_str(),
-                    window.model().probfield().c_str(), window.model().mulcomplabel().c_str());
+        std::printf("1,000 rows x 702 columns: %s, p %s, %s\n", window.model().statisticText().c_str(),
+                    window.model().pText().c_str(), window.model().comparisonHeading().c_str());
         paste.print("paste 1,000 x 702 at the top-left cell");
         calc.print("calculate 1,000 x 702 (click to repainted window)");
     }
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
         }));
         calc.print("calculate 2,000 x 20");
         std::printf("2,000 rows x 20 columns: %s, comparison table %d x %d\n",
-                    window.model().mulcomplabel().c_str(), window.model().multigrid().colCount(),
-                    window.model().multigrid().rowCount());
+                    window.model().comparisonHeading().c_str(), window.model().comparisonTable().colCount(),
+                    window.model().comparisonTable().rowCount());
         pages->setCurrentIndex(2);
         settle();
         Figures open;

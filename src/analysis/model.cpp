@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <span>
 #include <cmath>
 #include <limits>
@@ -65,281 +66,322 @@ bool isBlankText(std::string_view text) {
 }
 
 AnalysisModel::AnalysisModel(char decimalSeparator)
-    : sep_(decimalSeparator), inputalpha_(formatGeneral(0.05, decimalSeparator)) {}
+    : sep_(decimalSeparator), alphaText_(formatGeneral(0.05, decimalSeparator)) {}
 
-double AnalysisModel::rank(int c, int r) const { return ranks_[index(c, r, nrows_)]; }
+double AnalysisModel::rank(int c, int r) const { return ranks_[index(c, r, groups_)]; }
 
-void AnalysisModel::setCounts(std::int32_t ncols, std::int32_t nrows) {
-    ncols_ = ncols;
-    nrows_ = nrows;
-    ranks_.assign((static_cast<std::size_t>(ncols) + 2) * (static_cast<std::size_t>(nrows) + 1), 0.0);
-    ranksums_.assign(static_cast<std::size_t>(nrows) + 1, 0.0);
+void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
+    blocks_ = blocks;
+    groups_ = groups;
+    ranks_.assign((static_cast<std::size_t>(blocks) + 2) * (static_cast<std::size_t>(groups) + 1),
+                  0.0);
+    ranksums_.assign(static_cast<std::size_t>(groups) + 1, 0.0);
 }
 
 void AnalysisModel::markEmpty() {
-    ncols_ = 0;
-    nrows_ = 0;
-    inputgrid_.setCell(0, 0, kNoData);
+    blocks_ = 0;
+    groups_ = 0;
+    input_.setCell(0, 0, kNoData);
 }
 
-void AnalysisModel::clearinterface() {
-    cleargrid(inputgrid_);
-    cleargrid(rankgrid_);
-    cleargrid(multigrid_);
+void AnalysisModel::clearTables() {
+    cleargrid(input_);
+    cleargrid(ranked_);
+    cleargrid(comparison_);
     comparisonCurrent_ = false;
-    hasResults_ = false;
+    results_.reset();
     // The critical difference belongs to the comparison table it was found for.
-    critdifflabel_ = kCriticalDifferenceDashes;
-    t2value_ = kDashes;
-    dfnr1_ = kDashes;
-    dfnr2_ = kDashes;
-    probfield_ = kDashes;
+    criticalDifferenceText_ = kCriticalDifferenceDashes;
+    statisticText_ = kDashes;
+    df1Text_ = kDashes;
+    df2Text_ = kDashes;
+    pText_ = kDashes;
 }
 
-void AnalysisModel::ranking() {
-    const std::int32_t b = ncols_;
-    const std::int32_t k = nrows_;
-    const auto kk = static_cast<std::size_t>(k);
+void AnalysisModel::refreshCurrency() {
+    if (results_)
+        results_->current =
+            resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;
+}
 
-    // 1. Ranks within each column. Every cell is converted once, column by
-    // column and row by row, so the first cell that is not a number is the
-    // one named; no table or field is written before all cells have been read
-    // (the ranks themselves may then hold partial values, which nothing reads).
-    const std::size_t rankCount = (static_cast<std::size_t>(b) + 2) * (kk + 1);
-    if (ranks_.size() != rankCount) ranks_.assign(rankCount, 0.0);
-    std::vector<double>& ranks = ranks_;
+// What ranking the columns found besides the ranks.
+struct AnalysisModel::RankOutcome {
     // Columns whose values are all equal carry no ordering of the rows.
     int tiedColumns = 0;
-    {
-        std::vector<Keyed> column(kk);
-        std::vector<Keyed> spare;
-        for (int c = 1; c <= b; ++c) {
-            for (int r = 1; r <= k; ++r) {
-                const std::string_view text = inputgrid_.at(c, r);
-                double x;
-                if (!tryTextToFloat(text, sep_, x))
-                    throw CellConversionError(notAFloatMessage(text), c, r);
-                column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r};
-            }
-            // Midranks: a value's rank is 1 + (number of smaller values) +
-            // (number of other equal values) / 2, equality being exact.
-            sortKeyed(column, spare);
-            if (kk == 0 || column.front().key == column.back().key) ++tiedColumns;
-            double* out = &ranks[index(c, 0, k)];
-            for (std::size_t s = 0; s < kk;) {
-                std::size_t e = s;
-                while (e + 1 < kk && column[e + 1].key == column[s].key) ++e;
-                const double midrank = static_cast<double>(s + e + 2) / 2.0;
-                for (std::size_t i = s; i <= e; ++i) out[column[i].row] = midrank;
-                s = e + 1;
-            }
+};
+
+// 1. Ranks within each column. Every cell is converted once, column by column
+// and row by row, so the first cell that is not a number is the one named; no
+// table or field is written before all cells have been read (the ranks
+// themselves may then hold partial values, which nothing reads).
+void AnalysisModel::rankColumns(RankOutcome& outcome) {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    const auto kk = static_cast<std::size_t>(k);
+    const std::size_t rankCount = (static_cast<std::size_t>(b) + 2) * (kk + 1);
+    if (ranks_.size() != rankCount) ranks_.assign(rankCount, 0.0);
+    std::vector<Keyed> column(kk);
+    std::vector<Keyed> spare;
+    for (int c = 1; c <= b; ++c) {
+        for (int r = 1; r <= k; ++r) {
+            const std::string_view text = input_.at(c, r);
+            double x;
+            if (!tryTextToFloat(text, sep_, x))
+                throw CellConversionError(notAFloatMessage(text), c, r);
+            column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r};
+        }
+        // Midranks: a value's rank is 1 + (number of smaller values) +
+        // (number of other equal values) / 2, equality being exact.
+        sortKeyed(column, spare);
+        if (kk == 0 || column.front().key == column.back().key) ++outcome.tiedColumns;
+        double* out = &ranks_[index(c, 0, k)];
+        for (std::size_t s = 0; s < kk;) {
+            std::size_t e = s;
+            while (e + 1 < kk && column[e + 1].key == column[s].key) ++e;
+            const double midrank = static_cast<double>(s + e + 2) / 2.0;
+            for (std::size_t i = s; i <= e; ++i) out[column[i].row] = midrank;
+            s = e + 1;
         }
     }
-    ranksums_.assign(kk + 1, 0.0);
+}
 
-    // 2. The rank table.
-    rankgrid_.clear();  // every cell but the unused corner is written below
-    rankgrid_.setSize(b + 3, inputgrid_.rowCount());
-    // Ranks are the halves from 1 to k: each text is made once and shared by
-    // every cell that holds it.
-    rankgrid_.reserveText(kk * 2 * 8 + kk * 24);
+// 2. The rank table: identifiers, and the rank texts. Ranks are the halves
+// from 1 to k: each text is made once and shared by every cell that holds it.
+void AnalysisModel::fillRankTable() {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    const auto kk = static_cast<std::size_t>(k);
+    ranked_.clear();  // every cell but the unused corner is written
+    ranked_.setSize(b + 3, input_.rowCount());
+    ranked_.reserveText(kk * 2 * 8 + kk * 24);
     if (b > 0) {
         std::string text;
         for (std::size_t twice = 2; twice <= 2 * kk; ++twice) {
             text.clear();
             appendGeneral(text, static_cast<double>(twice) / 2.0, sep_);
-            rankgrid_.addSharedText(text);
+            ranked_.addSharedText(text);
         }
     }
-    rankgrid_.setCell(b + 1, 0, "rank sum");
-    rankgrid_.setCell(b + 2, 0, "mean rank");
-    for (int c = 1; c <= b; ++c) rankgrid_.setCell(c, 0, inputgrid_.at(c, 0));
+    ranked_.setCell(b + 1, 0, "rank sum");
+    ranked_.setCell(b + 2, 0, "mean rank");
+    for (int c = 1; c <= b; ++c) ranked_.setCell(c, 0, input_.at(c, 0));
     for (int r = 1; r <= k; ++r) {
-        rankgrid_.setCell(0, r, inputgrid_.at(0, r));
+        ranked_.setCell(0, r, input_.at(0, r));
         for (int c = 1; c <= b; ++c)
-            rankgrid_.setCellShared(c, r, static_cast<std::size_t>(2 * ranks_[index(c, r, k)]) - 2);
+            ranked_.setCellShared(c, r, static_cast<std::size_t>(2 * ranks_[index(c, r, k)]) - 2);
     }
+}
 
-    // 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums / b).
-    // Row by row the sums run over the columns in order. Ranks are multiples
-    // of 1/2 and their squares of 1/4, so while A1 stays below 2^51 every
-    // partial sum is exact and the order of the additions cannot matter: then
-    // the sums are taken column by column, along the stored ranks. Beyond
-    // that they follow the rows as written, so the roundings are the same.
+// 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums /
+// b), with the rank sums and mean ranks into the rank table. Row by row the
+// sums run over the columns in order. Ranks are multiples of 1/2 and their
+// squares of 1/4, so while A1 stays below 2^51 every partial sum is exact and
+// the order of the additions cannot matter: then the sums are taken column by
+// column, along the stored ranks. Beyond that they follow the rows as
+// written, so the roundings are the same.
+void AnalysisModel::sumRanks(Results& r) {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    const auto kk = static_cast<std::size_t>(k);
+    ranksums_.assign(kk + 1, 0.0);
     FpCheck fp;
     double a1 = 0.0;
     const double bound = 4.0 * b * static_cast<double>(k) * k * k;  // (2·rank)² summed, at most
     if (bound < 9007199254740992.0) {
         for (int c = 1; c <= b; ++c) {
             const double* column = &ranks_[index(c, 0, k)];
-            for (std::size_t r = 1; r <= kk; ++r) {
-                const double x = column[r];
-                ranksums_[r] += x;
+            for (std::size_t row = 1; row <= kk; ++row) {
+                const double x = column[row];
+                ranksums_[row] += x;
                 a1 += x * x;
             }
         }
     } else {
-        for (int r = 1; r <= k; ++r) {
+        for (int row = 1; row <= k; ++row) {
             double sum = 0.0;
             for (int c = 1; c <= b; ++c) {
-                const double x = ranks_[index(c, r, k)];
+                const double x = ranks_[index(c, row, k)];
                 sum += x;
                 a1 += x * x;
             }
-            ranksums_[static_cast<std::size_t>(r)] = sum;
+            ranksums_[static_cast<std::size_t>(row)] = sum;
         }
     }
     double b1 = 0.0;
-    for (int r = 1; r <= k; ++r) {
-        const double sum = ranksums_[static_cast<std::size_t>(r)];
+    for (int row = 1; row <= k; ++row) {
+        const double sum = ranksums_[static_cast<std::size_t>(row)];
         b1 += sum * sum / b;
         fp.check();
-        rankgrid_.setCell(b + 1, r, formatFixed(sum, 8, 1, sep_));
-        rankgrid_.setCell(b + 2, r, formatFixed(sum / b, 8, 2, sep_));
+        ranked_.setCell(b + 1, row, formatFixed(sum, 8, 1, sep_));
+        ranked_.setCell(b + 2, row, formatFixed(sum / b, 8, 2, sep_));
         fp.check();
     }
-    a1_ = a1;
-    b1_ = b1;
+    r.a1 = a1;
+    r.b1 = b1;
+    r.rankSums.assign(ranksums_.begin() + 1, ranksums_.end());
+}
 
-    // 4. Degrees of freedom.
-    const std::int64_t df1 = static_cast<std::int64_t>(k) - 1;
-    const std::int64_t df2 = (static_cast<std::int64_t>(b) - 1) * df1;
-    dfnr1_ = formatInteger(df1);
-    dfnr2_ = formatInteger(df2);
+// 4 and 5. Degrees of freedom and the overall test.
+void AnalysisModel::overallTest(Results& r, const RankOutcome& outcome) {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    r.df1 = static_cast<std::int64_t>(k) - 1;
+    r.df2 = (static_cast<std::int64_t>(b) - 1) * r.df1;
+    df1Text_ = formatInteger(r.df1);
+    df2Text_ = formatInteger(r.df2);
 
-    // 5. The overall test.
-    double p;
-    const bool allTied = tiedColumns == b;
-    if (allTied || a1 == b1) {
+    FpCheck fp;
+    r.allTied = outcome.tiedColumns == b;
+    r.sameOrder = r.allTied || r.a1 == r.b1;
+    if (r.sameOrder) {
         // Every column orders the rows alike: p is the chance that b random
         // orderings of k rows coincide, (1/k!)^(b-1). When every column is tied
         // throughout (A1 = C1) there is no ordering at all, and nothing speaks
         // against the rows being alike: p is 1.
-        t2value_ = kSameOrder;
-        if (allTied) {
-            p = 1.0;
+        statisticText_ = kSameOrder;
+        if (r.allTied) {
+            r.p = 1.0;
         } else if (k <= 170) {
             double kfact = 1.0;
             for (int i = 1; i <= k; ++i) kfact *= i;
-            p = std::exp((b - 1) * std::log(1.0 / kfact));
+            r.p = std::exp((b - 1) * std::log(1.0 / kfact));
         } else {
             // k! is beyond the range of doubles: sum its logarithms instead.
             double lnkfact = 0.0;
             for (int i = 2; i <= k; ++i) lnkfact += std::log(static_cast<double>(i));
-            p = std::exp(-(b - 1) * lnkfact);
+            r.p = std::exp(-(b - 1) * lnkfact);
         }
         fp.check();
     } else {
         const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *
                           (static_cast<double>(k) + 1) / 4;
-        const double t2 = (b1 - c1) * (b - 1) / (a1 - b1);
+        r.t2 = (r.b1 - c1) * (b - 1) / (r.a1 - r.b1);
         fp.check();
-        t2value_ = formatFixed(t2, 8, 3, sep_);
-        if (t2 >= 1)
-            p = stats::fprob(static_cast<std::int32_t>(df1), static_cast<std::int32_t>(df2), 1, t2);
-        else if (t2 > 0)
-            p = 1 - stats::fprob(static_cast<std::int32_t>(df1), static_cast<std::int32_t>(df2), 1, t2);
+        statisticText_ = formatFixed(r.t2, 8, 3, sep_);
+        const auto df1 = static_cast<std::int32_t>(r.df1);
+        const auto df2 = static_cast<std::int32_t>(r.df2);
+        if (r.t2 >= 1)
+            r.p = stats::fprob(df1, df2, 1, r.t2);
+        else if (r.t2 > 0)
+            r.p = 1 - stats::fprob(df1, df2, 1, r.t2);
         else
-            p = 1;  // all rank sums equal (a rounding below 0 counts as 0)
+            r.p = 1;  // all rank sums equal (a rounding below 0 counts as 0)
     }
-    probfield_ = formatFixed(p, 6, 4, sep_);
+    pText_ = formatFixed(r.p, 6, 4, sep_);
+}
 
-    // 6. The comparison of rows, only when p is below alpha.
-    if (!(p < alpha_)) {
-        mulcomplabel_ = kNoComparison;
-        multigridVisible_ = false;
+// 6. The comparison of rows, only when p is below alpha.
+void AnalysisModel::compareRows(Results& r) {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    r.alpha = alpha_;
+    r.compared = r.p < alpha_;
+    if (!r.compared) {
+        comparisonHeading_ = kNoComparison;
+        comparisonShown_ = false;
         comparisonCurrent_ = false;
-        critdifflabel_ = kCriticalDifferenceDashes;
+        criticalDifferenceText_ = kCriticalDifferenceDashes;
         return;
     }
-    if (df2 > std::numeric_limits<std::uint32_t>::max())
-        throw Error("The table is too large for the comparison of rows: " +
-                    formatInteger(df2) + " degrees of freedom");
+    if (r.df2 > std::numeric_limits<std::uint32_t>::max())
+        throw Error("The table is too large for the comparison of rows: " + formatInteger(r.df2) +
+                    " degrees of freedom");
     // The critical t first: an alpha the search cannot serve is refused before
     // the comparison table changes.
-    const double t = stats::tcritical(static_cast<std::uint32_t>(df2), alpha_);
-    mulcomplabel_ = kComparisonMade;
-    multigridVisible_ = true;
-    FpCheck fpcd;
-    const double cd = std::sqrt((a1 - b1) * 2 * b / static_cast<double>(df2)) * t;
-    const double cdMean = cd / b;
-    fpcd.check();
+    r.t = stats::tcritical(static_cast<std::uint32_t>(r.df2), alpha_);
+    comparisonHeading_ = kComparisonMade;
+    comparisonShown_ = true;
+    FpCheck fp;
+    r.criticalDifference = std::sqrt((r.a1 - r.b1) * 2 * b / static_cast<double>(r.df2)) * r.t;
+    const double cdMean = r.criticalDifference / b;
+    fp.check();
+    const auto kk = static_cast<std::size_t>(k);
     std::vector<std::string> ids(kk);
     std::vector<std::string> means(kk);
-    for (int r = 1; r <= k; ++r) {
-        ids[static_cast<std::size_t>(r - 1)] = rankgrid_.at(0, r);
-        means[static_cast<std::size_t>(r - 1)] = rankgrid_.at(b + 2, r);
+    for (int row = 1; row <= k; ++row) {
+        ids[static_cast<std::size_t>(row - 1)] = ranked_.at(0, row);
+        means[static_cast<std::size_t>(row - 1)] = ranked_.at(b + 2, row);
     }
-    critdifflabel_ = formatFixed(cdMean, 6, 4, sep_);
-    multigrid_.fill(std::move(ids), std::move(means),
-                    std::vector<double>(ranksums_.begin() + 1, ranksums_.end()), cd);
+    criticalDifferenceText_ = formatFixed(cdMean, 6, 4, sep_);
+    comparison_.fill(std::move(ids), std::move(means), r.rankSums, r.criticalDifference);
     comparisonCurrent_ = true;
 }
 
-void AnalysisModel::SortMultiGrid() {
+void AnalysisModel::sortByMeanRank() {
     if (!comparisonCurrent_) return;
-    multigrid_.sortByMeanRank(sep_);
+    comparison_.sortByMeanRank(sep_);
 }
 
-void AnalysisModel::calculateClick() {
+void AnalysisModel::calculate() {
     // alpha first: a text the test cannot use changes nothing.
     double alpha;
-    if (!tryTextToFloat(inputalpha_, sep_, alpha)) throw FieldError(notAFloatMessage(inputalpha_), "alpha");
+    if (!tryTextToFloat(alphaText_, sep_, alpha))
+        throw FieldError(notAFloatMessage(alphaText_), "alpha");
     if (!(alpha > 0.0 && alpha < 1.0))
-        throw FieldError("alpha must lie between 0 and 1 (exclusive), not " + inputalpha_, "alpha");
+        throw FieldError("alpha must lie between 0 and 1 (exclusive), not " + alphaText_, "alpha");
     alpha_ = alpha;
-    resultsRevision_ = inputRevision_ - 1;  // out of date until the test has run to its end
+    Results r;
+    r.groups = groups_;
+    r.blocks = blocks_;
+    RankOutcome outcome;
+    rankColumns(outcome);  // a cell that is not a number stops here: nothing written
+    // From here on the tables and fields are written step by step; should a
+    // step fail, the results written before it stay, out of date.
+    resultsRevision_ = inputRevision_ - 1;
     try {
-        ranking();
-        if (sortOrder_ == 1) SortMultiGrid();
-    } catch (const CellConversionError&) {
-        throw;  // nothing was written
+        fillRankTable();
+        sumRanks(r);
+        overallTest(r, outcome);
+        compareRows(r);
+        if (order_ == ComparisonOrder::MeanRank) sortByMeanRank();
     } catch (...) {
-        hasResults_ = true;  // the results written before the failure stay, out of date
+        results_ = std::move(r);
+        refreshCurrency();
         throw;
     }
-    hasResults_ = true;
     resultsRevision_ = inputRevision_;
-    resultsAlpha_ = inputalpha_;
+    resultsAlpha_ = alphaText_;
+    results_ = std::move(r);
+    refreshCurrency();
 }
 
-void AnalysisModel::SortMultipleRGClick(int item) {
-    sortOrder_ = item;
-    if (item == 0)
-        calculateClick();
-    else if (item == 1)
-        SortMultiGrid();
+void AnalysisModel::orderComparison(ComparisonOrder order) {
+    order_ = order;
+    if (order == ComparisonOrder::Input)
+        calculate();
+    else
+        sortByMeanRank();
 }
 
 void AnalysisModel::startNewInput() {
     ++inputRevision_;
-    hasResults_ = false;
+    results_.reset();
     substituted_.clear();
     substitutedCount_ = 0;
 }
 
 bool AnalysisModel::isSubstituted(int col, int row) const {
     if (substituted_.empty() || col < 1 || row < 1 || col >= substitutedCols_ ||
-        row >= inputgrid_.rowCount() || col >= inputgrid_.colCount())
+        row >= input_.rowCount() || col >= input_.colCount())
         return false;
     const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(substitutedCols_) +
                           static_cast<std::size_t>(col);
-    return i < substituted_.size() && substituted_[i] && inputgrid_.at(col, row) == substitute_;
+    return i < substituted_.size() && substituted_[i] && input_.at(col, row) == substitute_;
 }
 
 AnalysisModel::SubstituteRank AnalysisModel::substituteRank() const {
     double value;
     if (!tryTextToFloat(substitute_, sep_, value)) return SubstituteRank::NotANumber;
-    for (int c = 1; c <= ncols_; ++c) {
+    for (int c = 1; c <= blocks_; ++c) {
         bool substituted = false;
         bool below = true;
-        for (int r = 1; r <= nrows_; ++r) {
+        for (int r = 1; r <= groups_; ++r) {
             if (isSubstituted(c, r)) {
                 substituted = true;
                 continue;
             }
             double x;
-            if (tryTextToFloat(inputgrid_.at(c, r), sep_, x) && !(value < x)) below = false;
+            if (tryTextToFloat(input_.at(c, r), sep_, x) && !(value < x)) below = false;
         }
         if (substituted && !below) return SubstituteRank::AmongTheValues;
     }
@@ -355,8 +397,8 @@ std::string AnalysisModel::cellPlace(int col, int row) const {
         while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
         return "'" + std::string(id.substr(0, cut)) + "…'";
     };
-    std::string place = "row " + quoted(inputgrid_.at(0, row)) + " (" + std::to_string(row) + ")";
-    place += ", column " + quoted(inputgrid_.at(col, 0)) + " (" + std::to_string(col) + ")";
+    std::string place = "row " + quoted(input_.at(0, row)) + " (" + std::to_string(row) + ")";
+    place += ", column " + quoted(input_.at(col, 0)) + " (" + std::to_string(col) + ")";
     return place;
 }
 
@@ -366,15 +408,15 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     if (rows < 2 || cols < 2)
         throw Error("A table needs at least two rows and two columns: the first row holds the "
                     "column identifiers and the first column the row identifiers");
-    clearinterface();
+    clearTables();
     startNewInput();
     if (substitute) {
-        missvals_ = *substitute;
+        missingText_ = *substitute;
         substitute_ = *substitute;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
                 if (isBlankText(block.at(c, r))) {
-                    block.setCell(c, r, missvals_);
+                    block.setCell(c, r, missingText_);
                     if (r == 0 || c == 0) continue;  // identifiers are not ranked
                     if (substituted_.empty())
                         substituted_.assign(static_cast<std::size_t>(cols) *
@@ -388,7 +430,7 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     }
     block.setFixedCols(1);
     block.setFixedRows(1);
-    inputgrid_ = std::move(block);
+    input_ = std::move(block);
     setCounts(cols - 1, rows - 1);
 }
 
@@ -407,16 +449,47 @@ void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block
     loadTable(builder.finish(), std::move(substitute));
 }
 
+void AnalysisModel::pasteData(const std::vector<std::vector<std::string>>& lines,
+                              std::int32_t col, std::int32_t row, std::int64_t maxCells) {
+    std::size_t width = 0;
+    for (const auto& line : lines) width = std::max(width, line.size());
+    const auto height = lines.size();
+    const std::int64_t needCols = std::int64_t{col} + static_cast<std::int64_t>(width);
+    const std::int64_t needRows = std::int64_t{row} + static_cast<std::int64_t>(height);
+    if (needCols > INT32_MAX || needRows > INT32_MAX ||
+        (needCols - 1) * (needRows - 1) > maxCells)
+        throw Error("The pasted text needs a table larger than the program can hold.");
+
+    const std::int32_t oldCols = blocks_;
+    const std::int32_t oldRows = groups_;
+    const auto newCols = static_cast<std::int32_t>(std::max<std::int64_t>(oldCols, needCols - 1));
+    const auto newRows = static_cast<std::int32_t>(std::max<std::int64_t>(oldRows, needRows - 1));
+    if (newCols + 1 > input_.colCount() || newRows + 1 > input_.rowCount())
+        input_.setSize(std::max(input_.colCount(), newCols + 1),
+                       std::max(input_.rowCount(), newRows + 1));
+    // Lines that the block adds get identifiers, as in a new table.
+    for (std::int32_t c = oldCols + 1; c <= newCols; ++c)
+        if (input_.at(c, 0).empty()) input_.setCell(c, 0, "C" + std::to_string(c));
+    for (std::int32_t r = oldRows + 1; r <= newRows; ++r)
+        if (input_.at(0, r).empty()) input_.setCell(0, r, "R" + std::to_string(r));
+    if (newCols != oldCols || newRows != oldRows) setCounts(newCols, newRows);
+
+    for (std::size_t i = 0; i < height; ++i)
+        for (std::size_t j = 0; j < lines[i].size(); ++j)
+            input_.setCell(col + static_cast<int>(j), row + static_cast<int>(i), lines[i][j]);
+    markInputChanged();
+}
+
 void AnalysisModel::newTable(std::int32_t dataRows, std::int32_t dataCols) {
     if (dataRows < 1 || dataCols < 1)
         throw Error("A table needs at least one data row and one data column");
-    clearinterface();
+    clearTables();
     startNewInput();
-    inputgrid_.setSize(dataCols + 1, dataRows + 1);
-    for (int c = 1; c <= dataCols; ++c) inputgrid_.setCell(c, 0, "C" + std::to_string(c));
-    for (int r = 1; r <= dataRows; ++r) inputgrid_.setCell(0, r, "R" + std::to_string(r));
-    inputgrid_.setFixedCols(1);
-    inputgrid_.setFixedRows(1);
+    input_.setSize(dataCols + 1, dataRows + 1);
+    for (int c = 1; c <= dataCols; ++c) input_.setCell(c, 0, "C" + std::to_string(c));
+    for (int r = 1; r <= dataRows; ++r) input_.setCell(0, r, "R" + std::to_string(r));
+    input_.setFixedCols(1);
+    input_.setFixedRows(1);
     setCounts(dataCols, dataRows);
 }
 

@@ -53,6 +53,48 @@ inline constexpr const char* kComparisonMade = "Multiple Comparison of Rows:";
 inline constexpr const char* kNoComparison = "No Multiple Comparison of Rows";
 inline constexpr const char* kNoData = "no data";
 
+// The order in which the comparison table shows the rows.
+enum class ComparisonOrder { Input, MeanRank };
+
+// The numbers of a calculation. The texts of the result fields are views of
+// them (AnalysisModel::statisticText() and the others).
+struct Results {
+    std::int32_t groups = 0;  // k, the rows compared
+    std::int32_t blocks = 0;  // b, the columns ranked
+    double a1 = 0.0;          // sum of the squared ranks
+    double b1 = 0.0;          // sum of the squared rank sums, over b
+    std::vector<double> rankSums;  // R of each group, input order
+    // Every column orders the rows alike (A1 = B1): there is no T2. When
+    // every column is tied throughout (A1 = C1) there is no ordering at all.
+    bool sameOrder = false;
+    bool allTied = false;
+    double t2 = 0.0;  // the statistic, unless sameOrder
+    std::int64_t df1 = 0;
+    std::int64_t df2 = 0;
+    double p = 1.0;
+    double alpha = 0.0;
+    // The rows were compared (p < alpha): the critical t, and the critical
+    // difference of two rank sums.
+    bool compared = false;
+    double t = 0.0;
+    double criticalDifference = 0.0;
+    // The results belong to the input table and the alpha text as they are now.
+    bool current = false;
+
+    double meanRank(std::int32_t group) const {
+        return rankSums[static_cast<std::size_t>(group)] / blocks;
+    }
+    double criticalDifferenceOfMeanRanks() const { return criticalDifference / blocks; }
+    // The decision for two groups (input rows from 0): marked different when
+    // the rows were compared and their rank sums differ by more than the
+    // critical difference.
+    bool differ(std::int32_t a, std::int32_t b) const {
+        if (!compared || a == b) return false;
+        const double d = rankSums[static_cast<std::size_t>(a)] - rankSums[static_cast<std::size_t>(b)];
+        return (d < 0 ? -d : d) > criticalDifference;
+    }
+};
+
 class AnalysisModel {
 public:
     // decimalSeparator: the user's, used for every number text in both directions.
@@ -61,57 +103,69 @@ public:
     char decimalSeparator() const { return sep_; }
 
     // --- tables -------------------------------------------------------------
-    TextTable& inputgrid() { return inputgrid_; }
-    const TextTable& inputgrid() const { return inputgrid_; }
-    const TextTable& rankgrid() const { return rankgrid_; }
-    const ComparisonGrid& multigrid() const { return multigrid_; }
-    bool multigridVisible() const { return multigridVisible_; }
+    // The data: column identifiers in the first row, row (group) identifiers
+    // in the first column. A change made through this reference must be
+    // announced with markInputChanged().
+    TextTable& inputTable() { return input_; }
+    const TextTable& inputTable() const { return input_; }
+    // The ranks, rank sums and mean ranks of the last calculation.
+    const TextTable& rankTable() const { return ranked_; }
+    // The comparison of rows, shown only when the last calculation made it.
+    const ComparisonGrid& comparisonTable() const { return comparison_; }
+    bool comparisonShown() const { return comparisonShown_; }
 
-    // --- result fields --------------------------------------------------------
-    const std::string& t2value() const { return t2value_; }
-    const std::string& dfnr1() const { return dfnr1_; }
-    const std::string& dfnr2() const { return dfnr2_; }
-    const std::string& probfield() const { return probfield_; }
-    const std::string& critdifflabel() const { return critdifflabel_; }
-    const std::string& mulcomplabel() const { return mulcomplabel_; }
+    // --- the texts of the result fields -----------------------------------------
+    const std::string& statisticText() const { return statisticText_; }
+    const std::string& df1Text() const { return df1Text_; }
+    const std::string& df2Text() const { return df2Text_; }
+    const std::string& pText() const { return pText_; }
+    // On the mean-rank scale; dashes unless the comparison table belongs to
+    // the last results.
+    const std::string& criticalDifferenceText() const { return criticalDifferenceText_; }
+    const std::string& comparisonHeading() const { return comparisonHeading_; }
 
     // --- inputs ---------------------------------------------------------------
-    // The alpha field starts with 0.05 in the user's notation.
-    const std::string& inputalpha() const { return inputalpha_; }
-    void setInputalpha(std::string text) { inputalpha_ = std::move(text); }
-    const std::string& missvals() const { return missvals_; }
-    void setMissvals(std::string text) { missvals_ = std::move(text); }
-    // The selected item of the order radio group: 0 "keep input order",
-    // 1 "sort by mean rank".
-    int sortOrder() const { return sortOrder_; }
-    void setSortOrder(int item) { sortOrder_ = item; }
+    // The alpha text starts as 0.05 in the user's notation.
+    const std::string& alphaText() const { return alphaText_; }
+    void setAlphaText(std::string text) {
+        alphaText_ = std::move(text);
+        refreshCurrency();
+    }
+    // The text that replaced empty cells in the last read (the missing-values field).
+    const std::string& missingText() const { return missingText_; }
+    void setMissingText(std::string text) { missingText_ = std::move(text); }
+    ComparisonOrder comparisonOrder() const { return order_; }
+    void setComparisonOrder(ComparisonOrder order) { order_ = order; }
 
     // --- numeric state --------------------------------------------------------
-    std::int32_t ncols() const { return ncols_; }
-    std::int32_t nrows() const { return nrows_; }
+    std::int32_t blockCount() const { return blocks_; }
+    std::int32_t groupCount() const { return groups_; }
     double alpha() const { return alpha_; }
-    // Rank of input cell [c, r], 1 <= c <= ncols, 1 <= r <= nrows.
+    // Rank of input cell [c, r], 1 <= c <= blocks, 1 <= r <= groups.
     double rank(int c, int r) const;
     double ranksum(int r) const { return ranksums_[static_cast<std::size_t>(r)]; }
-    double a1() const { return a1_; }
-    double b1() const { return b1_; }
+    double a1() const { return results_ ? results_->a1 : 0.0; }
+    double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has
     // cleared the tables since: the comparison table holds the current data.
     bool comparisonCurrent() const { return comparisonCurrent_; }
 
-    // --- whether the results belong to the data -------------------------------
-    // The rank table and the result fields hold the results of a calculation
-    // (none after a read, a new table or a paste of a whole table).
-    bool hasResults() const { return hasResults_; }
+    // --- the results and whether they belong to the data -------------------------
+    // The numbers of the last calculation; none after a read, a new table or
+    // a paste of a whole table, or before any calculation.
+    const std::optional<Results>& results() const { return results_; }
+    // The rank table and the result fields hold the results of a calculation.
+    bool hasResults() const { return results_.has_value(); }
     // The results are those of the input table and the alpha text as they are
     // now: no edit, paste, read or new table since, no other alpha text, and
     // the last calculation did not fail.
-    bool resultsCurrent() const {
-        return hasResults_ && resultsRevision_ == inputRevision_ && resultsAlpha_ == inputalpha_;
-    }
+    bool resultsCurrent() const { return results_ && results_->current; }
     // Says that the input table was changed from outside the model (a cell
     // edited in the window): the results no longer belong to it.
-    void markInputChanged() { ++inputRevision_; }
+    void markInputChanged() {
+        ++inputRevision_;
+        refreshCurrency();
+    }
 
     // Cells whose source cell was empty and now hold the substitute of the
     // read or paste that filled the table; a cell stops counting as substituted
@@ -130,29 +184,28 @@ public:
 
     // Sets the data counts and sizes the working storage for them, as an
     // accepted read does.
-    void setCounts(std::int32_t ncols, std::int32_t nrows);
+    void setCounts(std::int32_t blocks, std::int32_t groups);
 
     // --- commands -------------------------------------------------------------
     // The first activation of the window: counts to 0 and "no data" in the
     // input table's corner.
     void markEmpty();
     // Blanks the three tables and puts "-----" into the statistic, the two
-    // degrees of freedom and p.
-    void clearinterface();
-    // The rank test on the input table (see model.cpp).
-    void ranking();
-    // Orders the comparison table by mean rank; nothing happens when it does
-    // not hold a comparison of the current data.
-    void SortMultiGrid();
-    // The calculate command: alpha from the alpha field, the rank test, and the
-    // ordering when "sort by mean rank" is selected. Throws rankora::Error. An
-    // alpha that is not a number, or not between 0 and 1 (exclusive), is
+    // degrees of freedom and p: no results.
+    void clearTables();
+    // The calculation: alpha from the alpha text, the rank test, and the
+    // ordering by mean rank when that order is chosen. Throws rankora::Error.
+    // An alpha that is not a number, or not between 0 and 1 (exclusive), is
     // refused (FieldError) before anything changes; a failure on an input
     // cell (CellConversionError) leaves every table and field as it was. A
     // failed calculation leaves the results out of date.
-    void calculateClick();
-    // The order radio group changed to item: 0 recalculates, 1 orders.
-    void SortMultipleRGClick(int item);
+    void calculate();
+    // Orders the comparison table by mean rank; nothing happens when it does
+    // not hold a comparison of the current data.
+    void sortByMeanRank();
+    // The user chose the order of the comparison table: the input order comes
+    // back through a full calculation; the mean-rank order sorts the table.
+    void orderComparison(ComparisonOrder order);
 
     // Takes a block of texts as an accepted read of that range would: the
     // first line holds the column identifiers, the first field of each line
@@ -167,35 +220,54 @@ public:
     // An empty table of dataRows × dataCols with identifiers R1 … Rk and
     // C1 … Cb, as a read of that size would leave it.
     void newTable(std::int32_t dataRows, std::int32_t dataCols);
+    // Pastes lines of fields into the input table with their first field at
+    // data cell [col, row] (both from 1): the table grows to take them, and
+    // the columns and rows it gains get identifiers as in a new table
+    // (C<n>, R<n>). A paste that would make a table of more than maxCells
+    // data cells is refused before anything changes. The results are then
+    // out of date.
+    void pasteData(const std::vector<std::vector<std::string>>& lines, std::int32_t col,
+                   std::int32_t row, std::int64_t maxCells);
 
 private:
+    // The steps of the calculation, in order.
+    struct RankOutcome;
+    void rankColumns(RankOutcome& outcome);
+    void fillRankTable();
+    void sumRanks(Results& r);
+    void overallTest(Results& r, const RankOutcome& outcome);
+    void compareRows(Results& r);
+    // Keeps the shown results' `current` in step with the inputs.
+    void refreshCurrency();
+    // A new table in the input grid: no results, no substitutes.
+    void startNewInput();
+
     char sep_;
-    TextTable inputgrid_{2, 2, 1, 1};
-    TextTable rankgrid_{2, 2, 1, 1};
-    ComparisonGrid multigrid_;
-    bool multigridVisible_ = true;
+    TextTable input_{2, 2, 1, 1};
+    TextTable ranked_{2, 2, 1, 1};
+    ComparisonGrid comparison_;
+    bool comparisonShown_ = true;
 
-    std::string t2value_ = "-------------";
-    std::string dfnr1_ = "------";
-    std::string dfnr2_ = "------";
-    std::string probfield_ = "----------";
-    std::string critdifflabel_ = "-------------";
-    std::string mulcomplabel_ = "multiple comparison of groups:";
+    std::string statisticText_ = "-------------";
+    std::string df1Text_ = "------";
+    std::string df2Text_ = "------";
+    std::string pText_ = "----------";
+    std::string criticalDifferenceText_ = kCriticalDifferenceDashes;
+    std::string comparisonHeading_ = "multiple comparison of groups:";
 
-    std::string inputalpha_;
-    std::string missvals_;
-    int sortOrder_ = 0;
+    std::string alphaText_;
+    std::string missingText_;
+    ComparisonOrder order_ = ComparisonOrder::Input;
 
-    std::int32_t ncols_ = 0;
-    std::int32_t nrows_ = 0;
+    std::int32_t blocks_ = 0;
+    std::int32_t groups_ = 0;
     double alpha_ = 0.0;
-    std::vector<double> ranks_;  // (ncols + 2) columns of (nrows + 1), column by column
+    std::vector<double> ranks_;  // (blocks + 2) columns of (groups + 1), column by column
     std::vector<double> ranksums_;
-    double a1_ = 0.0;
-    double b1_ = 0.0;
     bool comparisonCurrent_ = false;
 
-    bool hasResults_ = false;
+    // The results the tables and fields show.
+    std::optional<Results> results_;
     std::uint64_t inputRevision_ = 0;
     std::uint64_t resultsRevision_ = 0;
     std::string resultsAlpha_;
@@ -205,9 +277,6 @@ private:
     int substitutedCols_ = 0;  // the table's width when the flags were set
     std::string substitute_;
     std::size_t substitutedCount_ = 0;
-
-    // A new table in the input grid: no results, no substitutes.
-    void startNewInput();
 };
 
 // True when a text is empty once leading and trailing blanks and control

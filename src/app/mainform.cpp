@@ -177,9 +177,9 @@ void Tmainform::createWidgets() {
     tabFont.setPointSize(12);
     datapages_->tabBar()->setFont(tabFont);
 
-    inputModel_ = new GridModel(model_.inputgrid(), this);
-    rankModel_ = new GridModel(model_.rankgrid(), this);
-    multiModel_ = new GridModel(model_.multigrid(), this);
+    inputModel_ = new GridModel(model_.inputTable(), this);
+    rankModel_ = new GridModel(model_.rankTable(), this);
+    multiModel_ = new GridModel(model_.comparisonTable(), this);
 
     // Cells that got the read's substitute are set apart while they hold it;
     // every edit of a cell puts the results out of date.
@@ -222,7 +222,7 @@ void Tmainform::createWidgets() {
 
     // A changed alpha puts the results out of date at once.
     connect(inputalpha_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        model_.setInputalpha(text.toStdString());
+        model_.setAlphaText(text.toStdString());
         showCurrency();
     });
 }
@@ -356,15 +356,16 @@ void Tmainform::createActions() {
 void Tmainform::FormCreate() {
     // The model starts with 0.05 in the user's notation; the calculation reads
     // it back with the same separator.
-    inputalpha_->setText(qs(model_.inputalpha()));
+    inputalpha_->setText(qs(model_.alphaText()));
 }
 
 // ---- running commands -----------------------------------------------------------
 
 void Tmainform::handOverInputs() {
-    model_.setInputalpha(inputalpha_->text().toStdString());
-    model_.setMissvals(missvals_->text().toStdString());
-    model_.setSortOrder(std::max(0, sortMultipleRG_->checkedId()));
+    model_.setAlphaText(inputalpha_->text().toStdString());
+    model_.setMissingText(missvals_->text().toStdString());
+    model_.setComparisonOrder(sortMultipleRG_->checkedId() == 1 ? ComparisonOrder::MeanRank
+                                                                 : ComparisonOrder::Input);
 }
 
 bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
@@ -411,20 +412,21 @@ void Tmainform::showModel(int tables) {
         pair.first->reset();
         pair.second->fitColumns();
     }
-    t2value_->setText(qs(model_.t2value()));
-    dfnr1_->setText(qs(model_.dfnr1()));
-    dfnr2_->setText(qs(model_.dfnr2()));
-    probfield_->setText(qs(model_.probfield()));
-    critdifflabel_->setText(qs(model_.critdifflabel()));
-    mulcomplabel_->setText(qs(model_.mulcomplabel()));
-    multigrid_->setVisible(model_.multigridVisible());
+    t2value_->setText(qs(model_.statisticText()));
+    dfnr1_->setText(qs(model_.df1Text()));
+    dfnr2_->setText(qs(model_.df2Text()));
+    probfield_->setText(qs(model_.pText()));
+    critdifflabel_->setText(qs(model_.criticalDifferenceText()));
+    mulcomplabel_->setText(qs(model_.comparisonHeading()));
+    multigrid_->setVisible(model_.comparisonShown());
     showCurrency();
 
-    const QString alpha = qs(model_.inputalpha());
+    const QString alpha = qs(model_.alphaText());
     if (inputalpha_->text() != alpha) inputalpha_->setText(alpha);
-    const QString missing = qs(model_.missvals());
+    const QString missing = qs(model_.missingText());
     if (missvals_->text() != missing) missvals_->setText(missing);
-    if (QAbstractButton* item = sortMultipleRG_->button(model_.sortOrder());
+    if (QAbstractButton* item = sortMultipleRG_->button(
+            model_.comparisonOrder() == ComparisonOrder::MeanRank ? 1 : 0);
         item != nullptr && !item->isChecked()) {
         const QSignalBlocker blocker(sortMultipleRG_);
         item->setChecked(true);
@@ -447,12 +449,12 @@ void Tmainform::showStatus(const QString& message) {
 
 QString Tmainform::readSummary(const QString& source) const {
     QString summary = QStringLiteral("Read %1 groups \u00d7 %2 blocks from %3")
-                          .arg(model_.nrows())
-                          .arg(model_.ncols())
+                          .arg(model_.groupCount())
+                          .arg(model_.blockCount())
                           .arg(source);
     const std::size_t replaced = model_.substitutedCount();
     if (replaced == 0) return summary;
-    const QString substitute = qs(model_.missvals());
+    const QString substitute = qs(model_.missingText());
     const bool one = replaced == 1;
     summary += QStringLiteral(". %1 empty %2 replaced by %3")
                    .arg(replaced)
@@ -481,19 +483,19 @@ void Tmainform::showCellError(int col, int row) {
 // ---- the commands -----------------------------------------------------------------
 
 void Tmainform::calculateClick() {
-    model_.calculateClick();
+    model_.calculate();
 }
 
 void Tmainform::SortMultipleRGClick(int item) {
-    model_.SortMultipleRGClick(item);
+    model_.orderComparison(item == 1 ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
 }
 
 void Tmainform::SortMultiGrid() {
-    model_.SortMultiGrid();
+    model_.sortByMeanRank();
 }
 
 void Tmainform::clearinterface() {
-    model_.clearinterface();
+    model_.clearTables();
 }
 
 void Tmainform::NewTableClick() {
@@ -511,7 +513,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     if (row == 0 && col == 0) {
         // A whole table with its identifiers, as a read of it would take it;
         // empty cells get the missing-values text when there is one.
-        const std::string& missing = model_.missvals();
+        const std::string& missing = model_.missingText();
         model_.loadTable(block, missing.empty() ? std::nullopt : std::optional(missing));
         showStatus(readSummary(QStringLiteral("the clipboard")));
         return;
@@ -520,35 +522,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
         throw Error(
             "Paste at a data cell to fill data cells, or at the top-left cell to take a whole "
             "table with its identifiers.");
-
-    std::size_t width = 0;
-    for (const auto& line : block) width = std::max(width, line.size());
-    const auto height = block.size();
-    const std::int64_t needCols = std::int64_t{col} + static_cast<std::int64_t>(width);
-    const std::int64_t needRows = std::int64_t{row} + static_cast<std::int64_t>(height);
-    if (needCols > INT32_MAX || needRows > INT32_MAX ||
-        (needCols - 1) * (needRows - 1) > NewTableDialog::kMaxCells)
-        throw Error("The pasted text needs a table larger than the program can hold.");
-
-    TextTable& table = model_.inputgrid();
-    const std::int32_t oldCols = model_.ncols();
-    const std::int32_t oldRows = model_.nrows();
-    const auto newCols = static_cast<std::int32_t>(std::max<std::int64_t>(oldCols, needCols - 1));
-    const auto newRows = static_cast<std::int32_t>(std::max<std::int64_t>(oldRows, needRows - 1));
-    if (newCols + 1 > table.colCount() || newRows + 1 > table.rowCount())
-        table.setSize(std::max(table.colCount(), newCols + 1),
-                      std::max(table.rowCount(), newRows + 1));
-    // Lines that the block adds get identifiers, as in a new table.
-    for (std::int32_t c = oldCols + 1; c <= newCols; ++c)
-        if (table.at(c, 0).empty()) table.setCell(c, 0, "C" + std::to_string(c));
-    for (std::int32_t r = oldRows + 1; r <= newRows; ++r)
-        if (table.at(0, r).empty()) table.setCell(0, r, "R" + std::to_string(r));
-    if (newCols != oldCols || newRows != oldRows) model_.setCounts(newCols, newRows);
-
-    for (std::size_t i = 0; i < height; ++i)
-        for (std::size_t j = 0; j < block[i].size(); ++j)
-            table.setCell(col + static_cast<int>(j), row + static_cast<int>(i), block[i][j]);
-    model_.markInputChanged();
+    model_.pasteData(block, col, row, NewTableDialog::kMaxCells);
 }
 
 void Tmainform::Help2Click() {

@@ -73,8 +73,8 @@ std::string todayIso() {
 
 // Where a failing cell lies, in the table's own words.
 std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
-    return " (row '" + std::string(m.inputgrid().at(0, e.row())) + "', column '" +
-           std::string(m.inputgrid().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
+    return " (row '" + std::string(m.inputTable().at(0, e.row())) + "', column '" +
+           std::string(m.inputTable().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
 }
 
 // A table of a million cells needs some tens of megabytes, touched once each.
@@ -175,10 +175,10 @@ int run(const Options& opt) {
         if (!opt.range.empty()) request.range = parseRange(opt.range);
         request.substitute = opt.missing;
         readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"});
-    }    model.setInputalpha(opt.alpha);
-    model.setSortOrder(opt.sort ? 1 : 0);
+    }    model.setAlphaText(opt.alpha);
+    model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
     try {
-        model.calculateClick();
+        model.calculate();
     } catch (const CellConversionError& e) {
         throw Error(e.what() + cellPlace(model, e));
     }

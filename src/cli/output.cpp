@@ -59,10 +59,10 @@ void putList(Sink& out, int count, Get get, bool plain) {
 }  // namespace
 
 void writeJson(const AnalysisModel& m, Sink& out) {
-    const TextTable& in = m.inputgrid();
-    const TextTable& rg = m.rankgrid();
-    const int b = m.ncols();
-    const int k = m.nrows();
+    const TextTable& in = m.inputTable();
+    const TextTable& rg = m.rankTable();
+    const int b = m.blockCount();
+    const int k = m.groupCount();
 
     out.put("{\"columns\":");
     putList(out, b, [&](int i) -> std::string_view { return in.at(i + 1, 0); }, false);
@@ -79,21 +79,21 @@ void writeJson(const AnalysisModel& m, Sink& out) {
     out.put(",\n\"mean_ranks\":");
     putList(out, k, [&](int i) -> std::string_view { return rg.at(b + 2, i + 1); }, true);
     out.put(",\n\"t2\":");
-    out.put(jsonString(m.t2value()));
+    out.put(jsonString(m.statisticText()));
     out.put(",\n\"df1\":");
-    out.put(m.dfnr1());
+    out.put(m.df1Text());
     out.put(",\n\"df2\":");
-    out.put(m.dfnr2());
+    out.put(m.df2Text());
     out.put(",\n\"p\":");
-    putPlain(out, m.probfield());
+    putPlain(out, m.pText());
     out.put(",\n\"comparison\":");
     if (!m.comparisonCurrent()) {
         out.put("null}\n");
         return;
     }
-    const ComparisonGrid& g = m.multigrid();
+    const ComparisonGrid& g = m.comparisonTable();
     out.put("{\"critical_difference\":");
-    putPlain(out, m.critdifflabel());
+    putPlain(out, m.criticalDifferenceText());
     out.put(",\n\"order\":");
     putList(out, k, [&](int p) -> std::string_view {
         return g.ids()[static_cast<std::size_t>(g.order()[static_cast<std::size_t>(p)])];

@@ -108,23 +108,23 @@ TEST(SortByMeanRank, FollowsTheRadioGroup) {
                  {"y", "1", "2", "1", "1"},
                  {"z", "2", "1", "3", "2"}},
                 std::string("-99"));
-    m.setInputalpha("0.1");
-    m.calculateClick();
-    EXPECT_EQ(shownIds(m.multigrid()), (std::vector<std::string>{"x", "y", "z"}));
-    m.SortMultipleRGClick(1);
-    EXPECT_EQ(shownIds(m.multigrid()), (std::vector<std::string>{"y", "z", "x"}));
-    m.calculateClick();  // every calculation ends ordered while item 1 is selected
-    EXPECT_EQ(shownIds(m.multigrid()), (std::vector<std::string>{"y", "z", "x"}));
-    m.SortMultipleRGClick(0);
-    EXPECT_EQ(shownIds(m.multigrid()), (std::vector<std::string>{"x", "y", "z"}));
+    m.setAlphaText("0.1");
+    m.calculate();
+    EXPECT_EQ(shownIds(m.comparisonTable()), (std::vector<std::string>{"x", "y", "z"}));
+    m.orderComparison(ComparisonOrder::MeanRank);
+    EXPECT_EQ(shownIds(m.comparisonTable()), (std::vector<std::string>{"y", "z", "x"}));
+    m.calculate();  // every calculation ends ordered while item 1 is selected
+    EXPECT_EQ(shownIds(m.comparisonTable()), (std::vector<std::string>{"y", "z", "x"}));
+    m.orderComparison(ComparisonOrder::Input);
+    EXPECT_EQ(shownIds(m.comparisonTable()), (std::vector<std::string>{"x", "y", "z"}));
 }
 
 TEST(SortByMeanRank, SkippedWithoutACurrentComparison) {
     AnalysisModel m;
     m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}}, std::string("-99"));
-    m.calculateClick();  // p = 0.25: no comparison, the table stays empty
-    EXPECT_NO_THROW(m.SortMultipleRGClick(1));
-    EXPECT_EQ(m.multigrid().cell(1, 1), "");
+    m.calculate();  // p = 0.25: no comparison, the table stays empty
+    EXPECT_NO_THROW(m.orderComparison(ComparisonOrder::MeanRank));
+    EXPECT_EQ(m.comparisonTable().cell(1, 1), "");
 }
 
 }  // namespace

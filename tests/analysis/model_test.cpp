@@ -26,7 +26,7 @@ AnalysisModel modelWith(const Rows& data, const std::string& alpha, char sep = '
         block.push_back(line);
     }
     m.loadTable(block, std::string("-99"));
-    m.setInputalpha(alpha);
+    m.setAlphaText(alpha);
     return m;
 }
 
@@ -40,8 +40,8 @@ const Rows kExample = {{"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2
 
 TEST(Calculate, ExampleWithComparison) {
     AnalysisModel m = modelWith(kExample, "0.1");
-    m.calculateClick();
-    const TextTable& rg = m.rankgrid();
+    m.calculate();
+    const TextTable& rg = m.rankTable();
     ASSERT_EQ(rg.colCount(), 7);
     ASSERT_EQ(rg.rowCount(), 4);
     EXPECT_EQ(rg.at(5, 0), "rank sum");
@@ -51,14 +51,14 @@ TEST(Calculate, ExampleWithComparison) {
             EXPECT_EQ(rg.at(c, r), kExample[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
     EXPECT_EQ(column(rg, 5, 1, 3), (std::vector<std::string>{"5.0", "8.0", "11.0"}));
     EXPECT_EQ(column(rg, 6, 1, 3), (std::vector<std::string>{"1.25", "2.00", "2.75"}));
-    EXPECT_EQ(m.t2value(), "3.857");
-    EXPECT_EQ(m.dfnr1(), "2");
-    EXPECT_EQ(m.dfnr2(), "6");
-    EXPECT_EQ(m.probfield(), "0.0837");
-    EXPECT_EQ(m.mulcomplabel(), "Multiple Comparison of Rows:");
-    EXPECT_EQ(m.critdifflabel(), "1.0494");
-    EXPECT_TRUE(m.multigridVisible());
-    const ComparisonGrid& g = m.multigrid();
+    EXPECT_EQ(m.statisticText(), "3.857");
+    EXPECT_EQ(m.df1Text(), "2");
+    EXPECT_EQ(m.df2Text(), "6");
+    EXPECT_EQ(m.pText(), "0.0837");
+    EXPECT_EQ(m.comparisonHeading(), "Multiple Comparison of Rows:");
+    EXPECT_EQ(m.criticalDifferenceText(), "1.0494");
+    EXPECT_TRUE(m.comparisonShown());
+    const ComparisonGrid& g = m.comparisonTable();
     ASSERT_EQ(g.colCount(), 5);
     ASSERT_EQ(g.rowCount(), 5);
     EXPECT_EQ(g.cell(1, 1), "mean_rank");
@@ -81,19 +81,19 @@ TEST(Calculate, ExampleWithComparison) {
 // to the comparison table, which is hidden.
 TEST(Calculate, ExampleWithoutComparisonDashesTheCriticalDifference) {
     AnalysisModel m = modelWith(kExample, "0.1");
-    m.calculateClick();
-    m.setInputalpha("0.05");
-    m.calculateClick();
-    EXPECT_EQ(m.mulcomplabel(), "No Multiple Comparison of Rows");
-    EXPECT_FALSE(m.multigridVisible());
-    EXPECT_EQ(m.critdifflabel(), "-------------");
-    EXPECT_EQ(m.multigrid().cell(2, 4), "  *  ");  // cells kept while hidden
+    m.calculate();
+    m.setAlphaText("0.05");
+    m.calculate();
+    EXPECT_EQ(m.comparisonHeading(), "No Multiple Comparison of Rows");
+    EXPECT_FALSE(m.comparisonShown());
+    EXPECT_EQ(m.criticalDifferenceText(), "-------------");
+    EXPECT_EQ(m.comparisonTable().cell(2, 4), "  *  ");  // cells kept while hidden
     // So does a new table.
-    m.setInputalpha("0.1");
-    m.calculateClick();
-    EXPECT_EQ(m.critdifflabel(), "1.0494");
+    m.setAlphaText("0.1");
+    m.calculate();
+    EXPECT_EQ(m.criticalDifferenceText(), "1.0494");
     m.newTable(2, 2);
-    EXPECT_EQ(m.critdifflabel(), "-------------");
+    EXPECT_EQ(m.criticalDifferenceText(), "-------------");
 }
 
 struct Case {
@@ -113,16 +113,16 @@ class CalculateCases : public ::testing::TestWithParam<Case> {};
 TEST_P(CalculateCases, ResultFields) {
     const Case& tc = GetParam();
     AnalysisModel m = modelWith(tc.data, tc.alpha);
-    m.calculateClick();
-    EXPECT_EQ(m.t2value(), tc.t2);
-    EXPECT_EQ(m.dfnr1(), tc.df1);
-    EXPECT_EQ(m.dfnr2(), tc.df2);
-    EXPECT_EQ(m.probfield(), tc.p);
-    EXPECT_EQ(m.multigridVisible(), tc.comparison);
-    EXPECT_EQ(m.mulcomplabel(), tc.comparison ? "Multiple Comparison of Rows:"
+    m.calculate();
+    EXPECT_EQ(m.statisticText(), tc.t2);
+    EXPECT_EQ(m.df1Text(), tc.df1);
+    EXPECT_EQ(m.df2Text(), tc.df2);
+    EXPECT_EQ(m.pText(), tc.p);
+    EXPECT_EQ(m.comparisonShown(), tc.comparison);
+    EXPECT_EQ(m.comparisonHeading(), tc.comparison ? "Multiple Comparison of Rows:"
                                               : "No Multiple Comparison of Rows");
     if (tc.comparison) {
-        EXPECT_EQ(m.critdifflabel(), tc.critdiff);
+        EXPECT_EQ(m.criticalDifferenceText(), tc.critdiff);
     }
 }
 
@@ -162,15 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Calculate, MarksOfSameOrderAndAllEqualTables) {
     AnalysisModel m = modelWith(kAscending3x6, "0.05");
-    m.calculateClick();
+    m.calculate();
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            EXPECT_EQ(m.multigrid().mark(i, j), i == j ? kMarkSelf : kMarkSignificant);
+            EXPECT_EQ(m.comparisonTable().mark(i, j), i == j ? kMarkSelf : kMarkSignificant);
     AnalysisModel e = modelWith(kEqual2x6, "0.05");
-    e.calculateClick();
-    EXPECT_EQ(e.rankgrid().at(3, 2), "1.5");
-    EXPECT_EQ(e.rankgrid().at(7, 1), "9.0");
-    EXPECT_FALSE(e.multigridVisible());
+    e.calculate();
+    EXPECT_EQ(e.rankTable().at(3, 2), "1.5");
+    EXPECT_EQ(e.rankTable().at(7, 1), "9.0");
+    EXPECT_FALSE(e.comparisonShown());
     EXPECT_FALSE(e.comparisonCurrent());
 }
 
@@ -186,36 +186,36 @@ TEST(Calculate, TiesGetMidranksAndSizesFollowTheTable) {
     AnalysisModel m = modelWith({{"1", "5", "2"}, {"7", "4", "1"}, {"7", "3", "3"},
                                  {"9", "2", "5"}, {"11", "1", "4"}},
                                 "0.05");
-    m.calculateClick();
-    EXPECT_EQ(m.rankgrid().colCount(), 6);
-    EXPECT_EQ(m.rankgrid().rowCount(), 6);
-    EXPECT_EQ(m.rankgrid().at(4, 0), "rank sum");
-    EXPECT_EQ(m.rankgrid().at(5, 0), "mean rank");
-    EXPECT_EQ(column(m.rankgrid(), 1, 1, 5),
+    m.calculate();
+    EXPECT_EQ(m.rankTable().colCount(), 6);
+    EXPECT_EQ(m.rankTable().rowCount(), 6);
+    EXPECT_EQ(m.rankTable().at(4, 0), "rank sum");
+    EXPECT_EQ(m.rankTable().at(5, 0), "mean rank");
+    EXPECT_EQ(column(m.rankTable(), 1, 1, 5),
               (std::vector<std::string>{"1", "2.5", "2.5", "4", "5"}));
 }
 
 TEST(Calculate, BadCellStopsBeforeAnythingIsWritten) {
     AnalysisModel m = modelWith(kExample, "0.1");
-    m.calculateClick();
-    const std::string before(m.rankgrid().at(5, 2));
+    m.calculate();
+    const std::string before(m.rankTable().at(5, 2));
     // Bad cells in column 2 (row 1) and column 1 (row 3): column 1 is read first.
-    m.inputgrid().setCell(2, 1, "x");
-    m.inputgrid().setCell(1, 3, "");
-    m.inputgrid().setCell(1, 2, "7");
+    m.inputTable().setCell(2, 1, "x");
+    m.inputTable().setCell(1, 3, "");
+    m.inputTable().setCell(1, 2, "7");
     try {
-        m.calculateClick();
+        m.calculate();
         FAIL() << "no error";
     } catch (const CellConversionError& e) {
         EXPECT_STREQ(e.what(), "'' is not a valid floating point value");
         EXPECT_EQ(e.col(), 1);
         EXPECT_EQ(e.row(), 3);
     }
-    EXPECT_EQ(m.rankgrid().at(5, 2), before);
-    EXPECT_EQ(m.t2value(), "3.857");
-    EXPECT_EQ(m.probfield(), "0.0837");
-    EXPECT_EQ(m.critdifflabel(), "1.0494");
-    EXPECT_EQ(m.multigrid().cell(2, 4), "  *  ");
+    EXPECT_EQ(m.rankTable().at(5, 2), before);
+    EXPECT_EQ(m.statisticText(), "3.857");
+    EXPECT_EQ(m.pText(), "0.0837");
+    EXPECT_EQ(m.criticalDifferenceText(), "1.0494");
+    EXPECT_EQ(m.comparisonTable().cell(2, 4), "  *  ");
 }
 
 // An alpha that is not a number, or not between 0 and 1, is refused before
@@ -232,21 +232,21 @@ TEST(Calculate, AlphaOutsideZeroToOneOrNotANumberChangesNothing) {
                  {"1.5", "alpha must lie between 0 and 1 (exclusive), not 1.5"}};
     for (const auto& c : cases) {
         AnalysisModel m = modelWith(kExample, "0.1");
-        m.calculateClick();
-        const std::string rankSum(m.rankgrid().at(5, 2));
-        m.setInputalpha(c.alpha);
+        m.calculate();
+        const std::string rankSum(m.rankTable().at(5, 2));
+        m.setAlphaText(c.alpha);
         try {
-            m.calculateClick();
+            m.calculate();
             ADD_FAILURE() << c.alpha << ": no error";
         } catch (const FieldError& e) {
             EXPECT_STREQ(e.what(), c.message);
             EXPECT_EQ(e.field(), "alpha");
         }
         EXPECT_DOUBLE_EQ(m.alpha(), 0.1) << c.alpha;
-        EXPECT_EQ(m.mulcomplabel(), "Multiple Comparison of Rows:");
-        EXPECT_EQ(m.probfield(), "0.0837");
-        EXPECT_EQ(m.critdifflabel(), "1.0494");
-        EXPECT_EQ(m.rankgrid().at(5, 2), rankSum);
+        EXPECT_EQ(m.comparisonHeading(), "Multiple Comparison of Rows:");
+        EXPECT_EQ(m.pText(), "0.0837");
+        EXPECT_EQ(m.criticalDifferenceText(), "1.0494");
+        EXPECT_EQ(m.rankTable().at(5, 2), rankSum);
         EXPECT_FALSE(m.resultsCurrent()) << c.alpha;
         EXPECT_TRUE(m.hasResults());
     }
@@ -257,24 +257,24 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     AnalysisModel m = modelWith(kExample, "0.1");
     EXPECT_FALSE(m.hasResults());
     EXPECT_FALSE(m.resultsCurrent());
-    m.calculateClick();
+    m.calculate();
     EXPECT_TRUE(m.resultsCurrent());
-    m.setInputalpha("0.10");  // another text, even of the same number
+    m.setAlphaText("0.10");  // another text, even of the same number
     EXPECT_FALSE(m.resultsCurrent());
-    m.setInputalpha("0.1");
+    m.setAlphaText("0.1");
     EXPECT_TRUE(m.resultsCurrent());
     m.markInputChanged();
     EXPECT_FALSE(m.resultsCurrent());
-    m.calculateClick();
+    m.calculate();
     EXPECT_TRUE(m.resultsCurrent());
     // A failed calculation: the old results stay, out of date.
-    m.inputgrid().setCell(2, 2, "x");
+    m.inputTable().setCell(2, 2, "x");
     m.markInputChanged();
-    EXPECT_THROW(m.calculateClick(), CellConversionError);
+    EXPECT_THROW(m.calculate(), CellConversionError);
     EXPECT_TRUE(m.hasResults());
     EXPECT_FALSE(m.resultsCurrent());
-    m.inputgrid().setCell(2, 2, "1");
-    m.calculateClick();
+    m.inputTable().setCell(2, 2, "1");
+    m.calculate();
     m.newTable(3, 3);
     EXPECT_FALSE(m.hasResults());
 }
@@ -289,10 +289,10 @@ TEST(Calculate, SubstitutedCellsAreKnownWhileTheyHoldTheSubstitute) {
     EXPECT_TRUE(m.isSubstituted(1, 2));
     EXPECT_FALSE(m.isSubstituted(1, 1));
     EXPECT_FALSE(m.isSubstituted(2, 0));  // an identifier, substituted but not data
-    EXPECT_EQ(m.inputgrid().at(2, 0), "-99");
-    m.setMissvals("0");  // the field may change; the cells keep their mark
+    EXPECT_EQ(m.inputTable().at(2, 0), "-99");
+    m.setMissingText("0");  // the field may change; the cells keep their mark
     EXPECT_TRUE(m.isSubstituted(2, 1));
-    m.inputgrid().setCell(2, 1, "4");
+    m.inputTable().setCell(2, 1, "4");
     EXPECT_FALSE(m.isSubstituted(2, 1));
     m.loadTable({{"", "a"}, {"x", ""}}, std::nullopt);
     EXPECT_EQ(m.substitutedCount(), 0u);
@@ -302,32 +302,32 @@ TEST(Calculate, SubstitutedCellsAreKnownWhileTheyHoldTheSubstitute) {
 
 TEST(Calculate, CommaSeparatorAllTheWay) {
     AnalysisModel m(',');
-    EXPECT_EQ(m.inputalpha(), "0,05");
+    EXPECT_EQ(m.alphaText(), "0,05");
     m.loadTable({{"", "a", "b", "c", "d"},
                  {"x", "1", "2", "1", "1"},
                  {"y", "2", "1", "3", "2"},
                  {"z", "3", "3", "2", "3"}},
                 std::string("-99"));
-    m.setInputalpha("0,1");
-    m.calculateClick();
-    EXPECT_EQ(m.t2value(), "3,857");
-    EXPECT_EQ(m.probfield(), "0,0837");
-    EXPECT_EQ(m.critdifflabel(), "1,0494");
-    EXPECT_EQ(m.rankgrid().at(6, 1), "1,25");
+    m.setAlphaText("0,1");
+    m.calculate();
+    EXPECT_EQ(m.statisticText(), "3,857");
+    EXPECT_EQ(m.pText(), "0,0837");
+    EXPECT_EQ(m.criticalDifferenceText(), "1,0494");
+    EXPECT_EQ(m.rankTable().at(6, 1), "1,25");
 }
 
 TEST(Calculate, EmptyTableBeforeAnyRead) {
     AnalysisModel m;
     m.markEmpty();
-    m.calculateClick();
-    EXPECT_EQ(m.rankgrid().colCount(), 3);
-    EXPECT_EQ(m.rankgrid().at(1, 0), "rank sum");
-    EXPECT_EQ(m.rankgrid().at(2, 0), "mean rank");
-    EXPECT_EQ(m.t2value(), "all row have the same order");
-    EXPECT_EQ(m.dfnr1(), "-1");
-    EXPECT_EQ(m.dfnr2(), "1");
-    EXPECT_EQ(m.probfield(), "1.0000");
-    EXPECT_FALSE(m.multigridVisible());
+    m.calculate();
+    EXPECT_EQ(m.rankTable().colCount(), 3);
+    EXPECT_EQ(m.rankTable().at(1, 0), "rank sum");
+    EXPECT_EQ(m.rankTable().at(2, 0), "mean rank");
+    EXPECT_EQ(m.statisticText(), "all row have the same order");
+    EXPECT_EQ(m.df1Text(), "-1");
+    EXPECT_EQ(m.df2Text(), "1");
+    EXPECT_EQ(m.pText(), "1.0000");
+    EXPECT_FALSE(m.comparisonShown());
 }
 
 TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {
@@ -335,17 +335,17 @@ TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {
     Rows data;
     for (int r = 1; r <= 200; ++r) data.push_back({std::to_string(r), std::to_string(r)});
     AnalysisModel m = modelWith(data, "0.05");
-    m.calculateClick();
-    EXPECT_EQ(m.t2value(), "all row have the same order");
-    EXPECT_EQ(m.probfield(), "0.0000");
-    EXPECT_EQ(m.critdifflabel(), "0.0000");
-    EXPECT_EQ(m.multigrid().mark(0, 199), kMarkSignificant);
+    m.calculate();
+    EXPECT_EQ(m.statisticText(), "all row have the same order");
+    EXPECT_EQ(m.pText(), "0.0000");
+    EXPECT_EQ(m.criticalDifferenceText(), "0.0000");
+    EXPECT_EQ(m.comparisonTable().mark(0, 199), kMarkSignificant);
 
     Rows single;
     for (int r = 1; r <= 200; ++r) single.push_back({std::to_string(r)});
     AnalysisModel s = modelWith(single, "0.05");
-    s.calculateClick();
-    EXPECT_EQ(s.probfield(), "1.0000");
+    s.calculate();
+    EXPECT_EQ(s.pText(), "1.0000");
 }
 
 TEST(Calculate, AlphaTheSearchCannotServeIsRefusedWithAClearError) {
@@ -353,25 +353,25 @@ TEST(Calculate, AlphaTheSearchCannotServeIsRefusedWithAClearError) {
     // cannot find.
     AnalysisModel m = modelWith(kAscending2x3, "0.6");
     try {
-        m.calculateClick();
+        m.calculate();
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("0.6"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(m.probfield(), "0.2500");
+    EXPECT_EQ(m.pText(), "0.2500");
 }
 
 // The ranking as first described: every pair of cells compared, texts
 // converted at each comparison.
 std::vector<std::vector<double>> pairwiseRanks(const AnalysisModel& m) {
-    std::vector<std::vector<double>> ranks(static_cast<std::size_t>(m.ncols()) + 1,
-                                           std::vector<double>(static_cast<std::size_t>(m.nrows()) + 1));
-    for (int c = 1; c <= m.ncols(); ++c)
-        for (int r = 1; r <= m.nrows(); ++r) {
+    std::vector<std::vector<double>> ranks(static_cast<std::size_t>(m.blockCount()) + 1,
+                                           std::vector<double>(static_cast<std::size_t>(m.groupCount()) + 1));
+    for (int c = 1; c <= m.blockCount(); ++c)
+        for (int r = 1; r <= m.groupCount(); ++r) {
             double total = 0.5;
-            for (int q = 1; q <= m.nrows(); ++q) {
-                const double x = textToFloat(m.inputgrid().at(c, r), '.');
-                const double y = textToFloat(m.inputgrid().at(c, q), '.');
+            for (int q = 1; q <= m.groupCount(); ++q) {
+                const double x = textToFloat(m.inputTable().at(c, r), '.');
+                const double y = textToFloat(m.inputTable().at(c, q), '.');
                 total += x > y ? 1.0 : x == y ? 0.5 : 0.0;
             }
             ranks[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] = total;
@@ -395,11 +395,11 @@ TEST_P(PairwiseRanks, MatchTheDefinition) {
             cell = v == 0 ? zeros[rng() % 4] : std::to_string(v) + (rng() % 2 ? ".5" : "");
         }
     AnalysisModel m = modelWith(data, "0.05");
-    m.calculateClick();
+    m.calculate();
     const auto expected = pairwiseRanks(m);
     double a1 = 0;
-    for (int c = 1; c <= m.ncols(); ++c)
-        for (int r = 1; r <= m.nrows(); ++r) {
+    for (int c = 1; c <= m.blockCount(); ++c)
+        for (int r = 1; r <= m.groupCount(); ++r) {
             const double x = expected[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)];
             ASSERT_EQ(m.rank(c, r), x) << "cell " << c << "," << r;
             a1 += x * x;

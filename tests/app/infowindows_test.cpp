@@ -46,7 +46,7 @@ class InfoWindowsTest : public QObject {
         w_ = std::make_unique<Tmainform>(QLocale::c());
         w_->show();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-        QTRY_COMPARE(w_->model().inputgrid().at(0, 0), std::string("no data"));
+        QTRY_COMPARE(w_->model().inputTable().at(0, 0), std::string("no data"));
     }
     void chooseHelpItem(const char* itemName) {
         if (!w_->isActiveWindow()) {

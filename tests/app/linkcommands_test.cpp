@@ -87,7 +87,7 @@ class LinkCommandsTest : public QObject {
         w_ = std::make_unique<Tmainform>(QLocale::c());
         w_->show();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
-        QTRY_COMPARE(w_->model().inputgrid().cell(0, 0), std::string("no data"));
+        QTRY_COMPARE(w_->model().inputTable().cell(0, 0), std::string("no data"));
     }
     void keys(const char* sequence) {
         if (!w_->isActiveWindow()) {
@@ -146,13 +146,13 @@ class LinkCommandsTest : public QObject {
     }
     void calculate() {
         QTest::mouseClick(child<QPushButton>(w_.get(), "calculate"), Qt::LeftButton);
-        QVERIFY(w_->model().probfield().find('-') == std::string::npos);
+        QVERIFY(w_->model().pText().find('-') == std::string::npos);
     }
     // The example read from data.xlsx and calculated.
     void readAndCalculate() {
         openWindowWithBooks();
         read("data.xlsx", "data", {"b", "e", "2", "8"});
-        QCOMPARE(w_->model().ncols(), 3);
+        QCOMPARE(w_->model().blockCount(), 3);
         calculate();
     }
 
@@ -165,14 +165,14 @@ class LinkCommandsTest : public QObject {
     Snapshot snapshot() const {
         Snapshot s;
         const AnalysisModel& m = w_->model();
-        const TextTable& grid = m.inputgrid();
+        const TextTable& grid = m.inputTable();
         for (int r = 0; r < grid.rowCount(); ++r)
             for (int c = 0; c < grid.colCount(); ++c) s.cells.push_back(grid.cell(c, r));
-        s.t2 = m.t2value();
-        s.p = m.probfield();
-        s.missvals = m.missvals();
-        s.ncols = m.ncols();
-        s.nrows = m.nrows();
+        s.t2 = m.statisticText();
+        s.p = m.pText();
+        s.missvals = m.missingText();
+        s.ncols = m.blockCount();
+        s.nrows = m.groupCount();
         return s;
     }
 
@@ -223,7 +223,7 @@ class LinkCommandsTest : public QObject {
         openWindowWithBooks();
         read("data.xlsx", "data", {"b", "e", "2", "8"});
         const AnalysisModel& m = w_->model();
-        const TextTable& grid = m.inputgrid();
+        const TextTable& grid = m.inputTable();
         QCOMPARE(grid.colCount(), 4);
         QCOMPARE(grid.rowCount(), 7);
         QCOMPARE(grid.fixedCols(), 1);
@@ -236,8 +236,8 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(grid.cell(2, 3), std::string(" 12 "));  // kept as it is
         QCOMPARE(grid.cell(3, 4), std::string("-99"));   // blank
         QCOMPARE(grid.cell(3, 6), std::string("5"));
-        QCOMPARE(m.ncols(), 3);
-        QCOMPARE(m.nrows(), 6);
+        QCOMPARE(m.blockCount(), 3);
+        QCOMPARE(m.groupCount(), 6);
         QCOMPARE(child<QLineEdit>(w_.get(), "missvals")->text(), QStringLiteral("-99"));
         QCOMPARE(w_->excelcom().currentWorkbook(), std::string("data.xlsx"));
         calculate();
@@ -347,8 +347,8 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(text(block.ref(1, 4)), std::string("version:2014.1"));
         QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
         QVERIFY(text(block.ref(2, 4)).starts_with("test date:"));
-        QCOMPARE(text(block.ref(4, 1)), "T2: " + w_->model().t2value());
-        QCOMPARE(text(block.ref(7, 1)), "p: " + w_->model().probfield());
+        QCOMPARE(text(block.ref(4, 1)), "T2: " + w_->model().statisticText());
+        QCOMPARE(text(block.ref(7, 1)), "p: " + w_->model().pText());
         for (std::int32_t c = 1; c <= 8; ++c) QVERIFY(block.ref(21, c).isEmpty());
         // The block does not reach beyond J24.
         const DenseValueBlock around = readBack(data_, "Sheet1", {1, 11, 1, 25});
@@ -460,11 +460,11 @@ class LinkCommandsTest : public QObject {
             [] {},  // no calculation yet
             [this] {
                 calculate();
-                w_->runCommand([this] { w_->model().inputgrid().setCell(1, 1, "7"); });
+                w_->runCommand([this] { w_->model().inputTable().setCell(1, 1, "7"); });
                 w_->model().markInputChanged();
             },
             [this] {
-                w_->runCommand([this] { w_->model().inputgrid().setCell(2, 1, "x"); });
+                w_->runCommand([this] { w_->model().inputTable().setCell(2, 1, "x"); });
                 QString box;
                 answerErrorBox(&box);
                 QTest::mouseClick(child<QPushButton>(w_.get(), "calculate"), Qt::LeftButton);
@@ -483,7 +483,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));
 
         // Calculated again: saved, and the status bar says where.
-        w_->runCommand([this] { w_->model().inputgrid().setCell(2, 1, "3"); });
+        w_->runCommand([this] { w_->model().inputTable().setCell(2, 1, "3"); });
         w_->model().markInputChanged();
         calculate();
         save("c", "4", [](Tsaveexcelform* dialog) {
@@ -554,9 +554,9 @@ class LinkCommandsTest : public QObject {
         com.AddBook();
 
         read(book.c_str(), sheet.c_str(), {"b", "e", "2", "8"});
-        QCOMPARE(w_->model().ncols(), 3);
-        QCOMPARE(w_->model().nrows(), 6);
-        QCOMPARE(w_->model().inputgrid().cell(2, 3), std::string(" 12 "));
+        QCOMPARE(w_->model().blockCount(), 3);
+        QCOMPARE(w_->model().groupCount(), 6);
+        QCOMPARE(w_->model().inputTable().cell(2, 3), std::string(" 12 "));
         calculate();
         save("c", "4", [&](Tsaveexcelform* dialog) {
             QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("openbut"))->isVisible());

@@ -266,8 +266,8 @@ class MainformTest : public QObject {
         QCOMPARE(child<QLineEdit>("inputalpha")->text(), QStringLiteral("0.05"));
         QCOMPARE(child<QLineEdit>("missvals")->text(), QString());
         QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);
-        QCOMPARE(w_->model().ncols(), 0);
-        QCOMPARE(w_->model().nrows(), 0);
+        QCOMPARE(w_->model().blockCount(), 0);
+        QCOMPARE(w_->model().groupCount(), 0);
         QCOMPARE(size("inputgrid"), QSize(2, 2));
         QCOMPARE(text("t2value"), QStringLiteral("-------------"));
         QCOMPARE(text("dfnr1"), QStringLiteral("------"));
@@ -464,8 +464,8 @@ class MainformTest : public QObject {
     void calculateFromPastedTable() {
         open();
         pasteAt(0, 0, exampleClipboard());
-        QCOMPARE(w_->model().ncols(), 4);
-        QCOMPARE(w_->model().nrows(), 3);
+        QCOMPARE(w_->model().blockCount(), 4);
+        QCOMPARE(w_->model().groupCount(), 3);
         QCOMPARE(text("t2value"), QStringLiteral("-----"));  // as after a read
         typeField("inputalpha", QStringLiteral("0.1"));
         clickMenuBar("Calculate1");  // the menu-bar item runs at once
@@ -495,8 +495,8 @@ class MainformTest : public QObject {
         // in rows; then one more row too.
         pasteAt(3, 2, QStringLiteral("1\t2\t3\n4\t5\t6\n"));
         QCOMPARE(size("inputgrid"), QSize(6, 4));
-        QCOMPARE(w_->model().ncols(), 5);
-        QCOMPARE(w_->model().nrows(), 3);
+        QCOMPARE(w_->model().blockCount(), 5);
+        QCOMPARE(w_->model().groupCount(), 3);
         QCOMPARE(at("inputgrid", 5, 0), QStringLiteral("C5"));
         QCOMPARE(at("inputgrid", 3, 2), QStringLiteral("1"));
         QCOMPARE(at("inputgrid", 5, 3), QStringLiteral("6"));
@@ -505,7 +505,7 @@ class MainformTest : public QObject {
 
         pasteAt(1, 3, QStringLiteral("8\n9\n"));
         QCOMPARE(size("inputgrid"), QSize(6, 5));
-        QCOMPARE(w_->model().nrows(), 4);
+        QCOMPARE(w_->model().groupCount(), 4);
         QCOMPARE(at("inputgrid", 0, 4), QStringLiteral("R4"));
         QCOMPARE(at("inputgrid", 1, 4), QStringLiteral("9"));
     }
@@ -515,8 +515,8 @@ class MainformTest : public QObject {
         // a table with identifiers and counts.
         open();
         pasteAt(1, 1, QStringLiteral("1\t2\n3\t4\n"));
-        QCOMPARE(w_->model().ncols(), 2);
-        QCOMPARE(w_->model().nrows(), 2);
+        QCOMPARE(w_->model().blockCount(), 2);
+        QCOMPARE(w_->model().groupCount(), 2);
         QCOMPARE(at("inputgrid", 1, 0), QStringLiteral("C1"));
         QCOMPARE(at("inputgrid", 0, 2), QStringLiteral("R2"));
         QCOMPARE(at("inputgrid", 2, 2), QStringLiteral("4"));
@@ -696,7 +696,7 @@ class MainformTest : public QObject {
         open();
         newTable(400, 60);
         w_->runCommand([this] {
-            TextTable& table = w_->model().inputgrid();
+            TextTable& table = w_->model().inputTable();
             for (int r = 1; r <= 400; ++r)
                 for (int c = 1; c <= 60; ++c) table.setCell(c, r, std::to_string((r * 7 + c) % 13));
             table.setCell(51, 377, "n/a");
@@ -920,8 +920,8 @@ class MainformTest : public QObject {
         whenShown<QDialog>([](QDialog* d) { QTest::keyClick(d, Qt::Key_Return); });
         chooseMenuItem("Help1", "About1");
         QCOMPARE(results(), before);
-        QCOMPARE(w_->model().ncols(), 4);
-        QCOMPARE(w_->model().nrows(), 3);
+        QCOMPARE(w_->model().blockCount(), 4);
+        QCOMPARE(w_->model().groupCount(), 3);
         ensureActive();
         QTest::qWait(20);
         QCOMPARE(at("inputgrid", 0, 0), QString());  // no second first activation

@@ -77,35 +77,35 @@ protected:
 TEST_F(ReadTableTest, RangeB2toE8) {
     AnalysisModel m;
     readTable(m, *com_, {"", parseRange("B2:E8"), std::string("-99")}, {});
-    const TextTable& in = m.inputgrid();
+    const TextTable& in = m.inputTable();
     EXPECT_EQ(in.colCount(), 4);
     EXPECT_EQ(in.rowCount(), 7);
     EXPECT_EQ(in.fixedCols(), 1);
     EXPECT_EQ(in.fixedRows(), 1);
     EXPECT_EQ(in.at(0, 0), "corner");
-    EXPECT_EQ(m.ncols(), 3);
-    EXPECT_EQ(m.nrows(), 6);
+    EXPECT_EQ(m.blockCount(), 3);
+    EXPECT_EQ(m.groupCount(), 6);
     EXPECT_EQ(in.at(1, 2), " 12 ");   // blanks around a text are kept
     EXPECT_EQ(in.at(3, 2), "-99");    // an empty cell
     EXPECT_EQ(in.at(2, 3), "-99");    // a cell of blanks only
     EXPECT_EQ(in.at(0, 3), "-99");    // an empty row identifier too
-    EXPECT_EQ(m.missvals(), "-99");
-    EXPECT_EQ(m.t2value(), "-----");
-    m.calculateClick();  // " 12 " reads as a number: blanks around are allowed
-    EXPECT_NE(m.t2value(), "-----");
+    EXPECT_EQ(m.missingText(), "-99");
+    EXPECT_EQ(m.statisticText(), "-----");
+    m.calculate();  // " 12 " reads as a number: blanks around are allowed
+    EXPECT_NE(m.statisticText(), "-----");
 }
 
 TEST_F(ReadTableTest, RangesWithoutRoomAreRefusedBeforeAnythingChanges) {
     AnalysisModel m;
     readTable(m, *com_, {"", parseRange("B2:E8"), std::string("-99")}, {});
-    m.calculateClick();
-    const std::string t2 = m.t2value();
+    m.calculate();
+    const std::string t2 = m.statisticText();
     for (const char* range : {"B2:B8", "B2:E2", "E2:B8", "B8:E2", "C3"}) {
         EXPECT_THROW(readTable(m, *com_, {"", parseRange(range), std::string("0")}, {}), Error)
             << range;
-        EXPECT_EQ(m.t2value(), t2) << range;
-        EXPECT_EQ(m.missvals(), "-99");
-        EXPECT_EQ(m.ncols(), 3);
+        EXPECT_EQ(m.statisticText(), t2) << range;
+        EXPECT_EQ(m.missingText(), "-99");
+        EXPECT_EQ(m.blockCount(), 3);
     }
 }
 
@@ -114,19 +114,19 @@ TEST_F(ReadTableTest, RangesWithoutRoomAreRefusedBeforeAnythingChanges) {
 TEST_F(ReadTableTest, AFailedReadChangesNothing) {
     AnalysisModel m;
     readTable(m, *com_, {"", parseRange("B2:E8"), std::string("-99")}, {});
-    m.calculateClick();
-    const std::string t2 = m.t2value();
-    const std::string corner(m.inputgrid().at(0, 0));
+    m.calculate();
+    const std::string t2 = m.statisticText();
+    const std::string corner(m.inputTable().at(0, 0));
     for (const char* range : {"B2:C3", "G20:J30"}) {  // no such sheet; only empty cells
         const ReadRequest request{range[0] == 'B' ? "nope" : "", parseRange(range),
                                   std::string("0")};
         EXPECT_THROW(readTable(m, *com_, request, {}), Error) << range;
-        EXPECT_EQ(m.ncols(), 3);
-        EXPECT_EQ(m.nrows(), 6);
-        EXPECT_EQ(m.t2value(), t2);
+        EXPECT_EQ(m.blockCount(), 3);
+        EXPECT_EQ(m.groupCount(), 6);
+        EXPECT_EQ(m.statisticText(), t2);
         EXPECT_TRUE(m.resultsCurrent());
-        EXPECT_EQ(m.inputgrid().at(0, 0), corner);
-        EXPECT_EQ(m.missvals(), "-99");
+        EXPECT_EQ(m.inputTable().at(0, 0), corner);
+        EXPECT_EQ(m.missingText(), "-99");
     }
     try {
         readTable(m, *com_, {"", parseRange("G20:J30"), std::string("0")}, {});
@@ -141,17 +141,17 @@ TEST_F(ReadTableTest, AFailedReadChangesNothing) {
 TEST_F(ReadTableTest, UsedRangeReadsTheWholeSheet) {
     AnalysisModel m;
     readTable(m, *com_, {"", std::nullopt, std::nullopt}, {});
-    EXPECT_EQ(m.ncols(), 4);
-    EXPECT_EQ(m.nrows(), 7);
-    EXPECT_EQ(m.inputgrid().at(1, 1), "corner");
+    EXPECT_EQ(m.blockCount(), 4);
+    EXPECT_EQ(m.groupCount(), 7);
+    EXPECT_EQ(m.inputTable().at(1, 1), "corner");
 }
 
 TEST_F(ReadTableTest, ALetterSubstituteIsTakenAsItIs) {
     AnalysisModel m;
     readTable(m, *com_, {"", parseRange("B2:E8"), std::string("z")}, {});
-    EXPECT_EQ(m.inputgrid().at(2, 3), "z");
+    EXPECT_EQ(m.inputTable().at(2, 3), "z");
     try {
-        m.calculateClick();
+        m.calculate();
         FAIL();
     } catch (const CellConversionError& e) {
         EXPECT_STREQ(e.what(), "'z' is not a valid floating point value");
@@ -175,8 +175,8 @@ TEST_F(ReadTableTest, SaveBeforeCalculatingTouchesNothing) {
         EXPECT_FALSE(added);
         EXPECT_EQ(files_->books().size(), 1u);
         // Results of a calculation, then an edit of a cell: out of date.
-        m.calculateClick();
-        m.inputgrid().setCell(1, 1, "5");
+        m.calculate();
+        m.inputTable().setCell(1, 1, "5");
         m.markInputChanged();
     }
 }

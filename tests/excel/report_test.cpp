@@ -17,8 +17,8 @@ AnalysisModel fiveRows(const std::string& alpha) {
                  {"D", "4", "5", "4", "5"},
                  {"7", "5", "4", "5", "4"}},
                 std::string("-99"));
-    m.setInputalpha(alpha);
-    m.calculateClick();
+    m.setAlphaText(alpha);
+    m.calculate();
     return m;
 }
 
@@ -33,13 +33,13 @@ TEST(ReportBlock, LayoutWithComparison) {
     EXPECT_EQ(block.at(1, 4), CellValue::makeText("version:2014.1"));
     EXPECT_EQ(block.at(2, 1), CellValue::makeText("OVERALL TEST RESULTS"));
     EXPECT_EQ(block.at(2, 4), CellValue::makeText("test date:15/12/2026"));
-    EXPECT_EQ(block.at(4, 1), CellValue::makeText("T2: " + m.t2value()));
+    EXPECT_EQ(block.at(4, 1), CellValue::makeText("T2: " + m.statisticText()));
     EXPECT_EQ(block.at(5, 1), CellValue::makeText("df1: 4"));
     EXPECT_EQ(block.at(6, 1), CellValue::makeText("df2: 12"));
-    EXPECT_EQ(block.at(7, 1), CellValue::makeText("p: " + m.probfield()));
+    EXPECT_EQ(block.at(7, 1), CellValue::makeText("p: " + m.pText()));
     EXPECT_EQ(block.at(9, 1), CellValue::makeText("MULTIPLE COMPARISON OF GROUPS "));
     EXPECT_EQ(block.at(10, 1), CellValue::makeText("* = significant at p<0.0500"));
-    EXPECT_EQ(block.at(11, 1), CellValue::makeText("critical difference: " + m.critdifflabel()));
+    EXPECT_EQ(block.at(11, 1), CellValue::makeText("critical difference: " + m.criticalDifferenceText()));
     // The comparison table from row offset 11: identifiers and mean ranks that
     // read as numbers become numbers.
     EXPECT_TRUE(block.at(12, 1).isEmpty());
@@ -60,7 +60,7 @@ TEST(ReportBlock, WithoutComparisonEverythingElseIsEmpty) {
     AnalysisModel m;  // p 0.7901
     m.loadTable({{"", "a", "b", "c"}, {"x", "1", "3", "2"}, {"y", "2", "2", "1"}, {"z", "3", "1", "3"}},
                 std::nullopt);
-    m.calculateClick();
+    m.calculate();
     ASSERT_FALSE(m.comparisonCurrent());
     const ReportBlock block(m, "d", "2014.1");
     EXPECT_EQ(block.at(9, 1), CellValue::makeText("NO MULTIPLE COMPARISON OF GROUPS "));
@@ -73,15 +73,36 @@ TEST(ReportBlock, WithoutComparisonEverythingElseIsEmpty) {
 TEST(ReportBlock, PShownEqualToAlphaIsNotSignificant) {
     AnalysisModel m;
     m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}}, std::nullopt);
-    m.setInputalpha("0.25");
-    m.calculateClick();  // p = 0.2500
+    m.setAlphaText("0.25");
+    m.calculate();  // p = 0.2500
     EXPECT_FALSE(ReportBlock(m, "d", "2014.1").significant());
+}
+
+// p = 0.08374 is shown as 0.0837. At alpha 0.08372 no comparison is made,
+// though the p shown is below alpha: the comparison table, which still holds
+// the one of alpha 0.1, must not reach the report.
+TEST(ReportBlock, AComparisonNotMadeIsNotWrittenWhateverThePShown) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", "b", "c", "d"}, {"x", "1", "2", "1", "1"}, {"y", "2", "1", "3", "2"},
+                 {"z", "3", "3", "2", "3"}},
+                std::nullopt);
+    m.setAlphaText("0.1");
+    m.calculate();
+    ASSERT_TRUE(m.comparisonCurrent());
+    m.setAlphaText("0.08372");
+    m.calculate();
+    ASSERT_EQ(m.pText(), "0.0837");
+    ASSERT_FALSE(m.results()->compared);
+    const ReportBlock block(m, "d", "2014.1");
+    EXPECT_FALSE(block.significant());
+    EXPECT_EQ(block.text(8, 0), "NO MULTIPLE COMPARISON OF GROUPS ");
+    EXPECT_EQ(block.text(13, 2), "");
 }
 
 TEST(ReportBlock, FewerThanTwoRowsWidensToFourColumns) {
     AnalysisModel m;
     m.loadTable({{"", "a", "b"}, {"x", "1", "2"}}, std::nullopt);
-    m.calculateClick();
+    m.calculate();
     const ReportBlock block(m, "d", "2014.1");
     EXPECT_EQ(block.rows(), 16);
     EXPECT_EQ(block.cols(), 4);
@@ -97,8 +118,8 @@ TEST(ReportBlock, MeanRanksKeepTheirExactValue) {
                  {"b", "2", "2", "2", "1", "1", "1", "1", "1"},
                  {"c", "9", "9", "9", "9", "9", "9", "9", "9"}},
                 std::nullopt);
-    m.setInputalpha("0.2");
-    m.calculateClick();
+    m.setAlphaText("0.2");
+    m.calculate();
     ASSERT_TRUE(m.comparisonCurrent());
     const ReportBlock block(m, "d", "2014.1");
     EXPECT_EQ(block.text(13, 1), "1.63");

@@ -103,7 +103,7 @@ struct ShownWindow {
         QElapsedTimer timer;
         timer.start();
         // The first activation marks the table empty; wait for it.
-        while (window.model().inputgrid().at(0, 0) != "no data" && timer.elapsed() < 5000)
+        while (window.model().inputTable().at(0, 0) != "no data" && timer.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         settle();
     }
@@ -276,7 +276,7 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
     // The same results after an edit of a cell: out of date.
     Tmainform& w = shown.window;
     w.runCommand([&w] {
-        w.model().inputgrid().setCell(2, 2, "4");
+        w.model().inputTable().setCell(2, 2, "4");
         w.model().markInputChanged();
     });
     shots.emplace_back(QStringLiteral("page-output-out-of-date.png"), shown.page(2));
