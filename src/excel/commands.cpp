@@ -136,8 +136,8 @@ std::string rangeText(const CellRange& range) {
     return cellAddress(range.firstCol, range.firstRow) + ":" + cellAddress(range.lastCol, range.lastRow);
 }
 
-void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-               const TextConventions& conventions) {
+ShapeReport readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
+                      const TextConventions& conventions) {
     if (request.range) {
         const CellRange& r = *request.range;
         if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
@@ -171,7 +171,10 @@ void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& req
             builder.field(cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
                                    range.firstRow + r - 1),
                           c == block.cols());
-    model.loadTable(builder.finish(), request.substitute);
+    ShapeReport shaped;
+    model.loadTable(shapeTable(builder.finish(), request.shape, shaped, {range.firstRow, "row"}),
+                    request.substitute);
+    return shaped;
 }
 
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {

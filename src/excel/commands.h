@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/model.h"
+#include "analysis/tableshape.h"
 #include "excel/cellvalue.h"
 #include "excel/excelcom.h"
 
@@ -43,6 +44,7 @@ struct ReadRequest {
     std::string sheet;             // the sheet to read from; empty: the active sheet
     std::optional<CellRange> range;  // none: the sheet's used range
     std::optional<std::string> substitute;  // replaces empty and blank cells
+    TableShape shape;  // where the groups are, a long table, dropping incomplete blocks
 };
 
 // Reads the range into the input table as an accepted read dialog does: a
@@ -50,9 +52,11 @@ struct ReadRequest {
 // anything changes; then the tables are cleared and the substitute becomes the
 // missing-values text, the sheet is activated, the range is read in one call,
 // and its texts fill the input table (first row the column identifiers, first
-// column the row identifiers) with the data counts. A failure after the
-// tables were cleared leaves the data counts and the storage as they were.
-void readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
+// column the row identifiers) with the data counts, after the request's
+// shape brought it to that layout (the report says what was dropped). A
+// failure after the tables were cleared leaves the data counts and the
+// storage as they were.
+ShapeReport readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
                const TextConventions& conventions);
 
 struct SaveRequest {
