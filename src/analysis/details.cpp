@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "analysis/letters.h"
@@ -209,14 +210,61 @@ bool AnalysisDetails::differs(std::int32_t i, std::int32_t j) const {
     return *adjustedP(i, j) < in_.alpha;
 }
 
-const std::vector<std::string>& AnalysisDetails::letters() const {
-    if (!letters_) {
-        if (!in_.comparisonMade)
-            letters_ = std::vector<std::string>(static_cast<std::size_t>(k_), "a");
-        else
-            letters_ = compactLetters(byMeanRank_,
-                                      [this](std::int32_t i, std::int32_t j) { return differs(i, j); });
+std::optional<std::int64_t> AnalysisDetails::thresholdKey() const {
+    if (!in_.comparisonMade) return std::numeric_limits<std::int64_t>::max();
+    // |R_i - R_j| > cd exactly when 2|R_i - R_j|, an integer, is above floor(2 cd).
+    if (adjustment_ == Adjustment::None || !pairwiseDefined())
+        return static_cast<std::int64_t>(std::floor(2 * in_.criticalDifference));
+    const Distinct& d = adjustedDistinct();
+    std::optional<std::size_t> firstDiffering;
+    for (std::size_t g = 0; g < d.keys.size(); ++g) {
+        const bool differ = d.adjusted[g] < in_.alpha;
+        if (differ && !firstDiffering) firstDiffering = g;
+        if (!differ && firstDiffering) return std::nullopt;
     }
+    if (!firstDiffering) return std::numeric_limits<std::int64_t>::max();
+    return d.keys[*firstDiffering] - 1;
+}
+
+std::vector<std::size_t> AnalysisDetails::runEnds(std::int64_t threshold) const {
+    const auto k = static_cast<std::size_t>(k_);
+    std::vector<std::size_t> last(k);
+    auto twice = [&](std::size_t p) {
+        return twiceRankSums_[static_cast<std::size_t>(byMeanRank_[p])];
+    };
+    std::size_t q = 0;
+    for (std::size_t p = 0; p < k; ++p) {
+        q = std::max(q, p);
+        // The rank sums fall along the order, so the distance to p grows with q.
+        while (q + 1 < k && twice(p) - twice(q + 1) <= threshold) ++q;
+        last[p] = q;
+    }
+    return last;
+}
+
+std::int64_t AnalysisDetails::differingPairs() const {
+    if (!in_.comparisonMade) return 0;
+    if (const auto threshold = thresholdKey()) {
+        std::int64_t n = 0;
+        const std::vector<std::size_t> last = runEnds(*threshold);
+        for (const std::size_t q : last) n += static_cast<std::int64_t>(last.size() - 1 - q);
+        return n;
+    }
+    std::int64_t n = 0;
+    for (std::int32_t i = 0; i < k_; ++i)
+        for (std::int32_t j = i + 1; j < k_; ++j) n += differs(i, j) ? 1 : 0;
+    return n;
+}
+
+const std::vector<std::string>& AnalysisDetails::letters() const {
+    if (letters_) return *letters_;
+    if (!in_.comparisonMade)
+        letters_ = std::vector<std::string>(static_cast<std::size_t>(k_), "a");
+    else if (const auto threshold = thresholdKey())
+        letters_ = runLetters(byMeanRank_, runEnds(*threshold));
+    else
+        letters_ = compactLetters(byMeanRank_,
+                                  [this](std::int32_t i, std::int32_t j) { return differs(i, j); });
     return *letters_;
 }
 

@@ -113,8 +113,12 @@ public:
     // (A1 = B1) every adjustment decides as the marks do: Conover's statistic
     // is then infinite for unequal rank sums.
     bool differs(std::int32_t i, std::int32_t j) const;
+    // The number of pairs that differ.
+    std::int64_t differingPairs() const;
     // The compact letters of the rows in input order ("a" for every row when
-    // no comparison was made).
+    // no comparison was made). The decisions being a threshold on |R_i - R_j|
+    // (they are, unless rounding makes the p-values of two differences fall
+    // out of order), this takes O(k log k) and the distinct differences once.
     const std::vector<std::string>& letters() const;
 
     // --- for writers of the whole matrices --------------------------------
@@ -141,6 +145,12 @@ private:
     const Distinct& distinct() const;
     const Distinct& adjustedDistinct() const;
     std::int32_t indexOfKey(std::int64_t key) const;
+    // The decisions as a threshold: pairs differ exactly when 2|R_i - R_j| is
+    // above it. None when they do not have that form.
+    std::optional<std::int64_t> thresholdKey() const;
+    // For each position p of the mean-rank order, the last position q whose
+    // row does not differ from p's under that threshold.
+    std::vector<std::size_t> runEnds(std::int64_t threshold) const;
 
     DetailsInput in_;
     Adjustment adjustment_;

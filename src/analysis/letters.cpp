@@ -40,12 +40,12 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
-// Runs of consecutive positions, one per column, when the rows that do not
-// differ from each row form a run around it whose ends never move back as the
-// row moves on (the decisions of a threshold on a distance along the order).
-// Then the largest groups without a difference are the runs [p, last[p]]
-// that reach beyond the run of p - 1. None when the pattern is another.
-std::optional<std::vector<std::pair<std::size_t, std::size_t>>> runColumns(
+// The end of each position's run, when the rows that do not differ from
+// each row form a run of consecutive positions around it whose ends never move
+// back as the row moves on (the decisions of a threshold on a distance along
+// the order): then the largest groups without a difference are the runs
+// [p, last[p]] that reach beyond the run of p - 1. None for another pattern.
+std::optional<std::vector<std::size_t>> runEnds(
     std::size_t k, const std::function<bool(std::size_t, std::size_t)>& differsAt) {
     std::vector<std::size_t> first(k), last(k);
     for (std::size_t p = 0; p < k; ++p) {
@@ -61,10 +61,7 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> runColumns(
         first[p] = lo;
         last[p] = hi;
     }
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    for (std::size_t p = 0; p < k; ++p)
-        if (p == 0 || last[p] > last[p - 1]) runs.emplace_back(p, last[p]);
-    return runs;
+    return last;
 }
 
 // Piepho's insert-and-absorb over all pairs found different.
@@ -161,12 +158,20 @@ std::vector<std::string> compactLetters(
     const std::size_t k = order.size();
     if (k == 0) return {};
     const auto differsAt = [&](std::size_t p, std::size_t q) { return differs(order[p], order[q]); };
-    const auto runs = runColumns(k, differsAt);
-    if (!runs) return lettersOfColumns(order, insertAndAbsorb(k, differsAt));
+    const auto last = runEnds(k, differsAt);
+    if (!last) return lettersOfColumns(order, insertAndAbsorb(k, differsAt));
+    return runLetters(order, *last);
+}
+
+std::vector<std::string> runLetters(std::span<const std::int32_t> order,
+                                    std::span<const std::size_t> last) {
+    const std::size_t k = order.size();
     std::vector<std::string> at(k);
-    for (std::size_t c = 0; c < runs->size(); ++c) {
-        const std::string name = letterName(c);
-        for (std::size_t p = (*runs)[c].first; p <= (*runs)[c].second; ++p) at[p] += name;
+    std::size_t column = 0;
+    for (std::size_t p = 0; p < k; ++p) {
+        if (p > 0 && last[p] <= last[p - 1]) continue;
+        const std::string name = letterName(column++);
+        for (std::size_t q = p; q <= last[p]; ++q) at[q] += name;
     }
     return inInputOrder(order, std::move(at));
 }

@@ -35,6 +35,14 @@ namespace rankora {
 std::vector<std::string> compactLetters(std::span<const std::int32_t> order,
                                         const std::function<bool(std::int32_t, std::int32_t)>& differs);
 
+// The letters when the rows that do not differ from the row at display
+// position p are the positions from p's run start up to last[p], last being
+// non-decreasing (decisions of a threshold on a distance along the order):
+// the columns are the runs [p, last[p]] that reach beyond the run of p - 1.
+// What compactLetters gives for such decisions, in O(k) beyond the letters.
+std::vector<std::string> runLetters(std::span<const std::int32_t> order,
+                                    std::span<const std::size_t> last);
+
 // The same letters by the general algorithm whatever the pattern (for
 // comparison; compactLetters gives the same result faster where it can).
 std::vector<std::string> insertAndAbsorbLetters(

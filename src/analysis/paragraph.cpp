@@ -93,9 +93,7 @@ ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::str
     in.adjustment = d.adjustment();
     in.pairs = d.pairCount();
     if (in.comparisonMade) {
-        for (std::int32_t i = 0; i < d.groups(); ++i)
-            for (std::int32_t j = i + 1; j < d.groups(); ++j)
-                if (d.differs(i, j)) ++in.differingPairs;
+        in.differingPairs = d.differingPairs();
         if (d.groups() <= maxLetterGroups) {
             const std::vector<std::string>& letters = d.letters();
             for (const std::int32_t row : d.meanRankOrder())

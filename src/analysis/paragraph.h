@@ -53,8 +53,7 @@ std::string resultsParagraph(const ParagraphInput& input, const ParagraphWords& 
                              char decimalSeparator = '.');
 
 // The numbers of the details; the letters go with the identifiers (input
-// order) when there are at most maxLetterGroups groups. Counts the differing
-// pairs, O(k²).
+// order) when there are at most maxLetterGroups groups.
 ParagraphInput paragraphInput(const AnalysisDetails& details, std::span<const std::string> groupIds,
                               std::int32_t maxLetterGroups = 20);
 

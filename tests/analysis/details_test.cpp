@@ -31,9 +31,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "analysis/letters.h"
 #include "analysis/model.h"
 
 namespace rankora {
@@ -267,6 +269,34 @@ TEST(Details, DecisionsFollowTheMarksOrTheAdjustedP) {
     const AnalysisDetails d(detailsInput(notSignificant), Adjustment::None);
     EXPECT_FALSE(d.differs(0, 1));
     EXPECT_EQ(d.letters(), std::vector<std::string>(6, "a"));
+}
+
+// The letters and the count of differing pairs go by the threshold the
+// decisions form; they must be those of the decisions themselves.
+TEST(Details, ThresholdRoadGivesTheDecisionsOwnLettersAndCounts) {
+    std::mt19937 rng(99);
+    int compared = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::size_t k = 2 + rng() % 11;
+        const std::size_t b = 2 + rng() % 9;
+        std::vector<std::vector<std::string>> data(k, std::vector<std::string>(b));
+        for (std::size_t r = 0; r < k; ++r)
+            for (std::size_t c = 0; c < b; ++c)
+                data[r][c] = std::to_string(rng() % 5 + (r * static_cast<std::size_t>(trial % 3)) / 2);
+        const AnalysisModel model = calculated(data, trial % 2 ? "0.2" : "0.05");
+        for (const Adjustment a : {Adjustment::None, Adjustment::Holm, Adjustment::Bonferroni, Adjustment::Fdr}) {
+            const AnalysisDetails d(detailsInput(model), a);
+            std::int64_t differing = 0;
+            for (std::int32_t i = 0; i < d.groups(); ++i)
+                for (std::int32_t j = i + 1; j < d.groups(); ++j) differing += d.differs(i, j);
+            ASSERT_EQ(d.differingPairs(), differing) << "trial " << trial;
+            ASSERT_EQ(d.letters(), compactLetters(d.meanRankOrder(), [&](std::int32_t i, std::int32_t j) {
+                          return d.differs(i, j);
+                      })) << "trial " << trial << ", " << adjustmentName(a);
+            compared += differing > 0;
+        }
+    }
+    EXPECT_GT(compared, 100);  // the decisions were not all "no difference"
 }
 
 }  // namespace
