@@ -62,6 +62,35 @@ protected:
 
 const char* kExample = "id,a,b,c,d\nR1,1,2,1,1\nR2,2,1,3,2\nR3,3,3,2,3\n";
 
+// A workbook with one sheet "obs" holding the comma-separated lines at B3,
+// the third field of every line but the first as a number.
+void writeSheet(const fs::path& book, const std::string& csv) {
+    auto files = std::make_shared<rankora::FilesBackend>();
+    rankora::TExcelcom com(files);
+    com.AddBook();
+    files->setNewBookPath(files->activeBook(), book.string());
+    std::string name;
+    com.AddSheetLast("obs", name);
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+        rows.emplace_back();
+        std::size_t from = 0;
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+            rows.back().push_back(line.substr(from, comma - from));
+        rows.back().push_back(line.substr(from));
+    }
+    const auto cols = static_cast<std::int32_t>(rows[0].size());
+    rankora::DenseValueBlock block(static_cast<std::int32_t>(rows.size()), cols);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < rows[r].size(); ++c)
+            if (!rows[r][c].empty())
+                block.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
+                          r > 0 && c == 2 ? rankora::CellValue::makeNumber(std::stod(rows[r][c]))
+                                          : rankora::CellValue::makeText(rows[r][c]));
+    com.WriteRange(2, cols + 1, 3, static_cast<std::int32_t>(rows.size()) + 2, block);
+}
+
 void expectNear(double got, double want, const std::string& what) {
     EXPECT_LE(std::fabs(got - want), 1e-9 * std::fabs(want)) << what << ": " << got << " vs R " << want;
 }
@@ -175,31 +204,7 @@ TEST_F(DetailsCli, ThreeLayoutsAnswerAlike) {
 
     // The long table in a workbook, at B3 of a sheet.
     const fs::path book = dir_ / "long.xlsx";
-    {
-        auto files = std::make_shared<rankora::FilesBackend>();
-        rankora::TExcelcom com(files);
-        com.AddBook();
-        files->setNewBookPath(files->activeBook(), book.string());
-        std::string name;
-        com.AddSheetLast("obs", name);
-        std::vector<std::vector<std::string>> rows;
-        std::istringstream in(longTable);
-        for (std::string line; std::getline(in, line);) {
-            rows.emplace_back();
-            std::size_t from = 0;
-            for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
-                rows.back().push_back(line.substr(from, comma - from));
-            rows.back().push_back(line.substr(from));
-        }
-        rankora::DenseValueBlock block(static_cast<std::int32_t>(rows.size()), 4);
-        for (std::size_t r = 0; r < rows.size(); ++r)
-            for (std::size_t c = 0; c < 4; ++c)
-                if (!rows[r][c].empty())
-                    block.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
-                              r > 0 && c == 2 ? rankora::CellValue::makeNumber(std::stod(rows[r][c]))
-                                              : rankora::CellValue::makeText(rows[r][c]));
-        com.WriteRange(2, 5, 3, static_cast<std::int32_t>(rows.size()) + 2, block);
-    }
+    writeSheet(book, longTable);
     EXPECT_EQ(with({book.string(), "--sheet", "obs", "--long", "subject,method,time"}), wide);
 }
 
@@ -225,6 +230,12 @@ TEST_F(DetailsCli, LongTableErrorsAndUsage) {
     EXPECT_EQ(dup.status, 1);
     EXPECT_EQ(dup.out, "");
     EXPECT_EQ(dup.err, "The block 'a' and group 'x' appear twice in the long table: on line 2 and on line 5\n");
+    // In a workbook the sheet's rows are named: the table starts at row 3.
+    const fs::path book = dir_ / "twice.xlsx";
+    writeSheet(book, "s,g,v\na,x,1\na,y,2\nb,x,1\na,x,3\n");
+    const Outcome inBook = run({book.string(), "--long", "s,g,v"});
+    EXPECT_EQ(inBook.status, 1);
+    EXPECT_EQ(inBook.err, "The block 'a' and group 'x' appear twice in the long table: on row 4 and on row 7\n");
     const Outcome missing = run({twice, "--long", "s,group,v"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err.rfind("The long table has no column 'group' for the groups: its first line holds 's', 'g', 'v'", 0), 0u);
