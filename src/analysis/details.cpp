@@ -116,7 +116,7 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
     }
 
     // Conover's scale: sqrt(2b(A1 - B1) / df2).
-    if (in_.withinSum > 0 && df2_ > 0) scale_ = std::sqrt(2 * b_ * in_.withinSum / df2);
+    if (in_.withinSum > 0 && df2_ > 0) scale_ = std::sqrt(2.0 * b_ * in_.withinSum / df2);
 }
 
 void AnalysisDetails::setAdjustment(Adjustment adjustment) {

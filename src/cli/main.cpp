@@ -181,8 +181,7 @@ int run(const Options& opt) {
         request.sheet = opt.sheet;
         if (!opt.range.empty()) request.range = parseRange(opt.range);
         request.substitute = opt.missing;
-        request.shape = shape;
-        shaped = readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"});
+        shaped = readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape);
     }
     cli::tellShapeReport(shaped);
     model.setInputalpha(opt.alpha);

@@ -137,7 +137,7 @@ std::string rangeText(const CellRange& range) {
 }
 
 ShapeReport readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-                      const TextConventions& conventions) {
+                      const TextConventions& conventions, const TableShape& shape) {
     if (request.range) {
         const CellRange& r = *request.range;
         if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
@@ -172,7 +172,7 @@ ShapeReport readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadReque
                                    range.firstRow + r - 1),
                           c == block.cols());
     ShapeReport shaped;
-    model.loadTable(shapeTable(builder.finish(), request.shape, shaped, {range.firstRow, "row"}),
+    model.loadTable(shapeTable(builder.finish(), shape, shaped, {range.firstRow, "row"}),
                     request.substitute);
     return shaped;
 }

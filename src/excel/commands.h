@@ -44,7 +44,6 @@ struct ReadRequest {
     std::string sheet;             // the sheet to read from; empty: the active sheet
     std::optional<CellRange> range;  // none: the sheet's used range
     std::optional<std::string> substitute;  // replaces empty and blank cells
-    TableShape shape;  // where the groups are, a long table, dropping incomplete blocks
 };
 
 // Reads the range into the input table as an accepted read dialog does: a
@@ -52,12 +51,12 @@ struct ReadRequest {
 // anything changes; then the tables are cleared and the substitute becomes the
 // missing-values text, the sheet is activated, the range is read in one call,
 // and its texts fill the input table (first row the column identifiers, first
-// column the row identifiers) with the data counts, after the request's
-// shape brought it to that layout (the report says what was dropped). A
-// failure after the tables were cleared leaves the data counts and the
-// storage as they were.
+// column the row identifiers) with the data counts, after `shape` brought
+// it to that layout (where the groups are, a long table, dropping incomplete
+// blocks; the report says what was dropped). A failure after the tables were
+// cleared leaves the data counts and the storage as they were.
 ShapeReport readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-               const TextConventions& conventions);
+                      const TextConventions& conventions, const TableShape& shape = {});
 
 struct SaveRequest {
     bool newBook = false;
