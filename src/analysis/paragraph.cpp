@@ -90,7 +90,9 @@ ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::str
     in.allTied = d.allTied();
     in.alpha = d.alpha();
     in.comparisonMade = d.comparisonMade();
-    in.adjustment = d.adjustment();
+    // Without pairwise p-values (every block ranks the groups alike) the
+    // decisions are the comparison table's marks, whatever the adjustment.
+    in.adjustment = d.pairwiseDefined() ? d.adjustment() : Adjustment::None;
     in.pairs = d.pairCount();
     if (in.comparisonMade) {
         in.differingPairs = d.differingPairs();
