@@ -371,9 +371,19 @@ std::span<const double> AnalysisDetails::distinctAdjustedP() const {
 }
 
 void AnalysisDetails::rowDifferences(std::int32_t i, std::span<std::int32_t> out) const {
-    distinct();
-    for (std::int32_t j = 0; j < k_; ++j)
-        out[static_cast<std::size_t>(j)] = j == i ? -1 : indexOfKey(key(i, j));
+    const Distinct& d = distinct();
+    const std::int64_t twice = twiceRankSums_[static_cast<std::size_t>(i)];
+    if (!d.dense.empty()) {
+        // The writers' inner loop: one subtraction and one look-up per pair.
+        const std::int32_t* index = d.dense.data();
+        for (std::size_t j = 0; j < twiceRankSums_.size(); ++j) {
+            const std::int64_t diff = twice - twiceRankSums_[j];
+            out[j] = index[diff < 0 ? -diff : diff];
+        }
+    } else {
+        for (std::int32_t j = 0; j < k_; ++j) out[static_cast<std::size_t>(j)] = indexOfKey(key(i, j));
+    }
+    out[static_cast<std::size_t>(i)] = -1;
 }
 
 }  // namespace rankora
