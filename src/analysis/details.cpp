@@ -16,7 +16,7 @@ namespace {
 // Sums of many terms with Neumaier's compensation: the sums of squares below
 // have exact terms (multiples of 1/4) but may pass 2^53.
 class CompensatedSum {
-public:
+  public:
     void add(double x) {
         const double t = sum_ + x;
         if (std::fabs(sum_) >= std::fabs(x))
@@ -27,7 +27,7 @@ public:
     }
     double value() const { return sum_ + carry_; }
 
-private:
+  private:
     double sum_ = 0;
     double carry_ = 0;
 };
@@ -90,7 +90,8 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
     byMeanRank_.resize(kk);
     std::iota(byMeanRank_.begin(), byMeanRank_.end(), 0);
     std::stable_sort(byMeanRank_.begin(), byMeanRank_.end(), [&](std::int32_t a, std::int32_t c) {
-        return in_.rankSums[static_cast<std::size_t>(a)] > in_.rankSums[static_cast<std::size_t>(c)];
+        return in_.rankSums[static_cast<std::size_t>(a)] >
+               in_.rankSums[static_cast<std::size_t>(c)];
     });
 
     // The overall p.
@@ -131,7 +132,9 @@ std::int64_t AnalysisDetails::pairCount() const {
 
 namespace {
 // The index of the first pair (i, i + 1) of row i among k rows.
-std::int64_t rowStart(std::int64_t i, std::int64_t k) { return i * (2 * k - i - 1) / 2; }
+std::int64_t rowStart(std::int64_t i, std::int64_t k) {
+    return i * (2 * k - i - 1) / 2;
+}
 }  // namespace
 
 RowPair AnalysisDetails::pairAt(std::int64_t index) const {
@@ -156,8 +159,8 @@ double AnalysisDetails::meanRankDifference(std::int32_t i, std::int32_t j) const
 }
 
 std::int64_t AnalysisDetails::key(std::int32_t i, std::int32_t j) const {
-    const std::int64_t d = twiceRankSums_[static_cast<std::size_t>(i)] -
-                           twiceRankSums_[static_cast<std::size_t>(j)];
+    const std::int64_t d =
+        twiceRankSums_[static_cast<std::size_t>(i)] - twiceRankSums_[static_cast<std::size_t>(j)];
     return d < 0 ? -d : d;
 }
 
@@ -381,7 +384,8 @@ void AnalysisDetails::rowDifferences(std::int32_t i, std::span<std::int32_t> out
             out[j] = index[diff < 0 ? -diff : diff];
         }
     } else {
-        for (std::int32_t j = 0; j < k_; ++j) out[static_cast<std::size_t>(j)] = indexOfKey(key(i, j));
+        for (std::int32_t j = 0; j < k_; ++j)
+            out[static_cast<std::size_t>(j)] = indexOfKey(key(i, j));
     }
     out[static_cast<std::size_t>(i)] = -1;
 }

@@ -54,7 +54,7 @@ struct RowPair {
 
 // Not thread-safe: values are computed and kept as they are first asked for.
 class AnalysisDetails {
-public:
+  public:
     explicit AnalysisDetails(DetailsInput input, Adjustment adjustment = Adjustment::None);
 
     std::int32_t groups() const { return k_; }
@@ -129,7 +129,7 @@ public:
     std::span<const double> distinctAdjustedP() const;
     void rowDifferences(std::int32_t i, std::span<std::int32_t> out) const;
 
-private:
+  private:
     struct Distinct {
         std::vector<std::int64_t> keys;  // 2|R_i - R_j|, ascending
         std::vector<std::int64_t> counts;

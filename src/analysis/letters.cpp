@@ -13,7 +13,7 @@ constexpr std::size_t kMaxColumns = 100000;
 
 // A column as a set of display positions.
 class Bits {
-public:
+  public:
     explicit Bits(std::size_t k) : words_((k + 63) / 64, 0) {}
     void set(std::size_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
     void reset(std::size_t i) { words_[i / 64] &= ~(std::uint64_t{1} << (i % 64)); }
@@ -36,7 +36,7 @@ public:
         return false;
     }
 
-private:
+  private:
     std::vector<std::uint64_t> words_;
 };
 
@@ -95,8 +95,8 @@ std::vector<Bits> insertAndAbsorb(std::size_t k,
                 for (std::size_t g = 0; g < before && !absorbed; ++g)
                     absorbed = split[a].subsetOf(kept[g]);
                 for (std::size_t b = 0; b < split.size() && !absorbed; ++b)
-                    absorbed = b != a && split[a].subsetOf(split[b]) &&
-                               (!(split[a] == split[b]) || b < a);
+                    absorbed =
+                        b != a && split[a].subsetOf(split[b]) && (!(split[a] == split[b]) || b < a);
                 if (!absorbed) kept.push_back(split[a]);
             }
             columns = std::move(kept);
@@ -121,7 +121,8 @@ std::string letterName(std::size_t n) {
 namespace {
 
 // The letters of the rows in input order from those of the display positions.
-std::vector<std::string> inInputOrder(std::span<const std::int32_t> order, std::vector<std::string> at) {
+std::vector<std::string> inInputOrder(std::span<const std::int32_t> order,
+                                      std::vector<std::string> at) {
     std::vector<std::string> letters(order.size());
     for (std::size_t p = 0; p < order.size(); ++p)
         letters[static_cast<std::size_t>(order[p])] = std::move(at[p]);
@@ -157,7 +158,9 @@ std::vector<std::string> compactLetters(
     const std::function<bool(std::int32_t, std::int32_t)>& differs) {
     const std::size_t k = order.size();
     if (k == 0) return {};
-    const auto differsAt = [&](std::size_t p, std::size_t q) { return differs(order[p], order[q]); };
+    const auto differsAt = [&](std::size_t p, std::size_t q) {
+        return differs(order[p], order[q]);
+    };
     const auto last = runEnds(k, differsAt);
     if (!last) return lettersOfColumns(order, insertAndAbsorb(k, differsAt));
     return runLetters(order, *last);

@@ -32,8 +32,9 @@ namespace rankora {
 // consecutive rows; those are found directly in O(k²) decisions, the general
 // algorithm only runs for other patterns. Throws rankora::Error when a
 // pattern needs more than 100,000 columns.
-std::vector<std::string> compactLetters(std::span<const std::int32_t> order,
-                                        const std::function<bool(std::int32_t, std::int32_t)>& differs);
+std::vector<std::string> compactLetters(
+    std::span<const std::int32_t> order,
+    const std::function<bool(std::int32_t, std::int32_t)>& differs);
 
 // The letters when the rows that do not differ from the row at display
 // position p are the positions from p's run start up to last[p], last being
@@ -46,7 +47,8 @@ std::vector<std::string> runLetters(std::span<const std::int32_t> order,
 // The same letters by the general algorithm whatever the pattern (for
 // comparison; compactLetters gives the same result faster where it can).
 std::vector<std::string> insertAndAbsorbLetters(
-    std::span<const std::int32_t> order, const std::function<bool(std::int32_t, std::int32_t)>& differs);
+    std::span<const std::int32_t> order,
+    const std::function<bool(std::int32_t, std::int32_t)>& differs);
 
 // The name of the column at index n: "a" … "z", "A" … "Z", "a1" …
 std::string letterName(std::size_t n);

@@ -11,7 +11,9 @@ namespace rankora {
 
 namespace {
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) {
+    return "'" + std::string(text) + "'";
+}
 
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
@@ -25,8 +27,8 @@ int headerColumn(const TextTable& block, const std::string& name, const char* ro
     for (int c = 0; c < block.colCount(); ++c) {
         if (trimmed(block.at(c, 0)) != trimmed(name)) continue;
         if (found >= 0)
-            throw Error("The long table's first line names two columns " + quoted(name) +
-                        ": the " + role + " column must be named once");
+            throw Error("The long table's first line names two columns " + quoted(name) + ": the " +
+                        role + " column must be named once");
         found = c;
     }
     if (found < 0) {
@@ -46,7 +48,8 @@ namespace {
 // "'d3', 'd7'", or "'a', 'b', 'c', 'd', 'e' and 4 more".
 std::string droppedList(const ShapeReport& r) {
     std::string s;
-    for (std::size_t i = 0; i < r.droppedNames.size(); ++i) s += (i ? ", " : "") + quoted(r.droppedNames[i]);
+    for (std::size_t i = 0; i < r.droppedNames.size(); ++i)
+        s += (i ? ", " : "") + quoted(r.droppedNames[i]);
     const auto shown = static_cast<std::int64_t>(r.droppedNames.size());
     if (r.droppedBlocks > shown) s += " and " + formatInteger(r.droppedBlocks - shown) + " more";
     return s;
@@ -76,9 +79,10 @@ TextTable longToWide(const TextTable& block, const LongColumns& columns, const L
     if (trimmed(columns.block) == trimmed(columns.group) ||
         trimmed(columns.block) == trimmed(columns.value) ||
         trimmed(columns.group) == trimmed(columns.value))
-        throw Error("The block, group and value columns of a long table must be three different "
-                    "columns, not " + quoted(columns.block) + ", " + quoted(columns.group) +
-                    " and " + quoted(columns.value));
+        throw Error(
+            "The block, group and value columns of a long table must be three different "
+            "columns, not " +
+            quoted(columns.block) + ", " + quoted(columns.group) + " and " + quoted(columns.value));
     const int blockCol = headerColumn(block, columns.block, "blocks");
     const int groupCol = headerColumn(block, columns.group, "groups");
     const int valueCol = headerColumn(block, columns.value, "values");
@@ -106,9 +110,11 @@ TextTable longToWide(const TextTable& block, const LongColumns& columns, const L
         if (isBlankText(groupId))
             throw Error("The long table's " + place(r) + " has no group identifier (column " +
                         quoted(columns.group) + ")");
-        const auto [b, newBlock] = blockIndex.try_emplace(blockId, static_cast<int>(blockIds.size()));
+        const auto [b, newBlock] =
+            blockIndex.try_emplace(blockId, static_cast<int>(blockIds.size()));
         if (newBlock) blockIds.push_back(blockId);
-        const auto [g, newGroup] = groupIndex.try_emplace(groupId, static_cast<int>(groupIds.size()));
+        const auto [g, newGroup] =
+            groupIndex.try_emplace(groupId, static_cast<int>(groupIds.size()));
         if (newGroup) groupIds.push_back(groupId);
         cells.push_back({g->second, b->second, r});
     }
@@ -134,7 +140,8 @@ TextTable longToWide(const TextTable& block, const LongColumns& columns, const L
         builder.field(groupIds[g], blocks == 0);
         for (std::size_t b = 0; b < blocks; ++b) {
             const int line = lineOf[g * blocks + b];
-            builder.field(line < 0 ? std::string_view() : block.at(valueCol, line), b + 1 == blocks);
+            builder.field(line < 0 ? std::string_view() : block.at(valueCol, line),
+                          b + 1 == blocks);
         }
     }
     return builder.finish();
@@ -170,7 +177,8 @@ TextTable dropIncompleteBlocks(TextTable block, ShapeReport& report) {
     TextTable::Builder builder;
     builder.reserve(0, kept.size() * static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r)
-        for (std::size_t i = 0; i < kept.size(); ++i) builder.field(block.at(kept[i], r), i + 1 == kept.size());
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            builder.field(block.at(kept[i], r), i + 1 == kept.size());
     report = std::move(found);
     return builder.finish();
 }

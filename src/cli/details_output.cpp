@@ -44,7 +44,7 @@ std::string numberOrNull(const std::optional<double>& value) {
 // fields, in slots of a fixed size: a cell is written by copying a whole
 // slot (a fixed-size copy, no call) and moving on by the text's length.
 class TextSlots {
-public:
+  public:
     static constexpr std::size_t kSlot = 32;  // the longest shortest double is 24 characters
 
     TextSlots(std::span<const double> values, char sep, char between)
@@ -66,7 +66,7 @@ public:
         return p + length_[n];
     }
 
-private:
+  private:
     std::vector<char> slots_;
     std::vector<std::uint8_t> length_;
 };

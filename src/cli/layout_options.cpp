@@ -48,9 +48,10 @@ TableShape tableShape(const LayoutOptions& options) {
             while (!n.empty() && n.back() == ' ') n.pop_back();
         }
         if (names.size() != 3 || names[0].empty() || names[1].empty() || names[2].empty())
-            throw Error("--long takes the header names of the block, group and value columns "
-                        "separated by commas, such as subject,treatment,score; not '" +
-                        options.longColumns + "'");
+            throw Error(
+                "--long takes the header names of the block, group and value columns "
+                "separated by commas, such as subject,treatment,score; not '" +
+                options.longColumns + "'");
         shape.longColumns = LongColumns{names[0], names[1], names[2]};
     }
     return shape;

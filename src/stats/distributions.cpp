@@ -62,13 +62,12 @@ constexpr double kTiny = 1e-300;  // keeps Lentz's quotients away from 0
 // Stirling's correction mu(x), x >= 8.
 double stirlingCorrection(double x) {
     const double x2 = 1 / (x * x);
-    return (1.0 / 12 -
-            x2 * (1.0 / 360 -
-                  x2 * (1.0 / 1260 -
-                        x2 * (1.0 / 1680 -
-                              x2 * (1.0 / 1188 -
-                                    x2 * (691.0 / 360360 -
-                                          x2 * (1.0 / 156 - x2 * 3617.0 / 122400))))))) /
+    return (1.0 / 12 - x2 * (1.0 / 360 -
+                             x2 * (1.0 / 1260 -
+                                   x2 * (1.0 / 1680 -
+                                         x2 * (1.0 / 1188 -
+                                               x2 * (691.0 / 360360 -
+                                                     x2 * (1.0 / 156 - x2 * 3617.0 / 122400))))))) /
            x;
 }
 
@@ -115,8 +114,7 @@ double betaFront(double a, double b, double x, double y) {
         const double x0 = a / n;
         const double lambda = a <= b ? a - n * x : n * y - b;
         const double e = a * rlog1(-lambda / a) + b * rlog1(lambda / b);
-        const double corr =
-            stirlingCorrection(a) + stirlingCorrection(b) - stirlingCorrection(n);
+        const double corr = stirlingCorrection(a) + stirlingCorrection(b) - stirlingCorrection(n);
         return std::exp(-e - corr) * std::sqrt(b * x0) / kSqrt2Pi;
     }
     const double lnx = x <= 0.5 ? std::log(x) : std::log1p(-y);
@@ -207,8 +205,8 @@ double gammaFraction(double a, double x) {
 
 // ln(Gamma(a) / Gamma(a + b)) for a >= 8.
 double logGammaRatio(double a, double b) {
-    return (a - 0.5) * std::log1p(-b / (a + b)) - b * std::log(a + b) + b +
-           stirlingCorrection(a) - stirlingCorrection(a + b);
+    return (a - 0.5) * std::log1p(-b / (a + b)) - b * std::log(a + b) + b + stirlingCorrection(a) -
+           stirlingCorrection(a + b);
 }
 
 // I_x(a, b) for a >= 15 and b <= 1 with x near 1, by the asymptotic expansion
@@ -224,7 +222,8 @@ double largeSmallBeta(double a, double b, double x, double y) {
     const double logU =
         b * std::log(z) - z - std::lgamma(b) - logGammaRatio(a, b) - b * std::log(nu);
     // J_0 = Q(b, z) / (e^-z z^b / Gamma(b))
-    double j = z >= b + 1 ? gammaFraction(b, z) : (1 - gammaFront(b, z) * gammaSeries(b, z)) / gammaFront(b, z);
+    double j = z >= b + 1 ? gammaFraction(b, z)
+                          : (1 - gammaFront(b, z) * gammaSeries(b, z)) / gammaFront(b, z);
     const double v = 0.25 / (nu * nu);
     const double t2 = 0.25 * lnx * lnx;
     double sum = j;

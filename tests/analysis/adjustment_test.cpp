@@ -15,10 +15,10 @@ namespace {
 TEST(Adjustment, AsRsPAdjust) {
     const std::vector<double> p{0.04, 0.01, 0.03, 0.01, 0.2, 0.04, 0.5, 0.0001};
     EXPECT_EQ(adjustPValues(p, Adjustment::None), p);
-    EXPECT_EQ(adjustPValues(p, Adjustment::Holm),
-              (std::vector<double>{0.16, 0.070000000000000007, 0.14999999999999999,
-                                   0.070000000000000007, 0.40000000000000002, 0.16, 0.5,
-                                   0.00080000000000000004}));
+    EXPECT_EQ(
+        adjustPValues(p, Adjustment::Holm),
+        (std::vector<double>{0.16, 0.070000000000000007, 0.14999999999999999, 0.070000000000000007,
+                             0.40000000000000002, 0.16, 0.5, 0.00080000000000000004}));
     EXPECT_EQ(adjustPValues(p, Adjustment::Bonferroni),
               (std::vector<double>{0.32000000000000001, 0.080000000000000002, 0.23999999999999999,
                                    0.080000000000000002, 1, 0.32000000000000001, 1,
@@ -47,7 +47,8 @@ TEST(Adjustment, DistinctValuesWithCountsGiveTheSameDoubles) {
             values.push_back(v);
             n.push_back(c);
         }
-        for (const Adjustment a : {Adjustment::None, Adjustment::Holm, Adjustment::Bonferroni, Adjustment::Fdr}) {
+        for (const Adjustment a :
+             {Adjustment::None, Adjustment::Holm, Adjustment::Bonferroni, Adjustment::Fdr}) {
             const std::vector<double> each = adjustPValues(p, a);
             const std::vector<double> grouped = adjustDistinctPValues(values, n, a);
             for (std::size_t i = 0; i < p.size(); ++i) {
@@ -60,7 +61,8 @@ TEST(Adjustment, DistinctValuesWithCountsGiveTheSameDoubles) {
 }
 
 TEST(Adjustment, Names) {
-    for (const Adjustment a : {Adjustment::None, Adjustment::Holm, Adjustment::Bonferroni, Adjustment::Fdr})
+    for (const Adjustment a :
+         {Adjustment::None, Adjustment::Holm, Adjustment::Bonferroni, Adjustment::Fdr})
         EXPECT_EQ(adjustmentFromName(adjustmentName(a)), a);
     EXPECT_FALSE(adjustmentFromName("BH"));
     EXPECT_FALSE(adjustmentFromName("Holm"));

@@ -67,12 +67,14 @@ TEST(CompactLetters, RandomDecisionPatterns) {
         Decisions differs(k, std::vector<bool>(k, false));
         for (std::size_t i = 0; i < k; ++i)
             for (std::size_t j = i + 1; j < k; ++j)
-                differs[i][j] = differs[j][i] = std::uniform_real_distribution<>(0, 1)(rng) < density;
+                differs[i][j] = differs[j][i] =
+                    std::uniform_real_distribution<>(0, 1)(rng) < density;
         std::vector<std::int32_t> order(k);
         std::iota(order.begin(), order.end(), 0);
         std::shuffle(order.begin(), order.end(), rng);
         const auto letters = compactLetters(order, [&](std::int32_t i, std::int32_t j) {
-            return static_cast<bool>(differs[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
+            return static_cast<bool>(
+                differs[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]);
         });
         expectValidDisplay(letters, differs, order, "trial " + std::to_string(trial));
     }
@@ -93,14 +95,16 @@ TEST(CompactLetters, ThresholdDecisionsGiveTheGeneralAlgorithmsLetters) {
             return sums[static_cast<std::size_t>(a)] > sums[static_cast<std::size_t>(b)];
         });
         const auto differs = [&](std::int32_t i, std::int32_t j) {
-            return std::fabs(sums[static_cast<std::size_t>(i)] - sums[static_cast<std::size_t>(j)]) > cd;
+            return std::fabs(sums[static_cast<std::size_t>(i)] -
+                             sums[static_cast<std::size_t>(j)]) > cd;
         };
         const auto fast = compactLetters(order, differs);
         ASSERT_EQ(fast, insertAndAbsorbLetters(order, differs)) << "trial " << trial;
         Decisions d(k, std::vector<bool>(k));
         for (std::size_t i = 0; i < k; ++i)
             for (std::size_t j = 0; j < k; ++j)
-                d[i][j] = i != j && differs(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
+                d[i][j] =
+                    i != j && differs(static_cast<std::int32_t>(i), static_cast<std::int32_t>(j));
         expectValidDisplay(fast, d, order, "trial " + std::to_string(trial));
     }
 }
@@ -108,11 +112,11 @@ TEST(CompactLetters, ThresholdDecisionsGiveTheGeneralAlgorithmsLetters) {
 TEST(CompactLetters, SmallExampleAndNames) {
     // Display order A, B, C, D (A the highest mean rank); A differs from C
     // and D, B from D.
-    const auto letters = compactLetters(std::vector<std::int32_t>{0, 1, 2, 3},
-                                        [](std::int32_t i, std::int32_t j) {
-                                            const auto [a, b] = std::minmax(i, j);
-                                            return (a == 0 && b >= 2) || (a == 1 && b == 3);
-                                        });
+    const auto letters =
+        compactLetters(std::vector<std::int32_t>{0, 1, 2, 3}, [](std::int32_t i, std::int32_t j) {
+            const auto [a, b] = std::minmax(i, j);
+            return (a == 0 && b >= 2) || (a == 1 && b == 3);
+        });
     EXPECT_EQ(letters, (std::vector<std::string>{"a", "ab", "bc", "c"}));
     // Nothing differs: one letter; everything differs: one letter each, in order.
     const std::vector<std::int32_t> order{2, 0, 1};
@@ -133,7 +137,8 @@ TEST(CompactLetters, SmallExampleAndNames) {
 TEST(CompactLetters, ManyLetters) {
     std::vector<std::int32_t> order(60);
     std::iota(order.begin(), order.end(), 0);
-    const auto letters = compactLetters(order, [](std::int32_t i, std::int32_t j) { return std::abs(i - j) > 1; });
+    const auto letters =
+        compactLetters(order, [](std::int32_t i, std::int32_t j) { return std::abs(i - j) > 1; });
     EXPECT_EQ(letters[0], "a");
     EXPECT_EQ(letters[1], "ab");
     EXPECT_EQ(letters[26], "zA");

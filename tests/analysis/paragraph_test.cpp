@@ -38,10 +38,11 @@ TEST(ResultsParagraph, SignificantWithLetters) {
     const AnalysisDetails comma(detailsInput(example("0,1", ',')), Adjustment::Holm);
     ParagraphWords words{"treatment", "treatments", "farm", "farms"};
     const std::string s = resultsParagraph(paragraphInput(comma, kIds, 2), words, ',');
-    EXPECT_EQ(s,
-              "A Friedman test in its F form (Conover, 1999) found that the 3 treatments differed "
-              "across the 4 farms, T2 = 3,857, F(2, 6), p = 0,0837, Kendall's W = 0,56. Pairwise "
-              "comparisons (Conover, \u03b1 = 0,1, Holm-adjusted) found 1 of the 3 pairs different.");
+    EXPECT_EQ(
+        s,
+        "A Friedman test in its F form (Conover, 1999) found that the 3 treatments differed "
+        "across the 4 farms, T2 = 3,857, F(2, 6), p = 0,0837, Kendall's W = 0,56. Pairwise "
+        "comparisons (Conover, \u03b1 = 0,1, Holm-adjusted) found 1 of the 3 pairs different.");
 }
 
 TEST(ResultsParagraph, NotSignificantSameOrderAndTied) {

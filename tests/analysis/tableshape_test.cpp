@@ -24,7 +24,8 @@ TextTable table(const Lines& lines) {
 Lines lines(const TextTable& t) {
     Lines out(static_cast<std::size_t>(t.rowCount()));
     for (int r = 0; r < t.rowCount(); ++r)
-        for (int c = 0; c < t.colCount(); ++c) out[static_cast<std::size_t>(r)].emplace_back(t.at(c, r));
+        for (int c = 0; c < t.colCount(); ++c)
+            out[static_cast<std::size_t>(r)].emplace_back(t.at(c, r));
     return out;
 }
 
@@ -36,8 +37,10 @@ std::string results(TextTable block, const char* alpha = "0.05") {
     m.calculateClick();
     std::string s;
     for (int r = 0; r < m.rankgrid().rowCount(); ++r)
-        for (int c = 0; c < m.rankgrid().colCount(); ++c) s += std::string(m.rankgrid().at(c, r)) + "|";
-    s += m.t2value() + "|" + m.dfnr1() + "|" + m.dfnr2() + "|" + m.probfield() + "|" + m.critdifflabel();
+        for (int c = 0; c < m.rankgrid().colCount(); ++c)
+            s += std::string(m.rankgrid().at(c, r)) + "|";
+    s += m.t2value() + "|" + m.dfnr1() + "|" + m.dfnr2() + "|" + m.probfield() + "|" +
+         m.critdifflabel();
     for (int r = 0; r < m.multigrid().rowCount(); ++r)
         for (int c = 0; c < m.multigrid().colCount(); ++c) s += m.multigrid().cell(c, r) + "|";
     const AnalysisDetails d(detailsInput(m), Adjustment::Holm);
@@ -67,10 +70,18 @@ TEST(TableShape, ColumnsAndLongLayoutsGiveTheWideTablesResults) {
     // Long, in a shuffled order of lines but with the groups and blocks first
     // seen in the wide table's order, with a column that is ignored and a blank line.
     const Lines longLines = {{"note", "subject", "group", "score"},
-                             {"x", "s1", "A", "1"}, {"", "s1", "B", "2"}, {"", "s2", "A", "2"},
-                             {"", "s1", "C", "3"}, {"", "", "", ""}, {"", "s3", "C", "2"},
-                             {"", "s2", "C", "3"}, {"", "s2", "B", "1"}, {"", "s3", "A", "1"},
-                             {"", "s3", "B", "3"}, {"", "s4", "B", "2"}, {"", "s4", "A", "1.5"},
+                             {"x", "s1", "A", "1"},
+                             {"", "s1", "B", "2"},
+                             {"", "s2", "A", "2"},
+                             {"", "s1", "C", "3"},
+                             {"", "", "", ""},
+                             {"", "s3", "C", "2"},
+                             {"", "s2", "C", "3"},
+                             {"", "s2", "B", "1"},
+                             {"", "s3", "A", "1"},
+                             {"", "s3", "B", "3"},
+                             {"", "s4", "B", "2"},
+                             {"", "s4", "A", "1.5"},
                              {"", "s4", "C", "2"}};
     TableShape byLong;
     byLong.longColumns = LongColumns{"subject", "group", "score"};
@@ -81,19 +92,20 @@ TEST(TableShape, ColumnsAndLongLayoutsGiveTheWideTablesResults) {
 }
 
 TEST(TableShape, LongTablesFirstSeenOrderMissingPairsAndErrors) {
-    const Lines longLines = {{"block", "group", "value"}, {"b2", "g2", "5"}, {"b1", "g1", "4"},
-                             {"b1", "g2", "6"}};
+    const Lines longLines = {
+        {"block", "group", "value"}, {"b2", "g2", "5"}, {"b1", "g1", "4"}, {"b1", "g2", "6"}};
     const TextTable wide = longToWide(table(longLines), {"block", "group", "value"});
     EXPECT_EQ(lines(wide), (Lines{{"group", "b2", "b1"}, {"g2", "5", "6"}, {"g1", "", "4"}}));
 
-    const Lines twice = {{"block", "group", "value"}, {"b1", "g1", "4"}, {"b1", "g2", "6"},
-                         {"b1", "g1", "5"}};
+    const Lines twice = {
+        {"block", "group", "value"}, {"b1", "g1", "4"}, {"b1", "g2", "6"}, {"b1", "g1", "5"}};
     try {
         longToWide(table(twice), {"block", "group", "value"}, {3, "row"});
         FAIL() << "a pair given twice was taken";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "The block 'b1' and group 'g1' appear twice in the long table: "
-                               "on row 4 and on row 6");
+        EXPECT_STREQ(e.what(),
+                     "The block 'b1' and group 'g1' appear twice in the long table: "
+                     "on row 4 and on row 6");
     }
     EXPECT_THROW(longToWide(table(longLines), {"block", "group", "score"}), Error);
     EXPECT_THROW(longToWide(table(longLines), {"block", "block", "value"}), Error);
@@ -118,8 +130,9 @@ TEST(TableShape, DroppedBlocksGiveTheResultsOfTheTableWithoutThem) {
     TableShape shape;
     shape.longColumns = LongColumns{"b", "g", "v"};
     shape.dropIncomplete = true;
-    const Lines longLines = {{"b", "g", "v"}, {"s1", "A", "1"}, {"s1", "B", "2"}, {"s2", "A", "2"},
-                             {"s2", "B", "1"}, {"s3", "A", "5"}, {"s4", "A", "1"}, {"s4", "B", "2"}};
+    const Lines longLines = {{"b", "g", "v"},  {"s1", "A", "1"}, {"s1", "B", "2"},
+                             {"s2", "A", "2"}, {"s2", "B", "1"}, {"s3", "A", "5"},
+                             {"s4", "A", "1"}, {"s4", "B", "2"}};
     EXPECT_EQ(lines(shapeTable(table(longLines), shape, report)),
               (Lines{{"g", "s1", "s2", "s4"}, {"A", "1", "2", "1"}, {"B", "2", "1", "2"}}));
     EXPECT_EQ(report.message(), "1 incomplete block dropped: 's3'");
@@ -136,7 +149,8 @@ TEST(TableShape, DroppedBlocksGiveTheResultsOfTheTableWithoutThem) {
         many[2].push_back(std::to_string(c));
     }
     EXPECT_EQ(dropIncompleteBlocks(table(many), report).colCount(), 3);
-    EXPECT_EQ(report.message(), "7 incomplete blocks dropped: 'd0', 'd1', 'd2', 'd3', 'd4' and 2 more");
+    EXPECT_EQ(report.message(),
+              "7 incomplete blocks dropped: 'd0', 'd1', 'd2', 'd3', 'd4' and 2 more");
     many[2][8] = " ";
     try {
         dropIncompleteBlocks(table(many), report);

@@ -28,7 +28,7 @@ struct Outcome {
 };
 
 class DetailsCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("rankora-details-test-" + std::to_string(::getpid()) + "-" +
@@ -76,7 +76,8 @@ void writeSheet(const fs::path& book, const std::string& csv) {
     for (std::string line; std::getline(in, line);) {
         rows.emplace_back();
         std::size_t from = 0;
-        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+        for (std::size_t comma; (comma = line.find(',', from)) != std::string::npos;
+             from = comma + 1)
             rows.back().push_back(line.substr(from, comma - from));
         rows.back().push_back(line.substr(from));
     }
@@ -92,7 +93,8 @@ void writeSheet(const fs::path& book, const std::string& csv) {
 }
 
 void expectNear(double got, double want, const std::string& what) {
-    EXPECT_LE(std::fabs(got - want), 1e-9 * std::fabs(want)) << what << ": " << got << " vs R " << want;
+    EXPECT_LE(std::fabs(got - want), 1e-9 * std::fabs(want))
+        << what << ": " << got << " vs R " << want;
 }
 
 // Reference values from R 4.2.2 for the example table (groups in rows); see
@@ -105,9 +107,9 @@ TEST_F(DetailsCli, JsonDetailsAgreeWithR) {
     const json& d = j["details"];
     std::vector<std::string> keys;
     for (const auto& [key, value] : d.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"adjustment", "chi_square", "chi_square_p",
-                                              "kendall_w", "letters", "p", "pairwise_p",
-                                              "pairwise_p_adjusted"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"adjustment", "chi_square", "chi_square_p", "kendall_w",
+                                        "letters", "p", "pairwise_p", "pairwise_p_adjusted"}));
     expectNear(d["chi_square"], 4.5, "T1");
     expectNear(d["chi_square_p"], 0.10539922456186433, "p of T1");
     expectNear(d["kendall_w"], 0.5625, "W");
@@ -118,7 +120,8 @@ TEST_F(DetailsCli, JsonDetailsAgreeWithR) {
     const std::size_t pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
     for (std::size_t n = 0; n < 3; ++n) {
         const auto [i, k] = pairs[n];
-        for (const auto& [m, want] : {std::pair{"pairwise_p", &raw}, std::pair{"pairwise_p_adjusted", &holm}}) {
+        for (const auto& [m, want] :
+             {std::pair{"pairwise_p", &raw}, std::pair{"pairwise_p_adjusted", &holm}}) {
             expectNear(d[m][i][k], (*want)[n], m);
             EXPECT_EQ(d[m][i][k], d[m][k][i]);
             EXPECT_EQ(d[m][i][i], 1);
@@ -129,7 +132,8 @@ TEST_F(DetailsCli, JsonDetailsAgreeWithR) {
 
     // --sort orders the comparison table, not the details; without --details
     // the output is the same object without them, written the same way.
-    const Outcome sorted = run({table, "--alpha", "0.1", "--details", "--adjust", "holm", "--sort"});
+    const Outcome sorted =
+        run({table, "--alpha", "0.1", "--details", "--adjust", "holm", "--sort"});
     EXPECT_EQ(json::parse(sorted.out)["details"], d);
     const Outcome plain = run({table, "--alpha", "0.1"});
     ASSERT_EQ(plain.status, 0);
@@ -179,8 +183,8 @@ TEST_F(DetailsCli, ReportLinesAfterTheBlock) {
     EXPECT_EQ(lines[30], "pairwise_p_adjusted\tR1\tR2\tR3");
     EXPECT_EQ(lines[34].rfind("paragraph\tA Friedman test", 0), 0u);
     // Without --details the block alone.
-    const Outcome block = run({file("t.csv", kExample), "--alpha", "0,1", "--decimal-separator", ",",
-                               "--format", "report"});
+    const Outcome block = run({file("t.csv", kExample), "--alpha", "0,1", "--decimal-separator",
+                               ",", "--format", "report"});
     EXPECT_EQ(r.out.substr(0, block.out.size()), block.out);
 }
 
@@ -210,13 +214,15 @@ TEST_F(DetailsCli, ThreeLayoutsAnswerAlike) {
 
 TEST_F(DetailsCli, DroppedBlocksAndTheirMessages) {
     const std::string gaps = "id,a,x,b,c,y,d\nR1,1,,2,1,5,1\nR2,2,3,1,3,,2\nR3,3,4,3,2,6,3\n";
-    const Outcome dropped = run({file("gaps.csv", gaps), "--alpha", "0.1", "--drop-incomplete", "--details"});
+    const Outcome dropped =
+        run({file("gaps.csv", gaps), "--alpha", "0.1", "--drop-incomplete", "--details"});
     ASSERT_EQ(dropped.status, 0) << dropped.err;
     EXPECT_EQ(dropped.err, "2 incomplete blocks dropped: 'x', 'y'\n");
     const Outcome without = run({file("t.csv", kExample), "--alpha", "0.1", "--details"});
     EXPECT_EQ(dropped.out, without.out);
 
-    const Outcome tooFew = run({file("few.csv", "id,a,b,c\nR1,1,,3\nR2,2,1,\n"), "--drop-incomplete"});
+    const Outcome tooFew =
+        run({file("few.csv", "id,a,b,c\nR1,1,,3\nR2,2,1,\n"), "--drop-incomplete"});
     EXPECT_EQ(tooFew.status, 1);
     EXPECT_EQ(tooFew.out, "");
     EXPECT_EQ(tooFew.err,
@@ -229,16 +235,23 @@ TEST_F(DetailsCli, LongTableErrorsAndUsage) {
     const Outcome dup = run({twice, "--long", "s,g,v"});
     EXPECT_EQ(dup.status, 1);
     EXPECT_EQ(dup.out, "");
-    EXPECT_EQ(dup.err, "The block 'a' and group 'x' appear twice in the long table: on line 2 and on line 5\n");
+    EXPECT_EQ(
+        dup.err,
+        "The block 'a' and group 'x' appear twice in the long table: on line 2 and on line 5\n");
     // In a workbook the sheet's rows are named: the table starts at row 3.
     const fs::path book = dir_ / "twice.xlsx";
     writeSheet(book, "s,g,v\na,x,1\na,y,2\nb,x,1\na,x,3\n");
     const Outcome inBook = run({book.string(), "--long", "s,g,v"});
     EXPECT_EQ(inBook.status, 1);
-    EXPECT_EQ(inBook.err, "The block 'a' and group 'x' appear twice in the long table: on row 4 and on row 7\n");
+    EXPECT_EQ(
+        inBook.err,
+        "The block 'a' and group 'x' appear twice in the long table: on row 4 and on row 7\n");
     const Outcome missing = run({twice, "--long", "s,group,v"});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err.rfind("The long table has no column 'group' for the groups: its first line holds 's', 'g', 'v'", 0), 0u);
+    EXPECT_EQ(missing.err.rfind("The long table has no column 'group' for the groups: its first "
+                                "line holds 's', 'g', 'v'",
+                                0),
+              0u);
 
     const std::string good = file("t.csv", kExample);
     for (const std::vector<std::string>& args :
