@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times whole rankora-cli runs side by side with the peer scripts (numpy/scipy
 # and R) on the deterministic benchmark tables, in one hyperfine run per table,
-# and reports rankora-cli's peak memory.
+# and reports rankora-cli's peak memory. On the 1,000 x 702 table it times
+# --details too (499,500 pairwise p-values, twice, and the letters).
 #
 #   bench/compare.sh [BUILD_DIR] [TABLE_DIR]
 #
@@ -25,6 +26,7 @@ mkdir -p "$tables"
 for name in rows1000_cols702 rows20_cols50000 rows5000_cols100; do
     table=$tables/$name.csv
     commands=("$cli $table --alpha 0.05 --format json")
+    [[ $name == rows1000_cols702 ]] && commands+=("$cli $table --alpha 0.05 --format json --details")
     [[ $peers == *scipy* ]] && commands+=("/usr/bin/python3 $peers_dir/peer_scipy.py $table 0.05")
     [[ $peers == *R* ]] && commands+=("Rscript $peers_dir/peer_friedman.R $table 0.05")
     echo "== $name"

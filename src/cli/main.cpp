@@ -21,6 +21,9 @@
 #include <memory>
 
 #include "analysis/model.h"
+#include "analysis/details.h"
+#include "cli/details_output.h"
+#include "cli/layout_options.h"
 #include "cli/output.h"
 #include "cli/tableinput.h"
 #include "excel/calc/calcbackend.h"
@@ -48,6 +51,8 @@ struct Options {
     std::string targetSheet;
     std::string cell = "A1";
     std::string link = "files";
+    cli::LayoutOptions layout;
+    cli::DetailsOptions details;
 };
 
 std::string lowerExtension(const std::string& path) {
@@ -161,9 +166,11 @@ int run(const Options& opt) {
     }
     TExcelcom excelcom(backend, sep);
 
+    const TableShape shape = cli::tableShape(opt.layout);
+    ShapeReport shaped;
     if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
         // Plain text tables take the direct road: read once, straight into the table.
-        model.loadTable(cli::readTextTable(opt.table), opt.missing);
+        model.loadTable(shapeTable(cli::readTextTable(opt.table), shape, shaped), opt.missing);
     } else {
         if (opt.table == "-") throw Error("--sheet and --range need a table file, not standard input");
         if (files != nullptr)
@@ -174,8 +181,10 @@ int run(const Options& opt) {
         request.sheet = opt.sheet;
         if (!opt.range.empty()) request.range = parseRange(opt.range);
         request.substitute = opt.missing;
-        readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"});
-    }    model.setAlphaText(opt.alpha);
+        readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped);
+    }
+    cli::tellShapeReport(shaped);
+    model.setAlphaText(opt.alpha);
     model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
     try {
         model.calculate();
@@ -185,10 +194,20 @@ int run(const Options& opt) {
 
     if (!opt.output.empty()) writeOutput(model, excelcom, files, opt);
 
+    std::optional<AnalysisDetails> details;
+    if (opt.details.details)
+        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
     cli::Sink out(stdout);
     if (opt.format == "report") {
         const ReportBlock block(model, todayIso(), kVersion);
         cli::writeReport(block, out);
+        if (details) {
+            std::vector<std::string> ids;
+            for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.inputTable().at(0, r));
+            cli::writeDetailsReport(*details, ids, sep, out);
+        }
+    } else if (details) {
+        cli::writeJson(model, out, [&](cli::Sink& s) { cli::writeDetailsJson(*details, s); });
     } else {
         cli::writeJson(model, out);
     }
@@ -235,6 +254,8 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"files", "calc"}));
     app.add_option("--format", opt.format, "Output: json (default) or report (tab-separated report block)")
         ->check(CLI::IsMember({"json", "report"}));
+    cli::addLayoutOptions(app, opt.layout);
+    cli::addDetailsOptions(app, opt.details);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -58,7 +58,7 @@ void putList(Sink& out, int count, Get get, bool plain) {
 
 }  // namespace
 
-void writeJson(const AnalysisModel& m, Sink& out) {
+void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&)>& more) {
     const TextTable& in = m.inputTable();
     const TextTable& rg = m.rankTable();
     const int b = m.blockCount();
@@ -88,7 +88,9 @@ void writeJson(const AnalysisModel& m, Sink& out) {
     putPlain(out, m.pText());
     out.put(",\n\"comparison\":");
     if (!m.comparisonCurrent()) {
-        out.put("null}\n");
+        out.put("null");
+        if (more) more(out);
+        out.put("}\n");
         return;
     }
     const ComparisonGrid& g = m.comparisonTable();
@@ -128,7 +130,9 @@ void writeJson(const AnalysisModel& m, Sink& out) {
             p = block.data();
         }
     }
-    out.put("]}}\n");
+    out.put("]}");
+    if (more) more(out);
+    out.put("}\n");
 }
 
 void writeReport(const ReportBlock& block, Sink& out) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -63,8 +64,10 @@ private:
     std::size_t used_ = 0;
 };
 
-// The results of the last calculation as one JSON object.
-void writeJson(const AnalysisModel& model, Sink& out);
+// The results of the last calculation as one JSON object; `more` may add
+// members after the last one.
+void writeJson(const AnalysisModel& model, Sink& out,
+               const std::function<void(Sink&)>& more = {});
 
 // The report block, one line per row with its fields separated by tabs.
 void writeReport(const ReportBlock& block, Sink& out);

@@ -137,7 +137,8 @@ std::string rangeText(const CellRange& range) {
 }
 
 CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-                    const TextConventions& conventions) {
+                    const TextConventions& conventions, const TableShape& shape,
+                    ShapeReport* shaped) {
     if (request.range) {
         const CellRange& r = *request.range;
         if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
@@ -167,17 +168,20 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
     TextTable::Builder builder;
     bool anyData = false;
     for (std::int32_t r = 1; r <= block.rows(); ++r)
-        for (std::int32_t c = 1; c <= block.cols(); ++c) {
-            std::string text = cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
-                                        range.firstRow + r - 1);
-            if (r > 1 && c > 1 && !anyData) anyData = !isBlankText(text);
-            builder.field(text, c == block.cols());
-        }
+        for (std::int32_t c = 1; c <= block.cols(); ++c)
+            builder.field(cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
+                                   range.firstRow + r - 1),
+                          c == block.cols());
+    ShapeReport report;
+    TextTable table = shapeTable(builder.finish(), shape, report, {range.firstRow, "row"});
+    for (int r = 1; r < table.rowCount() && !anyData; ++r)
+        for (int c = 1; c < table.colCount() && !anyData; ++c) anyData = !isBlankText(table.at(c, r));
     if (!anyData)
         throw Error("The data cells of the range " + rangeText(range) +
                     " are all empty: there is nothing to rank. Choose the range that holds the "
                     "values, with the identifiers in its first row and column");
-    model.loadTable(builder.finish(), request.substitute);
+    model.loadTable(std::move(table), request.substitute);
+    if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/model.h"
+#include "analysis/tableshape.h"
 #include "excel/cellvalue.h"
 #include "excel/excelcom.h"
 
@@ -46,7 +47,9 @@ struct ReadRequest {
 };
 
 // Reads the range into the input table as an accepted read dialog does: the
-// sheet is activated, the range is read in one call, and its texts fill the
+// sheet is activated, the range is read in one call, its texts are brought to
+// the table's layout by `shape` (where the groups are, a long table, dropping
+// incomplete blocks; `shaped` receives what was dropped), and they fill the
 // input table (first row the column identifiers, first column the row
 // identifiers) with the data counts; the substitute becomes the
 // missing-values text. The results are cleared. A range without room for the
@@ -54,7 +57,8 @@ struct ReadRequest {
 // every failure of the read leave the tables, fields and counts as they were.
 // Returns the range read (the used range when none was asked for).
 CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-                    const TextConventions& conventions);
+                    const TextConventions& conventions, const TableShape& shape = {},
+                    ShapeReport* shaped = nullptr);
 
 struct SaveRequest {
     bool newBook = false;

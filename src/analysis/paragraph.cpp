@@ -1,0 +1,109 @@
+#include "analysis/paragraph.h"
+
+#include "analysis/details.h"
+#include "analysis/numtext.h"
+
+namespace rankora {
+
+namespace {
+
+std::string pText(double p, char sep) {
+    if (p < 0.0001) return "p < " + formatFixed(0.0001, 6, 4, sep);
+    return "p = " + formatFixed(p, 6, 4, sep);
+}
+
+std::string count(std::int64_t n, const std::string& one, const std::string& many) {
+    return formatInteger(n) + " " + (n == 1 ? one : many);
+}
+
+std::string adjustedWords(Adjustment a) {
+    switch (a) {
+        case Adjustment::None:
+            return "unadjusted";
+        case Adjustment::Holm:
+            return "Holm-adjusted";
+        case Adjustment::Bonferroni:
+            return "Bonferroni-adjusted";
+        case Adjustment::Fdr:
+            return "Benjamini\u2013Hochberg-adjusted";
+    }
+    return "unadjusted";
+}
+
+}  // namespace
+
+std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
+    const std::string groups = count(in.groups, w.group, w.groups);
+    const std::string blocks = count(in.blocks, w.block, w.blocks);
+    const std::string alpha = "\u03b1 = " + formatGeneral(in.alpha, sep);
+    std::string s = "A Friedman test in its F form (Conover, 1999) ";
+    if (in.allTied) {
+        s += "could not compare the " + groups + " across the " + blocks + ": within every " +
+             w.block + " all values were tied, " + pText(in.p, sep) +
+             ". No pairwise comparisons were made.";
+        return s;
+    }
+    if (!in.t2) {
+        s += "found that every one of the " + blocks + " ranked the " + groups +
+             " in the same order, " + pText(in.p, sep);
+    } else {
+        s += in.comparisonMade ? "found that the " + groups + " differed across the " + blocks
+                               : "found no significant difference between the " + groups +
+                                     " across the " + blocks;
+        s += ", T2 = " + formatFixed(*in.t2, 8, 3, sep) + ", F(" + formatInteger(in.df1) + ", " +
+             formatInteger(in.df2) + "), " + pText(in.p, sep);
+    }
+    if (in.kendallW) s += ", Kendall's W = " + formatFixed(*in.kendallW, 6, 2, sep);
+    s += ".";
+    if (!in.comparisonMade) {
+        s += " No pairwise comparisons were made (p \u2265 " + alpha + ").";
+        return s;
+    }
+    s += " Pairwise comparisons (Conover, " + alpha + ", " + adjustedWords(in.adjustment) + ") ";
+    if (in.pairs == 1)
+        s += in.differingPairs == 1 ? "found the two " + w.groups + " different"
+                                    : "found no difference between the two " + w.groups;
+    else
+        s += "found " + formatInteger(in.differingPairs) + " of the " + formatInteger(in.pairs) +
+             " pairs different";
+    if (!in.letters.empty()) {
+        s += "; " + w.groups + " that share a letter do not differ: ";
+        for (std::size_t i = 0; i < in.letters.size(); ++i) {
+            if (i) s += ", ";
+            s += in.letters[i].first + " (" + in.letters[i].second + ")";
+        }
+    }
+    s += ".";
+    return s;
+}
+
+ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::string> groupIds,
+                              std::int32_t maxLetterGroups) {
+    ParagraphInput in;
+    in.groups = d.groups();
+    in.blocks = d.blocks();
+    in.t2 = d.t2();
+    in.df1 = d.df1();
+    in.df2 = d.df2();
+    in.p = d.p();
+    in.kendallW = d.kendallW();
+    in.allTied = d.allTied();
+    in.alpha = d.alpha();
+    in.comparisonMade = d.comparisonMade();
+    // Without pairwise p-values (every block ranks the groups alike) the
+    // decisions are the comparison table's marks, whatever the adjustment.
+    in.adjustment = d.pairwiseDefined() ? d.adjustment() : Adjustment::None;
+    in.pairs = d.pairCount();
+    if (in.comparisonMade) {
+        in.differingPairs = d.differingPairs();
+        if (d.groups() <= maxLetterGroups) {
+            const std::vector<std::string>& letters = d.letters();
+            for (const std::int32_t row : d.meanRankOrder())
+                in.letters.emplace_back(groupIds[static_cast<std::size_t>(row)],
+                                        letters[static_cast<std::size_t>(row)]);
+        }
+    }
+    return in;
+}
+
+}  // namespace rankora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "analysis/adjustment.h"
+
+// A results paragraph ready for a paper, made from the numbers of an
+// analysis and nothing else.
+namespace rankora {
+
+class AnalysisDetails;
+
+// What the groups and blocks are called in the paragraph.
+struct ParagraphWords {
+    std::string group = "group";
+    std::string groups = "groups";
+    std::string block = "block";
+    std::string blocks = "blocks";
+};
+
+struct ParagraphInput {
+    std::int32_t groups = 0;
+    std::int32_t blocks = 0;
+    std::optional<double> t2;  // none when every block ranks the groups alike
+    std::int64_t df1 = 0;
+    std::int64_t df2 = 0;
+    double p = 1;
+    std::optional<double> kendallW;
+    bool allTied = false;  // every block tied throughout
+    double alpha = 0.05;
+    bool comparisonMade = false;
+    Adjustment adjustment = Adjustment::None;
+    std::int64_t pairs = 0;
+    std::int64_t differingPairs = 0;
+    // Group identifiers with their letters, highest mean rank first; empty
+    // to leave the letters out (many groups).
+    std::vector<std::pair<std::string, std::string>> letters;
+};
+
+// For example: "A Friedman test in its F form (Conover, 1999) found that the
+// 5 treatments differed across the 12 farms, T2 = 13.232, F(4, 44),
+// p < 0.0001, Kendall's W = 0.55. Pairwise comparisons (Conover, α = 0.05,
+// unadjusted) found 6 of the 10 pairs different; treatments that share a
+// letter do not differ: C (a), A (ab), B (b), D (c), E (c)." Numbers are
+// written as the output page writes them (T2 with 3 decimals, p with 4 or as
+// "< 0.0001"), with the given decimal separator.
+std::string resultsParagraph(const ParagraphInput& input, const ParagraphWords& words = {},
+                             char decimalSeparator = '.');
+
+// The numbers of the details; the letters go with the identifiers (input
+// order) when there are at most maxLetterGroups groups.
+ParagraphInput paragraphInput(const AnalysisDetails& details, std::span<const std::string> groupIds,
+                              std::int32_t maxLetterGroups = 20);
+
+}  // namespace rankora

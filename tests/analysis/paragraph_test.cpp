@@ -1,0 +1,79 @@
+#include "analysis/paragraph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/details.h"
+#include "analysis/model.h"
+
+namespace rankora {
+namespace {
+
+AnalysisModel example(const char* alpha, char sep = '.') {
+    AnalysisModel m(sep);
+    m.loadTable(std::vector<std::vector<std::string>>{{"id", "a", "b", "c", "d"},
+                                                      {"R1", "1", "2", "1", "1"},
+                                                      {"R2", "2", "1", "3", "2"},
+                                                      {"R3", "3", "3", "2", "3"}},
+                std::nullopt);
+    m.setAlphaText(alpha);
+    m.calculate();
+    return m;
+}
+
+const std::vector<std::string> kIds{"R1", "R2", "R3"};
+
+// T2 3.857, F(2, 6), p 0.0837, W = 4.5/8 = 0.5625; at alpha 0.1 only R1 and
+// R3 differ, so R3 and R2 share "a", R2 and R1 share "b".
+TEST(ResultsParagraph, SignificantWithLetters) {
+    const AnalysisDetails d(detailsInput(example("0.1")));
+    EXPECT_EQ(resultsParagraph(paragraphInput(d, kIds)),
+              "A Friedman test in its F form (Conover, 1999) found that the 3 groups differed "
+              "across the 4 blocks, T2 = 3.857, F(2, 6), p = 0.0837, Kendall's W = 0.56. "
+              "Pairwise comparisons (Conover, \u03b1 = 0.1, unadjusted) found 1 of the 3 pairs "
+              "different; groups that share a letter do not differ: R3 (a), R2 (ab), R1 (b).");
+    // Holm: R1-R3 adjusted to 0.0963, below 0.1; the letters left out past two groups.
+    const AnalysisDetails comma(detailsInput(example("0,1", ',')), Adjustment::Holm);
+    ParagraphWords words{"treatment", "treatments", "farm", "farms"};
+    const std::string s = resultsParagraph(paragraphInput(comma, kIds, 2), words, ',');
+    EXPECT_EQ(
+        s,
+        "A Friedman test in its F form (Conover, 1999) found that the 3 treatments differed "
+        "across the 4 farms, T2 = 3,857, F(2, 6), p = 0,0837, Kendall's W = 0,56. Pairwise "
+        "comparisons (Conover, \u03b1 = 0,1, Holm-adjusted) found 1 of the 3 pairs different.");
+}
+
+TEST(ResultsParagraph, NotSignificantSameOrderAndTied) {
+    const AnalysisDetails d(detailsInput(example("0.05")));
+    EXPECT_EQ(resultsParagraph(paragraphInput(d, kIds)),
+              "A Friedman test in its F form (Conover, 1999) found no significant difference "
+              "between the 3 groups across the 4 blocks, T2 = 3.857, F(2, 6), p = 0.0837, "
+              "Kendall's W = 0.56. No pairwise comparisons were made (p \u2265 \u03b1 = 0.05).");
+
+    ParagraphInput same;
+    same.groups = 3;
+    same.blocks = 6;
+    same.p = 1.0 / 7776;
+    same.kendallW = 1;
+    same.comparisonMade = true;
+    same.pairs = 3;
+    same.differingPairs = 3;
+    EXPECT_EQ(resultsParagraph(same),
+              "A Friedman test in its F form (Conover, 1999) found that every one of the 6 blocks "
+              "ranked the 3 groups in the same order, p = 0.0001, Kendall's W = 1.00. Pairwise "
+              "comparisons (Conover, \u03b1 = 0.05, unadjusted) found 3 of the 3 pairs different.");
+
+    ParagraphInput tied;
+    tied.groups = 2;
+    tied.blocks = 1;
+    tied.allTied = true;
+    EXPECT_EQ(resultsParagraph(tied),
+              "A Friedman test in its F form (Conover, 1999) could not compare the 2 groups across "
+              "the 1 block: within every block all values were tied, p = 1.0000. No pairwise "
+              "comparisons were made.");
+}
+
+}  // namespace
+}  // namespace rankora
