@@ -63,8 +63,8 @@ using Shape = std::variant<Line, Rect, Circle, Text>;
 struct Drawing {
     double width = 0;
     double height = 0;
-    std::string title;        // what the picture is, for the document's title
-    std::string description;  // its caption as one text
+    std::string title;          // what the picture is, for the document's title
+    std::string description;    // its caption as one text
     std::vector<Shape> shapes;  // in painting order, on a white ground
 };
 

@@ -29,7 +29,8 @@ DrawingInput drawingInputFrom(const AnalysisModel& model) {
         for (std::int32_t i = 0; i < k; ++i)
             for (std::int32_t j = 0; j < k; ++j)
                 if (i != j && grid.markOfRows(i, j) == kMarkSignificant)
-                    in.differs[static_cast<std::size_t>(i) * kk + static_cast<std::size_t>(j)] = true;
+                    in.differs[static_cast<std::size_t>(i) * kk + static_cast<std::size_t>(j)] =
+                        true;
     }
     return in;
 }

@@ -17,15 +17,18 @@ namespace {
 
 constexpr double kWidth = 640;
 constexpr double kMargin = 12;
-constexpr double kFont = 11;       // group names
-constexpr double kSmall = 9.5;     // ticks, mean ranks, captions
-constexpr double kRowPitch = 15;   // one named group per row
+constexpr double kFont = 11;      // group names
+constexpr double kSmall = 9.5;    // ticks, mean ranks, captions
+constexpr double kRowPitch = 15;  // one named group per row
 constexpr double kThinLine = 0.8;
 constexpr Color kInk{0x20, 0x20, 0x20};
 constexpr Color kMuted{0x55, 0x55, 0x55};
 constexpr Color kGrid{0xE3, 0xE3, 0xE3};
 constexpr const char* kAlphaSign = "\xCE\xB1";  // α
 constexpr const char* kEnDash = "\xE2\x80\x93";
+// " = " that a caption never breaks.
+constexpr const char* kIs = "\xC2\xA0=\xC2\xA0";
+constexpr const char* kNoBreak = "\xC2\xA0";
 
 std::string fixed(double value, int decimals, char separator) {
     char buf[64];
@@ -45,7 +48,7 @@ std::string shortest(double value, char separator) {
 }
 
 std::string alphaText(const DrawingInput& in) {
-    return std::string(kAlphaSign) + " = " + shortest(in.alpha, in.decimalSeparator);
+    return std::string(kAlphaSign) + kIs + shortest(in.alpha, in.decimalSeparator);
 }
 
 std::string decisionText(const DrawingInput& in) {
@@ -55,8 +58,9 @@ std::string decisionText(const DrawingInput& in) {
 }
 
 std::string sizesText(const DrawingInput& in) {
-    std::string text = "k = " + std::to_string(in.groups()) + " groups";
-    if (in.blocks > 0) text += ", b = " + std::to_string(in.blocks) + " blocks";
+    std::string text = "k" + std::string(kIs) + std::to_string(in.groups()) + kNoBreak + "groups";
+    if (in.blocks > 0)
+        text += ", b" + std::string(kIs) + std::to_string(in.blocks) + kNoBreak + "blocks";
     return text;
 }
 
@@ -81,7 +85,8 @@ void validate(const DrawingInput& in) {
         if (!std::isfinite(m)) throw Error("Cannot draw the results: a mean rank is not a number");
     if (in.compared && in.differs.size() != k * k)
         throw Error("Cannot draw the results: the decisions do not cover every pair of groups");
-    if (in.criticalDifference && !(std::isfinite(*in.criticalDifference) && *in.criticalDifference >= 0))
+    if (in.criticalDifference &&
+        !(std::isfinite(*in.criticalDifference) && *in.criticalDifference >= 0))
         throw Error("Cannot draw the results: the critical difference is not a number");
 }
 
@@ -96,7 +101,12 @@ Labels thinnedLabels(int k, int stride) {
     Labels labels;
     labels.stride = std::max(1, stride);
     for (int p = 0; p < k; p += labels.stride) labels.positions.push_back(p);
-    if (labels.positions.back() != k - 1) labels.positions.push_back(k - 1);
+    // The last group is named too, in place of the one before when that is
+    // nearer than the stride.
+    if (labels.positions.back() != k - 1) {
+        if (labels.positions.size() > 1) labels.positions.pop_back();
+        labels.positions.push_back(k - 1);
+    }
     return labels;
 }
 
@@ -115,23 +125,24 @@ int tickStep(double unitsPerRank, double minGap) {
 }
 
 // The labelled ticks of an axis from lo to hi (unitsPerRank units a rank):
-// the multiples of a step of 1, 2, 5, 10, … that keeps them kTickGap apart,
-// the rank 1 and, with `withEnd`, the end of the axis; a multiple too near
-// either of these two gives way.
+// the multiples of a step of 1, 2, 5, 10, … that keeps them kTickGap apart
+// and, with `withEnds`, the rank 1 and the end of the axis, before which a
+// multiple too near gives way.
 constexpr double kTickGap = 22;
 
-std::vector<int> tickValues(double lo, double hi, double unitsPerRank, bool withEnd) {
+std::vector<int> tickValues(double lo, double hi, double unitsPerRank, bool withEnds) {
     const int step = tickStep(unitsPerRank, kTickGap);
     const int first = static_cast<int>(std::ceil(lo - 1e-9));
     const int last = static_cast<int>(std::floor(hi + 1e-9));
     const auto near = [&](int a, int b) { return std::abs(a - b) * unitsPerRank < kTickGap; };
     std::vector<int> fixedTicks;
-    if (first <= 1 && 1 <= last) fixedTicks.push_back(1);
-    if (withEnd && last != 1) fixedTicks.push_back(last);
+    if (withEnds && first <= 1 && 1 <= last) fixedTicks.push_back(1);
+    if (withEnds && last != 1) fixedTicks.push_back(last);
     std::vector<int> ticks = fixedTicks;
     for (int r = (first + step - 1) / step * step; r <= last; r += step) {
-        if (r < first) continue;
-        if (std::none_of(fixedTicks.begin(), fixedTicks.end(), [&](int f) { return f == r || near(f, r); }))
+        if (r < first || r < 1) continue;  // no rank below 1
+        if (std::none_of(fixedTicks.begin(), fixedTicks.end(),
+                         [&](int f) { return f == r || near(f, r); }))
             ticks.push_back(r);
     }
     std::sort(ticks.begin(), ticks.end());
@@ -149,7 +160,8 @@ double addCaption(Drawing& d, const std::string& caption, double y) {
     const double lineHeight = kSmall * 1.4;
     for (const std::string& line : wrapWords(caption, kSmall, d.width - 2 * kMargin)) {
         y += lineHeight;
-        d.shapes.push_back(Text{{kMargin, y}, line, kSmall, Anchor::Start, false, false, kMuted, {}});
+        d.shapes.push_back(
+            Text{{kMargin, y}, line, kSmall, Anchor::Start, false, false, kMuted, {}});
     }
     d.description = caption;
     return y;
@@ -161,19 +173,40 @@ void addLine(Drawing& d, Point a, Point b, double width, Color color, std::strin
 
 void addText(Drawing& d, Point at, std::string text, double size, Anchor anchor, Color color,
              std::string tooltip = {}) {
-    d.shapes.push_back(Text{at, std::move(text), size, anchor, false, false, color, std::move(tooltip)});
+    d.shapes.push_back(
+        Text{at, std::move(text), size, anchor, false, false, color, std::move(tooltip)});
 }
 
-// The label of a name that may be too long for its column, and its tooltip:
-// the full name (with the mean rank) whenever the label is cut.
-struct Label {
-    std::string text;
-    std::string tooltip;
-};
+constexpr double kLineHeight = 12.5;  // of a name on two lines
 
-Label labelFor(const DrawingInput& in, int g, double maxWidth) {
-    const std::string& name = in.names[static_cast<std::size_t>(g)];
-    return {elideMiddle(name, kFont, false, maxWidth), groupTooltip(in, g)};
+// The lines of a name's label: the name when it fits into maxWidth; else its
+// words on up to maxLines lines, the last shortened in the middle when the
+// rest does not fit (so names that differ at their end stay apart). The
+// tooltip of every line holds the name in full.
+std::vector<std::string> labelLines(const std::string& name, double maxWidth, int maxLines) {
+    if (textWidth(name, kFont) <= maxWidth || maxLines <= 1)
+        return {elideMiddle(name, kFont, false, maxWidth)};
+    const std::vector<std::string> words = wrapWords(name, kFont, maxWidth);
+    std::vector<std::string> lines;
+    std::string rest;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (lines.size() + 1 < static_cast<std::size_t>(maxLines))
+            lines.push_back(elideMiddle(words[i], kFont, false, maxWidth));
+        else
+            rest += (rest.empty() ? "" : " ") + words[i];
+    }
+    if (!rest.empty()) lines.push_back(elideMiddle(rest, kFont, false, maxWidth));
+    if (lines.empty()) lines.emplace_back();
+    return lines;
+}
+
+// A label's lines, centred on the baseline of a one-line label at y.
+void addLabel(Drawing& d, const std::vector<std::string>& lines, double x, double y, Anchor anchor,
+              const std::string& tooltip) {
+    const double first = y - (static_cast<double>(lines.size()) - 1) / 2 * kLineHeight;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        addText(d, {x, first + static_cast<double>(i) * kLineHeight}, lines[i], kFont, anchor,
+                kBlack, tooltip);
 }
 
 }  // namespace
@@ -182,7 +215,8 @@ std::vector<int> meanRankOrder(const DrawingInput& in) {
     std::vector<int> order(in.names.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return in.meanRanks[static_cast<std::size_t>(a)] < in.meanRanks[static_cast<std::size_t>(b)];
+        return in.meanRanks[static_cast<std::size_t>(a)] <
+               in.meanRanks[static_cast<std::size_t>(b)];
     });
     return order;
 }
@@ -236,41 +270,52 @@ namespace {
 // The horizontal measures of the diagram: a column of names and mean ranks on
 // each side, the axis between them.
 struct CdColumns {
+    double width = kWidth;         // of the whole diagram
     double nameWidth[2] = {0, 0};  // left, right
     double rankWidth[2] = {0, 0};
-    double lineEnd[2] = {0, 0};    // where the lines from the axis end
+    double lineEnd[2] = {0, 0};  // where the lines from the axis end
     double axisFrom = 0, axisTo = 0;
-    double axisMax = 2;            // the highest rank on the axis
+    double axisMax = 2;  // the highest rank on the axis
     double x(double meanRank) const {
         return axisFrom + (meanRank - 1) / (axisMax - 1) * (axisTo - axisFrom);
     }
 };
 
-constexpr double kNameColumnMax = 130;
-constexpr double kGap = 6;          // between a name and its mean rank
-constexpr double kLineLead = 4;     // between a mean rank and its line
-constexpr double kAxisInset = 16;   // the shortest line reaching the axis
+constexpr double kNameColumnMax = 150;
+// The axis gets this much room a rank, between its least and its most; long
+// names widen the diagram up to kCdWidthMax to give it that.
+constexpr double kAxisPerRank = 11, kAxisLeast = 220, kAxisMost = 360, kCdWidthMax = 760;
+constexpr double kGap = 6;         // between a name and its mean rank
+constexpr double kLineLead = 4;    // between a mean rank and its line
+constexpr double kAxisInset = 16;  // the shortest line reaching the axis
 constexpr double kBarWidth = 3.5;
 constexpr double kBarOverhang = 2.5;
 constexpr double kLanePitch = 7;
 
 CdColumns cdColumns(const DrawingInput& in, const std::vector<int> (&side)[2],
+                    const std::vector<std::vector<std::string>>& labels,
                     const std::vector<std::string>& rankTexts) {
     CdColumns c;
     for (int s = 0; s < 2; ++s) {
-        std::vector<std::string> names, ranks;
+        std::vector<std::string> lines, ranks;
         for (int g : side[s]) {
-            names.push_back(in.names[static_cast<std::size_t>(g)]);
+            const auto& label = labels[static_cast<std::size_t>(g)];
+            lines.insert(lines.end(), label.begin(), label.end());
             ranks.push_back(rankTexts[static_cast<std::size_t>(g)]);
         }
-        c.nameWidth[s] = std::min(kNameColumnMax, widest(names, kFont));
+        c.nameWidth[s] = widest(lines, kFont);
         c.rankWidth[s] = widest(ranks, kSmall);
     }
+    c.axisMax = std::max(2, in.groups());
+    const double axis = std::clamp(kAxisPerRank * (c.axisMax - 1), kAxisLeast, kAxisMost);
+    double sides = 2 * kAxisInset;
+    for (int s = 0; s < 2; ++s)
+        sides += kMargin + c.nameWidth[s] + kGap + c.rankWidth[s] + kLineLead;
+    c.width = std::clamp(std::ceil(sides + axis), kWidth, kCdWidthMax);
     c.lineEnd[0] = kMargin + c.nameWidth[0] + kGap + c.rankWidth[0] + kLineLead;
-    c.lineEnd[1] = kWidth - kMargin - c.nameWidth[1] - kGap - c.rankWidth[1] - kLineLead;
+    c.lineEnd[1] = c.width - kMargin - c.nameWidth[1] - kGap - c.rankWidth[1] - kLineLead;
     c.axisFrom = c.lineEnd[0] + kAxisInset;
     c.axisTo = c.lineEnd[1] - kAxisInset;
-    c.axisMax = std::max(2, in.groups());
     return c;
 }
 
@@ -316,30 +361,46 @@ double addCdAxis(Drawing& d, const CdColumns& c, double y) {
     return axisY;
 }
 
-// The bars, packed into as few lanes below the axis as they allow. Returns
-// the y below the lowest.
+// The bars, packed into as few lanes below the axis as they allow; many
+// lanes (of many groups) are packed closer, so the bars take at most about
+// kBarsHeight. Returns the y below the lowest.
+constexpr double kBarsHeight = 84;
+
 double addCdBars(Drawing& d, const DrawingInput& in, const CdColumns& c,
                  const std::vector<int>& order, double axisY) {
     const std::vector<std::pair<int, int>> runs = notDifferentRuns(in, order);
+    const auto xAt = [&](int position) {
+        return c.x(
+            in.meanRanks[static_cast<std::size_t>(order[static_cast<std::size_t>(position)])]);
+    };
     std::vector<double> laneEnd;
-    const double top = axisY + 9;
-    double bottom = axisY;
+    std::vector<std::size_t> lanes;
     for (const auto& [first, last] : runs) {
-        const double from = c.x(in.meanRanks[static_cast<std::size_t>(order[static_cast<std::size_t>(first)])]) - kBarOverhang;
-        const double to = c.x(in.meanRanks[static_cast<std::size_t>(order[static_cast<std::size_t>(last)])]) + kBarOverhang;
+        const double from = xAt(first) - kBarOverhang;
         std::size_t lane = 0;
         while (lane < laneEnd.size() && laneEnd[lane] + 4 >= from) ++lane;
-        if (lane == laneEnd.size()) laneEnd.push_back(to);
-        laneEnd[lane] = to;
-        const double y = top + static_cast<double>(lane) * kLanePitch;
+        if (lane == laneEnd.size()) laneEnd.push_back(0);
+        laneEnd[lane] = xAt(last) + kBarOverhang;
+        lanes.push_back(lane);
+    }
+    const double pitch =
+        std::clamp(kBarsHeight / static_cast<double>(laneEnd.size()), 2.5, kLanePitch);
+    const double width = std::min(kBarWidth, pitch * 0.6);
+    const double top = axisY + 9;
+    double bottom = axisY;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const auto [first, last] = runs[r];
+        const double y = top + static_cast<double>(lanes[r]) * pitch;
         std::string tooltip = "not significantly different:";
         const int shown = std::min(last - first + 1, 8);
         for (int p = first; p < first + shown; ++p)
-            tooltip += (p == first ? " " : ", ") + in.names[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])];
+            tooltip += (p == first ? " " : ", ") +
+                       in.names[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])];
         if (last - first + 1 > shown)
             tooltip += " and " + std::to_string(last - first + 1 - shown) + " more";
-        addLine(d, {from, y}, {to, y}, kBarWidth, kBlack, std::move(tooltip));
-        bottom = std::max(bottom, y + kBarWidth / 2);
+        addLine(d, {xAt(first) - kBarOverhang, y}, {xAt(last) + kBarOverhang, y}, width, kBlack,
+                std::move(tooltip));
+        bottom = std::max(bottom, y + width / 2);
     }
     return bottom;
 }
@@ -350,11 +411,13 @@ std::string cdCaption(const DrawingInput& in, bool withCd, const Labels& labels)
         text = "One group: nothing to compare (" + sizesText(in) + ").";
     } else if (!in.compared) {
         text = "The overall test was not significant at " + alphaText(in) +
-               ": no pair of groups was compared, and one bar joins them all (" + sizesText(in) + ").";
+               ": no pair of groups was compared, and one bar joins them all (" + sizesText(in) +
+               ").";
     } else {
         text = "Groups joined by a bar do not differ significantly (" + decisionText(in);
         if (withCd)
-            text += "; CD = " + fixed(*in.criticalDifference, 4, in.decimalSeparator) + " in mean ranks";
+            text += "; CD" + std::string(kIs) +
+                    fixed(*in.criticalDifference, 4, in.decimalSeparator) + " in mean ranks";
         text += "; " + sizesText(in) + ").";
     }
     if (labels.stride > 1)
@@ -377,11 +440,22 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
         side[i < leftCount ? 0 : 1].push_back(order[static_cast<std::size_t>(labels.positions[i])]);
     std::vector<std::string> rankTexts;
     for (double m : in.meanRanks) rankTexts.push_back(fixed(m, 2, in.decimalSeparator));
+    // Names too long for their column take two lines, and then every row
+    // has room for two.
+    std::vector<std::vector<std::string>> labelText(static_cast<std::size_t>(k));
+    bool twoLines = false;
+    for (const auto& names : side)
+        for (int g : names) {
+            auto& lines = labelText[static_cast<std::size_t>(g)];
+            lines = labelLines(in.names[static_cast<std::size_t>(g)], kNameColumnMax, 2);
+            twoLines = twoLines || lines.size() > 1;
+        }
+    const double pitch = twoLines ? kRowPitch + kLineHeight : kRowPitch;
 
     Drawing d;
-    d.width = kWidth;
     d.title = "Critical-difference diagram";
-    const CdColumns c = cdColumns(in, side, rankTexts);
+    const CdColumns c = cdColumns(in, side, labelText, rankTexts);
+    d.width = c.width;
     const bool withCd = decisionsFollowCriticalDifference(in);
 
     double y = addCdScale(d, in, c, withCd, kMargin);
@@ -400,23 +474,24 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
         const std::size_t n = side[s].size();
         for (std::size_t i = 0; i < n; ++i) {
             const int g = side[s][i];
-            const double row = rowsFrom + kRowPitch * static_cast<double>(s == 0 ? i : n - 1 - i);
+            const double row = rowsFrom + pitch * static_cast<double>(s == 0 ? i : n - 1 - i);
             lowest = std::max(lowest, row);
             const double x = c.x(in.meanRanks[static_cast<std::size_t>(g)]);
             const std::string tooltip = groupTooltip(in, g);
             addLine(d, {x, axisY}, {x, row}, kThinLine, kInk, tooltip);
             addLine(d, {x, row}, {c.lineEnd[s], row}, kThinLine, kInk, tooltip);
             const double baseline = row + kFont * 0.35;
-            Label label = labelFor(in, g, c.nameWidth[s]);
+            const auto& label = labelText[static_cast<std::size_t>(g)];
             const std::string& rank = rankTexts[static_cast<std::size_t>(g)];
             if (s == 0) {
-                addText(d, {c.lineEnd[0] - kLineLead, baseline}, rank, kSmall, Anchor::End, kMuted, tooltip);
-                addText(d, {kMargin + c.nameWidth[0], baseline}, std::move(label.text), kFont,
-                        Anchor::End, kBlack, std::move(label.tooltip));
+                addText(d, {c.lineEnd[0] - kLineLead, baseline}, rank, kSmall, Anchor::End, kMuted,
+                        tooltip);
+                addLabel(d, label, kMargin + c.nameWidth[0], baseline, Anchor::End, tooltip);
             } else {
-                addText(d, {c.lineEnd[1] + kLineLead, baseline}, rank, kSmall, Anchor::Start, kMuted, tooltip);
-                addText(d, {kWidth - kMargin - c.nameWidth[1], baseline}, std::move(label.text), kFont,
-                        Anchor::Start, kBlack, std::move(label.tooltip));
+                addText(d, {c.lineEnd[1] + kLineLead, baseline}, rank, kSmall, Anchor::Start,
+                        kMuted, tooltip);
+                addLabel(d, label, c.width - kMargin - c.nameWidth[1], baseline, Anchor::Start,
+                         tooltip);
             }
         }
     }
@@ -433,7 +508,8 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
     }
     d.shapes.insert(d.shapes.end(), bars.begin(), bars.end());
 
-    const double bottom = addCaption(d, cdCaption(in, withCd, labels), lowest + kRowPitch * 0.6);
+    const double bottom =
+        addCaption(d, cdCaption(in, withCd, labels), lowest + pitch / 2 + kRowPitch * 0.2);
     d.height = std::ceil(bottom + kMargin);
     return d;
 }
@@ -442,19 +518,22 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
 
 namespace {
 
-constexpr double kPlotNameMax = 170;
+constexpr double kPlotNameMax = 190;
 constexpr double kLabelHeight = 13;  // the least pitch between two named rows
 
-std::string meanPlotCaption(const DrawingInput& in, bool intervals, bool follow, const Labels& labels) {
+std::string meanPlotCaption(const DrawingInput& in, bool intervals, bool follow,
+                            const Labels& labels) {
     std::string text;
     if (!in.compared) {
         text = "The overall test was not significant at " + alphaText(in) +
-               ": no pair of groups was compared, so no intervals are drawn (" + sizesText(in) + ").";
+               ": no pair of groups was compared, so no intervals are drawn (" + sizesText(in) +
+               ").";
     } else if (!intervals) {
         text = "Mean ranks (" + decisionText(in) + "; " + sizesText(in) + ").";
     } else {
         const std::string cd = fixed(*in.criticalDifference, 4, in.decimalSeparator);
-        text = "Each interval is the mean rank " + std::string("\xC2\xB1") + " CD/2 (CD = " + cd + ")";
+        text = "Each interval is the mean rank \xC2\xB1" + std::string(kNoBreak) + "CD/2 (CD" +
+               kIs + cd + ")";
         if (follow)
             text += ": groups whose intervals do not overlap differ significantly (" +
                     decisionText(in) + "; " + sizesText(in) + ").";
@@ -462,7 +541,8 @@ std::string meanPlotCaption(const DrawingInput& in, bool intervals, bool follow,
             text += ", the critical difference without adjustment; the decisions (" +
                     decisionText(in) + ") need not follow the intervals (" + sizesText(in) + ").";
     }
-    if (labels.stride > 1) text += " Every " + ordinal(labels.stride) + " group in mean-rank order is named.";
+    if (labels.stride > 1)
+        text += " Every " + ordinal(labels.stride) + " group in mean-rank order is named.";
     return text;
 }
 
@@ -472,14 +552,19 @@ Drawing layoutMeanRankPlot(const DrawingInput& in) {
     validate(in);
     const int k = in.groups();
     const std::vector<int> order = meanRankOrder(in);
-    const double pitch = k <= kAllLabelsUpTo ? kRowPitch : std::max(3.0, kRowPitch * kAllLabelsUpTo / k);
-    const Labels labels = thinnedLabels(k, static_cast<int>(std::ceil(kLabelHeight / pitch - 1e-9)));
+    const double pitch =
+        k <= kAllLabelsUpTo ? kRowPitch : std::max(3.0, kRowPitch * kAllLabelsUpTo / k);
+    const Labels labels =
+        thinnedLabels(k, static_cast<int>(std::ceil(kLabelHeight / pitch - 1e-9)));
     const bool intervals = in.compared && in.criticalDifference.has_value();
     const double half = intervals ? *in.criticalDifference / 2 : 0.0;
 
     std::vector<std::string> names, ranks(static_cast<std::size_t>(k));
-    for (int p : labels.positions) names.push_back(in.names[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])]);
-    for (int g = 0; g < k; ++g) ranks[static_cast<std::size_t>(g)] = fixed(in.meanRanks[static_cast<std::size_t>(g)], 2, in.decimalSeparator);
+    for (int p : labels.positions)
+        names.push_back(in.names[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])]);
+    for (int g = 0; g < k; ++g)
+        ranks[static_cast<std::size_t>(g)] =
+            fixed(in.meanRanks[static_cast<std::size_t>(g)], 2, in.decimalSeparator);
     const double nameWidth = std::min(kPlotNameMax, widest(names, kFont));
     const double rankWidth = widest(ranks, kSmall);
     const double left = kMargin + nameWidth + 10;
@@ -517,7 +602,8 @@ Drawing layoutMeanRankPlot(const DrawingInput& in) {
     for (int p : labels.positions) addLine(d, {left, rowY(p)}, {right, rowY(p)}, 0.6, kGrid);
     addLine(d, {left, bottom}, {right, bottom}, 1, kInk);
     addLine(d, {left, top}, {left, bottom}, 1, kInk);
-    addText(d, {(left + right) / 2, tickBaseline + kSmall + 5}, "mean rank", kSmall, Anchor::Middle, kMuted);
+    addText(d, {(left + right) / 2, tickBaseline + kSmall + 5}, "mean rank", kSmall, Anchor::Middle,
+            kMuted);
 
     // The groups.
     const double radius = std::min(3.2, pitch * 0.36);
@@ -539,15 +625,15 @@ Drawing layoutMeanRankPlot(const DrawingInput& in) {
         d.shapes.push_back(Circle{{x(m), y}, radius, kBlack, tooltip});
         if (!named[static_cast<std::size_t>(p)]) continue;
         const double baseline = y + kFont * 0.35;
-        Label label = labelFor(in, g, nameWidth);
-        addText(d, {left - 8, baseline}, std::move(label.text), kFont, Anchor::End, kBlack,
-                std::move(label.tooltip));
-        addText(d, {right + 8, baseline}, ranks[static_cast<std::size_t>(g)], kSmall, Anchor::Start, kMuted);
+        addLabel(d, labelLines(in.names[static_cast<std::size_t>(g)], nameWidth, 1), left - 8,
+                 baseline, Anchor::End, tooltip);
+        addText(d, {right + 8, baseline}, ranks[static_cast<std::size_t>(g)], kSmall, Anchor::Start,
+                kMuted);
     }
 
     const bool follow = intervals && decisionsFollowCriticalDifference(in);
-    const double end = addCaption(d, meanPlotCaption(in, intervals, follow, labels),
-                                  tickBaseline + kSmall + 10);
+    const double end =
+        addCaption(d, meanPlotCaption(in, intervals, follow, labels), tickBaseline + kSmall + 10);
     d.height = std::ceil(end + kMargin);
     return d;
 }

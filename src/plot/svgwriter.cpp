@@ -32,61 +32,61 @@ std::string colour(Color c) {
 
 const char* anchorName(Anchor a) {
     switch (a) {
-        case Anchor::Start: return "start";
-        case Anchor::Middle: return "middle";
-        case Anchor::End: return "end";
+        case Anchor::Start:
+            return "start";
+        case Anchor::Middle:
+            return "middle";
+        case Anchor::End:
+            return "end";
     }
     return "start";
 }
 
+// A shape with a tooltip goes into a group whose <title> it is: a <title>
+// inside <text> is shown as text by some renderers (QtSvg among them).
 struct Writer {
     std::string out;
 
-    void title(const std::string& tooltip) {
+    void open(const std::string& tooltip) {
         if (tooltip.empty()) return;
-        out += "<title>";
+        out += "<g><title>";
         out += xmlEscape(tooltip);
         out += "</title>";
     }
-    // An empty element, or one holding its tooltip.
-    void close(const char* element, const std::string& tooltip) {
-        if (tooltip.empty()) {
-            out += "/>\n";
-            return;
-        }
-        out += '>';
-        title(tooltip);
-        out += "</";
-        out += element;
-        out += ">\n";
-    }
+    void close(const std::string& tooltip) { out += tooltip.empty() ? "\n" : "</g>\n"; }
 
     void operator()(const Line& l) {
-        out += "<line x1=\"" + num(l.from.x) + "\" y1=\"" + num(l.from.y) + "\" x2=\"" + num(l.to.x) +
-               "\" y2=\"" + num(l.to.y) + "\" stroke=\"" + colour(l.color) + "\" stroke-width=\"" +
-               num(l.width) + "\"";
-        close("line", l.tooltip);
+        open(l.tooltip);
+        out += "<line x1=\"" + num(l.from.x) + "\" y1=\"" + num(l.from.y) + "\" x2=\"" +
+               num(l.to.x) + "\" y2=\"" + num(l.to.y) + "\" stroke=\"" + colour(l.color) +
+               "\" stroke-width=\"" + num(l.width) + "\"/>";
+        close(l.tooltip);
     }
     void operator()(const Rect& r) {
+        open(r.tooltip);
         out += "<rect x=\"" + num(r.x) + "\" y=\"" + num(r.y) + "\" width=\"" + num(r.w) +
-               "\" height=\"" + num(r.h) + "\" fill=\"" + colour(r.fill) + "\"";
-        close("rect", r.tooltip);
+               "\" height=\"" + num(r.h) + "\" fill=\"" + colour(r.fill) + "\"/>";
+        close(r.tooltip);
     }
     void operator()(const Circle& c) {
+        open(c.tooltip);
         out += "<circle cx=\"" + num(c.centre.x) + "\" cy=\"" + num(c.centre.y) + "\" r=\"" +
-               num(c.radius) + "\" fill=\"" + colour(c.fill) + "\"";
-        close("circle", c.tooltip);
+               num(c.radius) + "\" fill=\"" + colour(c.fill) + "\"/>";
+        close(c.tooltip);
     }
     void operator()(const Text& t) {
-        out += "<text x=\"" + num(t.at.x) + "\" y=\"" + num(t.at.y) + "\" font-size=\"" + num(t.size) + "\"";
-        if (t.anchor != Anchor::Start) out += std::string(" text-anchor=\"") + anchorName(t.anchor) + "\"";
+        open(t.tooltip);
+        out += "<text x=\"" + num(t.at.x) + "\" y=\"" + num(t.at.y) + "\" font-size=\"" +
+               num(t.size) + "\"";
+        if (t.anchor != Anchor::Start)
+            out += std::string(" text-anchor=\"") + anchorName(t.anchor) + "\"";
         if (t.bold) out += " font-weight=\"bold\"";
         if (t.italic) out += " font-style=\"italic\"";
         if (t.color != kBlack) out += " fill=\"" + colour(t.color) + "\"";
         out += '>';
-        title(t.tooltip);
         out += xmlEscape(t.text);
-        out += "</text>\n";
+        out += "</text>";
+        close(t.tooltip);
     }
 };
 
@@ -100,15 +100,31 @@ std::string xmlEscape(std::string_view utf8) {
         const char32_t c = decodeAt(utf8, pos, n);
         pos += n;
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
             // Line ends in attribute values would be normalised to blanks.
-            case '\n': out += "&#10;"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += "&#9;"; break;
+            case '\n':
+                out += "&#10;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += "&#9;";
+                break;
             default:
                 if (allowedInXml(c)) appendUtf8(out, c);
         }
@@ -122,7 +138,8 @@ std::string toSvg(const Drawing& d) {
     const std::string width = num(d.width), height = num(d.height);
     w.out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     w.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + width +
-             "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height + "\" font-family=\"";
+             "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
+             "\" font-family=\"";
     for (std::size_t i = 0; i < std::size(kFontFamilies); ++i) {
         if (i) w.out += ", ";
         const std::string family = kFontFamilies[i];

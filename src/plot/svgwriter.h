@@ -7,7 +7,7 @@
 
 // A drawing as an SVG 1.1 document. Texts are escaped for XML (characters
 // XML cannot hold are dropped, invalid UTF-8 becomes U+FFFD), every tooltip
-// becomes a <title> of its shape, and the drawing's title and caption the
+// becomes the <title> of a group around its shape, and the drawing's title and caption the
 // document's <title> and <desc>.
 namespace rankora::plot {
 

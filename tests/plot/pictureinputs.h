@@ -14,7 +14,8 @@ namespace testing_inputs {
 
 // Groups G1, G2, … with these mean ranks, compared, each pair differing when
 // its mean ranks lie more than cd apart (as the comparison table marks them).
-inline rankora::plot::DrawingInput byCriticalDifference(const std::vector<double>& meanRanks, double cd) {
+inline rankora::plot::DrawingInput byCriticalDifference(const std::vector<double>& meanRanks,
+                                                        double cd) {
     rankora::plot::DrawingInput in;
     const std::size_t k = meanRanks.size();
     for (std::size_t i = 0; i < k; ++i) in.names.push_back("G" + std::to_string(i + 1));
@@ -33,8 +34,9 @@ inline rankora::plot::DrawingInput byCriticalDifference(const std::vector<double
 // groups that do not differ and pairs that do appear. Long names are those of
 // methods compared in a benchmark study, up to about 50 characters.
 inline rankora::plot::DrawingInput manyGroups(int k, bool longNames) {
-    static const char* const kModels[] = {"Random forest", "Gradient boosting", "Support vector machine",
-                                          "k-nearest neighbours", "Logistic regression", "Multilayer perceptron"};
+    static const char* const kModels[] = {"Random forest",          "Gradient boosting",
+                                          "Support vector machine", "k-nearest neighbours",
+                                          "Logistic regression",    "Multilayer perceptron"};
     static const char* const kVariants[] = {"with default settings", "tuned by cross-validation",
                                             "on standardised features", "with class weights",
                                             "after feature selection"};
@@ -53,7 +55,8 @@ inline rankora::plot::DrawingInput manyGroups(int k, bool longNames) {
         at += steps[static_cast<std::size_t>(i)];
     }
     // Input order is not mean-rank order.
-    for (int i = 0; i + 1 < k; i += 3) std::swap(ranks[static_cast<std::size_t>(i)], ranks[static_cast<std::size_t>(i + 1)]);
+    for (int i = 0; i + 1 < k; i += 3)
+        std::swap(ranks[static_cast<std::size_t>(i)], ranks[static_cast<std::size_t>(i + 1)]);
     rankora::plot::DrawingInput in = byCriticalDifference(ranks, k / 6.0);
     in.blocks = 12;
     for (int i = 0; i < k; ++i) {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "analysis/model.h"
+#include "pictureinputs.h"
 #include "plot/modelinput.h"
 #include "plot/textmetrics.h"
-#include "pictureinputs.h"
 
 namespace rankora::plot {
 namespace {
@@ -51,7 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"gap equal to cd", {1, 2, 3}, 1, {{0, 1}, {1, 2}}},
         RunCase{"a run inside a longer one is not a bar", {1, 1.1, 1.2, 3}, 0.5, {{0, 2}}},
         RunCase{"one group", {1}, 1, {}}),
-    [](const ::testing::TestParamInfo<RunCase>& param) { return "case" + std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<RunCase>& param) {
+        return "case" + std::to_string(param.index);
+    });
 
 TEST(BarRunsDecisions, FollowTheDecisionsNotTheDistances) {
     // Adjusted decisions need not grow with the distance: here the inner pair
@@ -80,6 +82,13 @@ TEST(MeanRankOrder, EqualMeanRanksKeepInputOrder) {
 
 // ---- reading a drawing back ----------------------------------------------------
 
+// A caption with its no-break spaces as plain ones.
+std::string plain(std::string text) {
+    for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;)
+        text.replace(at, 2, " ");
+    return text;
+}
+
 std::vector<Text> texts(const Drawing& d) {
     std::vector<Text> out;
     for (const Shape& s : d.shapes)
@@ -102,7 +111,9 @@ struct Box {
 
 Box boxOf(const Text& t) {
     const double w = textWidth(t.text, t.size, t.bold);
-    const double left = t.at.x - (t.anchor == Anchor::Start ? 0 : t.anchor == Anchor::Middle ? w / 2 : w);
+    const double left = t.at.x - (t.anchor == Anchor::Start    ? 0
+                                  : t.anchor == Anchor::Middle ? w / 2
+                                                               : w);
     // Ascent and descent of DejaVu Sans: about 0.76 and 0.24 of the size.
     return {left, left + w, t.at.y - 0.76 * t.size, t.at.y + 0.24 * t.size};
 }
@@ -122,9 +133,23 @@ void expectLegible(const Drawing& d, const std::string& what) {
     for (std::size_t i = 0; i < all.size(); ++i)
         for (std::size_t j = i + 1; j < all.size(); ++j) {
             const Box a = boxOf(all[i]), b = boxOf(all[j]);
-            const bool apart = a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-            EXPECT_TRUE(apart) << what << ": '" << all[i].text << "' overlaps '" << all[j].text << "'";
+            const bool apart =
+                a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+            EXPECT_TRUE(apart) << what << ": '" << all[i].text << "' overlaps '" << all[j].text
+                               << "'";
         }
+}
+
+// The names as labelled (their lines joined by blanks), by the name their
+// tooltip holds.
+std::map<std::string, std::string> nameLabels(const Drawing& d) {
+    std::map<std::string, std::string> labels;
+    for (const Text& t : texts(d)) {
+        if (t.size != 11) continue;  // the names' size; ticks, ranks and captions are smaller
+        std::string& label = labels[t.tooltip.substr(0, t.tooltip.find(": mean rank"))];
+        label += (label.empty() ? "" : " ") + t.text;
+    }
+    return labels;
 }
 
 bool shownAsLabel(const Drawing& d, const std::string& name) {
@@ -134,7 +159,8 @@ bool shownAsLabel(const Drawing& d, const std::string& name) {
 
 bool inSomeTooltip(const Drawing& d, const std::string& name) {
     return std::any_of(d.shapes.begin(), d.shapes.end(), [&](const Shape& s) {
-        return std::visit([&](const auto& shape) { return shape.tooltip.starts_with(name + ":"); }, s);
+        return std::visit([&](const auto& shape) { return shape.tooltip.starts_with(name + ":"); },
+                          s);
     });
 }
 
@@ -158,8 +184,10 @@ TEST(CdDiagram, DrawsOneBarPerRunAcrossItsGroups) {
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const Line& bar = drawn[r];
         for (std::size_t p = 0; p < axisX.size(); ++p) {
-            const bool member = static_cast<int>(p) >= runs[r].first && static_cast<int>(p) <= runs[r].second;
-            EXPECT_EQ(axisX[p] >= bar.from.x && axisX[p] <= bar.to.x, member) << "bar " << r << ", group " << p;
+            const bool member =
+                static_cast<int>(p) >= runs[r].first && static_cast<int>(p) <= runs[r].second;
+            EXPECT_EQ(axisX[p] >= bar.from.x && axisX[p] <= bar.to.x, member)
+                << "bar " << r << ", group " << p;
         }
     }
     // Bars that share a lane do not touch.
@@ -176,9 +204,11 @@ TEST(CdDiagram, CaptionNamesTheDecisionsAndTheCriticalDifference) {
     in.blocks = 4;
     in.alpha = 0.1;
     Drawing d = layoutCdDiagram(in);
-    EXPECT_NE(d.description.find("Conover, \xCE\xB1 = 0.1, unadjusted"), std::string::npos) << d.description;
-    EXPECT_NE(d.description.find("CD = 1.0494"), std::string::npos) << d.description;
-    EXPECT_NE(d.description.find("k = 3 groups, b = 4 blocks"), std::string::npos) << d.description;
+    EXPECT_NE(plain(d.description).find("Conover, \xCE\xB1 = 0.1, unadjusted"), std::string::npos)
+        << d.description;
+    EXPECT_NE(plain(d.description).find("CD = 1.0494"), std::string::npos) << d.description;
+    EXPECT_NE(plain(d.description).find("k = 3 groups, b = 4 blocks"), std::string::npos)
+        << d.description;
     EXPECT_TRUE(shownAsLabel(d, "CD = 1.05"));
 
     // Adjusted decisions that the critical difference does not give: the
@@ -186,8 +216,9 @@ TEST(CdDiagram, CaptionNamesTheDecisionsAndTheCriticalDifference) {
     in.adjustment = "Holm-adjusted";
     in.differs.assign(9, true);
     d = layoutCdDiagram(in);
-    EXPECT_NE(d.description.find("Conover, \xCE\xB1 = 0.1, Holm-adjusted"), std::string::npos);
-    EXPECT_EQ(d.description.find("CD ="), std::string::npos) << d.description;
+    EXPECT_NE(plain(d.description).find("Conover, \xCE\xB1 = 0.1, Holm-adjusted"),
+              std::string::npos);
+    EXPECT_EQ(plain(d.description).find("CD ="), std::string::npos) << d.description;
     EXPECT_FALSE(shownAsLabel(d, "CD = 1.05"));
     EXPECT_TRUE(bars(d).empty());
 }
@@ -201,27 +232,34 @@ TEST(CdDiagram, WithoutComparisonOneBarJoinsAllAndTheCaptionSaysWhy) {
     const Drawing d = layoutCdDiagram(in);
     const std::vector<Line> drawn = bars(d);
     ASSERT_EQ(drawn.size(), 1u);
-    EXPECT_NE(d.description.find("not significant at \xCE\xB1 = 0,05"), std::string::npos) << d.description;
+    EXPECT_NE(plain(d.description).find("not significant at \xCE\xB1 = 0,05"), std::string::npos)
+        << d.description;
     EXPECT_TRUE(shownAsLabel(d, "1,30")) << "mean ranks with the user's separator";
     expectLegible(d, "no comparison");
 }
 
-TEST(CdDiagram, LongNamesAreShortenedInTheMiddleAndKeptWhole) {
+TEST(CdDiagram, LongNamesTakeTwoLinesAndAreShortenedInTheMiddle) {
     DrawingInput in = byCriticalDifference({1.4, 2.1, 2.9, 3.6}, 1);
     const std::string a = "Gradient boosting with early stopping, tuned on the validation split A";
     const std::string b = "Gradient boosting with early stopping, tuned on the validation split B";
-    in.names = {a, b, "short", "名前の長いグループ名前の長いグループ名前の長いグループ"};
+    const std::string cjk = "名前の長いグループ名前の長いグループ名前の長いグループ";
+    in.names = {a, b, "short", cjk};
     const Drawing d = layoutCdDiagram(in);
-    std::vector<std::string> labels;
-    for (const Text& t : texts(d))
-        if (t.size == 11) labels.push_back(t.text);
+    const auto labels = nameLabels(d);
     ASSERT_EQ(labels.size(), 4u);
-    std::sort(labels.begin(), labels.end());
-    EXPECT_EQ(std::adjacent_find(labels.begin(), labels.end()), labels.end()) << "two labels read the same";
-    int shortened = 0;
-    for (const std::string& l : labels) shortened += l.find("\xE2\x80\xA6") != std::string::npos;
-    EXPECT_EQ(shortened, 3);
-    for (const std::string& name : in.names) EXPECT_TRUE(inSomeTooltip(d, name)) << name;
+    const std::string ellipsis = "\xE2\x80\xA6";
+    EXPECT_EQ(labels.at("short"), "short");
+    for (const std::string& name : {a, b, cjk}) {
+        EXPECT_NE(labels.at(name).find(ellipsis), std::string::npos) << labels.at(name);
+        EXPECT_TRUE(inSomeTooltip(d, name)) << name;
+    }
+    EXPECT_TRUE(labels.at(a).starts_with("Gradient boosting")) << labels.at(a);
+    EXPECT_TRUE(labels.at(a).ends_with("split A")) << labels.at(a);
+    EXPECT_TRUE(labels.at(b).ends_with("split B")) << labels.at(b);
+    // The names with blanks take two lines, the one without keeps one.
+    int lines = 0;
+    for (const Text& t : texts(d)) lines += t.size == 11;
+    EXPECT_EQ(lines, 2 + 2 + 1 + 1);
     expectLegible(d, "long names");
 }
 
@@ -229,9 +267,7 @@ TEST(CdDiagram, ThirtyGroupsAreAllNamedAndLegible) {
     const DrawingInput in = manyGroups(30, true);
     const Drawing d = layoutCdDiagram(in);
     for (const std::string& name : in.names) EXPECT_TRUE(inSomeTooltip(d, name)) << name;
-    int named = 0;
-    for (const Text& t : texts(d)) named += t.size == 11;
-    EXPECT_EQ(named, 30);
+    EXPECT_EQ(nameLabels(d).size(), 30u);
     expectLegible(d, "30 groups");
     EXPECT_LT(d.height, 700) << "a page holds it";
 }
@@ -239,19 +275,19 @@ TEST(CdDiagram, ThirtyGroupsAreAllNamedAndLegible) {
 TEST(CdDiagram, TwoHundredGroupsThinTheNames) {
     const DrawingInput in = manyGroups(200, false);
     const Drawing d = layoutCdDiagram(in);
-    int named = 0;
-    for (const Text& t : texts(d)) named += t.size == 11;
-    EXPECT_GE(named, 25);
-    EXPECT_LE(named, 31);
+    const std::size_t named = nameLabels(d).size();
+    EXPECT_GE(named, 25u);
+    EXPECT_LE(named, 31u);
     // Every group still has its mark with its name.
     for (const std::string& name : in.names) EXPECT_TRUE(inSomeTooltip(d, name)) << name;
-    EXPECT_NE(d.description.find("Every 7th group"), std::string::npos) << d.description;
+    EXPECT_NE(plain(d.description).find("Every 7th group"), std::string::npos) << d.description;
     expectLegible(d, "200 groups");
     EXPECT_EQ(bars(d).size(), notDifferentRuns(in, meanRankOrder(in)).size());
 }
 
 TEST(CdDiagram, FewGroups) {
-    for (const std::vector<double>& ranks : {std::vector<double>{1}, std::vector<double>{1.5, 1.5}}) {
+    for (const std::vector<double>& ranks :
+         {std::vector<double>{1}, std::vector<double>{1.5, 1.5}}) {
         DrawingInput in = byCriticalDifference(ranks, 0);
         const Drawing d = layoutCdDiagram(in);
         EXPECT_GT(d.height, 0);
@@ -282,13 +318,14 @@ TEST(MeanRankPlot, IntervalsMissEachOtherExactlyForPairsThatDiffer) {
         for (int j = i + 1; j < 30; ++j) {
             const auto& [a0, a1] = spans.at(in.names[static_cast<std::size_t>(i)]);
             const auto& [b0, b1] = spans.at(in.names[static_cast<std::size_t>(j)]);
-            EXPECT_EQ(a1 < b0 || b1 < a0, in.differ(i, j)) << in.names[static_cast<std::size_t>(i)]
-                                                           << " / " << in.names[static_cast<std::size_t>(j)];
+            EXPECT_EQ(a1 < b0 || b1 < a0, in.differ(i, j))
+                << in.names[static_cast<std::size_t>(i)] << " / "
+                << in.names[static_cast<std::size_t>(j)];
             differing += in.differ(i, j);
         }
     EXPECT_GT(differing, 0);
     EXPECT_LT(differing, 30 * 29 / 2);
-    EXPECT_NE(d.description.find("do not overlap differ significantly"), std::string::npos);
+    EXPECT_NE(plain(d.description).find("do not overlap differ significantly"), std::string::npos);
     expectLegible(d, "mean-rank plot");
 }
 
@@ -302,7 +339,7 @@ TEST(MeanRankPlot, WithoutComparisonOnlyPoints) {
     EXPECT_EQ(std::count_if(d.shapes.begin(), d.shapes.end(),
                             [](const Shape& s) { return std::holds_alternative<Circle>(s); }),
               2);
-    EXPECT_NE(d.description.find("not significant at \xCE\xB1 = 0.05"), std::string::npos);
+    EXPECT_NE(plain(d.description).find("not significant at \xCE\xB1 = 0.05"), std::string::npos);
     expectLegible(d, "no comparison");
 }
 
@@ -311,8 +348,9 @@ TEST(MeanRankPlot, AdjustedDecisionsAreNotPassedOffAsTheIntervals) {
     in.adjustment = "Holm-adjusted";
     in.differs[0 * 3 + 1] = in.differs[1 * 3 + 0] = true;
     const Drawing d = layoutMeanRankPlot(in);
-    EXPECT_NE(d.description.find("need not follow the intervals"), std::string::npos) << d.description;
-    EXPECT_NE(d.description.find("Holm-adjusted"), std::string::npos);
+    EXPECT_NE(plain(d.description).find("need not follow the intervals"), std::string::npos)
+        << d.description;
+    EXPECT_NE(plain(d.description).find("Holm-adjusted"), std::string::npos);
 }
 
 TEST(MeanRankPlot, TwoHundredGroupsThinTheNames) {

@@ -58,7 +58,8 @@ ParsedSvg parse(const std::string& svg) {
     XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* text, int length) {
         static_cast<State*>(user)->data.append(text, static_cast<std::size_t>(length));
     });
-    state.out.wellFormed = XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
+    state.out.wellFormed =
+        XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_OK;
     if (!state.out.wellFormed) state.out.error = XML_ErrorString(XML_GetErrorCode(parser));
     XML_ParserFree(parser);
     return state.out;
@@ -83,7 +84,8 @@ TEST(Svg, BothPicturesParseAndHoldEveryNameAndTheAxis) {
                       "0 0 " + svg.rootAttributes["width"] + " " + svg.rootAttributes["height"]);
             // Every name, in full, in a title (the labels may be cut or thinned).
             for (const std::string& name : in.names)
-                EXPECT_TRUE(contains(svg.titles, name + ": mean rank")) << name << " (k = " << k << ")";
+                EXPECT_TRUE(contains(svg.titles, name + ": mean rank"))
+                    << name << " (k = " << k << ")";
             // The axis: its title, its first tick and its lines.
             EXPECT_TRUE(contains(svg.texts, "mean rank"));
             EXPECT_TRUE(contains(svg.texts, "1"));
@@ -95,15 +97,16 @@ TEST(Svg, BothPicturesParseAndHoldEveryNameAndTheAxis) {
 
 TEST(Svg, TextsAreEscapedAndCleaned) {
     DrawingInput in = testing_inputs::byCriticalDifference({1, 2, 3, 4, 5, 6}, 1.5);
-    in.names = {"A & B <x>", "\"quoted\" 'single'", "bell\x07here", "bad \xFF\xFE bytes",
-                "Ünïcödé α", "]]> end"};
+    in.names = {"A & B <x>",          "\"quoted\" 'single'", "bell\x07here",
+                "bad \xFF\xFE bytes", "Ünïcödé α",           "]]> end"};
     for (Picture picture : {Picture::CdDiagram, Picture::MeanRankPlot}) {
         const ParsedSvg svg = parse(toSvg(layoutPicture(picture, in)));
         ASSERT_TRUE(svg.wellFormed) << svg.error;
         EXPECT_TRUE(contains(svg.texts, "A & B <x>"));
         EXPECT_TRUE(contains(svg.texts, "\"quoted\" 'single'"));
         EXPECT_TRUE(contains(svg.texts, "bellhere")) << "control characters are left out";
-        EXPECT_TRUE(contains(svg.texts, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes")) << "invalid bytes replaced";
+        EXPECT_TRUE(contains(svg.texts, "bad \xEF\xBF\xBD\xEF\xBF\xBD bytes"))
+            << "invalid bytes replaced";
         EXPECT_TRUE(contains(svg.texts, "Ünïcödé α"));
         EXPECT_TRUE(contains(svg.texts, "]]> end"));
     }

@@ -32,6 +32,17 @@ TEST(ElideMiddle, KeepsBothEndsWithinTheWidth) {
     }
 }
 
+TEST(ElideMiddle, CutsBetweenWordsWhereThatFillsTheRoom) {
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const std::string label =
+        elideMiddle("Random forest tuned by cross-validation", 11, false, 210);
+    EXPECT_EQ(label, "Random forest " + ellipsis + " by cross-validation");
+    // A long word that leaves too little room whole is cut within.
+    const std::string word =
+        elideMiddle("Pneumonoultramicroscopicsilicovolcanoconiosis", 11, false, 150);
+    EXPECT_GE(textWidth(word, 11), 150 - 11) << word;
+}
+
 TEST(ElideMiddle, NeverCutsInsideACharacter) {
     const std::string name = "Ärztliche Überweisung — 名前の長いグループ — Ωmega 😀 é";
     for (double width = 10; width < 300; width += 7) {
