@@ -22,6 +22,7 @@
 
 #include "analysis/model.h"
 #include "cli/output.h"
+#include "cli/plots.h"
 #include "cli/tableinput.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/commands.h"
@@ -48,6 +49,7 @@ struct Options {
     std::string targetSheet;
     std::string cell = "A1";
     std::string link = "files";
+    cli::PlotOptions plots;
 };
 
 std::string lowerExtension(const std::string& path) {
@@ -183,7 +185,9 @@ int run(const Options& opt) {
         throw Error(e.what() + cellPlace(model, e));
     }
 
+    cli::PlotFiles plots(opt.plots, model);
     if (!opt.output.empty()) writeOutput(model, excelcom, files, opt);
+    plots.commit();
 
     cli::Sink out(stdout);
     if (opt.format == "report") {
@@ -235,6 +239,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"files", "calc"}));
     app.add_option("--format", opt.format, "Output: json (default) or report (tab-separated report block)")
         ->check(CLI::IsMember({"json", "report"}));
+    cli::addPlotOptions(app, opt.plots);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
