@@ -27,10 +27,12 @@ DrawingInput drawingInputFrom(const AnalysisModel& model) {
         const auto kk = static_cast<std::size_t>(k);
         in.differs.assign(kk * kk, false);
         for (std::int32_t i = 0; i < k; ++i)
-            for (std::int32_t j = 0; j < k; ++j)
-                if (i != j && grid.markOfRows(i, j) == kMarkSignificant)
-                    in.differs[static_cast<std::size_t>(i) * kk + static_cast<std::size_t>(j)] =
-                        true;
+            for (std::int32_t j = i + 1; j < k; ++j)
+                if (grid.markOfRows(i, j) == kMarkSignificant) {
+                    const auto a = static_cast<std::size_t>(i), c = static_cast<std::size_t>(j);
+                    in.differs[a * kk + c] = true;
+                    in.differs[c * kk + a] = true;
+                }
     }
     return in;
 }

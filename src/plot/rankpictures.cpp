@@ -186,14 +186,14 @@ constexpr double kLineHeight = 12.5;  // of a name on two lines
 std::vector<std::string> labelLines(const std::string& name, double maxWidth, int maxLines) {
     if (textWidth(name, kFont) <= maxWidth || maxLines <= 1)
         return {elideMiddle(name, kFont, false, maxWidth)};
-    const std::vector<std::string> words = wrapWords(name, kFont, maxWidth);
+    const std::vector<std::string> wrapped = wrapWords(name, kFont, maxWidth);
     std::vector<std::string> lines;
     std::string rest;
-    for (std::size_t i = 0; i < words.size(); ++i) {
+    for (const std::string& line : wrapped) {
         if (lines.size() + 1 < static_cast<std::size_t>(maxLines))
-            lines.push_back(elideMiddle(words[i], kFont, false, maxWidth));
+            lines.push_back(elideMiddle(line, kFont, false, maxWidth));
         else
-            rest += (rest.empty() ? "" : " ") + words[i];
+            rest += (rest.empty() ? "" : " ") + line;
     }
     if (!rest.empty()) lines.push_back(elideMiddle(rest, kFont, false, maxWidth));
     if (lines.empty()) lines.emplace_back();
@@ -210,6 +210,10 @@ void addLabel(Drawing& d, const std::vector<std::string>& lines, double x, doubl
 }
 
 }  // namespace
+
+void checkDrawingInput(const DrawingInput& input) {
+    validate(input);
+}
 
 std::vector<int> meanRankOrder(const DrawingInput& in) {
     std::vector<int> order(in.names.size());
@@ -362,7 +366,7 @@ double addCdAxis(Drawing& d, const CdColumns& c, double y) {
 }
 
 // The bars, packed into as few lanes below the axis as they allow; many
-// lanes (of many groups) are packed closer, so the bars take at most about
+// lanes (of many groups) are packed closer, so the bars take at most
 // kBarsHeight. Returns the y below the lowest.
 constexpr double kBarsHeight = 84;
 
@@ -383,9 +387,8 @@ double addCdBars(Drawing& d, const DrawingInput& in, const CdColumns& c,
         laneEnd[lane] = xAt(last) + kBarOverhang;
         lanes.push_back(lane);
     }
-    const double pitch =
-        std::clamp(kBarsHeight / static_cast<double>(laneEnd.size()), 2.5, kLanePitch);
-    const double width = std::min(kBarWidth, pitch * 0.6);
+    const double pitch = std::min(kLanePitch, kBarsHeight / static_cast<double>(laneEnd.size()));
+    const double width = std::clamp(pitch * 0.6, 0.3, kBarWidth);
     const double top = axisY + 9;
     double bottom = axisY;
     for (std::size_t r = 0; r < runs.size(); ++r) {
@@ -520,6 +523,7 @@ namespace {
 
 constexpr double kPlotNameMax = 190;
 constexpr double kLabelHeight = 13;  // the least pitch between two named rows
+constexpr double kPlotMostHeight = 900;
 
 std::string meanPlotCaption(const DrawingInput& in, bool intervals, bool follow,
                             const Labels& labels) {
@@ -552,8 +556,11 @@ Drawing layoutMeanRankPlot(const DrawingInput& in) {
     validate(in);
     const int k = in.groups();
     const std::vector<int> order = meanRankOrder(in);
-    const double pitch =
-        k <= kAllLabelsUpTo ? kRowPitch : std::max(3.0, kRowPitch * kAllLabelsUpTo / k);
+    // One row a group: full rows up to kAllLabelsUpTo groups, then closer,
+    // down to 3 units a row, and beyond 300 groups all in kPlotMostHeight.
+    const double pitch = k <= kAllLabelsUpTo ? kRowPitch
+                                             : std::max(kRowPitch * kAllLabelsUpTo / k,
+                                                        std::min(3.0, kPlotMostHeight / k));
     const Labels labels =
         thinnedLabels(k, static_cast<int>(std::ceil(kLabelHeight / pitch - 1e-9)));
     const bool intervals = in.compared && in.criticalDifference.has_value();
@@ -606,7 +613,7 @@ Drawing layoutMeanRankPlot(const DrawingInput& in) {
             kMuted);
 
     // The groups.
-    const double radius = std::min(3.2, pitch * 0.36);
+    const double radius = std::clamp(pitch * 0.36, 0.6, 3.2);
     const double cap = std::min(3.5, pitch * 0.3);
     std::vector<bool> named(static_cast<std::size_t>(k), false);
     for (int p : labels.positions) named[static_cast<std::size_t>(p)] = true;

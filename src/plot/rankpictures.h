@@ -64,9 +64,13 @@ bool decisionsFollowCriticalDifference(const DrawingInput& input);
 // stays in their tooltip).
 inline constexpr int kAllLabelsUpTo = 30;
 
-// Lays out the pictures. Throws rankora::Error when the input does not hold
-// one picture (no groups, sizes that do not match, a mean rank that is not a
-// number).
+// Throws rankora::Error when the input does not hold a picture: no groups,
+// sizes that do not match, a mean rank or critical difference that is not a
+// number.
+void checkDrawingInput(const DrawingInput& input);
+
+// Lays out the pictures; throws as checkDrawingInput does. Both take time in
+// k² (every decision is read), some milliseconds for 200 groups.
 Drawing layoutCdDiagram(const DrawingInput& input);
 Drawing layoutMeanRankPlot(const DrawingInput& input);
 
