@@ -36,13 +36,16 @@ namespace rankora {
 // Hovering over a name, a point or a bar shows its tooltip.
 class ChartView : public QWidget {
   public:
-    explicit ChartView(QWidget* parent = nullptr) : QWidget(parent) {
+    using Source = std::function<const plot::Drawing*()>;
+    explicit ChartView(Source drawing, QWidget* parent = nullptr)
+        : QWidget(parent), drawing_(std::move(drawing)) {
         setObjectName(QStringLiteral("chartView"));
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
-    void show(const plot::Drawing* drawing, bool greyed) {
-        drawing_ = drawing;
+    // The drawing has changed (or its greying): shown at once when visible,
+    // else when it is shown.
+    void refresh(bool greyed) {
         greyed_ = greyed;
         fitTo(availableWidth_);
         update();
@@ -51,32 +54,41 @@ class ChartView : public QWidget {
     // The width the scroll area offers.
     void fitTo(int available) {
         availableWidth_ = std::max(available, 100);
-        if (drawing_ == nullptr) {
+        if (!isVisible()) return;
+        const plot::Drawing* d = drawing_();
+        if (d == nullptr) {
             resize(availableWidth_, 200);
             return;
         }
-        scale_ = std::min(availableWidth_ / drawing_->width, 1.5);
-        resize(availableWidth_, static_cast<int>(std::ceil(drawing_->height * scale_)));
+        scale_ = std::min(availableWidth_ / d->width, 1.5);
+        resize(availableWidth_, static_cast<int>(std::ceil(d->height * scale_)));
     }
 
   protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        fitTo(availableWidth_);
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), palette().color(QPalette::Base));
-        if (drawing_ == nullptr) {
+        const plot::Drawing* drawing = drawing_();
+        if (drawing == nullptr) {
             painter.setPen(palette().color(QPalette::PlaceholderText));
             painter.drawText(rect(), Qt::AlignCenter,
                              QStringLiteral("No results yet: press calculate."));
             return;
         }
-        paintDrawing(painter, *drawing_, pictureRect());
+        plot::paintDrawing(painter, *drawing, pictureRect(*drawing));
         if (greyed_) painter.fillRect(rect(), QColor(255, 255, 255, 160));
     }
 
     bool event(QEvent* e) override {
-        if (e->type() == QEvent::ToolTip && drawing_ != nullptr) {
+        const plot::Drawing* drawing = e->type() == QEvent::ToolTip ? drawing_() : nullptr;
+        if (drawing != nullptr) {
             auto* help = static_cast<QHelpEvent*>(e);
-            const QString tip = tooltipAt(help->pos());
+            const QString tip = tooltipAt(*drawing, help->pos());
             if (tip.isEmpty())
                 QToolTip::hideText();
             else
@@ -87,14 +99,14 @@ class ChartView : public QWidget {
     }
 
   private:
-    QRectF pictureRect() const {
-        const double w = drawing_->width * scale_;
-        return {(width() - w) / 2, 0, w, drawing_->height * scale_};
+    QRectF pictureRect(const plot::Drawing& d) const {
+        const double w = d.width * scale_;
+        return {(width() - w) / 2, 0, w, d.height * scale_};
     }
 
     // The tooltip of the shape under a point of the widget, nearest first.
-    QString tooltipAt(QPoint pos) const {
-        const QRectF r = pictureRect();
+    QString tooltipAt(const plot::Drawing& drawing, QPoint pos) const {
+        const QRectF r = pictureRect(drawing);
         const double x = (pos.x() - r.x()) / scale_, y = (pos.y() - r.y()) / scale_;
         const double slack = 3 / scale_;
         const std::string* best = nullptr;
@@ -105,7 +117,7 @@ class ChartView : public QWidget {
                 bestDistance = distance;
             }
         };
-        for (const plot::Shape& shape : drawing_->shapes) {
+        for (const plot::Shape& shape : drawing.shapes) {
             if (const auto* t = std::get_if<plot::Text>(&shape)) {
                 const double w = plot::textWidth(t->text, t->size, t->bold);
                 const double left = t->at.x - (t->anchor == plot::Anchor::Start    ? 0
@@ -132,7 +144,7 @@ class ChartView : public QWidget {
         return best == nullptr ? QString() : QString::fromStdString(*best);
     }
 
-    const plot::Drawing* drawing_ = nullptr;
+    Source drawing_;
     bool greyed_ = false;
     double scale_ = 1;
     int availableWidth_ = 640;
@@ -218,7 +230,7 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
     bar->addWidget(pdfButton_);
     bar->addWidget(copyButton_);
 
-    view_ = new ChartView;
+    view_ = new ChartView([this] { return drawing(); });
     scroll_ = new QScrollArea;
     scroll_->setObjectName(QStringLiteral("chartScroll"));
     scroll_->setWidget(view_);
@@ -238,8 +250,10 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
 ChartPage::~ChartPage() = default;
 
 void ChartPage::setDrawingInput(plot::DrawingInput input) {
-    Drawings made{plot::layoutCdDiagram(input), plot::layoutMeanRankPlot(input)};
-    drawings_ = std::move(made);
+    plot::checkDrawingInput(input);
+    input_ = std::move(input);
+    cd_.reset();
+    means_.reset();
     stale_ = false;
     updateState();
 }
@@ -250,7 +264,9 @@ void ChartPage::setStale(bool stale) {
 }
 
 void ChartPage::clear() {
-    drawings_.reset();
+    input_.reset();
+    cd_.reset();
+    means_.reset();
     stale_ = false;
     updateState();
 }
@@ -262,19 +278,21 @@ void ChartPage::setPicture(plot::Picture picture) {
 }
 
 const plot::Drawing* ChartPage::drawing() const {
-    if (!drawings_) return nullptr;
-    return picture_ == plot::Picture::CdDiagram ? &drawings_->cd : &drawings_->means;
+    if (!input_) return nullptr;
+    std::optional<plot::Drawing>& laidOut = picture_ == plot::Picture::CdDiagram ? cd_ : means_;
+    if (!laidOut) laidOut = plot::layoutPicture(picture_, *input_);
+    return &*laidOut;
 }
 
 void ChartPage::updateState() {
-    staleNote_->setVisible(stale_ && drawings_.has_value());
-    const bool current = drawings_.has_value() && !stale_;
+    staleNote_->setVisible(stale_ && input_.has_value());
+    const bool current = input_.has_value() && !stale_;
     for (QPushButton* b : {pngButton_, svgButton_, pdfButton_, copyButton_}) b->setEnabled(current);
-    view_->show(drawing(), stale_);
+    view_->refresh(stale_);
 }
 
 const plot::Drawing& ChartPage::current() const {
-    if (!drawings_) throw Error("There is no picture yet: press calculate first");
+    if (!input_) throw Error("There is no picture yet: press calculate first");
     if (stale_) throw Error(kStaleNote);
     return *drawing();
 }

@@ -35,18 +35,19 @@ class ChartPage : public QWidget {
 
     // Shows the pictures of new results and ends the out-of-date state.
     // Throws rankora::Error when they cannot be drawn; the page then stays
-    // as it was.
+    // as it was. A picture is laid out when it is first shown or exported,
+    // so results of thousands of groups cost nothing while the page is hidden.
     void setDrawingInput(plot::DrawingInput input);
     // The table has changed since the results shown were calculated (or not).
     void setStale(bool stale);
     bool isStale() const { return stale_; }
     // No results: an empty page, nothing to export.
     void clear();
-    bool hasPicture() const { return drawings_.has_value(); }
+    bool hasPicture() const { return input_.has_value(); }
 
     plot::Picture picture() const { return picture_; }
     void setPicture(plot::Picture picture);
-    // The picture shown; null without results.
+    // The picture chosen, laid out; null without results.
     const plot::Drawing* drawing() const;
 
     // The exports behind the buttons, which ask for the file first. Each
@@ -72,11 +73,9 @@ class ChartPage : public QWidget {
     QString askFile(const QString& title, const QString& suffix, const QString& filter);
     void runExport(const std::function<void()>& action);
 
-    struct Drawings {
-        plot::Drawing cd;
-        plot::Drawing means;
-    };
-    std::optional<Drawings> drawings_;
+    std::optional<plot::DrawingInput> input_;
+    mutable std::optional<plot::Drawing> cd_;  // laid out when first needed
+    mutable std::optional<plot::Drawing> means_;
     plot::Picture picture_ = plot::Picture::CdDiagram;
     bool stale_ = false;
     QString folder_;  // where the last export went

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -15,6 +16,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 
 #include "analysis/model.h"
 #include "modal.h"
@@ -188,6 +190,36 @@ class ChartPageTest : public QObject {
         QVERIFY(!child<QLabel>(page, "staleNote")->isVisible());
         QVERIFY(!child<QPushButton>(page, "copyPicture")->isEnabled());
         QVERIFY_THROWS_EXCEPTION(Error, page.copyToClipboard());
+    }
+
+    // A shortened name shows in full where the pointer rests on it.
+    void hoverShowsTheFullName() {
+        const std::string name =
+            "Gradient boosting with early stopping, tuned on the validation split of the data";
+        plot::DrawingInput in = exampleResults("0.1");
+        in.names[0] = name;
+        ChartPage page;
+        page.resize(800, 500);
+        page.show();
+        page.setDrawingInput(in);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* view = child<QWidget>(page, "chartView");
+        const plot::Drawing& d = *page.drawing();
+        const plot::Text* label = nullptr;
+        for (const plot::Shape& s : d.shapes)
+            if (const auto* t = std::get_if<plot::Text>(&s); t && t->text.starts_with("Gradient"))
+                label = t;
+        QVERIFY(label != nullptr);
+        QVERIFY(label->text != name);
+        // The label ends at its anchor; a point a little before it lies on it.
+        const double scale = std::min(view->width() / d.width, 1.5);
+        const double left = (view->width() - d.width * scale) / 2;
+        const QPoint at(static_cast<int>(left + (label->at.x - 10) * scale),
+                        static_cast<int>((label->at.y - 3) * scale));
+        QHelpEvent help(QEvent::ToolTip, at, view->mapToGlobal(at));
+        QApplication::sendEvent(view, &help);
+        QVERIFY2(QToolTip::text().startsWith(QString::fromStdString(name)),
+                 qPrintable(QToolTip::text()));
     }
 
     void badResultsLeaveThePageAsItWas() {
