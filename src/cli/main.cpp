@@ -25,6 +25,7 @@
 #include "cli/details_output.h"
 #include "cli/layout_options.h"
 #include "cli/output.h"
+#include "cli/plots.h"
 #include "cli/tableinput.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/commands.h"
@@ -53,6 +54,7 @@ struct Options {
     std::string link = "files";
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
+    cli::PlotOptions plots;
 };
 
 std::string lowerExtension(const std::string& path) {
@@ -192,7 +194,9 @@ int run(const Options& opt) {
         throw Error(e.what() + cellPlace(model, e));
     }
 
+    cli::PlotFiles plots(opt.plots, model);
     if (!opt.output.empty()) writeOutput(model, excelcom, files, opt);
+    plots.commit();
 
     std::optional<AnalysisDetails> details;
     if (opt.details.details)
@@ -256,6 +260,7 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"json", "report"}));
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
+    cli::addPlotOptions(app, opt.plots);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <vector>
+
+#include "plot/drawing.h"
+#include "plot/rankpictures.h"
+
+class QPainter;
+
+// The drawings painted with QPainter: on screen, into images (PNG, the
+// clipboard) and into PDF. Text needs the fonts of a QGuiApplication, which
+// must exist (on a machine without a display, on the offscreen platform).
+namespace rankora::plot {
+
+// Paints the drawing on its white ground into `target` (the painter's
+// coordinates), as large as fits with its proportions kept, centred.
+void paintDrawing(QPainter& painter, const Drawing& drawing, const QRectF& target);
+
+// The drawing on an opaque image widthPx pixels wide, its height in
+// proportion, whose resolution is recorded as dpi (a PNG keeps it).
+QImage renderImage(const Drawing& drawing, int widthPx, double dpi);
+
+// The image of renderImage as PNG bytes.
+std::vector<unsigned char> pngBytes(const Drawing& drawing, int widthPx, double dpi);
+
+// Files; each throws rankora::Error with the reason when it cannot be written.
+void writePng(const Drawing& drawing, const QString& path, int widthPx, double dpi);
+// A one-page PDF the drawing's size (a unit is 1/96 inch), text as text.
+void writePdf(const Drawing& drawing, const QString& path);
+void writeSvg(const Drawing& drawing, const QString& path);
+
+// The critical-difference diagram as PNG bytes, to place into a workbook.
+std::vector<unsigned char> cdDiagramPng(const DrawingInput& input, int widthPx = 1600,
+                                        double dpi = 240);
+
+}  // namespace rankora::plot

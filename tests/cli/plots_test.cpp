@@ -1,0 +1,134 @@
+// rankora-cli --plot and --plot-means, run as a user runs them.
+
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A text with its no-break spaces as plain ones.
+std::string plain(std::string text) {
+    for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;)
+        text.replace(at, 2, " ");
+    return text;
+}
+
+// Whether a text is well-formed XML, and its character data.
+bool wellFormed(const std::string& xml, std::string& data) {
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &data);
+    XML_SetCharacterDataHandler(parser, [](void* user, const XML_Char* text, int length) {
+        static_cast<std::string*>(user)->append(text, static_cast<std::size_t>(length));
+    });
+    const bool ok = XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return ok;
+}
+
+class PlotOptions : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("rankora-plot-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome run(const std::vector<std::string>& args) {
+        std::string cmd = "'" RANKORA_CLI_PATH "'";
+        for (const std::string& a : args) cmd += " '" + a + "'";
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+        cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";
+        const int raw = std::system(cmd.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::vector<std::string> filesHere() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename() != "stdout" && e.path().filename() != "stderr")
+                names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(PlotOptions, WriteBothPicturesNamingEveryGroup) {
+    const Outcome r =
+        run({RANKORA_EXAMPLE_TABLE, "--plot", path("cd.svg"), "--plot-means", path("means.SVG")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"comparison\""), std::string::npos) << "the results are printed as well";
+    for (const auto& [file, title] : {std::pair{"cd.svg", "Critical-difference diagram"},
+                                      std::pair{"means.SVG", "Mean-rank plot"}}) {
+        const std::string svg = slurp(path(file));
+        std::string data;
+        ASSERT_TRUE(wellFormed(svg, data)) << file;
+        EXPECT_NE(data.find(title), std::string::npos);
+        for (char m = 'A'; m <= 'J'; ++m)
+            EXPECT_NE(data.find(std::string("method ") + m), std::string::npos)
+                << file << ": method " << m;
+        EXPECT_NE(plain(data).find("Conover, \xCE\xB1 = 0.05, unadjusted"), std::string::npos)
+            << file;
+    }
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"cd.svg", "means.SVG"}))
+        << "no partial files left";
+}
+
+TEST_F(PlotOptions, WithoutComparisonTheCaptionSaysSo) {
+    std::ofstream(path("t.csv")) << "id,a,b,c\nR1,1,2,3\nR2,2,3,1\nR3,3,1,2\n";
+    const Outcome r = run({path("t.csv"), "--plot", path("cd.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string data;
+    ASSERT_TRUE(wellFormed(slurp(path("cd.svg")), data));
+    EXPECT_NE(plain(data).find("not significant at \xCE\xB1 = 0.05"), std::string::npos) << data;
+}
+
+TEST_F(PlotOptions, OtherFormatsAreUsageErrors) {
+    for (const std::string option : {"--plot", "--plot-means"}) {
+        const Outcome r = run({RANKORA_EXAMPLE_TABLE, option, path("cd.png")});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(option), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("SVG"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(".svg"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(filesHere().empty());
+}
+
+TEST_F(PlotOptions, AnUnwritablePathChangesNothing) {
+    const Outcome r = run({RANKORA_EXAMPLE_TABLE, "--plot", path("cd.svg"), "--plot-means",
+                           path("missing/means.svg"), "--output", path("out.xlsx")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Cannot write the picture '" + path("missing/means.svg") + "'"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(filesHere().empty()) << "neither the other picture nor the workbook";
+}
+
+}  // namespace
