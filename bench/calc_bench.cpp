@@ -18,7 +18,7 @@
 
 #include "excel/calc/calcbackend.h"
 #include "excel/cellvalue.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace {
 

@@ -14,3 +14,15 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${PROJECT_BINARY_DIR}/ge
 add_library(rankora_version INTERFACE)
 add_library(rankora::version ALIAS rankora_version)
 target_include_directories(rankora_version INTERFACE ${PROJECT_BINARY_DIR}/generated)
+
+# One of our static libraries: rankora_<name> with the alias rankora::<name>,
+# the sources' folder tree as its include root, C++20 and our warnings.
+#   rankora_add_library(<name> <sources>... [PUBLIC <libs>...] [PRIVATE <libs>...])
+function(rankora_add_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PUBLIC;PRIVATE")
+  add_library(rankora_${name} STATIC ${arg_UNPARSED_ARGUMENTS})
+  add_library(rankora::${name} ALIAS rankora_${name})
+  target_include_directories(rankora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_features(rankora_${name} PUBLIC cxx_std_20)
+  target_link_libraries(rankora_${name} PUBLIC ${arg_PUBLIC} PRIVATE rankora::options ${arg_PRIVATE})
+endfunction()

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "excel/delimited.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 using namespace rankora;
 

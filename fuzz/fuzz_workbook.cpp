@@ -11,7 +11,7 @@
 #include "excel/files/workbook.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/zippackage.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 using namespace rankora;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

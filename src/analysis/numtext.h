@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 // Number texts: how numbers become the texts of the tables and fields, and
 // how texts become numbers again. Both directions take the decimal separator

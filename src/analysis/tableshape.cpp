@@ -5,7 +5,7 @@
 
 #include "analysis/model.h"
 #include "analysis/numtext.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

@@ -27,7 +27,7 @@
 #include "plot/qt/drawingpainter.h"
 #include "plot/svgwriter.h"
 #include "plot/textmetrics.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

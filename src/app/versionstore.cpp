@@ -3,7 +3,7 @@
 #include <QSettings>
 #include <QVariant>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::cli {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "excel/delimited.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::cli {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

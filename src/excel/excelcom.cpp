@@ -3,7 +3,7 @@
 #include <array>
 
 #include "excel/conversions.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

@@ -1,7 +1,7 @@
 #include "plot/modelinput.h"
 
 #include "analysis/model.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::plot {
 

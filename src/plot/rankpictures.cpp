@@ -7,7 +7,7 @@
 #include <numeric>
 
 #include "plot/textmetrics.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::plot {
 

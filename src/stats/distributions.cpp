@@ -48,7 +48,7 @@
 #include <cmath>
 #include <string>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::stats {
 

@@ -3,7 +3,7 @@
 #include <cfenv>
 #include <type_traits>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 // Arithmetic faults as errors.
 //

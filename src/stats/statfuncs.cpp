@@ -45,7 +45,7 @@
 #include <string>
 #include <utility>
 
-#include "stats/error.h"
+#include "core/error.h"
 #include "stats/fpcheck.h"
 
 namespace rankora::stats {

@@ -7,7 +7,7 @@
 
 #include "analysis/details.h"
 #include "analysis/model.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 namespace {

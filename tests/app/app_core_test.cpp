@@ -12,7 +12,7 @@
 #include "app/gridmodel.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 using namespace rankora;
 

@@ -21,7 +21,7 @@
 #include "analysis/model.h"
 #include "modal.h"
 #include "plot/modelinput.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 using namespace rankora;
 using testing_modal::whenShown;

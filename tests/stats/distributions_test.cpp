@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::stats {
 namespace {

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "stats/error.h"
+#include "core/error.h"
 #include "stats/statfuncs.h"
 
 namespace rankora {

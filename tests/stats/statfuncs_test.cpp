@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::stats {
 namespace {

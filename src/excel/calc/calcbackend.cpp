@@ -62,7 +62,7 @@
 #include "excel/calc/unosession.h"
 #include "excel/combolist.h"
 #include "excel/conversions.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

@@ -19,7 +19,7 @@
 #endif
 
 #if !RANKORA_WITH_CALC
-#include "stats/error.h"
+#include "core/error.h"
 #endif
 
 namespace rankora {

@@ -11,7 +11,7 @@
 
 #include "excel/calc/calcbackend.h"
 #include "excel/combolist.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::calc {
 

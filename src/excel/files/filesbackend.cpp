@@ -13,7 +13,7 @@
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 

@@ -6,7 +6,7 @@
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::files {
 

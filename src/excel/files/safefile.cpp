@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "excel/files/xlsxwrite.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::files {
 

@@ -2,7 +2,7 @@
 #include <numeric>
 
 #include "excel/files/workbook.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::files {
 

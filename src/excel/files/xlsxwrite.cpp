@@ -16,7 +16,7 @@
 #include "excel/files/opc.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::files {
 

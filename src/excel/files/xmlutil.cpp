@@ -8,7 +8,7 @@
 #include <exception>
 
 #include "excel/conversions.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::files {
 

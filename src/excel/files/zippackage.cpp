@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::files {
 

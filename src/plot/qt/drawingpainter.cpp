@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "plot/svgwriter.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora::plot {
 

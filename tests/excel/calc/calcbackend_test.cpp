@@ -40,7 +40,7 @@
 #include "excel/calc/unosession.h"
 #include "excel/combolist.h"
 #include "excel/excelcom.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 namespace {

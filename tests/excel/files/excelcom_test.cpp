@@ -4,7 +4,7 @@
 
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
-#include "stats/error.h"
+#include "core/error.h"
 #include "testutil.h"
 
 namespace rankora {

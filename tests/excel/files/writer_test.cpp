@@ -10,7 +10,7 @@
 #include "excel/files/filesbackend.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
-#include "stats/error.h"
+#include "core/error.h"
 #include "testutil.h"
 
 namespace rankora {

@@ -14,7 +14,7 @@
 #include "pictureinputs.h"
 #include "plot/svgwriter.h"
 #include "plot/textmetrics.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 #ifdef RANKORA_WITH_QTSVG
 #include <QSvgRenderer>
