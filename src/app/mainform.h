@@ -18,7 +18,6 @@ class QTabWidget;
 
 namespace rankora {
 
-class FilesBackend;
 class SpreadsheetBackend;
 class TExcelcom;
 struct LinkDialogHooks;
@@ -145,12 +144,10 @@ class Tmainform : public QMainWindow {
     QButtonGroup* sortMultipleRG_ = nullptr;
     ShortcutGuard* shortcutGuard_ = nullptr;
 
-    // The spreadsheet link: the backend the commands and dialogs share,
-    // the workbook files (null under the Calc link), and the window's
-    // TExcelcom over it.
+    // The spreadsheet link: the backend the commands and dialogs share, and
+    // the window's TExcelcom over it.
     Link link_ = Link::Files;
     std::shared_ptr<SpreadsheetBackend> backend_;
-    std::shared_ptr<FilesBackend> files_;
     std::unique_ptr<TExcelcom> Excelcom_;
     std::string dataBook_;  // the book of the last accepted read
     QAction* openWorkbook_ = nullptr;

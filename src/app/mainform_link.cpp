@@ -18,13 +18,13 @@
 #include "excel/combolist.h"
 #include "excel/conversions.h"
 #include "excel/commands.h"
-#include "excel/dialogs/readexcel.h"
-#include "excel/dialogs/saveexcel.h"
+#include "app/readexcel.h"
+#include "app/saveexcel.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 #include "excel/report.h"
 #include "rankora/version.h"
-#include "stats/error.h"
+#include "core/error.h"
 
 namespace rankora {
 
@@ -107,7 +107,6 @@ void Tmainform::useLink(Link link) {
     }
     link_ = link;
     backend_ = std::move(backend);
-    files_ = std::dynamic_pointer_cast<FilesBackend>(backend_);
     Excelcom_ = std::make_unique<TExcelcom>(backend_, decimalSeparatorOf(locale_));
     dataBook_.clear();
     filesLink_->setChecked(link_ == Link::Files);
@@ -126,7 +125,8 @@ void Tmainform::setLink(Link link) {
 
 LinkDialogHooks Tmainform::linkDialogHooks() {
     LinkDialogHooks hooks;
-    if (files_) hooks.openWorkbook = [this](const std::string& path) { openWorkbook(path); };
+    if (backend_->capabilities().opensFiles())
+        hooks.openWorkbook = [this](const std::string& path) { openWorkbook(path); };
     // As the Help command opens it, over the dialog.
     hooks.showHelp = [](QWidget* parent) {
         Thelppages help(parent);
@@ -138,17 +138,17 @@ LinkDialogHooks Tmainform::linkDialogHooks() {
 }
 
 void Tmainform::openWorkbook(const std::string& path) {
-    if (!files_)
+    if (!backend_->capabilities().opensFiles())
         throw Error(
             "Workbook files are opened under the workbook-files link (File > Spreadsheet link > "
             "Workbook files); with the Calc link, open the workbook in Calc");
     const BusyCursor busy;
-    files_->openFile(path);
+    backend_->openFile(path);
 }
 
 void Tmainform::OpenWorkbook1Click() {
-    if (!files_) openWorkbook({});  // explains
-    const QString path = askWorkbookFile(this);
+    if (!backend_->capabilities().opensFiles()) openWorkbook({});  // explains
+    const QString path = askWorkbookFile(this, backend_->capabilities());
     if (path.isEmpty()) return;
     openWorkbook(QDir::toNativeSeparators(path).toStdString());
 }
@@ -176,9 +176,9 @@ void Tmainform::ReadExcel1Click() {
 std::string Tmainform::askNewBookFile() {
     // Beside the data's workbook when it is a file: "<data> results.xlsx".
     QString suggested;
-    if (!dataBook_.empty() && files_) {
+    if (!dataBook_.empty()) {
         try {
-            const QString dataFile = QString::fromStdString(files_->bookPath(dataBook_));
+            const QString dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
             if (!dataFile.isEmpty()) {
                 const QFileInfo info(dataFile);
                 suggested = info.absoluteDir().filePath(info.completeBaseName() +
@@ -217,35 +217,17 @@ void Tmainform::SavetoExcel1Click() {
     { const ReportBlock check(model_, date, kVersion); }
     SaveRequest request = dialog.saveRequest();
     request.date = date;
-    if (!request.newBook && request.book.empty())
-        throw Error("No book is named: choose the workbook to save into, or \"new book\"");
-    if (!request.newSheet && request.sheet.empty())
-        throw Error("No sheet is named: choose the sheet to write into, or \"new sheet\"");
-
-    std::string newBookFile;
-    if (files_ && request.newBook) {
+    const bool newBookFile = request.newBook && backend_->capabilities().newBooksAreFiles;
+    checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
+    std::string newBookPath;
+    if (newBookFile) {
         // The file dialog has asked before replacing an existing file.
-        newBookFile = askNewBookFile();
-        if (newBookFile.empty()) return;
-        const std::string fileName =
-            QFileInfo(QString::fromStdString(newBookFile)).fileName().toStdString();
-        if (QFileInfo(QString::fromStdString(newBookFile)).suffix().toLower() !=
-            QStringLiteral("xlsx"))
-            throw Error(
-                "A new workbook is saved as an .xlsx file; give a file name ending in "
-                ".xlsx");
-        // Refused before the book is made, so a refusal leaves no book behind.
-        for (const std::string& open : files_->books())
-            if (sameName(open, fileName))
-                throw Error("A workbook named '" + open +
-                            "' is open already; save the new book under another file name");
-        request.onNewBook = [this, &newBookFile](const std::string& name) {
-            files_->setNewBookPath(name, newBookFile, true);
+        newBookPath = askNewBookFile();
+        if (newBookPath.empty()) return;
+        checkSaveTarget(*backend_, request, newBookPath);
+        request.onNewBook = [this, &newBookPath](const std::string& name) {
+            backend_->setNewBookPath(name, newBookPath, true);
         };
-    } else if (files_ && files_->isReadOnly(request.book)) {
-        throw Error("The workbook '" + request.book +
-                    "' cannot be written: .ods and text files are only read. Choose a new book "
-                    "or an .xlsx workbook");
     }
     const BusyCursor busy;
     saveReport(model_, *Excelcom_, request);

@@ -110,33 +110,30 @@ void prepareHeap(const std::string& path) {
 
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
-void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, FilesBackend* files,
-                 const Options& opt) {
+void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
     const CellRange at = parseRange(opt.cell);
     if (at.lastCol != at.firstCol || at.lastRow != at.firstRow)
         throw Error("--cell names one cell, such as A1 or C4, not '" + opt.cell + "'");
+    SpreadsheetBackend& backend = excelcom.backend();
     SaveRequest request;
     request.col = at.firstCol;
     request.row = at.firstRow;
     request.date = todayIso();
     request.newSheet = opt.targetSheet.empty();
     request.sheet = opt.targetSheet;
-    if (files != nullptr) {
-        namespace fs = std::filesystem;
-        if (fs::exists(opt.output)) {
-            files->openFile(opt.output);
-            request.book = files->activeBook();
+    std::string newBookFile;
+    if (backend.capabilities().opensFiles()) {
+        if (std::filesystem::exists(opt.output)) {
+            backend.openFile(opt.output);
+            request.book = backend.activeBook();
         } else {
-            if (lowerExtension(opt.output) != ".xlsx")
-                throw Error("A new workbook is written as .xlsx: name the output file '" +
-                            opt.output + "' with that extension");
             if (!request.newSheet)
                 throw Error("The workbook '" + opt.output + "' does not exist, so it has no sheet '" +
                             opt.targetSheet + "'");
             request.newBook = true;
-            const std::string path = opt.output;
-            request.onNewBook = [files, path](const std::string& name) {
-                files->setNewBookPath(name, path);
+            newBookFile = opt.output;
+            request.onNewBook = [&backend, newBookFile](const std::string& name) {
+                backend.setNewBookPath(name, newBookFile);
             };
         }
     } else if (opt.output == "new") {
@@ -144,6 +141,7 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, FilesBackend* 
     } else {
         request.book = opt.output;
     }
+    checkSaveTarget(backend, request, newBookFile);
     saveReport(model, excelcom, request);
 }
 
@@ -158,14 +156,10 @@ int run(const Options& opt) {
         throw Error("alpha must lie between 0 and 1 (exclusive), not " + opt.alpha);
 
     std::shared_ptr<SpreadsheetBackend> backend;
-    FilesBackend* files = nullptr;
-    if (opt.link == "calc") {
+    if (opt.link == "calc")
         backend = makeCalcBackend(defaultCalcConnection());
-    } else {
-        auto f = std::make_shared<FilesBackend>();
-        files = f.get();
-        backend = f;
-    }
+    else
+        backend = std::make_shared<FilesBackend>();
     TExcelcom excelcom(backend, sep);
 
     const TableShape shape = cli::tableShape(opt.layout);
@@ -175,8 +169,8 @@ int run(const Options& opt) {
         model.loadTable(shapeTable(cli::readTextTable(opt.table), shape, shaped), opt.missing);
     } else {
         if (opt.table == "-") throw Error("--sheet and --range need a table file, not standard input");
-        if (files != nullptr)
-            files->openFile(opt.table);
+        if (backend->capabilities().opensFiles())
+            backend->openFile(opt.table);
         else
             excelcom.ActivateBook(opt.table);
         ReadRequest request;
@@ -195,7 +189,7 @@ int run(const Options& opt) {
     }
 
     cli::PlotFiles plots(opt.plots, model);
-    if (!opt.output.empty()) writeOutput(model, excelcom, files, opt);
+    if (!opt.output.empty()) writeOutput(model, excelcom, opt);
     plots.commit();
 
     std::optional<AnalysisDetails> details;

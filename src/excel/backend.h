@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "excel/cellvalue.h"
 
 // The spreadsheet behind TExcelcom. Two implementations exist: workbook files
@@ -33,9 +34,48 @@ struct CellRange {
 inline constexpr std::int32_t kMaxSheetColumns = 16384;
 inline constexpr std::int32_t kMaxSheetRows = 1048576;
 
+// What a spreadsheet offers beyond the operations every one has.
+struct LinkCapabilities {
+    // Books are files the user opens (File > Open workbook…), with these name
+    // extensions (lower case, with the dot); none when books are opened in
+    // the spreadsheet program itself.
+    std::vector<std::string> fileExtensions;
+    // A new book is kept in a file the caller names, which must be .xlsx.
+    bool newBooksAreFiles = false;
+
+    bool opensFiles() const { return !fileExtensions.empty(); }
+};
+
 class SpreadsheetBackend {
 public:
     virtual ~SpreadsheetBackend() = default;
+
+    virtual LinkCapabilities capabilities() const { return {}; }
+    // Books whose cells cannot be written (an .ods or text file).
+    virtual bool isReadOnly(const std::string& book) const {
+        (void)book;
+        return false;
+    }
+    // Opens a workbook file and makes it the active book (where capabilities()
+    // say books are files).
+    virtual void openFile(const std::string& path) {
+        (void)path;
+        throw Error("This spreadsheet link opens its books itself: open the workbook there");
+    }
+    // The file behind a book; empty when it has none (yet).
+    virtual std::string bookPath(const std::string& book) const {
+        (void)book;
+        return {};
+    }
+    // Where a new book is saved when something is first written into it
+    // (where capabilities() say new books are files). An existing file there
+    // is refused unless overwrite is true (the caller has asked the user).
+    virtual void setNewBookPath(const std::string& book, const std::string& path,
+                                bool overwrite = false) {
+        (void)book;
+        (void)path;
+        (void)overwrite;
+    }
 
     // Attaches to the spreadsheet, or makes sure an earlier attachment still
     // works (reattaching when it broke). Throws when there is nothing to attach to.

@@ -2,9 +2,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "analysis/numtext.h"
+#include "excel/combolist.h"
 #include "excel/conversions.h"
 #include "excel/report.h"
 #include "rankora/version.h"
@@ -183,6 +185,33 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
     model.loadTable(std::move(table), request.substitute);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
+}
+
+void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
+                     const std::string& newBookFile) {
+    if (!request.newBook && request.book.empty())
+        throw Error("No book is named: choose the workbook to save into, or \"new book\"");
+    if (!request.newSheet && request.sheet.empty())
+        throw Error("No sheet is named: choose the sheet to write into, or \"new sheet\"");
+    if (request.newBook) {
+        if (newBookFile.empty() || !backend.capabilities().newBooksAreFiles) return;
+        const std::string fileName = std::filesystem::path(newBookFile).filename().string();
+        std::string extension = std::filesystem::path(newBookFile).extension().string();
+        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".xlsx")
+            throw Error("A new workbook is saved as an .xlsx file: give '" + fileName +
+                        "' a name ending in .xlsx");
+        // Refused before the book is made, so a refusal leaves no book behind.
+        for (const std::string& open : backend.books())
+            if (sameName(open, fileName))
+                throw Error("A workbook named '" + open +
+                            "' is open already; save the new book under another file name");
+        return;
+    }
+    if (backend.isReadOnly(request.book))
+        throw Error("The workbook '" + request.book +
+                    "' cannot be written: .ods and text files are only read. Choose a new book "
+                    "or an .xlsx workbook");
 }
 
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {

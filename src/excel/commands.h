@@ -79,4 +79,13 @@ struct SaveRequest {
 // activated, and the block written in one call at the chosen cell.
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request);
 
+// The rules of every save, checked before anything is made or written: a book
+// and a sheet are named unless new ones are asked for; where new books are
+// files, the new book's file (once it is known: newBookFile) is .xlsx and its
+// name is not that of an open book; a read-only book (.ods, text) is not
+// written into.
+// Throws rankora::Error saying what to choose instead.
+void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
+                     const std::string& newBookFile = {});
+
 }  // namespace rankora

@@ -28,8 +28,8 @@
 #include "app/mainform.h"
 #include "app/newtabledialog.h"
 #include "app/newversion.h"
-#include "excel/dialogs/readexcel.h"
-#include "excel/dialogs/saveexcel.h"
+#include "app/readexcel.h"
+#include "app/saveexcel.h"
 #include "modal.h"
 
 using namespace rankora;

@@ -47,8 +47,8 @@
 #include "app/mainform.h"
 #include "app/newversion.h"
 #include "app/versionstore.h"
-#include "excel/dialogs/readexcel.h"
-#include "excel/dialogs/saveexcel.h"
+#include "app/readexcel.h"
+#include "app/saveexcel.h"
 #include "excel/files/filesbackend.h"
 #include "rankora/version.h"
 

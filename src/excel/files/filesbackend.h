@@ -50,24 +50,25 @@ class FilesBackend final : public SpreadsheetBackend {
     // Throws rankora::Error for a missing file, an unknown extension, a file
     // that is not a workbook, a damaged package, or a second file with the
     // name of an open book.
-    void openFile(const std::string& path);
+    void openFile(const std::string& path) override;
 
     // Where a new book is saved when something is first written into it (a
     // path ending in .xlsx). An existing file there is refused, then and at
     // the write, unless overwrite is true (the caller has asked the user).
     // After the save the book is named by its file name.
     void setNewBookPath(const std::string& bookName, const std::string& path,
-                        bool overwrite = false);
+                        bool overwrite = false) override;
 
     // The file behind a book; empty for a new book not yet saved.
-    std::string bookPath(const std::string& bookName) const;
+    std::string bookPath(const std::string& bookName) const override;
     // True for a book made by addBook() and not yet saved.
     bool isNewBook(const std::string& bookName) const;
     // True when writes into the book are refused (.ods and delimited books).
-    bool isReadOnly(const std::string& bookName) const;
+    bool isReadOnly(const std::string& bookName) const override;
 
     // The file name extensions openFile() knows, lower case with the dot.
     static std::vector<std::string> fileExtensions();
+    LinkCapabilities capabilities() const override { return {fileExtensions(), true}; }
 
   private:
     struct Impl;

@@ -11,6 +11,7 @@
 
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // What the read and save dialogs share: the services the window lends them,
@@ -32,23 +33,48 @@ struct LinkDialogHooks {
 };
 
 // The frame the read and save dialogs share: their own TExcelcom over the
-// window's spreadsheet, the window's services, and the first showing:
-// centred, then, once on screen (so an error box shows over it), FormActivate.
+// window's spreadsheet, the window's services, the book and sheet lists with
+// the "Open…" button, and the first showing: centred, then, once on screen
+// (so an error box shows over it), FormActivate.
 class LinkDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // Fills the lists when the dialog opens.
-    virtual void FormActivate() = 0;
+    QComboBox* booksbox() const { return booksbox_; }
+    QComboBox* sheetbox() const { return sheetbox_; }
+
+    // --- handlers the two dialogs share -----------------------------------------
+    // When the dialog opens: the books, the sheets of the active book, and the
+    // focus to the first field.
+    void FormActivate();
+    // The open books, the active one selected.
+    void readbooks();
+    // The sheets of the active book, the active sheet selected.
+    void readsheets();
+    // "Open…": a workbook file chosen, opened and listed as the active book.
+    void openbutClick();
 
   protected:
     LinkDialog(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks, QWidget* parent);
     void showEvent(QShowEvent* event) override;
     // Runs a handler's steps; an error is shown in the error box.
     void guarded(const std::function<void()>& steps);
+    // The user chose a book: it becomes the active book, its sheets listed,
+    // and the focus goes to the first field.
+    void bookChosen(const QString& name);
+    // The lists and the "Open…" button, made by the dialog (each list an
+    // editable combo box), connected here.
+    void setLinkControls(QComboBox* books, QComboBox* sheets, QPushButton* open);
+    // The field the focus goes to when the lists have been filled.
+    virtual QWidget* firstField() const = 0;
+    // Whether "Open…" may open a book now.
+    virtual bool mayOpen() const { return true; }
 
     LinkDialogHooks hooks_;
     TExcelcom link_;  // the dialog's own component: Excelin or Excelout
+    QComboBox* booksbox_ = nullptr;
+    QComboBox* sheetbox_ = nullptr;
+    QPushButton* openbut_ = nullptr;
 
   private:
     bool opened_ = false;
@@ -85,12 +111,11 @@ std::int32_t rowOfField(const QString& text, const std::string& field);
 ComboList comboListOf(const QComboBox* box);
 void showComboList(QComboBox* box, const ComboList& list);
 
-// "Workbooks (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)": the files the
-// workbook-files link opens.
-QString workbookFileFilter();
+// "Workbooks (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)": the files the link opens.
+QString workbookFileFilter(const LinkCapabilities& link);
 
-// Asks for a workbook file to open, starting in the folder of the last one
-// chosen; an empty text when the user cancels.
-QString askWorkbookFile(QWidget* parent);
+// Asks for a workbook file the link opens, starting in the folder of the last
+// one chosen; an empty text when the user cancels.
+QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link);
 
 }  // namespace rankora

@@ -1,4 +1,4 @@
-#include "excel/dialogs/dialogparts.h"
+#include "app/dialogparts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "excel/dialogs/linkdialogs.h"
+#include "app/linkdialogs.h"
 
 class QComboBox;
 class QDialog;

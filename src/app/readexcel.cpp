@@ -1,4 +1,4 @@
-#include "excel/dialogs/readexcel.h"
+#include "app/readexcel.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "excel/combolist.h"
-#include "excel/dialogs/dialogparts.h"
+#include "app/dialogparts.h"
 
 namespace rankora {
 
@@ -33,11 +33,8 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     missvalin_ = editField(this, QStringLiteral("missvalin"), edits_);
     missvalin_->setText(QStringLiteral("-99"));
     helpbut_ = button(this, QStringLiteral("Help"), QStringLiteral("helpbut"));
-    booksbox_ = listBox(this, QStringLiteral("booksbox"));
-    sheetbox_ = listBox(this, QStringLiteral("sheetbox"));
-    openbut_ = button(this, QStringLiteral("Open…"), QStringLiteral("openbut"));
-    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
-    openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
+    setLinkControls(listBox(this, QStringLiteral("booksbox")), listBox(this, QStringLiteral("sheetbox")),
+                    button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
     OKbutton_->setDefault(true);
 
     auto* grid = new QGridLayout(this);
@@ -79,40 +76,10 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     connect(OKbutton_, &QPushButton::clicked, this, &Treadexcelform::OKbuttonClick);
     connect(CancelButton_, &QPushButton::clicked, this, &Treadexcelform::CancelButtonClick);
     connect(helpbut_, &QPushButton::clicked, this, &Treadexcelform::helpbutClick);
-    connect(openbut_, &QPushButton::clicked, this, &Treadexcelform::openbutClick);
-    connect(booksbox_, &QComboBox::textActivated, this, &Treadexcelform::bookChosen);
-    connect(sheetbox_, &QComboBox::textActivated, this, [this] { startcolin_->setFocus(); });
 }
 
-void Treadexcelform::FormActivate() {
-    guarded([this] {
-        readbooks();
-        readsheets();
-    });
-    startcolin_->setFocus();
-}
-
-void Treadexcelform::readbooks() {
-    const BusyCursor busy;
-    fillFromLink(booksbox_, [this](ComboList& list) { link_.ListBooks(list); });
-}
-
-void Treadexcelform::readsheets() {
-    {
-        const BusyCursor busy;
-        fillFromLink(sheetbox_, [this](ComboList& list) { link_.ListSheets(list); });
-    }
-    startcolin_->setFocus();
-}
-
-void Treadexcelform::bookChosen(const QString& name) {
-    guarded([&] {
-        {
-            const BusyCursor busy;
-            link_.ActivateBook(name.toStdString());
-        }
-        readsheets();
-    });
+QWidget* Treadexcelform::firstField() const {
+    return startcolin_;
 }
 
 void Treadexcelform::col_rowinChange(QLineEdit* sender) {
@@ -135,21 +102,6 @@ void Treadexcelform::CancelButtonClick() {
 
 void Treadexcelform::helpbutClick() {
     if (hooks_.showHelp) guarded([this] { hooks_.showHelp(this); });
-}
-
-void Treadexcelform::openbutClick() {
-    if (!hooks_.openWorkbook) return;
-    const QString path = askWorkbookFile(this);
-    if (path.isEmpty()) return;
-    guarded([&] {
-        {
-            const BusyCursor busy;
-            hooks_.openWorkbook(path.toStdString());
-        }
-        booksbox_->clear();
-        readbooks();
-        readsheets();
-    });
 }
 
 ReadRequest Treadexcelform::readRequest() const {

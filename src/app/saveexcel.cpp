@@ -1,4 +1,4 @@
-#include "excel/dialogs/saveexcel.h"
+#include "app/saveexcel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "excel/combolist.h"
-#include "excel/dialogs/dialogparts.h"
+#include "app/dialogparts.h"
 
 namespace rankora {
 
@@ -37,17 +37,15 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     rowout_ = editField(this, QStringLiteral("rowout"), edits_);
     OKbut_ = button(this, QStringLiteral("OK"), QStringLiteral("OKbut"));
     cancelbut_ = button(this, QStringLiteral("Cancel"), QStringLiteral("cancelbut"));
-    sheetbox_ = listBox(this, QStringLiteral("sheetbox"));
-    sheetbox_->setEnabled(false);
-    booksbox_ = listBox(this, QStringLiteral("booksbox"));
+    QComboBox* sheets = listBox(this, QStringLiteral("sheetbox"));
+    sheets->setEnabled(false);
+    QComboBox* books = listBox(this, QStringLiteral("booksbox"));
     newbookcheck_ = new QCheckBox(QStringLiteral("new book"), this);
     newbookcheck_->setObjectName(QStringLiteral("newbookcheck"));
     newsheetcheck_ = new QCheckBox(QStringLiteral("new sheet"), this);
     newsheetcheck_->setObjectName(QStringLiteral("newsheetcheck"));
     newsheetcheck_->setChecked(true);
-    openbut_ = button(this, QStringLiteral("Open…"), QStringLiteral("openbut"));
-    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
-    openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
+    setLinkControls(books, sheets, button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
     OKbut_->setDefault(true);
 
     auto* grid = new QGridLayout(this);
@@ -81,38 +79,16 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
         connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowChange(field); });
     connect(OKbut_, &QPushButton::clicked, this, &Tsaveexcelform::OKbutClick);
     connect(cancelbut_, &QPushButton::clicked, this, &Tsaveexcelform::cancelbutClick);
-    connect(openbut_, &QPushButton::clicked, this, &Tsaveexcelform::openbutClick);
     connect(newbookcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newbookcheckClick);
     connect(newsheetcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newsheetcheckClick);
-    connect(booksbox_, &QComboBox::textActivated, this, &Tsaveexcelform::bookChosen);
-    connect(sheetbox_, &QComboBox::textActivated, this, [this] { colout_->setFocus(); });
 }
 
-void Tsaveexcelform::FormActivate() {
-    // The sheet list is filled although it stays disabled while "new sheet" is on.
-    guarded([this] {
-        readbooks();
-        readsheets();
-    });
-    colout_->setFocus();
+QWidget* Tsaveexcelform::firstField() const {
+    return colout_;
 }
 
-void Tsaveexcelform::readbooks() {
-    const BusyCursor busy;
-    fillFromLink(booksbox_, [this](ComboList& list) { link_.ListBooks(list); });
-}
-
-void Tsaveexcelform::readsheets() {
-    const BusyCursor busy;
-    fillFromLink(sheetbox_, [this](ComboList& list) { link_.ListSheets(list); });
-}
-
-void Tsaveexcelform::bookChosen(const QString& name) {
-    guarded([&] {
-        const BusyCursor busy;
-        link_.ActivateBook(name.toStdString());
-        readsheets();
-    });
+bool Tsaveexcelform::mayOpen() const {
+    return !newbookcheck_->isChecked();
 }
 
 void Tsaveexcelform::forceNewSheet() {
@@ -163,21 +139,6 @@ void Tsaveexcelform::OKbutClick() {
 
 void Tsaveexcelform::cancelbutClick() {
     reject();
-}
-
-void Tsaveexcelform::openbutClick() {
-    if (!hooks_.openWorkbook || newbookcheck_->isChecked()) return;
-    const QString path = askWorkbookFile(this);
-    if (path.isEmpty()) return;
-    guarded([&] {
-        {
-            const BusyCursor busy;
-            hooks_.openWorkbook(path.toStdString());
-        }
-        booksbox_->clear();
-        readbooks();
-        readsheets();
-    });
 }
 
 SaveRequest Tsaveexcelform::saveRequest() const {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "excel/commands.h"
-#include "excel/dialogs/linkdialogs.h"
+#include "app/linkdialogs.h"
 #include "excel/excelcom.h"
 
 class QCheckBox;
@@ -37,24 +37,18 @@ class Tsaveexcelform : public LinkDialog {
     // not letters.
     SaveRequest saveRequest() const;
 
-    QComboBox* booksbox() const { return booksbox_; }
-    QComboBox* sheetbox() const { return sheetbox_; }
     TExcelcom& Excelout() { return link_; }
 
-    // --- handlers ---------------------------------------------------------------
-    void FormActivate() override;
-    void readbooks();
-    void readsheets();
+    // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();
     void newsheetcheckClick();
     void col_rowChange(QLineEdit* sender);
     void OKbutClick();
     void cancelbutClick();
-    void openbutClick();
 
   private:
-    // The user chose a book: it becomes the active book, its sheets listed.
-    void bookChosen(const QString& name);
+    QWidget* firstField() const override;
+    bool mayOpen() const override;
     // "new sheet" switched on from code: its handler runs when it was off.
     void forceNewSheet();
 
@@ -64,11 +58,8 @@ class Tsaveexcelform : public LinkDialog {
     QLineEdit* rowout_ = nullptr;
     QPushButton* OKbut_ = nullptr;
     QPushButton* cancelbut_ = nullptr;
-    QComboBox* sheetbox_ = nullptr;
-    QComboBox* booksbox_ = nullptr;
     QCheckBox* newbookcheck_ = nullptr;
     QCheckBox* newsheetcheck_ = nullptr;
-    QPushButton* openbut_ = nullptr;
     std::vector<QLineEdit*> edits_;
 };
 

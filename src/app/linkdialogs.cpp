@@ -1,6 +1,6 @@
-#include "excel/dialogs/linkdialogs.h"
+#include "app/linkdialogs.h"
 
-#include "excel/dialogs/dialogparts.h"
+#include "app/dialogparts.h"
 
 #include "analysis/model.h"
 
@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QStringList>
 
@@ -18,7 +19,6 @@
 #include "excel/backend.h"
 #include "excel/combolist.h"
 #include "excel/conversions.h"
-#include "excel/files/filesbackend.h"
 
 namespace rankora {
 
@@ -105,17 +105,17 @@ void showComboList(QComboBox* box, const ComboList& list) {
     if (box->isEditable()) box->setEditText(QString::fromStdString(list.text()));
 }
 
-QString workbookFileFilter() {
+QString workbookFileFilter(const LinkCapabilities& link) {
     QStringList patterns;
-    for (const std::string& ext : FilesBackend::fileExtensions())
+    for (const std::string& ext : link.fileExtensions)
         patterns << QStringLiteral("*") + QString::fromStdString(ext);
     return QStringLiteral("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
 }
 
-QString askWorkbookFile(QWidget* parent) {
+QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link) {
     static QString lastFolder;
     const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open workbook"),
-                                                      lastFolder, workbookFileFilter());
+                                                      lastFolder, workbookFileFilter(link));
     if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
     return path;
 }
@@ -130,6 +130,61 @@ void LinkDialog::showEvent(QShowEvent* event) {
     opened_ = true;
     centreOnScreen(this);
     QTimer::singleShot(0, this, [this] { FormActivate(); });
+}
+
+void LinkDialog::setLinkControls(QComboBox* books, QComboBox* sheets, QPushButton* open) {
+    booksbox_ = books;
+    sheetbox_ = sheets;
+    openbut_ = open;
+    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
+    openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
+    connect(openbut_, &QPushButton::clicked, this, &LinkDialog::openbutClick);
+    connect(booksbox_, &QComboBox::textActivated, this, &LinkDialog::bookChosen);
+    connect(sheetbox_, &QComboBox::textActivated, this, [this] { firstField()->setFocus(); });
+}
+
+void LinkDialog::FormActivate() {
+    guarded([this] {
+        readbooks();
+        readsheets();
+    });
+    firstField()->setFocus();
+}
+
+void LinkDialog::readbooks() {
+    const BusyCursor busy;
+    fillFromLink(booksbox_, [this](ComboList& list) { link_.ListBooks(list); });
+}
+
+void LinkDialog::readsheets() {
+    const BusyCursor busy;
+    fillFromLink(sheetbox_, [this](ComboList& list) { link_.ListSheets(list); });
+}
+
+void LinkDialog::bookChosen(const QString& name) {
+    guarded([&] {
+        {
+            const BusyCursor busy;
+            link_.ActivateBook(name.toStdString());
+        }
+        readsheets();
+    });
+    firstField()->setFocus();
+}
+
+void LinkDialog::openbutClick() {
+    if (!hooks_.openWorkbook || !mayOpen()) return;
+    const QString path = askWorkbookFile(this, link_.backend().capabilities());
+    if (path.isEmpty()) return;
+    guarded([&] {
+        {
+            const BusyCursor busy;
+            hooks_.openWorkbook(path.toStdString());
+        }
+        booksbox_->clear();
+        readbooks();
+        readsheets();
+    });
 }
 
 void LinkDialog::guarded(const std::function<void()>& steps) {

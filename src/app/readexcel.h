@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "excel/commands.h"
-#include "excel/dialogs/linkdialogs.h"
+#include "app/linkdialogs.h"
 #include "excel/excelcom.h"
 
 class QComboBox;
@@ -36,25 +36,16 @@ class Treadexcelform : public LinkDialog {
     // number of a sheet row or a column that is not letters.
     ReadRequest readRequest() const;
 
-    QComboBox* booksbox() const { return booksbox_; }
-    QComboBox* sheetbox() const { return sheetbox_; }
     TExcelcom& Excelin() { return link_; }
 
-    // --- handlers ---------------------------------------------------------------
-    void FormActivate() override;
-    void readbooks();
-    void readsheets();
+    // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void col_rowinChange(QLineEdit* sender);
     void OKbuttonClick();
     void CancelButtonClick();
     void helpbutClick();
-    void openbutClick();
-
 
   private:
-    // The user chose a book: it becomes the active book, its sheets listed.
-    void bookChosen(const QString& name);
-
+    QWidget* firstField() const override;
 
     QLineEdit* startcolin_ = nullptr;
     QLineEdit* stopcolin_ = nullptr;
@@ -64,9 +55,6 @@ class Treadexcelform : public LinkDialog {
     QLineEdit* startrowin_ = nullptr;
     QLineEdit* missvalin_ = nullptr;
     QPushButton* helpbut_ = nullptr;
-    QComboBox* booksbox_ = nullptr;
-    QComboBox* sheetbox_ = nullptr;
-    QPushButton* openbut_ = nullptr;
     // The edit fields in the order they were created: the OK check's order.
     std::vector<QLineEdit*> edits_;
 };

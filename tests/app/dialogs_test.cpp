@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "excel/calc/calcbackend.h"
-#include "excel/dialogs/readexcel.h"
-#include "excel/dialogs/saveexcel.h"
+#include "app/readexcel.h"
+#include "app/saveexcel.h"
 #include "excel/files/filesbackend.h"
-#include "stats/error.h"
+#include "core/error.h"
 #include "testbooks.h"
 
 using namespace rankora;
