@@ -28,6 +28,7 @@
 #include "excel/conversions.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
+#include "excel/nativefs.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 
@@ -51,7 +52,7 @@ struct Options {
 };
 
 std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
+    std::string ext = utf8FromPath(pathFromUtf8(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
@@ -65,7 +66,11 @@ bool isTextTable(const std::string& path) {
 std::string todayIso() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
     localtime_r(&now, &tm);
+#endif
     char buf[16];
     std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
     return buf;
@@ -116,7 +121,7 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, FilesBackend* 
     request.sheet = opt.targetSheet;
     if (files != nullptr) {
         namespace fs = std::filesystem;
-        if (fs::exists(opt.output)) {
+        if (fs::exists(pathFromUtf8(opt.output))) {
             files->openFile(opt.output);
             request.book = files->activeBook();
         } else {
@@ -235,8 +240,13 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"files", "calc"}));
     app.add_option("--format", opt.format, "Output: json (default) or report (tab-separated report block)")
         ->check(CLI::IsMember({"json", "report"}));
+    useUtf8StandardStreams();
+    // File names and texts in UTF-8, also where the system's argv is not.
+    const std::vector<std::string> args = utf8Arguments(argc, argv);
+    std::vector<const char*> argp;
+    for (const std::string& a : args) argp.push_back(a.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argp.size()), argp.data());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;

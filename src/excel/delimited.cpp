@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "excel/nativefs.h"
 #include "stats/error.h"
 
 namespace rankora {
@@ -193,7 +194,7 @@ struct FileCloser {
 }  // namespace
 
 DelimitedTable readDelimitedFile(const std::string& path, char delimiter) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(openFileUtf8(path, "rb"));
     if (!f) throw Error("Cannot open '" + path + "': " + std::strerror(errno));
     std::string data;
     char buf[1 << 16];
