@@ -42,6 +42,12 @@ if ((${#paths[@]})); then
     export WINEPATH="$joined${WINEPATH:+;$WINEPATH}"
 fi
 [[ -n $plugins ]] && export QT_PLUGIN_PATH=$(windows_path "$plugins")
+# Wine keeps the QT_ variables of Linux away from Windows programs and hands
+# them WINEQT_... under the QT_ name instead (QT_QPA_PLATFORM=offscreen for the
+# tests, QT_PLUGIN_PATH).
+while IFS='=' read -r name _; do
+    [[ $name == QT_* ]] && export "WINE$name=${!name}"
+done < <(env)
 
 wine=$(command -v wine || command -v wine64 || true)
 [[ -n $wine ]] || { echo "$0: Wine is not installed (apt-get install wine wine64)" >&2; exit 2; }

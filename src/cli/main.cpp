@@ -210,6 +210,9 @@ int main(int argc, char** argv) {
                  "the row identifiers;\nevery column is a block, every row a group compared.",
                  "rankora-cli"};
     app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
+    // The same options everywhere: on Windows CLI11 would also take /NAME as
+    // an option, and so a path such as /data/t.csv.
+    app.allow_windows_style_options(false);
     app.add_option("TABLE", opt.table,
                    "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), - "
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
