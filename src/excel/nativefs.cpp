@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// after windows.h
 #include <shellapi.h>
 #else
 #include <sys/stat.h>

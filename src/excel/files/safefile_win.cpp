@@ -37,8 +37,8 @@ std::string systemError(DWORD code) {
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::wstring w = n > 0 && text != nullptr ? std::wstring(text, n) : std::wstring();
     if (text != nullptr) ::LocalFree(text);
-    while (!w.empty() && (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' ||
-                          w.back() == L'.'))
+    while (!w.empty() &&
+           (w.back() == L'\r' || w.back() == L'\n' || w.back() == L' ' || w.back() == L'.'))
         w.pop_back();
     if (w.empty()) return "error " + std::to_string(code);
     return utf8FromPath(std::filesystem::path(w));
@@ -155,8 +155,9 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
     fs::path tmp;
     Handle out(INVALID_HANDLE_VALUE);
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        tmp = dir / pathFromUtf8("~" + name + ".rankora-" + std::to_string(::GetCurrentProcessId()) +
-                                 "-" + std::to_string(counter++) + ".tmp");
+        tmp =
+            dir / pathFromUtf8("~" + name + ".rankora-" + std::to_string(::GetCurrentProcessId()) +
+                               "-" + std::to_string(counter++) + ".tmp");
         out = Handle(::CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY, nullptr));
         if (!out.valid() && ::GetLastError() != ERROR_FILE_EXISTS) break;
@@ -199,17 +200,17 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
         if (::MoveFileExW(tmp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) return true;
         const DWORD err = ::GetLastError();
         if (err != ERROR_ALREADY_EXISTS && err != ERROR_FILE_EXISTS) return false;
-        return ::ReplaceFileW(target.c_str(), tmp.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+        return ::ReplaceFileW(target.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                              nullptr, nullptr) != 0;
     });
     if (!placed) {
         const DWORD err = ::GetLastError();
         ::DeleteFileW(tmp.c_str());
         if (isSharingError(err) || err == ERROR_ACCESS_DENIED) {
             // Access is denied also to a file open elsewhere without sharing.
-            const Handle probe(::CreateFileW(target.c_str(), DELETE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            const Handle probe(::CreateFileW(
+                target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (isSharingError(err) || (!probe.valid() && isSharingError(::GetLastError())))
                 throw Error(openElsewhere(name));
         }

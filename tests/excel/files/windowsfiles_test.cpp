@@ -18,8 +18,8 @@ namespace rankora {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
 using testing::num;
+using testing::ScratchDir;
 using testing::text;
 
 // The UTF-8 text of a path, as the program holds file names.
@@ -43,10 +43,13 @@ TEST(WindowsFiles, NamesOutsideTheCodePageOnADriveLetterPath) {
     out.addBook();
     out.setNewBookPath(out.activeBook(), bookText);
     DenseValueBlock block(1, 2);
-    block.set(1, 1, text("Gr\xC3\xB6\xC3\x9F" "e"));
+    block.set(1, 1,
+              text("Gr\xC3\xB6\xC3\x9F"
+                   "e"));
     block.set(1, 2, num(2.5));
     out.writeRange(CellRange{1, 2, 1, 1}, block, "0,000");
-    EXPECT_EQ(out.activeBook(), "Ergebnisse \xE2\x80\x93 M\xC3\xBCller \xE6\x95\xB0\xE6\x8D\xAE.xlsx");
+    EXPECT_EQ(out.activeBook(),
+              "Ergebnisse \xE2\x80\x93 M\xC3\xBCller \xE6\x95\xB0\xE6\x8D\xAE.xlsx");
     // The file has its name on disk, as the wide API shows it.
     ASSERT_TRUE(fs::exists(book));
     EXPECT_EQ(filesIn(dir.path()), 1u);
@@ -109,9 +112,9 @@ TEST(WindowsFiles, WorkbookHeldOpenElsewhereIsNotReplaced) {
 
     // A program that lets others replace the file (as a viewer that shares
     // deletion does) does not stand in the way.
-    const HANDLE shared = ::CreateFileW(
-        pathFromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE shared = ::CreateFileW(pathFromUtf8(path).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(shared, INVALID_HANDLE_VALUE);
     b.writeRange(CellRange{8, 8, 1, 1}, block, "0.000");
     ::CloseHandle(shared);
