@@ -42,6 +42,13 @@ if ((${#paths[@]})); then
     export WINEPATH="$joined${WINEPATH:+;$WINEPATH}"
 fi
 [[ -n $plugins ]] && export QT_PLUGIN_PATH=$(windows_path "$plugins")
+# Qt's offscreen platform (the tests) has no fonts on Windows unless given
+# some: Debian's DejaVu, as on Linux.
+fonts=/usr/share/fonts/truetype/dejavu
+if [[ -z ${QT_QPA_FONTDIR:-} && -d $fonts ]]; then export QT_QPA_FONTDIR=$(windows_path "$fonts"); fi
+# Qt's messages and QtTest's results go to the debugger instead of the
+# standard streams when there is no console window, as under Wine: not here.
+export QT_FORCE_STDERR_LOGGING=1
 # Wine keeps the QT_ variables of Linux away from Windows programs and hands
 # them WINEQT_... under the QT_ name instead (QT_QPA_PLATFORM=offscreen for the
 # tests, QT_PLUGIN_PATH).

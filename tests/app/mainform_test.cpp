@@ -254,10 +254,6 @@ class MainformTest : public QObject {
         open();
         QCOMPARE(w_->windowTitle(),
                  QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
-#ifdef Q_OS_WIN
-        QEXPECT_FAIL("", "under Wine the window's content needs more than 800 pixels (876 with "
-                         "Wine's fonts); to be looked at on Windows", Continue);
-#endif
         QCOMPARE(w_->size(), QSize(800, 600));
         QVERIFY(!w_->windowIcon().isNull());
         QCOMPARE(child<QLineEdit>("inputalpha")->text(), QStringLiteral("0.05"));
