@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 #include "app/mainform.h"
 #include "app/programpicture.h"
@@ -15,5 +17,15 @@ int main(int argc, char** argv) {
 
     rankora::Tmainform mainform;
     mainform.show();
+    // A workbook given on the command line ("Open with Rankora") is opened
+    // once the window is up.
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1) {
+        const std::string path = QDir::toNativeSeparators(args.at(1)).toStdString();
+        QTimer::singleShot(0, &mainform, [&mainform, path] {
+            mainform.runCommand([&mainform, path] { mainform.openWorkbook(path); },
+                                rankora::Tmainform::NoTable);
+        });
+    }
     return QApplication::exec();
 }

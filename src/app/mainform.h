@@ -76,8 +76,9 @@ class Tmainform : public QMainWindow {
     void SaveRegistryButtonClick();
 
     // --- the spreadsheet link (mainform_link.cpp) ------------------------------
-    // Workbook files opened in this run, or a running LibreOffice Calc.
-    enum class Link { Files, Calc };
+    // Workbook files opened in this run, a running LibreOffice Calc, or (in
+    // the Windows build) a running Excel.
+    enum class Link { Files, Calc, Excel };
     Link link() const { return link_; }
     // Chooses the link: a new spreadsheet behind Excelcom, the choice kept in
     // the settings (link/backend). Choosing the current link changes nothing.
@@ -153,6 +154,7 @@ class Tmainform : public QMainWindow {
     QAction* openWorkbook_ = nullptr;
     QAction* filesLink_ = nullptr;
     QAction* calcLink_ = nullptr;
+    QAction* excelLink_ = nullptr;  // only where the build has the Excel link
 };
 
 // The decimal separator of a locale as the analysis takes it: ',' or '.'.

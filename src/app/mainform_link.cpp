@@ -22,6 +22,7 @@
 #include "app/saveexcel.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
+#include "excel/msexcel/excelbackend.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 #include "core/error.h"
@@ -30,7 +31,7 @@ namespace rankora {
 
 namespace {
 
-// Settings of the link: which one ("files" or "calc"), and the connection of
+// Settings of the link: which one ("files", "calc" or "excel"), and the connection of
 // the Calc link (the text of soffice's --accept option).
 constexpr const char* kLinkKey = "link/backend";
 constexpr const char* kCalcConnectionKey = "link/calc";
@@ -43,7 +44,20 @@ QSettings settings() {
 Tmainform::Link storedLink() {
     const QString value = settings().value(QString::fromLatin1(kLinkKey)).toString();
     if (value == QStringLiteral("calc") && calcLinkAvailable()) return Tmainform::Link::Calc;
+    if (value == QStringLiteral("excel") && excelLinkAvailable()) return Tmainform::Link::Excel;
     return Tmainform::Link::Files;
+}
+
+QString linkSetting(Tmainform::Link link) {
+    switch (link) {
+        case Tmainform::Link::Calc:
+            return QStringLiteral("calc");
+        case Tmainform::Link::Excel:
+            return QStringLiteral("excel");
+        case Tmainform::Link::Files:
+            break;
+    }
+    return QStringLiteral("files");
 }
 
 }  // namespace
@@ -68,7 +82,12 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
     filesLink_->setObjectName(QStringLiteral("LinkFiles1"));
     calcLink_ = linkMenu->addAction(QStringLiteral("LibreOffice &Calc (running)"));
     calcLink_->setObjectName(QStringLiteral("LinkCalc1"));
-    for (QAction* item : {filesLink_, calcLink_}) {
+    if (excelLinkAvailable()) {
+        excelLink_ = linkMenu->addAction(QStringLiteral("Microsoft &Excel (running)"));
+        excelLink_->setObjectName(QStringLiteral("LinkExcel1"));
+    }
+    for (QAction* item : {filesLink_, calcLink_, excelLink_}) {
+        if (item == nullptr) continue;
         item->setCheckable(true);
         group->addAction(item);
     }
@@ -79,11 +98,14 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
                            "LibreOffice SDK)"));
     }
     connect(group, &QActionGroup::triggered, this, [this](QAction* item) {
-        const Link chosen = item == calcLink_ ? Link::Calc : Link::Files;
+        const Link chosen = item == calcLink_    ? Link::Calc
+                            : item == excelLink_ ? Link::Excel
+                                                 : Link::Files;
         if (!runCommand([this, chosen] { setLink(chosen); }, NoTable)) {
             // The menu shows the link in use.
             filesLink_->setChecked(link_ == Link::Files);
             calcLink_->setChecked(link_ == Link::Calc);
+            if (excelLink_ != nullptr) excelLink_->setChecked(link_ == Link::Excel);
         }
     });
 
@@ -102,6 +124,8 @@ void Tmainform::useLink(Link link) {
         const QString configured =
             settings().value(QString::fromLatin1(kCalcConnectionKey)).toString();
         backend = makeCalcBackend(defaultCalcConnection(configured.toStdString()));
+    } else if (link == Link::Excel) {
+        backend = makeExcelBackend();
     } else {
         backend = std::make_shared<FilesBackend>();
     }
@@ -111,6 +135,7 @@ void Tmainform::useLink(Link link) {
     dataBook_.clear();
     filesLink_->setChecked(link_ == Link::Files);
     calcLink_->setChecked(link_ == Link::Calc);
+    if (excelLink_ != nullptr) excelLink_->setChecked(link_ == Link::Excel);
     openWorkbook_->setEnabled(link_ == Link::Files);
 }
 
@@ -118,8 +143,7 @@ void Tmainform::setLink(Link link) {
     if (link == link_ && backend_) return;
     useLink(link);
     QSettings store = settings();
-    store.setValue(QString::fromLatin1(kLinkKey),
-                   link_ == Link::Calc ? QStringLiteral("calc") : QStringLiteral("files"));
+    store.setValue(QString::fromLatin1(kLinkKey), linkSetting(link_));
     store.sync();
 }
 

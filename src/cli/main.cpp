@@ -32,6 +32,7 @@
 #include "excel/conversions.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
+#include "excel/nativefs.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 
@@ -58,7 +59,7 @@ struct Options {
 };
 
 std::string lowerExtension(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
+    std::string ext = utf8FromPath(pathFromUtf8(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
@@ -72,7 +73,11 @@ bool isTextTable(const std::string& path) {
 std::string todayIso() {
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &now);
+#else
     localtime_r(&now, &tm);
+#endif
     char buf[16];
     std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
     return buf;
@@ -123,7 +128,7 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options&
     request.sheet = opt.targetSheet;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
-        if (std::filesystem::exists(opt.output)) {
+        if (std::filesystem::exists(pathFromUtf8(opt.output))) {
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {
@@ -222,6 +227,9 @@ int main(int argc, char** argv) {
                  "the row identifiers;\nevery column is a block, every row a group compared.",
                  "rankora-cli"};
     app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
+    // The same options everywhere: on Windows CLI11 would also take /NAME as
+    // an option, and so a path such as /data/t.csv.
+    app.allow_windows_style_options(false);
     app.add_option("TABLE", opt.table,
                    "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), - "
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
@@ -255,8 +263,13 @@ int main(int argc, char** argv) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+    useUtf8StandardStreams();
+    // File names and texts in UTF-8, also where the system's argv is not.
+    const std::vector<std::string> args = utf8Arguments(argc, argv);
+    std::vector<const char*> argp;
+    for (const std::string& a : args) argp.push_back(a.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(argp.size()), argp.data());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;

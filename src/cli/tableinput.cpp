@@ -9,6 +9,7 @@
 
 #include "excel/delimited.h"
 #include "core/error.h"
+#include "excel/nativefs.h"
 
 namespace rankora::cli {
 
@@ -23,7 +24,7 @@ struct FileCloser {
 TextTable readTextTable(const std::string& path) {
     const bool useStdin = path == "-";
     const std::string name = useStdin ? std::string("standard input") : "'" + path + "'";
-    std::unique_ptr<std::FILE, FileCloser> f(useStdin ? stdin : std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(useStdin ? stdin : openFileUtf8(path, "rb"));
     if (!f) throw Error("Cannot open " + name + ": " + std::strerror(errno));
 
     TextTable::Builder builder;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "excel/nativefs.h"
 
 namespace rankora {
 
@@ -193,7 +194,7 @@ struct FileCloser {
 }  // namespace
 
 DelimitedTable readDelimitedFile(const std::string& path, char delimiter) {
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> f(openFileUtf8(path, "rb"));
     if (!f) throw Error("Cannot open '" + path + "': " + std::strerror(errno));
     std::string data;
     char buf[1 << 16];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cfenv>
+#include <cmath>
 #include <type_traits>
 
 #include "core/error.h"
@@ -44,13 +45,16 @@ class FpCheck {
     static constexpr int kFaults = FE_DIVBYZERO | FE_OVERFLOW | FE_INVALID;
 
     // Keeps the caller's fault flags aside and clears them.
-    FpCheck() noexcept {
-        std::fegetexceptflag(&saved_, kFaults);
-        std::feclearexcept(kFaults);
-    }
+    FpCheck() noexcept : saved_(std::fetestexcept(kFaults)) { std::feclearexcept(kFaults); }
 
-    // Puts the caller's fault flags back as they were.
-    ~FpCheck() { std::fesetexceptflag(&saved_, kFaults); }
+    // Puts the caller's fault flags back as they were. Cleared and raised
+    // again rather than with fesetexceptflag, which in MinGW-w64's runtime
+    // also unmasks exceptions in the SSE control register: the next division
+    // by zero would then end the program instead of setting a flag.
+    ~FpCheck() {
+        std::feclearexcept(kFaults);
+        if (saved_ != 0) std::feraiseexcept(saved_);
+    }
 
     FpCheck(const FpCheck&) = delete;
     FpCheck& operator=(const FpCheck&) = delete;
@@ -64,11 +68,17 @@ class FpCheck {
     }
 
     // As check(), after making sure `result` has really been computed (so the
-    // compiler cannot move its arithmetic past the test); returns it.
+    // compiler cannot move its arithmetic past the test); returns it. A NaN
+    // result is an invalid operation also where the library left the flag
+    // alone: MinGW-w64's runtime on Windows gives log and sqrt of a negative
+    // number as NaN without flagging it.
     template <class T>
     const T& check(const T& result) const {
         settle(result);
         check();
+        if constexpr (std::is_floating_point_v<T>) {
+            if (std::isnan(result)) throw FloatingPointError(kInvalidOperation);
+        }
         return result;
     }
 
@@ -85,7 +95,7 @@ class FpCheck {
     }
 
   private:
-    std::fexcept_t saved_{};
+    int saved_;
 };
 
 // Runs `compute` inside a FpCheck and returns its result; throws

@@ -188,6 +188,8 @@ class VersionStoreTest : public QObject {
     void init() {
         QFile::remove(settingsFile());
         QDir(settingsFile()).removeRecursively();
+        // On Windows the store is the registry, which setPath does not move.
+        QSettings(QStringLiteral("Velmor Research"), QStringLiteral("Rankora")).clear();
     }
 
     void nothingStoredReadsEmpty() {
@@ -198,7 +200,9 @@ class VersionStoreTest : public QObject {
 
     void storedTextReadsBackExactly() {
         storeVersion(QStringLiteral("2014.1"));
+#ifndef Q_OS_WIN  // the registry there (checked by scripts/windows-test.sh)
         QVERIFY(QFile::exists(settingsFile()));
+#endif
         QCOMPARE(readStoredVersion().value(), QStringLiteral("2014.1"));
         storeVersion(QStringLiteral("2014.1 "));
         QCOMPARE(readStoredVersion().value(), QStringLiteral("2014.1 "));
@@ -222,6 +226,9 @@ class VersionStoreTest : public QObject {
     }
 
     void failedWriteIsReported() {
+#ifdef Q_OS_WIN
+        QSKIP("the registry holds the settings on Windows; a key cannot be made unwritable here");
+#endif
         // A directory where the settings file belongs cannot be written.
         QVERIFY(QDir().mkpath(settingsFile()));
         try {

@@ -26,7 +26,11 @@
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
 #include "excel/excelcom.h"
+#include "excel/msexcel/excelbackend.h"
 #include "modal.h"
+#if RANKORA_WITH_EXCEL
+#include "standin.h"
+#endif
 #include "testbooks.h"
 
 using namespace rankora;
@@ -570,6 +574,57 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(text(block.ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
+    }
+
+    // The same road over the Excel link, against the stand-in of Excel
+    // (tests/excel/msexcel), chosen in the link menu.
+    void readCalculateAndSaveOverExcel() {
+#if RANKORA_WITH_EXCEL
+        if (qEnvironmentVariableIsEmpty("RANKORA_EXCEL_STANDIN_TEST"))
+            QSKIP("run alone (ctest -R app.linkcommands.excel): it starts the Excel stand-in");
+        ExcelStandIn excel;
+        excel.addBook("table.xlsx");
+        excel.addBook("other.xlsx");
+        open();
+        auto* item = w_->findChild<QAction*>(QStringLiteral("LinkExcel1"));
+        QVERIFY(item != nullptr && item->isEnabled());
+        item->trigger();
+        QCOMPARE(w_->link(), Tmainform::Link::Excel);
+        QCOMPARE(QSettings(QString::fromLatin1(kSettingsOrganization),
+                           QString::fromLatin1(kSettingsApplication))
+                     .value(QStringLiteral("link/backend"))
+                     .toString(),
+                 QStringLiteral("excel"));
+        TExcelcom com(w_->excelcom().sharedBackend());
+        com.ActivateBook("table.xlsx");
+        DenseValueBlock table(static_cast<std::int32_t>(kTable.size()), 4);
+        for (std::size_t r = 0; r < kTable.size(); ++r)
+            for (std::size_t c = 0; c < 4; ++c)
+                table.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
+                          cellOf(kTable[r][c]));
+        com.WriteRange(2, 5, 2, 8, table);
+        com.ActivateBook("other.xlsx");
+
+        read("table.xlsx", "Sheet1", {"b", "e", "2", "8"});
+        QCOMPARE(w_->model().blockCount(), 3);
+        QCOMPARE(w_->model().groupCount(), 6);
+        calculate();
+        save("c", "4", [&](Tsaveexcelform* dialog) {
+            QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("openbut"))->isVisible());
+            choose(dialog->booksbox(), QStringLiteral("table.xlsx"));
+        });
+        // On a new sheet after the last one of the table's workbook.
+        com.ActivateBook("table.xlsx");
+        com.AttachActive();
+        QCOMPARE(com.currentWorksheet(), std::string("Sheet2"));
+        const DenseValueBlock block = com.ReadRange(3, 3, 4, 5);
+        QCOMPARE(text(block.ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
+        w_.reset();
+#else
+        QSKIP("this build has no Excel link");
+#endif
     }
 };
 

@@ -842,6 +842,9 @@ class MainformTest : public QObject {
     }
 
     void failedVersionWriteIsReportedAndTheWindowCloses() {
+#ifdef Q_OS_WIN
+        QSKIP("the registry holds the settings on Windows; a key cannot be made unwritable here");
+#endif
         open();
         const QString file = settingsDir_.filePath(QStringLiteral("Velmor Research/Rankora.conf"));
         QVERIFY(QFile::remove(file));

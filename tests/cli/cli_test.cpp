@@ -1,7 +1,14 @@
 // rankora-cli run as a user runs it: a real process on real files.
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
 #include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -50,13 +57,24 @@ protected:
     // Runs rankora-cli with the arguments (quoted for the shell), stdin from a
     // file when given.
     Outcome run(const std::vector<std::string>& args, const std::string& stdinFile = "") {
+        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
+#ifdef _WIN32
+        // cmd.exe: double quotes, and the whole line quoted once more, since
+        // cmd /c takes off the first and the last quote.
+        std::string cmd = "\"\"" + fs::absolute(RANKORA_CLI_PATH).make_preferred().string() + "\"";
+        for (const std::string& a : args) cmd += " \"" + a + "\"";
+        if (!stdinFile.empty()) cmd += " < \"" + stdinFile + "\"";
+        cmd += " > \"" + out.string() + "\" 2> \"" + err.string() + "\"\"";
+        const int status = std::system(cmd.c_str());
+#else
         std::string cmd = "'" RANKORA_CLI_PATH "'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         if (!stdinFile.empty()) cmd += " < '" + stdinFile + "'";
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
         cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";
         const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+        return {status, slurp(out), slurp(err)};
     }
 
     fs::path dir_;

@@ -1,7 +1,5 @@
 #include "excel/files/filesbackend.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -14,6 +12,7 @@
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
 #include "core/error.h"
+#include "excel/nativefs.h"
 
 namespace rankora {
 
@@ -32,7 +31,7 @@ std::string lower(std::string s) {
 
 // The sheet of a delimited file is named after the file, as a spreadsheet does.
 std::string delimitedSheetName(const fs::path& path) {
-    std::string name = path.stem().string();
+    std::string name = utf8FromPath(path.stem());
     for (char& c : name)
         if (std::strchr("[]:*?/\\", c)) c = '_';
     while (!name.empty() && name.front() == '\'') name.erase(0, 1);
@@ -73,24 +72,13 @@ Workbook fromDelimited(const DelimitedTable& table, const std::string& sheetName
     return book;
 }
 
-struct FileStamp {
-    std::int64_t size = -1;
-    std::int64_t mtimeNs = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
 FileStamp stampOf(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            static_cast<std::uint64_t>(st.st_ino)};
+    return fileStamp(path);
 }
 
 BookFormat formatOf(const fs::path& path) {
-    const std::string ext = lower(path.extension().string());
-    const std::string name = path.filename().string();
+    const std::string ext = lower(utf8FromPath(path.extension()));
+    const std::string name = utf8FromPath(path.filename());
     if (ext == ".xlsx" || ext == ".xlsm") return BookFormat::Xlsx;
     if (ext == ".ods") return BookFormat::Ods;
     if (ext == ".csv" || ext == ".tsv" || ext == ".txt") return BookFormat::Delimited;
@@ -113,7 +101,7 @@ Workbook loadFile(const std::string& path, BookFormat format, const std::string&
             return files::readOds(zip);
         }
         case BookFormat::Delimited:
-            return fromDelimited(readDelimitedFile(path), delimitedSheetName(path));
+            return fromDelimited(readDelimitedFile(path), delimitedSheetName(pathFromUtf8(path)));
     }
     return {};
 }
@@ -312,7 +300,7 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
 
     files::checkTarget(b.path, !b.isNew || b.overwrite);
     std::string bytes;
-    const std::string fileName = fs::path(b.path).filename().string();
+    const std::string fileName = utf8FromPath(pathFromUtf8(b.path).filename());
     if (b.isNew) {
         impl_->checkNameFree(fileName, &b, b.path);
         std::vector<std::string> names;
@@ -356,13 +344,13 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
 
 void FilesBackend::openFile(const std::string& path) {
     if (path.empty()) throw Error("No file name was given");
-    const fs::path p(path);
+    const fs::path p = pathFromUtf8(path);
     std::error_code ec;
     if (!fs::exists(p, ec)) throw Error("The file '" + path + "' does not exist");
     if (fs::is_directory(p, ec)) throw Error("'" + path + "' is a folder, not a workbook file");
     const BookFormat format = formatOf(p);
-    const std::string full = fs::weakly_canonical(fs::absolute(p), ec).string();
-    const std::string name = p.filename().string();
+    const std::string full = utf8FromPath(fs::weakly_canonical(fs::absolute(p), ec));
+    const std::string name = utf8FromPath(p.filename());
 
     for (std::size_t i = 0; i < impl_->books.size(); ++i) {
         Impl::Book& b = impl_->books[i];
@@ -392,21 +380,22 @@ void FilesBackend::setNewBookPath(const std::string& bookName, const std::string
     if (!b.isNew)
         throw Error("The workbook '" + b.name + "' is saved in '" + b.path +
                     "' already; only a new book takes a file name");
-    const fs::path p(path);
-    if (path.empty() || lower(p.extension().string()) != ".xlsx")
+    const fs::path p = pathFromUtf8(path);
+    if (path.empty() || lower(utf8FromPath(p.extension())) != ".xlsx")
         throw Error("A new workbook is saved as an .xlsx file; give a file name ending in .xlsx");
     std::error_code ec;
-    const std::string full = fs::weakly_canonical(fs::absolute(p), ec).string();
+    const std::string full = utf8FromPath(fs::weakly_canonical(fs::absolute(p), ec));
     for (const Impl::Book& other : impl_->books)
         if (&other != &b && other.path == full)
             throw Error("The file '" + full + "' is open as the workbook '" + other.name +
                         "'; choose another name");
-    impl_->checkNameFree(p.filename().string(), &b, full);
+    impl_->checkNameFree(utf8FromPath(p.filename()), &b, full);
     if (!overwrite && fs::exists(p, ec))
         throw Error("The file '" + full +
                     "' exists already; choose another name or confirm replacing it");
-    if (!fs::is_directory(fs::path(full).parent_path(), ec))
-        throw Error("The folder '" + fs::path(full).parent_path().string() + "' does not exist");
+    if (!fs::is_directory(pathFromUtf8(full).parent_path(), ec))
+        throw Error("The folder '" + utf8FromPath(pathFromUtf8(full).parent_path()) +
+                    "' does not exist");
     b.path = full;
     b.overwrite = overwrite;
 }

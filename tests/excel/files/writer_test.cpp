@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <regex>
@@ -223,8 +226,10 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
          }},
         {"read-only file", "handmade.xlsx", "Input", "H1", "read-only",
          [](ScratchDir&, const std::string& p) { ::chmod(p.c_str(), 0444); }},
+#ifndef _WIN32  // a Windows folder is not made read-only by its attributes
         {"read-only folder", "handmade.xlsx", "Input", "H1", "read-only",
          [](ScratchDir& d, const std::string&) { ::chmod(d.path().c_str(), 0555); }},
+#endif
         {"changed on disk", "handmade.xlsx", "Input", "H1", "changed on disk",
          [](ScratchDir&, const std::string& p) {
              testing::writeAll(p, testing::readAll(testing::fixture("openpyxl.xlsx").string()));
@@ -252,7 +257,7 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
         }
         EXPECT_TRUE(testing::readAll(path) == bytes) << "the file changed";
         expectSameBlock(b.readRange(r), shown);
-        ::chmod(dir.path().c_str(), 0755);
+        ::chmod(dir.path().string().c_str(), 0755);
         EXPECT_EQ(
             std::distance(std::filesystem::directory_iterator(dir.path()), {}),
             std::count_if(std::filesystem::directory_iterator(dir.path()), {}, [](const auto& e) {
@@ -280,8 +285,14 @@ TEST(WorkbookWriter, AnInterruptedWriteLeavesTheOriginal) {
         b.writeRange(ref("A1"), block(1, 1, {num(99)}), "0.000");
         ADD_FAILURE() << "written";
     } catch (const Error& e) {
+#ifdef _WIN32
+        // The system's words for ERROR_DISK_FULL: Windows' or Wine's.
+        EXPECT_TRUE(std::regex_search(e.what(), std::regex("not enough space on the disk|Disk full")))
+            << e.what();
+#else
         EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)
             << e.what();
+#endif
         EXPECT_NE(std::string(e.what()).find("left as it was"), std::string::npos) << e.what();
     }
     files::testing::failWritesAfter(-1);

@@ -1,0 +1,68 @@
+# The Windows program folder, laid out as windeployqt would, with the icon and
+# version resources in the executables. `cmake --install` gives the folder:
+#
+#   rankora.exe  rankora-cli.exe  Qt6Core.dll  Qt6Gui.dll  Qt6Widgets.dll
+#   libstdc++-6.dll  libgcc_s_seh-1.dll  libwinpthread-1.dll   (for the Qt DLLs)
+#   platforms/qwindows.dll  styles/qwindowsvistastyle.dll  examples/methods.csv
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+set(_win ${PROJECT_BINARY_DIR}/windows)
+set(_sizes 16 24 32 48 64 128 256)
+
+# The icon: the program's picture drawn by its own code (rankora-icon, run
+# under Wine by the build's emulator) in every size, put into one .ico.
+if(TARGET rankora-icon)
+  set(_pngs)
+  foreach(size IN LISTS _sizes)
+    list(APPEND _pngs ${_win}/icon/rankora-${size}.png)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${_win}/rankora.ico
+    COMMAND rankora-icon ${_win}/icon ${_sizes}
+    COMMAND Python3::Interpreter ${PROJECT_SOURCE_DIR}/cmake/windows/make-ico.py
+            ${_win}/rankora.ico ${_pngs}
+    DEPENDS rankora-icon ${PROJECT_SOURCE_DIR}/cmake/windows/make-ico.py
+    COMMENT "Drawing the Windows icon"
+    VERBATIM)
+  add_custom_target(rankora_windows_icon DEPENDS ${_win}/rankora.ico)
+endif()
+
+# Icon and version information of one executable.
+function(rankora_windows_resources target description)
+  set(RANKORA_RC_NAME ${target})
+  set(RANKORA_RC_FILE ${target}.exe)
+  set(RANKORA_RC_DESCRIPTION ${description})
+  set(RANKORA_RC_ICON ${_win}/rankora.ico)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/rankora.rc.in ${_win}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${_win}/${target}.rc)
+  set_source_files_properties(${_win}/${target}.rc PROPERTIES OBJECT_DEPENDS ${_win}/rankora.ico)
+  add_dependencies(${target} rankora_windows_icon)
+endfunction()
+
+if(TARGET rankora)
+  set_target_properties(rankora PROPERTIES WIN32_EXECUTABLE ON)
+  rankora_windows_resources(rankora "Rankora: the Friedman rank test with a multiple comparison of rows")
+endif()
+if(TARGET rankora_windows_icon)
+  rankora_windows_resources(rankora-cli "rankora-cli: the Friedman rank test from the command line")
+endif()
+
+# The DLLs and plugins the window needs beside it.
+if(RANKORA_BUILD_GUI)
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
+  install(FILES $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+          DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+  install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+  # Qt's DLLs use MinGW's runtime DLLs (our executables have it inside).
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${_path}" OR NOT EXISTS "${_path}")
+      message(FATAL_ERROR "MinGW's ${dll} was not found (${CMAKE_CXX_COMPILER} -print-file-name)")
+    endif()
+    install(FILES ${_path} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endforeach()
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/examples/methods.csv DESTINATION examples)
+include(${PROJECT_SOURCE_DIR}/cmake/WindowsInstaller.cmake)

@@ -1,0 +1,282 @@
+// The Excel link's nine operations against the Excel stand-in
+// (excel_standin.cpp), a separate process reached over COM as Excel is: every
+// operation, the errors of a missing Excel, a protected sheet, a refused name
+// and a busy Excel, and an Excel that went away. These tests show that the
+// link speaks Excel's documented object model as the stand-in implements it;
+// they do not show that Excel itself answers the same way.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "excel/combolist.h"
+#include "excel/excelcom.h"
+#include "excel/msexcel/automation.h"
+#include "excel/msexcel/excelbackend.h"
+#include "standin.h"
+
+namespace {
+
+using rankora::CellValue;
+using rankora::ComboList;
+using rankora::DenseValueBlock;
+using rankora::TExcelcom;
+using rankora::automation::Bstr;
+using rankora::automation::Dispatch;
+using rankora::automation::Variant;
+using rankora::testing::ExcelStandIn;
+using Kind = CellValue::Kind;
+using Names = std::vector<std::string>;
+
+// The message of what f throws ("" when it throws nothing).
+template <class F>
+std::string errorOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+std::string text(const Variant& v) {
+    return v.type() == VT_BSTR ? Bstr::toUtf8(v.raw().bstrVal) : std::string("<not a text>");
+}
+
+// A cell of the active sheet of the stand-in, read directly.
+Variant cell(Dispatch& app, const char* address) {
+    return app.object("ActiveSheet").object("Range", {Variant::text(address)}).get("Value");
+}
+
+class ExcelLinkTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (rankora::testing::realExcelInstalled())
+            GTEST_SKIP() << "a real Excel is installed here; the stand-in tests run under Wine";
+    }
+    std::shared_ptr<rankora::SpreadsheetBackend> backend_ = rankora::makeExcelBackend();
+};
+
+TEST_F(ExcelLinkTest, WithoutExcelEveryOperationFailsWithTheConnectionError) {
+    const char* expected =
+        "Unable to retrieve a pointer to a running object registered with OLE for "
+        "Excel.Application/{00024500-0000-0000-C000-000000000046}";
+    { ExcelStandIn once; }  // registered, but no longer running
+    TExcelcom com(backend_, ',');
+    ComboList box;
+    box.append("kept");
+    box.select(0);
+    std::string finalName;
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"AttachActive", [&] { com.AttachActive(); }},
+        {"ListBooks", [&] { com.ListBooks(box); }},
+        {"ListSheets", [&] { com.ListSheets(box); }},
+        {"AddBook", [&] { com.AddBook(); }},
+        {"AddSheetLast", [&] { com.AddSheetLast("x", finalName); }},
+        {"ActivateBook", [&] { com.ActivateBook("Book1"); }},
+        {"ActivateSheet", [&] { com.ActivateSheet("Sheet1"); }},
+        {"ReadRange", [&] { com.ReadRange(1, 2, 1, 2); }},
+    };
+    for (const auto& [name, op] : operations)
+        EXPECT_NE(errorOf(op).find(expected), std::string::npos) << name << ": " << errorOf(op);
+    EXPECT_EQ(box.items(), Names{"kept"});
+    EXPECT_EQ(box.text(), "kept");
+
+    rankora::testing::unregisterExcel();
+    EXPECT_NE(errorOf([&] { com.AttachActive(); }).find("Excel is not installed"),
+              std::string::npos);
+}
+
+TEST_F(ExcelLinkTest, ListsBooksWithoutPersonalWorkbooksAndWorksheetsOnly) {
+    ExcelStandIn excel;
+    excel.addBook("Book1.xlsx");
+    excel.addBook("PERSONAL.XLSB");
+    excel.addBook("personal2.xlsb");
+    excel.addBook("personal.xlsx");
+    Dispatch data = excel.addBook("Daten ü.xlsx");
+    Dispatch sheets = data.object("Sheets");
+    sheets.call("Add", {Variant::missing(), sheets.get("Item", {Variant::integer(1)}),
+                        Variant::missing(), Variant::integer(-4109)});  // a chart sheet
+    data.object("Worksheets")
+        .call("Add", {Variant::missing(), sheets.get("Item", {Variant::integer(2)})});
+    data.object("Sheets").object("Item", {Variant::text("Sheet2")}).call("Activate");
+
+    TExcelcom com(backend_);
+    ComboList books;
+    books.append("earlier");
+    EXPECT_TRUE(com.ListBooks(books));
+    EXPECT_EQ(books.items(), (Names{"earlier", "Book1.xlsx", "personal.xlsx", "Daten ü.xlsx"}));
+    EXPECT_EQ(books.text(), "Daten ü.xlsx");
+    EXPECT_FALSE(com.connected());
+
+    ComboList sheetBox;
+    sheetBox.append("old");
+    EXPECT_TRUE(com.ListSheets(sheetBox));
+    EXPECT_EQ(sheetBox.items(), (Names{"Sheet1", "Sheet2"}));  // Chart1 is no worksheet
+    EXPECT_EQ(sheetBox.text(), "Sheet2");
+}
+
+TEST_F(ExcelLinkTest, AttachActivateAndAddSheets) {
+    ExcelStandIn excel;
+    Dispatch first = excel.addBook("first.xlsx");
+    excel.addBook("second.xlsx");
+    TExcelcom com(backend_);
+
+    com.AttachActive();
+    EXPECT_TRUE(com.connected());
+    EXPECT_EQ(com.currentWorkbook(), "second.xlsx");
+    EXPECT_EQ(com.currentWorksheet(), "Sheet1");
+
+    com.ActivateBook("FIRST.XLSX");
+    EXPECT_FALSE(com.connected());  // a self-contained operation ends disconnected
+    EXPECT_EQ(text(excel.app().object("ActiveWorkbook").get("Name")), "first.xlsx");
+    EXPECT_EQ(com.currentWorkbook(), "first.xlsx");
+
+    // After the last sheet, also when that is a chart sheet; named or not.
+    Dispatch sheets = first.object("Sheets");
+    sheets.call("Add", {Variant::missing(), sheets.get("Item", {Variant::integer(1)}),
+                        Variant::missing(), Variant::integer(-4109)});
+    std::string given;
+    com.AddSheetLast("", given);
+    EXPECT_EQ(given, "Sheet2");
+    com.AddSheetLast("Results", given);
+    EXPECT_EQ(given, "Results");
+    EXPECT_EQ(com.currentWorksheet(), "Results");
+    std::vector<std::string> order;
+    const auto all = backend_->sheets();
+    for (const auto& s : all) order.push_back(s.name);
+    EXPECT_EQ(order, (Names{"Sheet1", "Chart1", "Sheet2", "Results"}));
+
+    com.ActivateSheet("sheet1");
+    EXPECT_EQ(text(excel.app().object("ActiveSheet").get("Name")), "Sheet1");
+    EXPECT_EQ(com.currentWorksheet(), "Sheet1");
+
+    // Names Excel does not find leave everything as it was.
+    EXPECT_NE(errorOf([&] {
+                  com.ActivateBook("nope.xlsx");
+              }).find("There is no open workbook named 'nope.xlsx' in Excel"),
+              std::string::npos);
+    EXPECT_NE(errorOf([&] { com.ActivateSheet("nope"); }).find("There is no sheet named 'nope'"),
+              std::string::npos);
+    EXPECT_EQ(com.currentWorkbook(), "first.xlsx");
+    EXPECT_EQ(com.currentWorksheet(), "Sheet1");
+    // A chart sheet is activated but is no worksheet.
+    EXPECT_NE(errorOf([&] { com.ActivateSheet("Chart1"); }).find("not a worksheet"),
+              std::string::npos);
+    EXPECT_EQ(com.currentWorksheet(), "Sheet1");
+
+    // A name Excel refuses: its own words, and the new sheet stays as named.
+    const std::string refused = errorOf([&] { com.AddSheetLast("Sheet1", given); });
+    EXPECT_NE(refused.find("That name is already taken"), std::string::npos) << refused;
+    EXPECT_EQ(com.currentWorksheet(), "Sheet3");
+
+    com.AddBook();
+    EXPECT_EQ(backend_->activeBook(), "Book3");
+}
+
+TEST_F(ExcelLinkTest, BlocksMoveInOnePieceBothWays) {
+    ExcelStandIn excel;
+    excel.addBook("data.xlsx");
+    TExcelcom com(backend_, ',');
+
+    // 9 rows by 3 columns into C2:E10: [1, 1] lands in C2, [9, 3] in E10.
+    DenseValueBlock block(9, 3);
+    for (std::int32_t r = 1; r <= 9; ++r)
+        for (std::int32_t c = 1; c <= 3; ++c) block.set(r, c, CellValue::makeNumber(r * 10 + c));
+    block.set(1, 2, CellValue::makeText("  *  "));
+    block.set(2, 2, CellValue::makeInteger(7));
+    block.set(3, 3, CellValue::makeEmpty());
+    com.WriteRange(3, 5, 2, 10, block);
+    EXPECT_TRUE(com.connected());  // the block transfers leave the connection open
+    EXPECT_EQ(cell(excel.app(), "C2").raw().dblVal, 11.0);
+    EXPECT_EQ(text(cell(excel.app(), "D2")), "  *  ");
+    EXPECT_EQ(cell(excel.app(), "E10").raw().dblVal, 93.0);
+    EXPECT_EQ(cell(excel.app(), "B2").type(), VT_EMPTY);
+    // Three decimals in Excel's own notation, whatever the user's separator.
+    EXPECT_EQ(text(excel.app()
+                       .object("ActiveSheet")
+                       .object("Range", {Variant::text("C2:E10")})
+                       .get("NumberFormat")),
+              "0.000");
+
+    const DenseValueBlock back = com.ReadRange(3, 5, 2, 10);
+    ASSERT_EQ(back.rows(), 9);
+    ASSERT_EQ(back.cols(), 3);
+    EXPECT_EQ(back.at(1, 1), CellValue::makeNumber(11));
+    EXPECT_EQ(back.at(1, 2), CellValue::makeText("  *  "));
+    EXPECT_EQ(back.at(2, 2).number, 7.0);
+    EXPECT_EQ(back.at(3, 3), CellValue::makeEmpty());
+    EXPECT_EQ(back.at(9, 3), CellValue::makeNumber(93));
+
+    // Other kinds of cell, one row, and one cell.
+    DenseValueBlock kinds(1, 4);
+    kinds.set(1, 1, CellValue::makeLogical(true));
+    kinds.set(1, 2, CellValue::makeDate(45000.5));
+    kinds.set(1, 3, CellValue::makeError("#DIV/0!"));
+    kinds.set(1, 4, CellValue::makeText("Zürich"));
+    com.WriteRange(1, 4, 20, 20, kinds);
+    const DenseValueBlock row = com.ReadRange(1, 4, 20, 20);
+    ASSERT_EQ(row.rows(), 1);
+    ASSERT_EQ(row.cols(), 4);
+    for (std::int32_t c = 1; c <= 4; ++c) EXPECT_EQ(row.at(1, c), kinds.at(1, c)) << c;
+    const DenseValueBlock one = com.ReadRange(4, 4, 20, 20);
+    EXPECT_EQ(one.at(1, 1), CellValue::makeText("Zürich"));
+
+    EXPECT_EQ(backend_->usedRange().lastRow, 20);
+}
+
+TEST_F(ExcelLinkTest, ProtectedSheetRefusesTheWriteWithExcelsWords) {
+    ExcelStandIn excel;
+    excel.addBook("locked.xlsx");
+    excel.app().object("ActiveSheet").call("Protect");
+    TExcelcom com(backend_);
+    DenseValueBlock block(1, 1);
+    block.set(1, 1, CellValue::makeNumber(1));
+    const std::string e = errorOf([&] { com.WriteRange(1, 1, 1, 1, block); });
+    EXPECT_NE(e.find("Excel could not write the cells A1:A1"), std::string::npos) << e;
+    EXPECT_NE(e.find("protected sheet"), std::string::npos) << e;
+    EXPECT_EQ(cell(excel.app(), "A1").type(), VT_EMPTY);
+}
+
+TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
+    ExcelStandIn excel;
+    excel.addBook("busy.xlsx");
+    TExcelcom com(backend_);
+    ComboList box;
+
+    // Busy for a moment (a cell edit ended quickly): the call goes through.
+    excel.app().call("StandInBusyFor", {Variant::integer(700)});
+    EXPECT_TRUE(com.ListBooks(box));
+    EXPECT_EQ(box.items(), Names{"busy.xlsx"});
+
+    // Busy for longer: a clear error after a few seconds.
+    excel.app().call("StandInBusyFor", {Variant::integer(8000)});
+    const auto start = std::chrono::steady_clock::now();
+    const std::string e = errorOf([&] { com.ListSheets(box); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(e.find("Excel is busy"), std::string::npos) << e;
+    EXPECT_LT(waited, std::chrono::seconds(6));
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    ::Sleep(5000);  // until the stand-in answers again, so that it can be ended
+}
+
+TEST_F(ExcelLinkTest, ExcelThatWentAwayIsReattachedWhenItIsBack) {
+    TExcelcom com(backend_);
+    {
+        ExcelStandIn excel;
+        excel.addBook("one.xlsx");
+        com.AttachActive();
+        excel.kill();
+        const std::string e = errorOf([&] { com.ReadRange(1, 1, 1, 1); });
+        EXPECT_NE(e, "");
+    }
+    ExcelStandIn again;
+    again.addBook("two.xlsx");
+    com.AttachActive();
+    EXPECT_EQ(com.currentWorkbook(), "two.xlsx");
+}
+
+}  // namespace
