@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,11 @@ struct Case {
     bool comparison;
     const char* critdiff;  // when a comparison is made
 };
+
+// CTest lists a case by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CalculateCases : public ::testing::TestWithParam<Case> {};
 

@@ -9,9 +9,14 @@ TEST(Conversions, ColumnNumber) {
     const std::pair<const char*, int> cases[] = {{"A", 1},   {"z", 26},  {"AA", 27}, {"ab", 28},
                                                  {"ZZ", 702}, {"ABC", 28}, {"ABZ", 28}, {"BA", 53}};
     for (const auto& [letters, number] : cases) EXPECT_EQ(columnnumber(letters), number) << letters;
-    for (int c : {1, 26, 27, 52, 53, 702, 703, 16384})
-        EXPECT_EQ(columnLetters(c).size() <= 2 ? columnnumber(columnLetters(c)) : c, c) << c;
-    EXPECT_EQ(columnLetters(16384), "XFD");
+    // Letters of a column, and back where two letters suffice.
+    const std::pair<int, const char*> letters[] = {{1, "A"},   {26, "Z"},   {27, "AA"},
+                                                   {52, "AZ"}, {53, "BA"},  {702, "ZZ"},
+                                                   {703, "AAA"}, {16384, "XFD"}};
+    for (const auto& [number, text] : letters) {
+        EXPECT_EQ(columnLetters(number), text) << number;
+        if (std::string_view(text).size() <= 2) EXPECT_EQ(columnnumber(text), number) << text;
+    }
     EXPECT_EQ(cellAddress(28, 10), "AB10");
 }
 
