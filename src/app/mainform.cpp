@@ -49,7 +49,9 @@ char decimalSeparatorOf(const QLocale& locale) {
 // of them for itself (Ctrl+E moves to the end of the line on X11).
 class ShortcutGuard : public QObject {
   public:
-    explicit ShortcutGuard(QWidget* window) : QObject(window), window_(window) {}
+    explicit ShortcutGuard(QWidget* window) : QObject(window), window_(window) {
+        setObjectName(QStringLiteral("shortcutGuard"));
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

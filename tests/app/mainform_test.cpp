@@ -820,14 +820,26 @@ class MainformTest : public QObject {
     void textFieldsLeaveTheMenuShortcutsToTheMenu() {
         // A line edit claims some Ctrl keys for itself under some keyboard
         // schemes (Ctrl+E: end of line on X11); the menu's must stay the menu's.
-        // (The offscreen platform has no such bindings; run under X11 to see
-        // the difference.)
+        // The offscreen platform has no such bindings, so a field that claims
+        // every key stands in for them, watched as the window watches its own.
+        class GreedyField : public QLineEdit {
+          protected:
+            bool event(QEvent* e) override {
+                if (e->type() != QEvent::ShortcutOverride) return QLineEdit::event(e);
+                e->accept();
+                return true;
+            }
+        };
         open();
+        auto* greedy = new GreedyField;
+        greedy->setParent(w_.get());
+        greedy->installEventFilter(child<QObject>("shortcutGuard"));
         clickCell("inputgrid", 1, 1);
         QTest::keyClick(QApplication::focusWidget(), '5');
         QWidget* cellEditor = QApplication::focusWidget();
         for (QWidget* field : {static_cast<QWidget*>(child<QLineEdit>("inputalpha")),
-                               static_cast<QWidget*>(child<QLineEdit>("missvals")), cellEditor}) {
+                               static_cast<QWidget*>(child<QLineEdit>("missvals")), cellEditor,
+                               static_cast<QWidget*>(greedy)}) {
             for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_R,
                                                Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_N}) {
                 QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
