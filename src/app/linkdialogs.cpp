@@ -148,6 +148,7 @@ void LinkDialog::FormActivate() {
         readbooks();
         readsheets();
     });
+    listsFilled_ = true;
     firstField()->setFocus();
 }
 

@@ -53,6 +53,8 @@ class LinkDialog : public QDialog {
     void readsheets();
     // "Open…": a workbook file chosen, opened and listed as the active book.
     void openbutClick();
+    // The lists were filled when the dialog opened (whether or not that worked).
+    bool listsFilled() const { return listsFilled_; }
 
   protected:
     LinkDialog(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks, QWidget* parent);
@@ -78,6 +80,7 @@ class LinkDialog : public QDialog {
 
   private:
     bool opened_ = false;
+    bool listsFilled_ = false;
 };
 
 // The wait cursor for as long as it lives: set while a spreadsheet transfer

@@ -30,10 +30,10 @@ T* child(QWidget* dialog, const char* name) {
 }
 
 // Shows a dialog and waits until it is active and has filled its lists.
-void open(QDialog& dialog) {
+void open(LinkDialog& dialog) {
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    QTest::qWait(20);  // the lists are filled right after the first show
+    QTRY_VERIFY(dialog.listsFilled());
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ class DialogsTest : public QObject {
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        std::unique_ptr<QDialog> dialog;
+        std::unique_ptr<LinkDialog> dialog;
         if (save)
             dialog = std::make_unique<Tsaveexcelform>(files_);
         else
@@ -245,7 +245,7 @@ class DialogsTest : public QObject {
         QFETCH(bool, save);
         QFETCH(QStringList, empty);
         QFETCH(QString, focus);
-        std::unique_ptr<QDialog> dialog;
+        std::unique_ptr<LinkDialog> dialog;
         if (save)
             dialog = std::make_unique<Tsaveexcelform>(files_);
         else
@@ -356,7 +356,7 @@ class DialogsTest : public QObject {
         hooks.openWorkbook = [this](const std::string& file) { files_->openFile(file); };
         for (const bool save : {false, true}) {
             openTwoBooks();
-            std::unique_ptr<QDialog> dialog;
+            std::unique_ptr<LinkDialog> dialog;
             if (save)
                 dialog = std::make_unique<Tsaveexcelform>(files_, hooks);
             else
@@ -408,7 +408,7 @@ class DialogsTest : public QObject {
                             std::to_string(QCoreApplication::applicationPid()) + ";urp;");
         for (const bool save : {false, true}) {
             errors.clear();
-            std::unique_ptr<QDialog> dialog;
+            std::unique_ptr<LinkDialog> dialog;
             if (save)
                 dialog = std::make_unique<Tsaveexcelform>(calc, hooks);
             else
