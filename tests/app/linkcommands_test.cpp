@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -448,6 +450,64 @@ class LinkCommandsTest : public QObject {
         });
         keys("Ctrl+S");
         QCOMPARE(listed.size(), std::size_t{4});  // data, other and the two saved books
+    }
+
+    // The rules of a save refuse a target before anything is made or written:
+    // no book named, a new book's file that is not .xlsx or is named like an
+    // open book, a book that is only read.
+    void saveRefusesTargetsItCannotWrite() {
+        readAndCalculate();
+        const std::string csv = path("plain.csv");
+        {
+            QFile file(QString::fromStdString(csv));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("id,a\nx,1\ny,2\n");
+        }
+        openBook(csv);
+        QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("elsewhere"))));
+        const std::string clash = dir_.filePath(QStringLiteral("elsewhere/data.xlsx")).toStdString();
+        const struct {
+            const char* what;
+            const char* file;  // the new book's file, when a new book is asked for
+            std::function<void(Tsaveexcelform*)> choices;
+            const char* message;
+        } cases[] = {
+            {"no book", nullptr,
+             [](Tsaveexcelform* d) { d->booksbox()->setEditText({}); },
+             "No book is named: choose the workbook to save into, or \"new book\""},
+            {"a new book's file that is not .xlsx", "results.ods",
+             [](Tsaveexcelform* d) {
+                 QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                                   Qt::LeftButton);
+             },
+             "A new workbook is saved as an .xlsx file: give 'results.ods' a name ending in .xlsx"},
+            {"a new book named like an open one", "clash",
+             [](Tsaveexcelform* d) {
+                 QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                                   Qt::LeftButton);
+             },
+             "A workbook named 'data.xlsx' is open already; save the new book under another file "
+             "name"},
+            {"a book that is only read", nullptr,
+             [](Tsaveexcelform* d) { choose(d->booksbox(), QStringLiteral("plain.csv")); },
+             "The workbook 'plain.csv' cannot be written: .ods and text files are only read. "
+             "Choose a new book or an .xlsx workbook"},
+        };
+        const QByteArray before = bytesOf(data_);
+        for (const auto& c : cases) {
+            if (c.file != nullptr)
+                answerFileDialog(std::string_view(c.file) == "clash"
+                                     ? QString::fromStdString(clash)
+                                     : QString::fromStdString(path(c.file)));
+            QString shown;
+            answerErrorBox(&shown);
+            save("a", "1", c.choices);
+            QCOMPARE(shown, QString::fromUtf8(c.message));
+            QCOMPARE(bytesOf(data_), before);
+            QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("results.ods"))), c.what);
+            QVERIFY2(!QFileInfo::exists(QString::fromStdString(clash)), c.what);
+        }
+        QCOMPARE(w_->excelcom().backend().books().size(), std::size_t{3});  // no book was made
     }
 
     // Results that are missing (right after a read) or out of date (after an
