@@ -26,3 +26,12 @@ function(rankora_add_library name)
   target_compile_features(rankora_${name} PUBLIC cxx_std_20)
   target_link_libraries(rankora_${name} PUBLIC ${arg_PUBLIC} PRIVATE rankora::options ${arg_PRIVATE})
 endfunction()
+
+# Sanitizers for every target of the build: "address,undefined" or "thread"
+# (scripts/test.sh --sanitize makes such builds beside the plain one).
+set(RANKORA_SANITIZE "" CACHE STRING "Sanitizers: address,undefined or thread; empty for none")
+if(RANKORA_SANITIZE)
+  add_compile_options(-fsanitize=${RANKORA_SANITIZE} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${RANKORA_SANITIZE})
+endif()
