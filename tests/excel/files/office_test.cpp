@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <xlsxwriter.h>
+
 #include <array>
 #include <cstdio>
 
@@ -43,9 +45,13 @@ std::map<std::string, std::string> calcSheets(const ScratchDir& dir, const std::
 }
 
 // Sheet names, then "sheet!cell=value|format" for the cells asked.
+// openpyxl cannot read a chart sheet without a drawing (the hand-made and
+// prefixed fixtures have one); it skips chart sheets here and reads the rest.
 std::string openpyxlView(const ScratchDir& dir, const std::string& path, const std::string& cells) {
     const std::string script =
         "import sys, openpyxl\n"
+        "from openpyxl.reader.excel import ExcelReader\n"
+        "ExcelReader.read_chartsheet = lambda self, sheet, rel: None\n"
         "wb = openpyxl.load_workbook(sys.argv[1])\n"
         "print(','.join(wb.sheetnames))\n"
         "for ref in sys.argv[2].split():\n"
@@ -54,6 +60,19 @@ std::string openpyxlView(const ScratchDir& dir, const std::string& path, const s
         "    print(f'{ref}={cell.value!r}|{cell.number_format}')\n";
     testing::writeAll(dir / "view.py", script);
     return run("/usr/bin/python3 '" + (dir / "view.py") + "' '" + path + "' '" + cells + "'");
+}
+
+// A book as libxlsxwriter writes it: plain prefixes, inline sizes, a chart sheet.
+void writeLibxlsxwriterBook(const std::string& path) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Numbers");
+    worksheet_write_string(ws, 0, 0, "label", nullptr);
+    worksheet_write_number(ws, 1, 0, 3.25, nullptr);
+    lxw_chartsheet* cs = workbook_add_chartsheet(wb, "Graph");
+    lxw_chart* chart = workbook_add_chart(wb, LXW_CHART_COLUMN);
+    chart_add_series(chart, nullptr, "=Numbers!$A$2:$A$3");
+    chartsheet_set_chart(cs, chart);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
 }
 
 DenseValueBlock reportLike() {
@@ -123,6 +142,69 @@ TEST(OfficeRoundTrip, NewBookOpensInLibreOfficeAndOpenpyxl) {
               "FRIEDMAN & co <test>,,version:2014.1\n1.500,-2.000,\n,,  *  \n");
     EXPECT_EQ(openpyxlView(dir, dir / "new.xlsx", "Sheet2!A2 Sheet2!C3"),
               "Sheet1,Sheet2\nSheet2!A2=1.5|0.000\nSheet2!C3='  *  '|0.000\n");
+}
+
+// A report into a new sheet and over a rectangle of the first sheet, in a book
+// of each producer we know, read back by our reader and by openpyxl. The
+// prefixed book keeps its main namespace under "x:", so a writer that dropped
+// or mixed prefixes would leave elements openpyxl does not see.
+TEST(OfficeRoundTrip, ReportsWrittenIntoEveryProducersBookReadBack) {
+    struct Producer {
+        const char* name;
+        const char* fixture;  // empty: made here by libxlsxwriter
+    };
+    const Producer producers[] = {{"hand-made", "handmade.xlsx"},
+                                  {"prefixed", "prefixed.xlsx"},
+                                  {"openpyxl", "openpyxl.xlsx"},
+                                  {"LibreOffice", "calc.xlsx"},
+                                  {"libxlsxwriter", ""}};
+    for (const Producer& producer : producers) {
+        SCOPED_TRACE(producer.name);
+        ScratchDir dir;
+        std::string path;
+        if (*producer.fixture != 0) {
+            path = dir.copy(producer.fixture);
+        } else {
+            path = dir / "xw.xlsx";
+            writeLibxlsxwriterBook(path);
+        }
+        std::string first, added;
+        {
+            FilesBackend b;
+            b.openFile(path);
+            first = b.sheets().front().name;
+            added = b.addSheetLast();
+            b.writeRange({2, 4, 3, 5}, reportLike(), "0.000");
+            b.activateSheet(first);
+            DenseValueBlock over(2, 2);
+            over.set(1, 1, CellValue::makeNumber(2.25));
+            over.set(2, 2, CellValue::makeText("a<b"));
+            b.writeRange({2, 3, 2, 3}, over, "0.000");
+        }
+
+        FilesBackend again;
+        again.openFile(path);
+        again.activateSheet(added);
+        const DenseValueBlock report = again.readRange({2, 4, 3, 5});
+        EXPECT_EQ(report.at(1, 1).text, "FRIEDMAN & co <test>");
+        EXPECT_EQ(report.at(2, 1).number, 1.5);
+        EXPECT_EQ(report.at(2, 2).number, -2);
+        EXPECT_EQ(report.at(3, 3).text, "  *  ");
+        EXPECT_TRUE(report.at(1, 2).isEmpty());
+        again.activateSheet(first);
+        const DenseValueBlock over = again.readRange({2, 3, 2, 3});
+        EXPECT_EQ(over.at(1, 1).number, 2.25);
+        EXPECT_EQ(over.at(2, 2).text, "a<b");
+        EXPECT_TRUE(over.at(1, 2).isEmpty());
+
+        const std::string view = openpyxlView(
+            dir, path,
+            added + "!B4 " + added + "!D5 " + added + "!B3 " + first + "!B2 " + first + "!C3");
+        const std::string expected = added + "!B4=1.5|0.000\n" + added + "!D5='  *  '|0.000\n" +
+                                     added + "!B3='FRIEDMAN & co <test>'|0.000\n" + first +
+                                     "!B2=2.25|0.000\n" + first + "!C3='a<b'|0.000\n";
+        EXPECT_NE(view.find(expected), std::string::npos) << view;
+    }
 }
 
 }  // namespace

@@ -329,5 +329,55 @@ TEST(WorkbookReader, RefusesANameThatIsOpenAlready) {
     EXPECT_EQ(b.books().size(), 1u);
 }
 
+// A sheet part over 8 MiB is inflated on a second thread while it is parsed:
+// every cell must arrive, in order, whatever the chunking.
+TEST(WorkbookReader, ReadAheadOfALargePartLosesNoCell) {
+    constexpr int kRows = 160'000;
+    std::string sheet =
+        R"(<?xml version="1.0" encoding="UTF-8"?>)"
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    std::mt19937 random(7);
+    double expectedSum = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        const std::uint32_t v = random() % 1'000'000;
+        expectedSum += v + r;
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+                 std::to_string(v) + "</v></c><c r=\"B" + std::to_string(r) + "\"><v>" +
+                 std::to_string(r) + "</v></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    ASSERT_GT(sheet.size(), std::size_t{8} << 20);
+    const std::string book = testing::makeZip({
+        {"[Content_Types].xml",
+         R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)"
+         R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/></Types>)"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml",
+         R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+         R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+         R"(<sheets><sheet name="Big" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)"},
+        {"xl/worksheets/sheet1.xml", sheet},
+    });
+    const files::Workbook wb = files::readWorkbookBytes(book, files::BookFormat::Xlsx, "big.xlsx");
+    ASSERT_EQ(wb.sheets.size(), 1u);
+    const files::SheetData& data = wb.sheets[0].data;
+    ASSERT_EQ(data.cellCount(), std::size_t{2} * kRows);
+    EXPECT_EQ(data.usedRange().lastRow, kRows);
+    double sum = 0;
+    for (int r = 1; r <= kRows; ++r) {
+        ASSERT_EQ(data.at(r, 2).number, r) << "row " << r;
+        sum += data.at(r, 1).number + data.at(r, 2).number;
+    }
+    EXPECT_EQ(sum, expectedSum);
+}
+
 }  // namespace
 }  // namespace rankora
