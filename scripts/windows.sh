@@ -107,10 +107,12 @@ enable_sources() {
         return
     fi
     [[ -f /etc/apt/sources.list.d/debian.sources ]] || die "no deb-src entries and no /etc/apt/sources.list.d/debian.sources to derive them from"
-    say "adding the source indexes of Debian's suites (/etc/apt/sources.list.d/rankora-src.sources)"
+    # Called inside $(debian_source ...), whose standard output is the folder:
+    # everything here goes to the standard error.
+    say "adding the source indexes of Debian's suites (/etc/apt/sources.list.d/rankora-src.sources)" >&2
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | grep -v '^#' |
         as_root tee /etc/apt/sources.list.d/rankora-src.sources >/dev/null
-    as_root apt-get update -q
+    as_root apt-get update -q >&2
 }
 
 pinned_version() {
