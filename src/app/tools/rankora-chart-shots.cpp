@@ -66,8 +66,9 @@ Block longNamesTable() {
     Block block{{""}};
     for (int d = 1; d <= 12; ++d) block[0].push_back("data set " + std::to_string(d));
     for (int m = 0; m < 30; ++m) {
-        std::vector<std::string> line{std::string(models[m % 6]) + " " + variants[m / 6]};
-        const double level = 0.6 * (m % 6) + 0.45 * (m / 6) + 0.3 * noise();
+        const int variant = m / 6;
+        std::vector<std::string> line{std::string(models[m % 6]) + " " + variants[variant]};
+        const double level = 0.6 * (m % 6) + 0.45 * variant + 0.3 * noise();
         for (int d = 0; d < 12; ++d) {
             char text[32];
             std::snprintf(text, sizeof text, "%.3f", level + 1.6 * noise());
