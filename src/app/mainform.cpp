@@ -217,6 +217,7 @@ void Tmainform::createWidgets() {
     datapages_->addTab(inputgrid_, QStringLiteral("input"));
     datapages_->addTab(rankPage, QStringLiteral("ranked"));
     datapages_->addTab(createOutputPage(), QStringLiteral("output"));
+    createResultPages();
     layout->addWidget(datapages_, 1);
 
     setCentralWidget(central);
@@ -443,6 +444,7 @@ void Tmainform::showCurrency() {
     multiModel_->setStale(stale);
     for (QLabel* field : {t2value_, dfnr1_, dfnr2_, probfield_, critdifflabel_, mulcomplabel_})
         field->setEnabled(!stale);
+    showResultPagesCurrency(stale);
 }
 
 void Tmainform::showStatus(const QString& message) {
@@ -486,10 +488,12 @@ void Tmainform::showCellError(int col, int row) {
 
 void Tmainform::calculateClick() {
     model_.calculate();
+    showNewResults();
 }
 
 void Tmainform::SortMultipleRGClick(int item) {
     model_.orderComparison(item == 1 ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
+    if (item != 1) showNewResults();  // calculated again
 }
 
 void Tmainform::SortMultiGrid() {

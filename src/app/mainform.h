@@ -24,6 +24,8 @@ struct LinkDialogHooks;
 class GridModel;
 class GridTableView;
 class ShortcutGuard;
+class DetailsPage;
+class ChartPage;
 
 // The main window: the alpha and missing-value fields, the "calculate"
 // button, the pages "input", "ranked" and "output" with their tables and
@@ -118,6 +120,17 @@ class Tmainform : public QMainWindow {
     // What a read did, for the status bar: the table's size and source, and
     // the cells that got the substitute.
     QString readSummary(const QString& source) const;
+
+    // --- the pages "details" and "chart" (mainform_details.cpp) ----------------
+    void createResultPages();
+    // After a calculation: the details and pictures of its results.
+    void showNewResults();
+    // The pictures of the details shown, under the adjustment chosen.
+    void showPictures();
+    // Empty pages without results; greyed while the results are out of date.
+    void showResultPagesCurrency(bool stale);
+    DetailsPage* detailsPage_ = nullptr;
+    ChartPage* chartPage_ = nullptr;
 
     AnalysisModel model_;
     QLocale locale_;
