@@ -214,7 +214,7 @@ void Tmainform::createWidgets() {
     rankLayout->addWidget(rankStaleNote_);
     rankLayout->addWidget(rankgrid_, 1);
 
-    datapages_->addTab(inputgrid_, QStringLiteral("input"));
+    datapages_->addTab(createInputPage(), QStringLiteral("input"));
     datapages_->addTab(rankPage, QStringLiteral("ranked"));
     datapages_->addTab(createOutputPage(), QStringLiteral("output"));
     createResultPages();
@@ -508,6 +508,7 @@ void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
+    showShapeInUse({});
     showModel();
     datapages_->setCurrentIndex(0);
     inputgrid_->showCell(1, 1);
@@ -517,11 +518,13 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     const TextBlock block = parseTabText(text);
     if (block.empty()) throw Error("The clipboard holds no text to paste.");
     if (row == 0 && col == 0) {
-        // A whole table with its identifiers, as a read of it would take it;
-        // empty cells get the missing-values text when there is one.
-        const std::string& missing = model_.missingText();
-        model_.loadTable(block, missing.empty() ? std::nullopt : std::optional(missing));
-        showStatus(readSummary(QStringLiteral("the clipboard")));
+        // A whole table with its identifiers, as a read of it would take it,
+        // in the shape the user says (mainform_shape.cpp).
+        if (!pasteWholeTable(block)) {
+            unchanged_ = true;
+            return;
+        }
+        showStatus(readSummary(QStringLiteral("the clipboard")) + shapeSummary());
         return;
     }
     if (row < 1 || col < 1)

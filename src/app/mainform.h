@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/model.h"
+#include "analysis/tableshape.h"
 
 class QAction;
 class QButtonGroup;
@@ -131,6 +133,18 @@ class Tmainform : public QMainWindow {
     void showResultPagesCurrency(bool stale);
     DetailsPage* detailsPage_ = nullptr;
     ChartPage* chartPage_ = nullptr;
+
+    // --- the table's shape (mainform_shape.cpp) ---------------------------------
+    // The input page: the line "groups compared: rows" above the input table.
+    QWidget* createInputPage();
+    void showShapeInUse(const TableShape& shape);
+    // Asks the shape, then takes the pasted block as a read of it would;
+    // false when the user cancels.
+    bool pasteWholeTable(const std::vector<std::vector<std::string>>& block);
+    // ". 2 incomplete blocks dropped: …" after the last read or paste, or empty.
+    QString shapeSummary() const;
+    QLabel* groupsInUse_ = nullptr;
+    std::string lastShapeReport_;
 
     AnalysisModel model_;
     QLocale locale_;

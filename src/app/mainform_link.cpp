@@ -20,6 +20,7 @@
 #include "excel/commands.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/tableshapechoice.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 #include "excel/msexcel/excelbackend.h"
@@ -189,12 +190,18 @@ void Tmainform::ReadExcel1Click() {
         throw Error("No sheet is named: open a workbook and choose the sheet to read from");
     const TextConventions conventions{decimalSeparatorOf(locale_),
                                       locale_.dateFormat(QLocale::ShortFormat).toStdString()};
+    const TableShape shape = dialog.tableShape();
     const BusyCursor busy;
-    const CellRange range = readTable(model_, *Excelcom_, request, conventions);
+    ShapeReport report;
+    const CellRange range = readTable(model_, *Excelcom_, request, conventions, shape, &report);
     dataBook_ = Excelcom_->currentWorkbook();
+    storeShapeChoice(shape.groups, shape.dropIncomplete);
+    showShapeInUse(shape);
+    lastShapeReport_ = report.message();
     showStatus(readSummary(QString::fromStdString(Excelcom_->backend().activeBook() + ", " +
                                                   Excelcom_->backend().activeSheet() + "!" +
-                                                  rangeText(range))));
+                                                  rangeText(range))) +
+               shapeSummary());
 }
 
 std::string Tmainform::askNewBookFile() {

@@ -21,6 +21,8 @@
 #include "app/chartpage.h"
 #include "app/detailspage.h"
 #include "app/mainform.h"
+#include "app/readexcel.h"
+#include "app/tableshapechoice.h"
 #include "app/versionstore.h"
 #include "testbooks.h"
 
@@ -46,6 +48,65 @@ class ResultPagesTest : public QObject {
     QTemporaryDir settingsDir_;
     QTemporaryDir dir_;
     std::unique_ptr<Tmainform> w_;
+    std::string book_;
+
+    // The example three ways in data.xlsx: groups in rows ("wide"), groups in
+    // columns ("turned"), and one value a line ("long", with a column that
+    // is not read, and the lines out of order); "gaps" has blocks with empty
+    // cells (C2 and C4) around the example's C1 and C3.
+    void writeBook() {
+        book_ = dir_.filePath(QStringLiteral("data.xlsx")).toStdString();
+        Cells wide, turned{{"", "R1", "R2", "R3"}}, longTable{{"note", "farm", "treatment", "yield"}};
+        for (const auto& line : kExample) wide.push_back(line);
+        for (int c = 1; c <= 4; ++c) {
+            std::vector<std::string> line{kExample[0][c]};
+            for (int r = 1; r <= 3; ++r) line.push_back(kExample[r][c]);
+            turned.push_back(line);
+        }
+        for (int r = 3; r >= 1; --r)
+            for (int c = 1; c <= 4; ++c)
+                longTable.push_back({"x", kExample[0][c], kExample[r][0], kExample[r][c]});
+        Cells gaps{{"", "C1", "C2", "C3", "C4", "C5"},
+                   {"R1", "1", "", "2", "1", "1"},
+                   {"R2", "2", "5", "1", "", "3"},
+                   {"R3", "3", "6", "3", "4", "2"}};
+        // C1, C3, C5 left: the example's C1, C2, C3 (ranks 1 2 3 / 2 1 3 / 1 3 2).
+        gaps[1][5] = "1";
+        gaps[2][5] = "3";
+        gaps[3][5] = "2";
+        writeWorkbook(book_, {{"wide", 1, 1, wide},
+                              {"turned", 1, 1, turned},
+                              {"long", 1, 1, longTable},
+                              {"gaps", 1, 1, gaps}});
+    }
+
+    // Ctrl+R answered: sheet, range, then `shape` sets the dialog's choices.
+    void read(const char* sheet, const char* c2, const char* r2,
+              std::function<void(Treadexcelform*)> shape = {}) {
+        whenShown<Treadexcelform>([=, this](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            choose(dialog->sheetbox(), QString::fromLatin1(sheet));
+            dialogChild<QLineEdit>(dialog, "startcolin")->setText(QStringLiteral("A"));
+            dialogChild<QLineEdit>(dialog, "stopcolin")->setText(QString::fromLatin1(c2));
+            dialogChild<QLineEdit>(dialog, "startrowin")->setText(QStringLiteral("1"));
+            dialogChild<QLineEdit>(dialog, "stoprowin")->setText(QString::fromLatin1(r2));
+            if (shape) shape(dialog);
+            QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbutton"), Qt::LeftButton);
+        });
+        QVERIFY(w_->runCommand([this] { w_->ReadExcel1Click(); }));
+    }
+    template <class T>
+    static T* dialogChild(QWidget* dialog, const char* name) {
+        T* found = dialog->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr) qFatal("no child %s", name);
+        return found;
+    }
+    // The results of the example as the output page shows them.
+    QStringList exampleResults() const {
+        return {text("t2value"), text("dfnr1"), text("dfnr2"), text("probfield"),
+                text("chiSquare"), text("kendallW")};
+    }
+
     template <class T>
     T* child(const char* name) const {
         T* found = w_->findChild<T*>(QString::fromLatin1(name));
@@ -257,6 +318,108 @@ class ResultPagesTest : public QObject {
         QVERIFY(chart()->isStale());
         QVERIFY(!child<QPushButton>("exportSvg")->isEnabled());
         QVERIFY_THROWS_EXCEPTION(std::exception, chart()->exportSvg(svg));
+    }
+
+    // ---- the table's shape ---------------------------------------------------------
+
+    // The same table with the groups in rows, in columns and as a long table
+    // gives the same results; the input page names the choice, and the
+    // settings keep the rows/columns choice for the next read.
+    void readDialogTakesEveryShapeAlike() {
+        writeBook();
+        open();
+        w_->openWorkbook(book_);
+        QCOMPARE(text("groupsInUse"), QStringLiteral("groups compared: rows"));
+        read("wide", "E", "4");
+        calculate("0.1");
+        const QStringList expected = exampleResults();
+
+        read("turned", "D", "5", [](Treadexcelform* dialog) {
+            QVERIFY(dialogChild<QRadioButton>(dialog, "groupsInRows")->isChecked());
+            dialogChild<QRadioButton>(dialog, "groupsInColumns")->click();
+        });
+        QCOMPARE(w_->model().groupCount(), 3);
+        QCOMPARE(w_->model().inputTable().cell(0, 3), std::string("R3"));
+        QCOMPARE(text("groupsInUse"), QStringLiteral("groups compared: columns"));
+        calculate("0.1");
+        QCOMPARE(exampleResults(), expected);
+        QCOMPARE(storedGroupsIn(), GroupsIn::Columns);
+
+        read("long", "D", "13", [](Treadexcelform* dialog) {
+            // The choice kept from the last read.
+            QVERIFY(dialogChild<QRadioButton>(dialog, "groupsInColumns")->isChecked());
+            dialogChild<QRadioButton>(dialog, "longTable")->click();
+            auto* block = dialogChild<QComboBox>(dialog, "blockColumn");
+            QCOMPARE(items(block), (QStringList{"note", "farm", "treatment", "yield"}));
+            block->setCurrentIndex(1);
+            dialogChild<QComboBox>(dialog, "groupColumn")->setCurrentIndex(2);
+            dialogChild<QComboBox>(dialog, "valueColumn")->setCurrentIndex(3);
+        });
+        QCOMPARE(text("groupsInUse"), QStringLiteral("groups compared: rows (from a long table)"));
+        // First-seen order: R3, R2, R1.
+        QCOMPARE(w_->model().inputTable().cell(0, 1), std::string("R3"));
+        calculate("0.1");
+        QCOMPARE(exampleResults(), expected);
+    }
+
+    // Blocks with an empty cell dropped instead of substituted: the status
+    // names them, and the rest is the example without them.
+    void readDialogDropsIncompleteBlocks() {
+        writeBook();
+        open();
+        w_->openWorkbook(book_);
+        read("wide", "E", "4");
+        calculate("0.1");
+        const QString t2 = text("t2value");
+        read("gaps", "F", "4", [](Treadexcelform* dialog) {
+            auto* drop = dialogChild<QCheckBox>(dialog, "dropIncomplete");
+            QVERIFY(!drop->isChecked());
+            drop->click();
+            QVERIFY(!dialogChild<QLineEdit>(dialog, "missvalin")->isEnabled());
+        });
+        QCOMPARE(w_->model().blockCount(), 3);
+        QCOMPARE(w_->model().substitutedCount(), std::size_t{0});
+        const QString status = w_->statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("2 incomplete blocks dropped: 'C2', 'C4'")),
+                 qPrintable(status));
+        calculate("0.1");
+        QVERIFY(text("t2value") != t2);  // three blocks, not four
+        QCOMPARE(w_->model().inputTable().cell(2, 0), std::string("C3"));
+        QVERIFY(storedDropIncomplete());
+    }
+
+    // A paste of a whole table asks for its shape once: groups in columns
+    // turn it; dropping leaves out the blocks with empty cells.
+    void pasteAsksTheShape() {
+        open();
+        QString clip = QStringLiteral("\tR1\tR2\tR3\n");
+        for (int c = 1; c <= 4; ++c) {
+            clip += QStringLiteral("C%1").arg(c);
+            for (int r = 1; r <= 3; ++r) clip += u'\t' + QString::fromStdString(kExample[r][c]);
+            clip += u'\n';
+        }
+        clip += QStringLiteral("C5\t1\t\t3\n");
+        int asked = 0;
+        whenShown<PasteShapeDialog>([&asked](PasteShapeDialog* dialog) {
+            ++asked;
+            dialogChild<QRadioButton>(dialog, "pasteGroupsInColumns")->click();
+            dialogChild<QRadioButton>(dialog, "pasteDropIncomplete")->click();
+            dialog->accept();
+        });
+        QVERIFY(w_->runCommand([&] { w_->pasteIntoInput(clip, 0, 0); }));
+        QCOMPARE(asked, 1);
+        QCOMPARE(w_->model().groupCount(), 3);
+        QCOMPARE(w_->model().blockCount(), 4);
+        QCOMPARE(text("groupsInUse"), QStringLiteral("groups compared: columns"));
+        QVERIFY(w_->statusBar()->currentMessage().contains(QStringLiteral("'C5'")));
+        calculate("0.1");
+        QCOMPARE(text("chiSquare"), QStringLiteral("4.500 (df 2)"));
+
+        // Cancelled: nothing changes.
+        whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) { dialog->reject(); });
+        QVERIFY(w_->runCommand([&] { w_->pasteIntoInput(QStringLiteral("\ta\nx\t1\ny\t2\n"), 0, 0); }));
+        QCOMPARE(w_->model().groupCount(), 3);
+        QVERIFY(w_->model().resultsCurrent());
     }
 
 };
