@@ -28,6 +28,7 @@ class GridTableView;
 class ShortcutGuard;
 class DetailsPage;
 class ChartPage;
+class ValueBlock;
 
 // The main window: the alpha and missing-value fields, the "calculate"
 // button, the pages "input", "ranked" and "output" with their tables and
@@ -131,6 +132,8 @@ class Tmainform : public QMainWindow {
     void showPictures();
     // Empty pages without results; greyed while the results are out of date.
     void showResultPagesCurrency(bool stale);
+    // The details of the current results as the save command writes them.
+    std::unique_ptr<ValueBlock> detailsBlock() const;
     DetailsPage* detailsPage_ = nullptr;
     ChartPage* chartPage_ = nullptr;
 

@@ -8,6 +8,8 @@
 #include "app/chartpage.h"
 #include "app/detailspage.h"
 #include "app/mainform.h"
+#include "core/error.h"
+#include "excel/detailsblock.h"
 #include "plot/rankpictures.h"
 
 namespace rankora {
@@ -85,6 +87,14 @@ void Tmainform::showPictures() {
     } catch (const std::exception&) {
         chartPage_->clear();  // nothing to draw (no groups)
     }
+}
+
+std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
+    const AnalysisDetails* details = detailsPage_->details();
+    if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
+        throw Error(kCalculateFirst);
+    return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
+                                          decimalSeparatorOf(locale_));
 }
 
 void Tmainform::showResultPagesCurrency(bool stale) {

@@ -24,6 +24,7 @@
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 #include "excel/msexcel/excelbackend.h"
+#include "excel/detailsblock.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 #include "core/error.h"
@@ -248,6 +249,9 @@ void Tmainform::SavetoExcel1Click() {
     { const ReportBlock check(model_, date, kVersion); }
     SaveRequest request = dialog.saveRequest();
     request.date = date;
+    // The details block is made before anything is written (mainform_details.cpp).
+    const std::unique_ptr<ValueBlock> details = dialog.writeDetails() ? detailsBlock() : nullptr;
+    request.details = details.get();
     const bool newBookFile = request.newBook && backend_->capabilities().newBooksAreFiles;
     checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
     std::string newBookPath;

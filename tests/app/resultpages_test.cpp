@@ -22,8 +22,10 @@
 #include "app/detailspage.h"
 #include "app/mainform.h"
 #include "app/readexcel.h"
+#include "app/saveexcel.h"
 #include "app/tableshapechoice.h"
 #include "app/versionstore.h"
+#include "excel/detailsblock.h"
 #include "testbooks.h"
 
 using namespace rankora;
@@ -422,6 +424,79 @@ class ResultPagesTest : public QObject {
         QVERIFY(w_->model().resultsCurrent());
     }
 
+    // ---- the details in the saved workbook ------------------------------------------
+
+    void saveWritesTheDetailsOnTheirOwnSheet() {
+        writeBook();
+        open();
+        w_->openWorkbook(book_);
+        read("wide", "E", "4");
+        calculate("0.1");
+        chooseAdjustment("Holm");
+        auto save = [this](bool details) {
+            whenShown<Tsaveexcelform>([details](Tsaveexcelform* dialog) {
+                QTRY_VERIFY(dialog->listsFilled());
+                auto* check = dialogChild<QCheckBox>(dialog, "detailscheck");
+                QVERIFY(!check->isChecked());  // off by default
+                if (details) check->click();
+                dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
+                dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
+                QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+            });
+            QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+        };
+        save(false);
+        QCOMPARE(sheetNames(book_),
+                 (std::vector<std::string>{"wide", "turned", "long", "gaps", "Sheet1"}));
+        save(true);
+        save(true);
+        QCOMPARE(sheetNames(book_),
+                 (std::vector<std::string>{"wide", "turned", "long", "gaps", "Sheet1", "Sheet2",
+                                           "Sheet2 details", "Sheet3", "Sheet3 details"}));
+        // The report block as without the details.
+        QCOMPARE(readBack(book_, "Sheet2", {2, 2, 2, 2}).ref(1, 1).text,
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        // 11 head rows, the letters under their heading (3 groups), a blank
+        // row, the pairs under theirs (3 pairs).
+        const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 20});
+        QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
+        QCOMPARE(d.ref(2, 2).number, 4.5);
+        QVERIFY(std::abs(d.ref(6, 2).number - 0.083740234375) < 1e-12);
+        QCOMPARE(d.ref(8, 2).text, std::string("holm"));
+        QVERIFY(QString::fromStdString(d.ref(9, 2).text).contains(QStringLiteral("Holm")));
+        QCOMPARE(d.ref(12, 1).text, std::string("group"));
+        QCOMPARE(d.ref(13, 1).text + d.ref(13, 3).text, std::string("R3a"));
+        QCOMPARE(d.ref(15, 1).text + d.ref(15, 3).text, std::string("R1b"));
+        QCOMPARE(d.ref(17, 3).text, std::string("difference of mean ranks"));
+        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("R1R3"));
+        QCOMPARE(d.ref(19, 3).number, -1.5);
+        QVERIFY(std::abs(d.ref(19, 5).number - 0.0321044921875) < 1e-9);
+        QVERIFY(std::abs(d.ref(19, 6).number - 3 * 0.0321044921875) < 1e-9);
+        QCOMPARE(d.ref(19, 7).text, std::string("different"));
+        QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
+    }
+
+    void detailsSheetNames_data() {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QStringList>("sheets");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("free") << "Sheet2" << QStringList{"Sheet2"} << "Sheet2 details";
+        QTest::newRow("taken, any case") << "R" << QStringList{"R", "r DETAILS", "R details 2"}
+                                         << "R details 3";
+        QTest::newRow("long name shortened")
+            << "abcdefghijklmnopqrstuvwxyz12345" << QStringList{} << "abcdefghijklmnopqrstuvw details";
+        QTest::newRow("not inside a character")
+            << QString::fromUtf8("abcdefghijklmnopqrstuv\u00e9") << QStringList{}
+            << "abcdefghijklmnopqrstuv details";
+    }
+    void detailsSheetNames() {
+        QFETCH(QString, report);
+        QFETCH(QStringList, sheets);
+        QFETCH(QString, name);
+        std::vector<std::string> existing;
+        for (const QString& s : sheets) existing.push_back(s.toStdString());
+        QCOMPARE(QString::fromStdString(detailsSheetName(report.toStdString(), existing)), name);
+    }
 };
 
 QTEST_MAIN(ResultPagesTest)
