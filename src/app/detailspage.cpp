@@ -49,6 +49,7 @@ QTableView* lazyView(const QString& name) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->verticalHeader()->hide();
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setResizeContentsPrecision(20);
     view->setWordWrap(false);
@@ -159,7 +160,7 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
 QVariant PairModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kHeads[] = {"group",      "group", "difference of mean ranks", "t",
+    static const char* const kHeads[] = {"group",      "group", "difference of\nmean ranks", "t",
                                          "p",          "adjusted p", "decision"};
     return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeads[section]) : QVariant();
 }
@@ -291,7 +292,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 2);
-    columns->addLayout(right, 3);
+    columns->addLayout(right, 5);
 
     paragraph_ = valueLabel(QStringLiteral("paragraph"));
     paragraph_->setWordWrap(true);
