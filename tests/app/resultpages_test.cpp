@@ -25,7 +25,9 @@
 #include "app/saveexcel.h"
 #include "app/tableshapechoice.h"
 #include "app/versionstore.h"
+#include "excel/calc/calcbackend.h"
 #include "excel/detailsblock.h"
+#include "excel/excelcom.h"
 #include "testbooks.h"
 
 using namespace rankora;
@@ -41,6 +43,11 @@ const std::vector<std::vector<std::string>> kExample{{"", "C1", "C2", "C3", "C4"
                                                      {"R1", "1", "2", "1", "1"},
                                                      {"R2", "2", "1", "3", "2"},
                                                      {"R3", "3", "3", "2", "3"}};
+
+// The text of a cell read back; empty for a cell that holds no text.
+std::string valueText(const CellValue& value) {
+    return value.kind == CellValue::Kind::Text ? value.text : std::string();
+}
 
 }  // namespace
 
@@ -161,6 +168,9 @@ class ResultPagesTest : public QObject {
         QSettings(QString::fromLatin1(kSettingsOrganization),
                   QString::fromLatin1(kSettingsApplication))
             .remove(QStringLiteral("table"));
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .remove(QStringLiteral("link"));
     }
     void cleanup() { w_.reset(); }
 
@@ -474,6 +484,52 @@ class ResultPagesTest : public QObject {
         QVERIFY(std::abs(d.ref(19, 6).number - 3 * 0.0321044921875) < 1e-9);
         QCOMPARE(d.ref(19, 7).text, std::string("different"));
         QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
+    }
+
+    // The same through a running office (scripts/office-test.sh BUILD --
+    // BUILD/tests/app/resultpages_tests saveDetailsOverCalc).
+    void saveDetailsOverCalc() {
+        if (!calcLinkAvailable()) QSKIP("built without the Calc link");
+        if (qEnvironmentVariableIsEmpty(kCalcConnectVariable))
+            QSKIP("needs a listening office: scripts/office-test.sh BUILD");
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .setValue(QStringLiteral("link/backend"), QStringLiteral("calc"));
+        open();
+        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        TExcelcom com(w_->excelcom().sharedBackend());
+        com.AddBook();
+        com.AttachActive();
+        const std::string sheet = com.currentWorksheet();
+        DenseValueBlock table(4, 5);
+        for (std::int32_t r = 1; r <= 4; ++r)
+            for (std::int32_t c = 1; c <= 5; ++c)
+                table.set(r, c, cellOf(kExample[static_cast<std::size_t>(r - 1)]
+                                               [static_cast<std::size_t>(c - 1)]));
+        com.WriteRange(1, 5, 1, 4, table);
+        read(sheet.c_str(), "E", "4");
+        calculate("0.1");
+        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            dialogChild<QCheckBox>(dialog, "detailscheck")->click();
+            dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("A"));
+            dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("1"));
+            QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+        });
+        QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+        com.AttachActive();  // the report's sheet is active again
+        const std::string report = com.currentWorksheet();
+        QVERIFY(report != sheet);
+        QCOMPARE(valueText(com.ReadRange(1, 1, 1, 1).ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        com.ActivateSheet(report + " details");
+        com.AttachActive();
+        const DenseValueBlock d = com.ReadRange(1, 7, 1, 19);
+        QCOMPARE(valueText(d.ref(1, 1)), std::string(kDetailsTitle));
+        QCOMPARE(d.ref(2, 2).number, 4.5);
+        QCOMPARE(valueText(d.ref(13, 1)) + valueText(d.ref(13, 3)), std::string("R3a"));
+        QCOMPARE(valueText(d.ref(19, 1)) + valueText(d.ref(19, 2)) + valueText(d.ref(19, 7)),
+                 std::string("R1R3different"));
     }
 
     void detailsSheetNames_data() {
