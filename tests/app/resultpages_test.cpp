@@ -149,6 +149,15 @@ class ResultPagesTest : public QObject {
             if (pages->tabText(i) == QLatin1String(name)) pages->setCurrentIndex(i);
         QTest::qWait(20);
     }
+    // Whether a text of the chart's picture holds `words`.
+    bool captionSays(const QString& words) const {
+        const plot::Drawing* drawing = chart()->drawing();
+        if (drawing == nullptr) return false;
+        for (const plot::Shape& shape : drawing->shapes)
+            if (const auto* t = std::get_if<plot::Text>(&shape))
+                if (QString::fromStdString(t->text).contains(words)) return true;
+        return false;
+    }
     void chooseAdjustment(const char* name) {
         auto* box = child<QComboBox>("adjustment");
         const int item = box->findText(QString::fromLatin1(name), Qt::MatchStartsWith);
@@ -226,8 +235,11 @@ class ResultPagesTest : public QObject {
         QCOMPARE(pair(0, PairModel::AdjustedP), QStringLiteral("0.6428"));
         QCOMPARE(pair(1, PairModel::Decision), QStringLiteral("different"));
         QVERIFY(text("paragraph").contains(QStringLiteral("Bonferroni")));
-        QVERIFY(chart()->drawing() != nullptr);
         QVERIFY(!chart()->isStale());
+        QVERIFY(captionSays(QStringLiteral("Bonferroni-adjusted")));
+        chooseAdjustment("none");
+        QVERIFY(captionSays(QStringLiteral("unadjusted")));
+        chooseAdjustment("Bonferroni");
         // The choice stays for the next calculation.
         calculate("0.1");
         QCOMPARE(details()->adjustment(), Adjustment::Bonferroni);
