@@ -26,6 +26,13 @@ DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::stri
                            char decimalSeparator)
     : d_(details), ids_(std::move(ids)) {
     paragraph_ = resultsParagraph(paragraphInput(d_, ids_), {}, decimalSeparator);
+    // The letters are made now, so that a pattern needing too many of them
+    // leaves their cells empty instead of stopping the save half-way.
+    try {
+        (void)d_.letters();
+    } catch (const std::exception&) {
+        lettered_ = false;
+    }
     // A heading line, then one line a group; a blank line; a heading line,
     // then one line a pair.
     lettersAt_ = kHeadRows + 2;
@@ -75,7 +82,7 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
         const std::int32_t g = d_.meanRankOrder()[static_cast<std::size_t>(row - lettersAt_)];
         if (col == 1) return text(ids_[static_cast<std::size_t>(g)]);
         if (col == 2) return CellValue::makeNumber(d_.meanRank(g));
-        return text(d_.letters()[static_cast<std::size_t>(g)]);
+        return lettered_ ? text(d_.letters()[static_cast<std::size_t>(g)]) : CellValue{};
     }
     if (row == pairsAt_ - 1) {
         static const char* const kHeads[] = {"group", "group",      "difference of mean ranks",

@@ -37,6 +37,7 @@ class DetailsBlock final : public ValueBlock {
     const AnalysisDetails& d_;
     std::vector<std::string> ids_;
     std::string paragraph_;
+    bool lettered_ = true;  // false when the decisions are too tangled to letter
     std::int32_t lettersAt_;
     std::int32_t pairsAt_;
     std::int32_t rows_;
