@@ -5,7 +5,8 @@
 //                                       "output" for the 3 × 4 example table
 //                                       (1 2 1 1 / 2 1 3 2 / 3 3 2 3, alpha 0.1),
 //                                       and "details" for the help's example
-//                                       of ten methods (alpha 0.05)
+//                                       of ten methods (alpha 0.05), also out
+//                                       of date
 //   rankora-shots --windows DIR         the six help pages, About, the
 //                                       disclaimer and the new-version notice
 //
@@ -304,6 +305,9 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
     example.load(exampleTable(), std::nullopt);
     example.calculate(QStringLiteral("0.05"));
     shots.emplace_back(QStringLiteral("page-details.png"), example.page(3));
+    // The same after another alpha: out of date.
+    example.child<QLineEdit>("inputalpha")->setText(QStringLiteral("0.01"));
+    shots.emplace_back(QStringLiteral("page-details-out-of-date.png"), example.page(3));
     return shots;
 }
 
