@@ -129,8 +129,8 @@ class ResultPagesTest : public QObject {
         return details()->pairModel()->index(row, col).data().toString();
     }
 
-    void open() {
-        w_ = std::make_unique<Tmainform>(QLocale::c());
+    void open(const QLocale& locale = QLocale::c()) {
+        w_ = std::make_unique<Tmainform>(locale);
         w_->show();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         QTRY_COMPARE(w_->model().inputTable().cell(0, 0), std::string("no data"));
@@ -249,6 +249,18 @@ class ResultPagesTest : public QObject {
         calculate("0.05");
         QCOMPARE(pair(1, PairModel::Decision), QStringLiteral("not compared"));
         QCOMPARE(letters->index(2, 2).data().toString(), QStringLiteral("a"));
+    }
+
+    // With a decimal comma every number of the page has it.
+    void detailsFollowTheDecimalSeparator() {
+        open(QLocale(QLocale::German, QLocale::Germany));
+        load(kExample);
+        calculate("0,1");
+        QCOMPARE(text("chiSquare"), QStringLiteral("4,500 (df 2)"));
+        QCOMPARE(text("exactP"), QStringLiteral("0,0837402"));
+        QCOMPARE(pair(1, PairModel::Difference), QStringLiteral("-1,500"));
+        QCOMPARE(pair(0, PairModel::P), QStringLiteral("0,2143"));
+        QVERIFY(text("paragraph").contains(QStringLiteral("W = 0,56")));
     }
 
     // Any change after a calculation greys the details and the pictures
