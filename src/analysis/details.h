@@ -84,6 +84,10 @@ class AnalysisDetails {
     std::optional<double> chiSquareP() const { return chiSquareP_; }
     std::optional<double> kendallW() const { return kendallW_; }
     bool comparisonMade() const { return in_.comparisonMade; }
+    // The comparison's critical difference of mean ranks (0 without it).
+    double criticalDifferenceOfMeanRanks() const {
+        return in_.comparisonMade && b_ > 0 ? in_.criticalDifference / b_ : 0;
+    }
 
     // --- pairs ------------------------------------------------------------
     Adjustment adjustment() const { return adjustment_; }

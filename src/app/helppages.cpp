@@ -95,6 +95,12 @@ const char* const kReadLower[] = {
     "    soffice --calc --accept=\"pipe,name=rankora;urp;\"",
     "and choose File - Spreadsheet link. A table can also be typed into the input page, or",
     "pasted there with Ctrl+V (at the top-left cell: a whole table with its identifiers).",
+    "",
+    "Tables the other way round: when the groups to compare are the columns of the range, choose",
+    "'groups compared: columns' and the table is taken transposed. 'long' reads a table of one",
+    "value a line under a header line; choose its block, group and value columns in the lists.",
+    "Instead of replacing empty cells, 'drop their blocks' leaves out every block (column) that",
+    "has an empty cell. A paste of a whole table asks the same. The input page says which was used.",
 };
 
 const char* const kResults[] = {
@@ -121,6 +127,10 @@ const char* const kSave[] = {
     "Without Excel: the results go into an open .xlsx workbook file, or into a new book that",
     "Rankora saves where you say (.ods and .csv files are read only); with the LibreOffice Calc",
     "link (File - Spreadsheet link) they go into the running Calc.",
+    "",
+    "'also write the details' adds a sheet named after the report's, with ' details' appended:",
+    "the chi-square form, Kendall's W, the exact p, the p of every pair of groups, the letters",
+    "and the results paragraph of the details page.",
 };
 
 const char* const kTroubleBand[] = {

@@ -214,9 +214,10 @@ void Tmainform::createWidgets() {
     rankLayout->addWidget(rankStaleNote_);
     rankLayout->addWidget(rankgrid_, 1);
 
-    datapages_->addTab(inputgrid_, QStringLiteral("input"));
+    datapages_->addTab(createInputPage(), QStringLiteral("input"));
     datapages_->addTab(rankPage, QStringLiteral("ranked"));
     datapages_->addTab(createOutputPage(), QStringLiteral("output"));
+    createResultPages();
     layout->addWidget(datapages_, 1);
 
     setCentralWidget(central);
@@ -443,6 +444,7 @@ void Tmainform::showCurrency() {
     multiModel_->setStale(stale);
     for (QLabel* field : {t2value_, dfnr1_, dfnr2_, probfield_, critdifflabel_, mulcomplabel_})
         field->setEnabled(!stale);
+    showResultPagesCurrency(stale);
 }
 
 void Tmainform::showStatus(const QString& message) {
@@ -486,10 +488,12 @@ void Tmainform::showCellError(int col, int row) {
 
 void Tmainform::calculateClick() {
     model_.calculate();
+    showNewResults();
 }
 
 void Tmainform::SortMultipleRGClick(int item) {
     model_.orderComparison(item == 1 ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
+    if (item != 1) showNewResults();  // calculated again
 }
 
 void Tmainform::SortMultiGrid() {
@@ -504,6 +508,7 @@ void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
+    showShapeInUse({});
     showModel();
     datapages_->setCurrentIndex(0);
     inputgrid_->showCell(1, 1);
@@ -513,11 +518,13 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     const TextBlock block = parseTabText(text);
     if (block.empty()) throw Error("The clipboard holds no text to paste.");
     if (row == 0 && col == 0) {
-        // A whole table with its identifiers, as a read of it would take it;
-        // empty cells get the missing-values text when there is one.
-        const std::string& missing = model_.missingText();
-        model_.loadTable(block, missing.empty() ? std::nullopt : std::optional(missing));
-        showStatus(readSummary(QStringLiteral("the clipboard")));
+        // A whole table with its identifiers, as a read of it would take it,
+        // in the shape the user says (mainform_shape.cpp).
+        if (!pasteWholeTable(block)) {
+            unchanged_ = true;
+            return;
+        }
+        showStatus(readSummary(QStringLiteral("the clipboard")) + shapeSummary());
         return;
     }
     if (row < 1 || col < 1)

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "analysis/model.h"
+#include "analysis/tableshape.h"
 
 class QAction;
 class QButtonGroup;
@@ -24,6 +26,9 @@ struct LinkDialogHooks;
 class GridModel;
 class GridTableView;
 class ShortcutGuard;
+class DetailsPage;
+class ChartPage;
+class ValueBlock;
 
 // The main window: the alpha and missing-value fields, the "calculate"
 // button, the pages "input", "ranked" and "output" with their tables and
@@ -118,6 +123,31 @@ class Tmainform : public QMainWindow {
     // What a read did, for the status bar: the table's size and source, and
     // the cells that got the substitute.
     QString readSummary(const QString& source) const;
+
+    // --- the pages "details" and "chart" (mainform_details.cpp) ----------------
+    void createResultPages();
+    // After a calculation: the details and pictures of its results.
+    void showNewResults();
+    // The pictures of the details shown, under the adjustment chosen.
+    void showPictures();
+    // Empty pages without results; greyed while the results are out of date.
+    void showResultPagesCurrency(bool stale);
+    // The details of the current results as the save command writes them.
+    std::unique_ptr<ValueBlock> detailsBlock() const;
+    DetailsPage* detailsPage_ = nullptr;
+    ChartPage* chartPage_ = nullptr;
+
+    // --- the table's shape (mainform_shape.cpp) ---------------------------------
+    // The input page: the line "groups compared: rows" above the input table.
+    QWidget* createInputPage();
+    void showShapeInUse(const TableShape& shape);
+    // Asks the shape, then takes the pasted block as a read of it would;
+    // false when the user cancels.
+    bool pasteWholeTable(const std::vector<std::vector<std::string>>& block);
+    // ". 2 incomplete blocks dropped: …" after the last read or paste, or empty.
+    QString shapeSummary() const;
+    QLabel* groupsInUse_ = nullptr;
+    std::string lastShapeReport_;
 
     AnalysisModel model_;
     QLocale locale_;

@@ -20,9 +20,11 @@
 #include "excel/commands.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/tableshapechoice.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 #include "excel/msexcel/excelbackend.h"
+#include "excel/detailsblock.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 #include "core/error.h"
@@ -189,12 +191,18 @@ void Tmainform::ReadExcel1Click() {
         throw Error("No sheet is named: open a workbook and choose the sheet to read from");
     const TextConventions conventions{decimalSeparatorOf(locale_),
                                       locale_.dateFormat(QLocale::ShortFormat).toStdString()};
+    const TableShape shape = dialog.tableShape();
     const BusyCursor busy;
-    const CellRange range = readTable(model_, *Excelcom_, request, conventions);
+    ShapeReport report;
+    const CellRange range = readTable(model_, *Excelcom_, request, conventions, shape, &report);
     dataBook_ = Excelcom_->currentWorkbook();
+    storeShapeChoice(shape.groups, shape.dropIncomplete);
+    showShapeInUse(shape);
+    lastShapeReport_ = report.message();
     showStatus(readSummary(QString::fromStdString(Excelcom_->backend().activeBook() + ", " +
                                                   Excelcom_->backend().activeSheet() + "!" +
-                                                  rangeText(range))));
+                                                  rangeText(range))) +
+               shapeSummary());
 }
 
 std::string Tmainform::askNewBookFile() {
@@ -241,6 +249,9 @@ void Tmainform::SavetoExcel1Click() {
     { const ReportBlock check(model_, date, kVersion); }
     SaveRequest request = dialog.saveRequest();
     request.date = date;
+    // The details block is made before anything is written (mainform_details.cpp).
+    const std::unique_ptr<ValueBlock> details = dialog.writeDetails() ? detailsBlock() : nullptr;
+    request.details = details.get();
     const bool newBookFile = request.newBook && backend_->capabilities().newBooksAreFiles;
     checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
     std::string newBookPath;

@@ -1,6 +1,9 @@
 #include "app/readexcel.h"
 
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QRadioButton>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +16,7 @@
 
 #include "excel/combolist.h"
 #include "app/dialogparts.h"
+#include "app/tableshapechoice.h"
 
 namespace rankora {
 
@@ -53,26 +57,91 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     grid->addWidget(startrowin_, 3, 1);
     grid->addWidget(caption(this, QStringLiteral("through:"), stoprowin_), 3, 2);
     grid->addWidget(stoprowin_, 3, 3);
-    auto* missing = new QLabel(QStringLiteral("missing values "), this);
+    // Where the groups compared are, or a long table and its three columns.
+    groupsInRows_ = new QRadioButton(QStringLiteral("rows"), this);
+    groupsInRows_->setObjectName(QStringLiteral("groupsInRows"));
+    groupsInColumns_ = new QRadioButton(QStringLiteral("columns"), this);
+    groupsInColumns_->setObjectName(QStringLiteral("groupsInColumns"));
+    longTable_ = new QRadioButton(QStringLiteral("long"), this);
+    longTable_->setObjectName(QStringLiteral("longTable"));
+    longTable_->setToolTip(
+        QStringLiteral("One value a line under a header line: a block, a group and a value "
+                       "column, named in the lists"));
+    auto* layouts = new QButtonGroup(this);
+    for (QRadioButton* b : {groupsInRows_, groupsInColumns_, longTable_}) layouts->addButton(b);
+    (storedGroupsIn() == GroupsIn::Columns ? groupsInColumns_ : groupsInRows_)->setChecked(true);
+    auto* groupsCaption = new QLabel(QStringLiteral("groups compared:"), this);
+    groupsCaption->setObjectName(QStringLiteral("groupsLabel"));
+    auto* layoutRow = new QHBoxLayout;
+    layoutRow->addWidget(groupsInRows_);
+    layoutRow->addWidget(groupsInColumns_);
+    layoutRow->addWidget(longTable_);
+    layoutRow->addStretch();
+    grid->addWidget(groupsCaption, 4, 0);
+    grid->addLayout(layoutRow, 4, 1, 1, 4);
+    auto longList = [this](const QString& name) {
+        auto* box = new QComboBox(this);
+        box->setObjectName(name);
+        box->setEnabled(false);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        return box;
+    };
+    blockColumn_ = longList(QStringLiteral("blockColumn"));
+    groupColumn_ = longList(QStringLiteral("groupColumn"));
+    valueColumn_ = longList(QStringLiteral("valueColumn"));
+    auto* longRow = new QHBoxLayout;
+    longRow->addWidget(caption(this, QStringLiteral("block:"), blockColumn_));
+    longRow->addWidget(blockColumn_, 1);
+    longRow->addWidget(caption(this, QStringLiteral("group:"), groupColumn_));
+    longRow->addWidget(groupColumn_, 1);
+    longRow->addWidget(caption(this, QStringLiteral("value:"), valueColumn_));
+    longRow->addWidget(valueColumn_, 1);
+    grid->addLayout(longRow, 5, 1, 1, 4);
+
+    auto* missing = new QLabel(QStringLiteral("empty cells:"), this);
     missing->setObjectName(QStringLiteral("missvalLabel"));
-    grid->addWidget(missing, 4, 0, 1, 2);
-    grid->addWidget(caption(this, QStringLiteral("replace with:"), missvalin_), 5, 0);
-    grid->addWidget(missvalin_, 5, 1);
+    grid->addWidget(missing, 6, 0, 1, 2);
+    grid->addWidget(caption(this, QStringLiteral("replace with:"), missvalin_), 7, 0);
+    grid->addWidget(missvalin_, 7, 1);
+    dropIncomplete_ = new QCheckBox(QStringLiteral("drop their blocks"), this);
+    dropIncomplete_->setObjectName(QStringLiteral("dropIncomplete"));
+    dropIncomplete_->setToolTip(
+        QStringLiteral("Leave out every block (column) that has an empty cell, instead of "
+                       "replacing the empty cells"));
+    dropIncomplete_->setChecked(storedDropIncomplete());
+    missvalin_->setEnabled(!dropIncomplete_->isChecked());
+    connect(dropIncomplete_, &QCheckBox::toggled, this,
+            [this](bool drop) { missvalin_->setEnabled(!drop); });
+    grid->addWidget(dropIncomplete_, 7, 2, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKbutton_);
     buttons->addWidget(CancelButton_);
     buttons->addWidget(helpbut_);
     buttons->addStretch();
-    grid->addLayout(buttons, 6, 0, 1, 5);
+    grid->addLayout(buttons, 8, 0, 1, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     chainTabOrder({startcolin_, stopcolin_, startrowin_, stoprowin_, OKbutton_, CancelButton_,
-                   missvalin_, helpbut_, booksbox_, sheetbox_, openbut_});
+                   missvalin_, helpbut_, booksbox_, sheetbox_, openbut_, groupsInRows_,
+                   groupsInColumns_, longTable_, blockColumn_, groupColumn_, valueColumn_,
+                   dropIncomplete_});
+
+    connect(longTable_, &QRadioButton::toggled, this, [this](bool on) {
+        for (QComboBox* box : {blockColumn_, groupColumn_, valueColumn_}) box->setEnabled(on);
+        if (on) readLongHeader();
+    });
+    connect(sheetbox_, &QComboBox::currentTextChanged, this, [this] {
+        if (longTable_->isChecked()) readLongHeader();
+    });
 
     for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_, stoprowin_})
         connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowinChange(field); });
+    for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_})
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            if (longTable_->isChecked()) readLongHeader();
+        });
     connect(OKbutton_, &QPushButton::clicked, this, &Treadexcelform::OKbuttonClick);
     connect(CancelButton_, &QPushButton::clicked, this, &Treadexcelform::CancelButtonClick);
     connect(helpbut_, &QPushButton::clicked, this, &Treadexcelform::helpbutClick);
@@ -115,6 +184,60 @@ ReadRequest Treadexcelform::readRequest() const {
     request.sheet = sheetbox_->currentText().toStdString();
     request.substitute = missvalin_->text().toStdString();
     return request;
+}
+
+TableShape Treadexcelform::tableShape() const {
+    TableShape shape;
+    shape.groups = groupsInColumns_->isChecked() ? GroupsIn::Columns : GroupsIn::Rows;
+    if (longTable_->isChecked()) {
+        const QString names[] = {blockColumn_->currentText(), groupColumn_->currentText(),
+                                 valueColumn_->currentText()};
+        for (const QString& name : names)
+            if (name.isEmpty())
+                throw Error(
+                    "A long table needs its block, group and value columns: choose them from the "
+                    "names in the first row of the range");
+        shape.longColumns =
+            LongColumns{names[0].toStdString(), names[1].toStdString(), names[2].toStdString()};
+    }
+    shape.dropIncomplete = dropIncomplete_->isChecked();
+    return shape;
+}
+
+void Treadexcelform::readLongHeader() {
+    QStringList names;
+    try {
+        const std::int32_t c1 = columnOfField(startcolin_->text(), "column (A)");
+        const std::int32_t c2 = columnOfField(stopcolin_->text(), "through (column)");
+        const std::int32_t r1 = rowOfField(startrowin_->text(), "row #");
+        const std::string sheet = sheetbox_->currentText().toStdString();
+        if (c2 >= c1 && !sheet.empty()) {
+            link_.ActivateSheet(sheet);
+            const DenseValueBlock header = link_.ReadRange(c1, c2, r1, r1);
+            for (std::int32_t c = 1; c <= header.cols(); ++c) {
+                const CellValue& value = header.ref(1, c);
+                names << (value.kind == CellValue::Kind::Text
+                              ? QString::fromStdString(value.text)
+                              : value.isEmpty() ? QString()
+                                                : QString::fromStdString(cellText(
+                                                      value, TextConventions{}, c1 + c - 1, r1)));
+            }
+        }
+    } catch (const std::exception&) {
+        names.clear();  // no range yet, or nothing to read there: empty lists
+    }
+    QComboBox* const boxes[] = {blockColumn_, groupColumn_, valueColumn_};
+    for (std::size_t i = 0; i < 3; ++i) {
+        QComboBox* box = boxes[i];
+        const QString kept = box->currentText();
+        box->clear();
+        for (const QString& name : names)
+            if (!name.trimmed().isEmpty()) box->addItem(name);
+        // The choice stays where the name does; else the columns in turn.
+        int item = box->findText(kept);
+        if (item < 0) item = std::min(static_cast<int>(i), box->count() - 1);
+        box->setCurrentIndex(item);
+    }
 }
 
 }  // namespace rankora

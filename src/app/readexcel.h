@@ -8,8 +8,10 @@
 #include "app/linkdialogs.h"
 #include "excel/excelcom.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
+class QRadioButton;
 class QLineEdit;
 class QPushButton;
 
@@ -38,6 +40,15 @@ class Treadexcelform : public LinkDialog {
 
     TExcelcom& Excelin() { return link_; }
 
+    // The accepted shape: where the groups compared are ("groups compared:
+    // rows / columns"), or a long table with its three columns, and whether
+    // blocks with empty cells are dropped instead of getting the substitute.
+    TableShape tableShape() const;
+    // Fills the three lists of a long table from the first row of the range
+    // (the sheet named, the columns and start row typed); run when "long" is
+    // chosen and when the range changes while it is.
+    void readLongHeader();
+
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void col_rowinChange(QLineEdit* sender);
     void OKbuttonClick();
@@ -55,6 +66,13 @@ class Treadexcelform : public LinkDialog {
     QLineEdit* startrowin_ = nullptr;
     QLineEdit* missvalin_ = nullptr;
     QPushButton* helpbut_ = nullptr;
+    QRadioButton* groupsInRows_ = nullptr;
+    QRadioButton* groupsInColumns_ = nullptr;
+    QRadioButton* longTable_ = nullptr;
+    QComboBox* blockColumn_ = nullptr;
+    QComboBox* groupColumn_ = nullptr;
+    QComboBox* valueColumn_ = nullptr;
+    QCheckBox* dropIncomplete_ = nullptr;
     // The edit fields in the order they were created: the OK check's order.
     std::vector<QLineEdit*> edits_;
 };

@@ -63,17 +63,23 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     grid->addWidget(colout_, 3, 1);
     grid->addWidget(caption(this, QStringLiteral("row #:"), rowout_), 3, 2);
     grid->addWidget(rowout_, 3, 3);
+    detailscheck_ = new QCheckBox(QStringLiteral("also write the details"), this);
+    detailscheck_->setObjectName(QStringLiteral("detailscheck"));
+    detailscheck_->setToolTip(
+        QStringLiteral("The chi-square form, Kendall's W, the pairwise p-values and the letters, "
+                       "on a sheet named after the report's with \" details\" appended"));
+    grid->addWidget(detailscheck_, 4, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKbut_);
     buttons->addWidget(cancelbut_);
     buttons->addStretch();
-    grid->addLayout(buttons, 4, 0, 1, 6);
+    grid->addLayout(buttons, 5, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
-                   newsheetcheck_, openbut_});
+                   newsheetcheck_, openbut_, detailscheck_});
 
     for (QLineEdit* field : {colout_, rowout_})
         connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowChange(field); });
@@ -139,6 +145,10 @@ void Tsaveexcelform::OKbutClick() {
 
 void Tsaveexcelform::cancelbutClick() {
     reject();
+}
+
+bool Tsaveexcelform::writeDetails() const {
+    return detailscheck_->isChecked();
 }
 
 SaveRequest Tsaveexcelform::saveRequest() const {

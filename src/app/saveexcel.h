@@ -38,6 +38,9 @@ class Tsaveexcelform : public LinkDialog {
     SaveRequest saveRequest() const;
 
     TExcelcom& Excelout() { return link_; }
+    // "also write the details": the details of the analysis as a second
+    // block, on a sheet named after the report's.
+    bool writeDetails() const;
 
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();
@@ -60,6 +63,7 @@ class Tsaveexcelform : public LinkDialog {
     QPushButton* cancelbut_ = nullptr;
     QCheckBox* newbookcheck_ = nullptr;
     QCheckBox* newsheetcheck_ = nullptr;
+    QCheckBox* detailscheck_ = nullptr;
     std::vector<QLineEdit*> edits_;
 };
 

@@ -8,6 +8,7 @@
 #include "analysis/numtext.h"
 #include "excel/combolist.h"
 #include "excel/conversions.h"
+#include "excel/detailsblock.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 
@@ -235,6 +236,16 @@ void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveReque
     excelcom.AttachActive();
     excelcom.WriteRange(request.col, request.col + block.cols() - 1, request.row,
                         request.row + block.rows() - 1, block);
+    if (request.details == nullptr) return;
+    const ValueBlock& details = *request.details;
+    const std::string reportSheet = excelcom.currentWorksheet();
+    std::vector<std::string> names;
+    for (const SheetInfo& s : excelcom.backend().sheets()) names.push_back(s.name);
+    std::string detailsSheet;
+    excelcom.AddSheetLast(detailsSheetName(reportSheet, names), detailsSheet);
+    excelcom.AttachActive();
+    excelcom.WriteRange(1, details.cols(), 1, details.rows(), details);
+    excelcom.ActivateSheet(reportSheet);
 }
 
 }  // namespace rankora

@@ -71,12 +71,17 @@ struct SaveRequest {
     // Called with the new book's name right after it was added (the file
     // backend needs to know where to save it).
     std::function<void(const std::string& newBook)> onNewBook;
+    // Also written, when given: the details of the analysis, from cell A1 of
+    // a new sheet named after the report's (detailsSheetName), in the same
+    // book; the report's sheet is active again afterwards.
+    const ValueBlock* details = nullptr;
 };
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
 // nothing), then the book is added or activated, the sheet added or
-// activated, and the block written in one call at the chosen cell.
+// activated, and the block written in one call at the chosen cell; then
+// the details block, when asked for, on its own sheet.
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request);
 
 // The rules of every save, checked before anything is made or written: a book

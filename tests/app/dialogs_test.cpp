@@ -80,7 +80,7 @@ class DialogsTest : public QObject {
         QStringList captions;
         for (const QLabel* label : dialog.findChildren<QLabel*>()) captions << label->text();
         for (const char* text : {"book:", "Sheet:", "column (A):", "through:", "row #:",
-                                 "missing values ", "replace with:"})
+                                 "empty cells:", "replace with:", "groups compared:"})
             QVERIFY2(captions.contains(QString::fromUtf8(text)), text);
         QCOMPARE(captions.count(QStringLiteral("through:")), 2);
         // Tab order

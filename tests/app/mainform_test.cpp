@@ -30,6 +30,7 @@
 #include "app/newversion.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/tableshapechoice.h"
 #include "modal.h"
 
 using namespace rankora;
@@ -154,6 +155,9 @@ class MainformTest : public QObject {
     }
     void pasteAt(int col, int row, const QString& clip) {
         QApplication::clipboard()->setText(clip);
+        // A whole table: its shape is asked, answered as it stands (groups in rows).
+        if (col == 0 && row == 0 && clip.trimmed().contains(u'\n'))
+            whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) { dialog->accept(); });
         clickCell("inputgrid", col, row);
         QTest::keySequence(grid("inputgrid"), QKeySequence::Paste);
     }

@@ -3,7 +3,10 @@
 //   rankora-shots --help-pictures DIR   the five pictures of the help window
 //   rankora-shots --pages DIR           the pages "input", "ranked" and
 //                                       "output" for the 3 × 4 example table
-//                                       (1 2 1 1 / 2 1 3 2 / 3 3 2 3, alpha 0.1)
+//                                       (1 2 1 1 / 2 1 3 2 / 3 3 2 3, alpha 0.1),
+//                                       and "details" for the help's example
+//                                       of ten methods (alpha 0.05), also out
+//                                       of date
 //   rankora-shots --windows DIR         the six help pages, About, the
 //                                       disclaimer and the new-version notice
 //
@@ -32,6 +35,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -281,8 +285,12 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
     });
     shots.emplace_back(QStringLiteral("page-output-out-of-date.png"), shown.page(2));
 
-    // A pasted table with empty cells, which get the missing-values text.
+    // A pasted table with empty cells, which get the missing-values text;
+    // its shape is asked, and answered as it stands.
     shown.child<QLineEdit>("missvals")->setText(QStringLiteral("-99"));
+    QTimer::singleShot(0, [] {
+        if (auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget())) ask->accept();
+    });
     w.runCommand([&w] {
         w.pasteIntoInput(QStringLiteral("\tfarm 1\tfarm 2\tfarm 3\tfarm 4\n"
                                         "control\t12.1\t\t11.8\t13.0\n"
@@ -291,6 +299,15 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
                          0, 0);
     });
     shots.emplace_back(QStringLiteral("page-input-substituted.png"), shown.page(0));
+
+    // The details of the help's example: ten methods, several letters.
+    ShownWindow example;
+    example.load(exampleTable(), std::nullopt);
+    example.calculate(QStringLiteral("0.05"));
+    shots.emplace_back(QStringLiteral("page-details.png"), example.page(3));
+    // The same after another alpha: out of date.
+    example.child<QLineEdit>("inputalpha")->setText(QStringLiteral("0.01"));
+    shots.emplace_back(QStringLiteral("page-details-out-of-date.png"), example.page(3));
     return shots;
 }
 

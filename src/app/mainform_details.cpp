@@ -1,0 +1,110 @@
+// The window's pages after "output": "details" (the analysis details of the
+// last calculation) and "chart" (its pictures). Both are filled after every
+// calculation that succeeds, cleared when a new table takes away the
+// results, and greyed under a note while the results are out of date.
+#include <QTabWidget>
+
+#include "analysis/details.h"
+#include "app/chartpage.h"
+#include "app/detailspage.h"
+#include "app/mainform.h"
+#include "core/error.h"
+#include "excel/detailsblock.h"
+#include "plot/rankpictures.h"
+
+namespace rankora {
+
+namespace {
+
+std::string decisionWords(Adjustment adjustment) {
+    switch (adjustment) {
+        case Adjustment::Holm:
+            return "Holm-adjusted";
+        case Adjustment::Bonferroni:
+            return "Bonferroni-adjusted";
+        case Adjustment::Fdr:
+            return "Benjamini\u2013Hochberg-adjusted";
+        case Adjustment::None:
+            break;
+    }
+    return "unadjusted";
+}
+
+}  // namespace
+
+plot::DrawingInput drawingInputOf(const AnalysisDetails& d, const std::vector<std::string>& ids,
+                                  char decimalSeparator) {
+    plot::DrawingInput in;
+    in.names = ids;
+    in.blocks = d.blocks();
+    in.alpha = d.alpha();
+    in.decimalSeparator = decimalSeparator;
+    for (std::int32_t g = 0; g < d.groups(); ++g) in.meanRanks.push_back(d.meanRank(g));
+    in.compared = d.comparisonMade();
+    // Without p-values (every block orders the groups alike) the marks decide.
+    const bool adjusted = d.adjustment() != Adjustment::None && d.pairwiseDefined();
+    in.adjustment = decisionWords(adjusted ? d.adjustment() : Adjustment::None);
+    if (in.compared) {
+        if (!adjusted) in.criticalDifference = d.criticalDifferenceOfMeanRanks();
+        const auto k = static_cast<std::size_t>(d.groups());
+        in.differs.assign(k * k, false);
+        for (std::int32_t i = 0; i < d.groups(); ++i)
+            for (std::int32_t j = i + 1; j < d.groups(); ++j)
+                if (d.differs(i, j)) {
+                    const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
+                    in.differs[a * k + b] = true;
+                    in.differs[b * k + a] = true;
+                }
+    }
+    return in;
+}
+
+void Tmainform::createResultPages() {
+    detailsPage_ = new DetailsPage(decimalSeparatorOf(locale_));
+    chartPage_ = new ChartPage;
+    datapages_->addTab(detailsPage_, QStringLiteral("details"));
+    datapages_->addTab(chartPage_, QStringLiteral("chart"));
+    // The pictures follow the decisions of the adjustment chosen.
+    connect(detailsPage_, &DetailsPage::adjustmentChanged, this, [this] { showPictures(); });
+}
+
+void Tmainform::showNewResults() {
+    if (!model_.resultsCurrent()) return;
+    const TextTable& ranked = model_.rankTable();  // the identifiers of this calculation
+    std::vector<std::string> ids;
+    ids.reserve(static_cast<std::size_t>(model_.groupCount()));
+    for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));
+    detailsPage_->setResults(detailsInput(model_), std::move(ids));
+    showPictures();
+}
+
+void Tmainform::showPictures() {
+    const AnalysisDetails* details = detailsPage_->details();
+    if (details == nullptr || detailsPage_->isStale()) return;
+    try {
+        chartPage_->setDrawingInput(
+            drawingInputOf(*details, detailsPage_->groupIds(), decimalSeparatorOf(locale_)));
+    } catch (const std::exception&) {
+        chartPage_->clear();  // nothing to draw (no groups)
+    }
+}
+
+std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
+    const AnalysisDetails* details = detailsPage_->details();
+    if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
+        throw Error(kCalculateFirst);
+    return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
+                                          decimalSeparatorOf(locale_));
+}
+
+void Tmainform::showResultPagesCurrency(bool stale) {
+    if (!model_.hasResults()) {
+        detailsPage_->clear();
+        chartPage_->clear();
+        return;
+    }
+    detailsPage_->setStale(stale);
+    chartPage_->setStale(stale);
+}
+
+}  // namespace rankora

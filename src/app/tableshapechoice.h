@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "analysis/tableshape.h"
+
+class QCheckBox;
+class QRadioButton;
+
+namespace rankora {
+
+// The user's last choices of a table's shape, kept in the settings: where
+// the groups compared are (table/groups: "rows" or "columns") and what
+// happens to blocks with empty cells (table/emptyCells: "replace" or "drop").
+GroupsIn storedGroupsIn();
+bool storedDropIncomplete();
+void storeShapeChoice(GroupsIn groups, bool dropIncomplete);
+
+// "groups compared: rows", "… columns" or "… rows (from a long table)":
+// the line above the input table.
+QString groupsInUseText(const TableShape& shape);
+
+// Asked once per paste of a whole table: where the groups compared are, and
+// whether the empty cells get the missing-values text or their blocks are
+// dropped. Starts from the choices kept in the settings.
+class PasteShapeDialog : public QDialog {
+    Q_OBJECT
+
+  public:
+    // `substitute`: the missing-values text the empty cells would get.
+    explicit PasteShapeDialog(const QString& substitute, QWidget* parent = nullptr);
+    TableShape shape() const;
+
+  private:
+    QRadioButton* rows_ = nullptr;
+    QRadioButton* columns_ = nullptr;
+    QRadioButton* replace_ = nullptr;
+    QRadioButton* drop_ = nullptr;
+};
+
+}  // namespace rankora
