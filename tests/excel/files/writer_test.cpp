@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "excel/files/filesbackend.h"
@@ -450,6 +451,90 @@ namespace {
 
 // Sheets that once made the writer and the reader disagree: a block written
 // into them reads back, and every other cell stays where it was.
+// A worksheet part in UTF-16 takes UTF-8 text only after it is transcoded
+// whole; a part in an encoding we do not write is refused.
+TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
+    const auto utf16 = [](const std::string& utf8, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        const auto put = [&](std::uint32_t u) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += bigEndian ? hi : lo;
+            out += bigEndian ? lo : hi;
+        };
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            std::uint32_t cp = c;
+            std::size_t n = 1;
+            if (c >= 0xF0) cp = c & 0x07, n = 4;
+            else if (c >= 0xE0) cp = c & 0x0F, n = 3;
+            else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+            for (std::size_t k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            i += n;
+            if (cp >= 0x10000) {
+                put(0xD800 + ((cp - 0x10000) >> 10));
+                put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                put(cp);
+            }
+        }
+        return out;
+    };
+    const auto declared = [](std::string xml, const std::string& encoding) {
+        const std::size_t q = xml.find("UTF-8");
+        return xml.replace(q, 5, encoding);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> encode;
+        const char* refusal;  // nullptr: written
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16LE", [&](const std::string& x) { return utf16(declared(x, "UTF-16"), false); },
+         nullptr},
+        {"UTF-16BE", [&](const std::string& x) { return utf16(declared(x, "UTF-16"), true); },
+         nullptr},
+        {"ISO-8859-1", [&](const std::string& x) { return declared(x, "ISO-8859-1"); },
+         "is written in the encoding 'ISO-8859-1', which this program does not write into"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& [name, e] : zipEntries(testing::fixture("handmade.xlsx").string()))
+            entries.emplace_back(name, name == "xl/worksheets/sheet1.xml" ? c.encode(e.data) : e.data);
+        ScratchDir dir;
+        const std::string path = dir / "wide.xlsx";
+        testing::writeAll(path, testing::makeZip(entries));
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet("Input");
+        const DenseValueBlock before = b.readRange(ref("A1:G8"));
+        const std::string bytes = testing::readAll(path);
+        const DenseValueBlock values = block(1, 2, {text("\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\x9E"), num(2.5)});
+        if (c.refusal) {
+            try {
+                b.writeRange(ref("B7:C7"), values, "0.000");
+                ADD_FAILURE() << "written";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(testing::readAll(path) == bytes);
+            continue;
+        }
+        b.writeRange(ref("B7:C7"), values, "0.000");
+        const std::string part = entry(path, "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(part.find('\0'), std::string::npos);
+        EXPECT_EQ(part.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u) << part.substr(0, 60);
+        FilesBackend fresh;
+        fresh.openFile(path);
+        fresh.activateSheet("Input");
+        DenseValueBlock expected = before;
+        expected.set(7, 2, values.at(1, 1));
+        expected.set(7, 3, values.at(1, 2));
+        expectSameBlock(fresh.readRange(ref("A1:G8")), expected);
+    }
+}
+
 TEST(WorkbookWriter, FuzzRegressionsReadBackAsWritten) {
     for (const auto& file : std::filesystem::directory_iterator(RANKORA_FUZZ_REGRESSIONS)) {
         if (file.path().string().find("/parts-") == std::string::npos) continue;
