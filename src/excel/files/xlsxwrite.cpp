@@ -14,6 +14,7 @@
 #include <set>
 
 #include "excel/files/opc.h"
+#include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
 #include "core/error.h"
@@ -350,19 +351,70 @@ void appendCell(std::string& out, const std::string& p, std::int32_t row, std::i
     }
 }
 
+// What a written sheet part may grow to: the reader refuses a package whose
+// parts expand beyond this, so the writer refuses first, before writing.
+struct PartBudget {
+    std::uint64_t bytes = 0;  // for the sheet part written
+    std::uint64_t limit = 0;  // for the whole package
+    std::string what;         // "the sheet 'S' of 'book.xlsx'"
+
+    [[noreturn]] void refuse(const std::string& where, std::uint64_t atLeast) const {
+        throw Error("Writing " + where + " would make " + what + " at least " +
+                    std::to_string((atLeast + (1u << 20) - 1) >> 20) +
+                    " MiB large, and this program reads no workbook larger than " +
+                    std::to_string(limit >> 20) + " MiB; nothing was written");
+    }
+    void check(const std::string& where, std::uint64_t size) const {
+        if (size > bytes) refuse(where, size + (limit - bytes));
+    }
+};
+
+// The cells a block fills and the bytes they take at least once written,
+// counted until one passes its limit: the estimate that refuses an oversized
+// block before any XML of it is made.
+struct BlockSize {
+    std::uint64_t cells = 0;
+    std::uint64_t bytes = 0;
+};
+
+BlockSize leastBlockSize(const ValueBlock& values, std::uint64_t byteLimit) {
+    BlockSize n;
+    for (std::int32_t r = 1; r <= values.rows(); ++r)
+        for (std::int32_t c = 1; c <= values.cols(); ++c) {
+            const CellValue v = values.at(r, c);
+            if (v.kind == CellValue::Kind::Empty) continue;
+            ++n.cells;
+            n.bytes += 20 + v.text.size();  // <c r="A1"><v>1</v></c>
+            if (n.bytes > byteLimit || n.cells > kMaxCellsPerBook) return n;
+        }
+    return n;
+}
+
 struct BlockCells {
     const CellRange& range;
     const ValueBlock& values;
     Styles& styles;
     std::string prefix;
+    const PartBudget* budget = nullptr;
 
-    // One row of the block, columns firstCol..lastCol. style(col) gives the
-    // style the cell had before (0 when it was not there).
-    template <class StyleOf>
-    void appendRow(std::string& out, std::int32_t row, StyleOf styleOf) const {
-        for (std::int32_t col = range.firstCol; col <= range.lastCol; ++col)
-            appendCell(out, prefix, row, col, styles.formatted(styleOf(col)),
-                       values.at(row - range.firstRow + 1, col - range.firstCol + 1));
+    // One row of the block, columns firstCol..lastCol: the cells that hold
+    // something, and empty ones only where existed(col) says a cell was there
+    // (to clear it). styleOf(col) gives the style the cell had before (0, or
+    // the row's, when it was not there).
+    template <class StyleOf, class Existed>
+    void appendRow(std::string& out, std::int32_t row, StyleOf styleOf, Existed existed) const {
+        for (std::int32_t col = range.firstCol; col <= range.lastCol; ++col) {
+            const CellValue v = values.at(row - range.firstRow + 1, col - range.firstCol + 1);
+            if (v.kind == CellValue::Kind::Empty && !existed(col)) continue;
+            appendCell(out, prefix, row, col, styles.formatted(styleOf(col)), v);
+        }
+        if (budget) budget->check(rangeRef(range), out.size());
+    }
+    // Whether the row of the block holds anything to write.
+    bool rowHasValues(std::int32_t row) const {
+        for (std::int32_t c = 1; c <= values.cols(); ++c)
+            if (values.at(row - range.firstRow + 1, c).kind != CellValue::Kind::Empty) return true;
+        return false;
     }
 };
 
@@ -375,8 +427,10 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block) {
     if (block) {
         out += "<sheetData>";
         for (std::int32_t row = block->range.firstRow; row <= block->range.lastRow; ++row) {
+            if (!block->rowHasValues(row)) continue;
             out += "<row r=\"" + std::to_string(row) + "\">";
-            block->appendRow(out, row, [](std::int32_t) { return 0u; });
+            block->appendRow(
+                out, row, [](std::int32_t) { return 0u; }, [](std::int32_t) { return false; });
             out += "</row>";
         }
         out += "</sheetData>";
@@ -609,7 +663,8 @@ struct SheetRewrite {
 
 SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
                           const ValueBlock& values, Styles& styles,
-                          const std::map<std::string, std::pair<std::string, CellRange>>& tables) {
+                          const std::map<std::string, std::pair<std::string, CellRange>>& tables,
+                          const PartBudget& budget, std::uint64_t blockBytes) {
     XmlStream* streamPtr = nullptr;
     SheetScan scan(block, streamPtr);
     {
@@ -648,12 +703,11 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                         " range " + rangeRef(f.range) + "; write somewhere else");
 
     const std::string p = prefixOf(scan.sheetDataName);
-    BlockCells cells{block, values, styles, p};
+    BlockCells cells{block, values, styles, p, &budget};
     SheetRewrite result;
     result.formulaRemoved = scan.formulaInBlock;
     std::string& out = result.xml;
-    out.reserve(xml.size() + static_cast<std::size_t>(block.lastRow - block.firstRow + 1) *
-                                 static_cast<std::size_t>(block.lastCol - block.firstCol + 1) * 40);
+    out.reserve(xml.size() + static_cast<std::size_t>(std::min(blockBytes, budget.bytes)));
     std::int64_t pos = 0;
     const auto copyTo = [&](std::int64_t to) {
         if (to > pos)
@@ -665,8 +719,10 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                                             static_cast<std::size_t>(to - from));
     };
     const auto newRow = [&](std::int32_t row, std::uint32_t rowStyle) {
+        if (!cells.rowHasValues(row)) return;
         out += '<' + p + "row r=\"" + std::to_string(row) + "\">";
-        cells.appendRow(out, row, [&](std::int32_t) { return rowStyle; });
+        cells.appendRow(
+            out, row, [&](std::int32_t) { return rowStyle; }, [](std::int32_t) { return false; });
         out += "</" + p + "row>";
     };
 
@@ -707,9 +763,10 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                     const auto it = oldStyles.find(col);
                     return it != oldStyles.end() ? it->second : r.style;
                 };
+                const auto existed = [&](std::int32_t col) { return oldStyles.count(col) != 0; };
                 for (const CellInfo& c : r.cells) {
                     if (c.col >= block.firstCol && !blockDone) {
-                        cells.appendRow(out, r.row, styleOf);
+                        cells.appendRow(out, r.row, styleOf, existed);
                         blockDone = true;
                         needRef = true;
                     }
@@ -723,7 +780,7 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                         out += cellXml;
                     needRef = false;
                 }
-                if (!blockDone) cells.appendRow(out, r.row, styleOf);
+                if (!blockDone) cells.appendRow(out, r.row, styleOf, existed);
                 out += "</" + elementName(tag) + '>';
                 pos = r.end;
                 next = r.row + 1;
@@ -738,6 +795,7 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
         while (next <= block.lastRow) newRow(next++, 0);
     }
     copyTo(static_cast<std::int64_t>(xml.size()));
+    budget.check(where, out.size());
     return result;
 }
 
@@ -986,9 +1044,25 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
     if (targetPart.empty() && !targetIsNew)
         throw Error("The workbook '" + pkg.book + "' has no sheet named '" + w.sheet + "'");
 
+    if (!targetIsNew) targetPart = pkg.entryName(targetPart);
+    // What the reader takes from one package bounds the sheet written.
+    const std::uint64_t limit = PackageLimits{}.maxTotalBytes;
+    std::uint64_t others = 0;
+    for (std::int64_t i = 0; i < zip.entryCount(); ++i)
+        if (targetIsNew || zip.entryName(i) != targetPart) others += zip.entrySize(i);
+    const PartBudget budget{limit > others ? limit - others : 0, limit,
+                            "the sheet '" + w.sheet + "' of '" + pkg.book + "'"};
+    const BlockSize least = leastBlockSize(*w.values, budget.bytes);
+    if (least.cells > kMaxCellsPerBook)
+        throw Error("Writing " + rangeRef(w.range) + " would put more than " +
+                    std::to_string(kMaxCellsPerBook) + " cells into '" + pkg.book +
+                    "', more than this program reads from one workbook; nothing was written");
+    const std::uint64_t oldPart = targetIsNew ? 0 : zip.entrySize(zip.find(targetPart));
+    if (least.bytes + oldPart > budget.bytes)
+        budget.refuse(rangeRef(w.range), least.bytes + oldPart + others);
+
     bool formulaRemoved = false;
     if (!targetIsNew) {
-        targetPart = pkg.entryName(targetPart);
         // Tables of the sheet, which a block must not overlap.
         std::map<std::string, std::pair<std::string, CellRange>> tables;
         for (const Relationship& r : readRelationships(zip, targetPart)) {
@@ -999,7 +1073,7 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
         }
         SheetRewrite sr =
             rewriteSheet(pkg.read(targetPart), "part '" + targetPart + "' of '" + pkg.book + "'",
-                         w.range, *w.values, styleMap, tables);
+                         w.range, *w.values, styleMap, tables, budget, least.bytes);
         formulaRemoved = sr.formulaRemoved;
         pkg.replaced[targetPart] = std::move(sr.xml);
     }
@@ -1022,7 +1096,7 @@ std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
         addRel(id, worksheetType, part);
         addOverride(part, kWorksheetContentType);
         const bool target = sameText(name, w.sheet);
-        BlockCells cells{w.range, *w.values, styleMap, ""};
+        BlockCells cells{w.range, *w.values, styleMap, "", &budget};
         pkg.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
     }
 

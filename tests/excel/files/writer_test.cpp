@@ -127,7 +127,8 @@ TEST(WorkbookWriter, NewSheetInAnXlsxChangesOnlyThePartsThatMustFollow) {
     ASSERT_EQ(order.back(), "xl/worksheets/sheet3.xml");
     order.pop_back();
     EXPECT_EQ(order, orderBefore);
-    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D3"), "0.000");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D2"), "0.000");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D3"), "no cell");  // empty
     EXPECT_NE(entry(path, "xl/styles.xml").find("<numFmts count=\"3\"><numFmt"), std::string::npos);
 
     // What this run shows and what a fresh read of the file finds agree.
@@ -342,7 +343,8 @@ TEST(WorkbookWriter, NewBookIsSavedWhereTheCallerSays) {
     ASSERT_EQ(fresh.sheets().size(), 2u);
     EXPECT_EQ(fresh.activeSheet(), "Sheet2");
     expectSameBlock(fresh.readRange(ref("B2:C3")), values);
-    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "B3"), "0.000");
+    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "C2"), "0.000");
+    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "B3"), "no cell");
 
     // Saved once, the book is updated in place like any other .xlsx.
     b.addSheetLast();
@@ -451,6 +453,95 @@ namespace {
 
 // Sheets that once made the writer and the reader disagree: a block written
 // into them reads back, and every other cell stays where it was.
+// A large block with few values writes those values, and over an existing
+// sheet clears only the cells that were there: every cell of the rectangle
+// ends empty or written either way.
+TEST(WorkbookWriter, OnlyCellsThatHoldSomethingAreWritten) {
+    const auto cellsIn = [](const std::string& xml) {
+        static const std::regex cell("<c[ >]");
+        return std::distance(std::sregex_iterator(xml.begin(), xml.end(), cell),
+                             std::sregex_iterator());
+    };
+    DenseValueBlock values(300, 300);
+    values.set(2, 2, text("x"));
+    values.set(300, 1, num(1));
+    values.set(1, 300, num(2));
+    // A new sheet.
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    {
+        FilesBackend b;
+        b.openFile(path);
+        b.addSheetLast();
+        b.writeRange(ref("A1:KN300"), values, "0.000");
+    }
+    const auto parts = zipEntries(path);
+    std::string added;
+    for (const auto& [name, e] : parts)
+        if (name.rfind("xl/worksheets/", 0) == 0 && e.data.size() < 4000 &&
+            e.data.find("KN1") != std::string::npos)
+            added = e.data;
+    EXPECT_EQ(cellsIn(added), 3) << added;
+    // Over the rectangle of a sheet with cells in it.
+    const std::string before = entry(path, "xl/worksheets/sheet1.xml");
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Input");
+    b.writeRange(ref("A1:KN300"), values, "0.000");
+    const std::string after = entry(path, "xl/worksheets/sheet1.xml");
+    EXPECT_LE(cellsIn(after), cellsIn(before) + 2);
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Input");
+    expectSameBlock(fresh.readRange(ref("A1:KN300")), values);
+}
+
+// A block that would make a workbook our reader refuses is refused before a
+// byte is written, naming the size; counted, never built.
+TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
+    class Repeated final : public ValueBlock {
+      public:
+        Repeated(std::int32_t n, CellValue v) : n_(n), v_(std::move(v)) {}
+        std::int32_t rows() const override { return n_; }
+        std::int32_t cols() const override { return n_; }
+        CellValue at(std::int32_t, std::int32_t) const override { return v_; }
+
+      private:
+        std::int32_t n_;
+        CellValue v_;
+    };
+    struct Case {
+        const char* name;
+        Repeated values;
+        const char* range;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"too many bytes", Repeated(2000, text(std::string(300, 'x'))), "A1:BXX2000",
+         "and this program reads no workbook larger than 1024 MiB; nothing was written"},
+        {"too many cells", Repeated(8000, num(1)), "A1:KUR8000",
+         "cells into 'handmade.xlsx', more than this program reads from one workbook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.copy("handmade.xlsx");
+        const std::string bytes = testing::readAll(path);
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet("Input");
+        try {
+            b.writeRange(ref(c.range), c.values, "0.000");
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_TRUE(std::regex_search(e.what(), std::regex("at least [0-9]+ MiB|more than [0-9]+ cells")))
+                << e.what();
+        }
+        EXPECT_TRUE(testing::readAll(path) == bytes);
+    }
+}
+
 // A worksheet part in UTF-16 takes UTF-8 text only after it is transcoded
 // whole; a part in an encoding we do not write is refused.
 TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
