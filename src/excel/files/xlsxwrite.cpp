@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "excel/files/opc.h"
@@ -939,240 +940,298 @@ class TableHandler : public XmlHandler {
     void characters(std::string_view) override {}
 };
 
-}  // namespace
+// One update of a package, as a sequence of steps over this state: load the
+// parts, make sure of the styles, find the target sheet, check the size,
+// rewrite the target sheet, append the new sheets, drop the calculation
+// chain, ask for recalculation, serialise the edited documents, rebuild the
+// zip.
+class PackageUpdate {
+  public:
+    PackageUpdate(ZipReader& zip, const SheetWrite& w)
+        : zip_(zip), w_(w), pkg_{zip, zip.displayName(), {}, {}, {}} {}
 
-std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
-    Package pkg{zip, zip.displayName(), {}, {}, {}};
-    std::string wbPart = officeDocumentPart(zip);
-    if (wbPart.empty() || !pkg.has(wbPart)) wbPart = "xl/workbook.xml";
-    wbPart = pkg.entryName(wbPart);
-    const std::string relsPart = relsPartName(wbPart);
-
-    Doc types, workbook, rels;
-    types.load(pkg.read("[Content_Types].xml"), pkg.entryName("[Content_Types].xml"), pkg.book);
-    workbook.load(pkg.read(wbPart), wbPart, pkg.book);
-    if (pkg.has(relsPart)) {
-        rels.load(pkg.read(relsPart), pkg.entryName(relsPart), pkg.book);
-    } else {
-        rels.load(std::string(kXmlDecl) +
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                      "relationships\"></Relationships>",
-                  relsPart, pkg.book);
-        rels.dirty = true;
+    std::string run() {
+        loadParts();
+        ensureStyles();
+        findTargetSheet();
+        checkSize();
+        if (!targetIsNew_) rewriteTargetSheet();
+        appendNewSheets();
+        if (formulaRemoved_) dropCalculationChain();
+        if (formulaRemoved_ || (!targetIsNew_ && w_.bookHasFormulas)) requestRecalculation();
+        serialiseDocuments();
+        return rebuildZip();
     }
-    const std::vector<Relationship> relList = readRelationships(zip, wbPart);
 
-    // Relationship ids in use, and the worksheet type this package spells.
-    std::set<std::string> ids;
-    std::string worksheetType = kWorksheetType;
-    for (const Relationship& r : relList) {
-        ids.insert(r.id);
-        if (relTypeIs(r.type, "worksheet")) worksheetType = r.type;
-    }
-    const auto newRelId = [&] {
-        for (int i = 1;; ++i) {
-            const std::string id = "rId" + std::to_string(i);
-            if (ids.insert(id).second) return id;
+  private:
+    // The workbook, its relationships and the content types, as documents.
+    void loadParts() {
+        wbPart_ = officeDocumentPart(zip_);
+        if (wbPart_.empty() || !pkg_.has(wbPart_)) wbPart_ = "xl/workbook.xml";
+        wbPart_ = pkg_.entryName(wbPart_);
+        const std::string relsPart = relsPartName(wbPart_);
+        types_.load(pkg_.read("[Content_Types].xml"), pkg_.entryName("[Content_Types].xml"),
+                    pkg_.book);
+        workbook_.load(pkg_.read(wbPart_), wbPart_, pkg_.book);
+        if (pkg_.has(relsPart)) {
+            rels_.load(pkg_.read(relsPart), pkg_.entryName(relsPart), pkg_.book);
+        } else {
+            rels_.load(std::string(kXmlDecl) +
+                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                           "relationships\"></Relationships>",
+                       relsPart, pkg_.book);
+            rels_.dirty = true;
         }
-    };
-    const auto addRel = [&](const std::string& id, const std::string& type,
-                            const std::string& part) {
-        pugi::xml_node root = rels.root();
-        pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
-        r.append_attribute("Id").set_value(id.c_str());
-        r.append_attribute("Type").set_value(type.c_str());
-        r.append_attribute("Target").set_value(targetFor(wbPart, part).c_str());
-        rels.dirty = true;
-    };
-    const auto addOverride = [&](const std::string& part, const char* contentType) {
-        pugi::xml_node root = types.root();
-        pugi::xml_node o = root.append_child((prefixOf(root) + "Override").c_str());
-        o.append_attribute("PartName").set_value(("/" + part).c_str());
-        o.append_attribute("ContentType").set_value(contentType);
-        types.dirty = true;
-    };
+        relList_ = readRelationships(zip_, wbPart_);
+        // Relationship ids in use, and the worksheet type this package spells.
+        for (const Relationship& r : relList_) {
+            ids_.insert(r.id);
+            if (relTypeIs(r.type, "worksheet")) worksheetType_ = r.type;
+        }
+    }
 
     // Styles: the package's own, or a new part when it has none.
-    Doc styles;
-    if (const auto it = std::find_if(
-            relList.begin(), relList.end(),
-            [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
-        it != relList.end() && pkg.has(it->target)) {
-        styles.load(pkg.read(it->target), pkg.entryName(it->target), pkg.book);
-    } else {
-        std::string part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles.xml";
-        for (int i = 2; pkg.has(part); ++i)
-            part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles" +
-                   std::to_string(i) + ".xml";
-        styles.load(
-            std::string(kXmlDecl) + "<styleSheet xmlns=\"" + elementNamespace(workbook.root()) +
-                "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
-                "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\">"
-                "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-                "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
-                "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs></styleSheet>",
-            part, pkg.book);
-        styles.dirty = true;
-        addRel(newRelId(), kStylesType, part);
-        addOverride(part, kStylesContentType);
-        pkg.added.emplace_back(part, std::string());  // filled in below
+    void ensureStyles() {
+        if (const auto it = std::find_if(
+                relList_.begin(), relList_.end(),
+                [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
+            it != relList_.end() && pkg_.has(it->target)) {
+            styles_.load(pkg_.read(it->target), pkg_.entryName(it->target), pkg_.book);
+        } else {
+            const std::string folder = wbPart_.substr(0, wbPart_.rfind('/') + 1);
+            std::string part = folder + "styles.xml";
+            for (int i = 2; pkg_.has(part); ++i)
+                part = folder + "styles" + std::to_string(i) + ".xml";
+            styles_.load(
+                std::string(kXmlDecl) + "<styleSheet xmlns=\"" +
+                    elementNamespace(workbook_.root()) +
+                    "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+                    "</fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                    "<fill><patternFill patternType=\"gray125\"/></fill></fills><borders "
+                    "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+                    "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+                    "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf "
+                    "numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                    "</cellXfs></styleSheet>",
+                part, pkg_.book);
+            styles_.dirty = true;
+            addRelationship(newRelId(), kStylesType, part);
+            addOverride(part, kStylesContentType);
+            pkg_.added.emplace_back(part, std::string());  // filled in when serialised
+        }
+        styleMap_.emplace(styles_, w_.formatCode);
     }
-    Styles styleMap(styles, w.formatCode);
 
-    // The workbook's sheets: find the target among them.
-    pugi::xml_node sheetsNode = child(workbook.root(), "sheets");
-    if (!sheetsNode) throw Error("The workbook '" + pkg.book + "' is damaged: it lists no sheets");
-    const std::string relPrefix =
-        w.newSheets.empty() ? std::string() : namespacePrefix(workbook, kRelNamespace, "r");
-    std::uint32_t maxSheetId = 0;
-    std::string targetPart;
-    for (pugi::xml_node s = sheetsNode.first_child(); s; s = s.next_sibling()) {
-        if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
-        maxSheetId = std::max(maxSheetId, toIndex(s.attribute("sheetId").value()));
-        if (!sameText(s.attribute("name").value(), w.sheet)) continue;
-        const std::string id = attr(s, "id").value();
-        for (const Relationship& r : relList)
-            if (r.id == id && relTypeIs(r.type, "worksheet")) targetPart = r.target;
-        if (targetPart.empty())
-            throw Error("The sheet '" + w.sheet + "' of '" + pkg.book + "' is not a worksheet");
+    // The workbook's sheets: the target among them, or among the new ones.
+    void findTargetSheet() {
+        sheetsNode_ = child(workbook_.root(), "sheets");
+        if (!sheetsNode_)
+            throw Error("The workbook '" + pkg_.book + "' is damaged: it lists no sheets");
+        if (!w_.newSheets.empty()) relPrefix_ = namespacePrefix(workbook_, kRelNamespace, "r");
+        for (pugi::xml_node s = sheetsNode_.first_child(); s; s = s.next_sibling()) {
+            if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
+            maxSheetId_ = std::max(maxSheetId_, toIndex(s.attribute("sheetId").value()));
+            if (!sameText(s.attribute("name").value(), w_.sheet)) continue;
+            const std::string id = attr(s, "id").value();
+            for (const Relationship& r : relList_)
+                if (r.id == id && relTypeIs(r.type, "worksheet")) targetPart_ = r.target;
+            if (targetPart_.empty())
+                throw Error("The sheet '" + w_.sheet + "' of '" + pkg_.book +
+                            "' is not a worksheet");
+        }
+        targetIsNew_ = std::any_of(w_.newSheets.begin(), w_.newSheets.end(),
+                                   [&](const std::string& n) { return sameText(n, w_.sheet); });
+        if (targetPart_.empty() && !targetIsNew_)
+            throw Error("The workbook '" + pkg_.book + "' has no sheet named '" + w_.sheet + "'");
+        if (!targetIsNew_) targetPart_ = pkg_.entryName(targetPart_);
     }
-    const bool targetIsNew =
-        std::any_of(w.newSheets.begin(), w.newSheets.end(),
-                    [&](const std::string& n) { return sameText(n, w.sheet); });
-    if (targetPart.empty() && !targetIsNew)
-        throw Error("The workbook '" + pkg.book + "' has no sheet named '" + w.sheet + "'");
 
-    if (!targetIsNew) targetPart = pkg.entryName(targetPart);
-    // What the reader takes from one package bounds the sheet written.
-    const std::uint64_t limit = PackageLimits{}.maxTotalBytes;
-    std::uint64_t others = 0;
-    for (std::int64_t i = 0; i < zip.entryCount(); ++i)
-        if (targetIsNew || zip.entryName(i) != targetPart) others += zip.entrySize(i);
-    const PartBudget budget{limit > others ? limit - others : 0, limit,
-                            "the sheet '" + w.sheet + "' of '" + pkg.book + "'"};
-    const BlockSize least = leastBlockSize(*w.values, budget.bytes);
-    if (least.cells > kMaxCellsPerBook)
-        throw Error("Writing " + rangeRef(w.range) + " would put more than " +
-                    std::to_string(kMaxCellsPerBook) + " cells into '" + pkg.book +
-                    "', more than this program reads from one workbook; nothing was written");
-    const std::uint64_t oldPart = targetIsNew ? 0 : zip.entrySize(zip.find(targetPart));
-    if (least.bytes + oldPart > budget.bytes)
-        budget.refuse(rangeRef(w.range), least.bytes + oldPart + others);
+    // What the reader takes from one package bounds the sheet written: an
+    // estimate refuses an oversized block before any XML of it is made.
+    void checkSize() {
+        const std::uint64_t limit = PackageLimits{}.maxTotalBytes;
+        std::uint64_t others = 0;
+        for (std::int64_t i = 0; i < zip_.entryCount(); ++i)
+            if (targetIsNew_ || zip_.entryName(i) != targetPart_) others += zip_.entrySize(i);
+        budget_ = {limit > others ? limit - others : 0, limit,
+                   "the sheet '" + w_.sheet + "' of '" + pkg_.book + "'"};
+        least_ = leastBlockSize(*w_.values, budget_.bytes);
+        if (least_.cells > kMaxCellsPerBook)
+            throw Error("Writing " + rangeRef(w_.range) + " would put more than " +
+                        std::to_string(kMaxCellsPerBook) + " cells into '" + pkg_.book +
+                        "', more than this program reads from one workbook; nothing was written");
+        const std::uint64_t oldPart = targetIsNew_ ? 0 : zip_.entrySize(zip_.find(targetPart_));
+        if (least_.bytes + oldPart > budget_.bytes)
+            budget_.refuse(rangeRef(w_.range), least_.bytes + oldPart + others);
+    }
 
-    bool formulaRemoved = false;
-    if (!targetIsNew) {
+    // The block written over an existing sheet, which it must not cut.
+    void rewriteTargetSheet() {
         // Tables of the sheet, which a block must not overlap.
         std::map<std::string, std::pair<std::string, CellRange>> tables;
-        for (const Relationship& r : readRelationships(zip, targetPart)) {
-            if (r.external || !relTypeIs(r.type, "table") || !pkg.has(r.target)) continue;
+        for (const Relationship& r : readRelationships(zip_, targetPart_)) {
+            if (r.external || !relTypeIs(r.type, "table") || !pkg_.has(r.target)) continue;
             TableHandler th;
-            parseXml(pkg.read(r.target), th, "part '" + r.target + "' of '" + pkg.book + "'");
+            parseXml(pkg_.read(r.target), th, "part '" + r.target + "' of '" + pkg_.book + "'");
             tables[r.id] = {th.info.name, th.info.ref};
         }
-        SheetRewrite sr =
-            rewriteSheet(pkg.read(targetPart), "part '" + targetPart + "' of '" + pkg.book + "'",
-                         w.range, *w.values, styleMap, tables, budget, least.bytes);
-        formulaRemoved = sr.formulaRemoved;
-        pkg.replaced[targetPart] = std::move(sr.xml);
+        SheetRewrite sr = rewriteSheet(pkg_.read(targetPart_),
+                                       "part '" + targetPart_ + "' of '" + pkg_.book + "'",
+                                       w_.range, *w_.values, *styleMap_, tables, budget_,
+                                       least_.bytes);
+        formulaRemoved_ = sr.formulaRemoved;
+        pkg_.replaced[targetPart_] = std::move(sr.xml);
     }
 
-    // New sheets, after the last sheet.
-    const std::string ns = elementNamespace(workbook.root());
-    const std::string folder = wbPart.substr(0, wbPart.rfind('/') + 1);
-    int sheetNumber = 1;
-    for (const std::string& name : w.newSheets) {
-        std::string part;
-        do {
-            part = folder + "worksheets/sheet" + std::to_string(sheetNumber++) + ".xml";
-        } while (pkg.has(part));
-        const std::string id = newRelId();
-        pugi::xml_node s = sheetsNode.append_child((prefixOf(sheetsNode) + "sheet").c_str());
-        s.append_attribute("name").set_value(name.c_str());
-        s.append_attribute("sheetId").set_value(std::to_string(++maxSheetId).c_str());
-        s.append_attribute((relPrefix + "id").c_str()).set_value(id.c_str());
-        workbook.dirty = true;
-        addRel(id, worksheetType, part);
-        addOverride(part, kWorksheetContentType);
-        const bool target = sameText(name, w.sheet);
-        BlockCells cells{w.range, *w.values, styleMap, "", &budget};
-        pkg.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
+    // New sheets, after the last sheet; the target among them gets the block.
+    void appendNewSheets() {
+        const std::string ns = elementNamespace(workbook_.root());
+        const std::string folder = wbPart_.substr(0, wbPart_.rfind('/') + 1);
+        int sheetNumber = 1;
+        for (const std::string& name : w_.newSheets) {
+            std::string part;
+            do {
+                part = folder + "worksheets/sheet" + std::to_string(sheetNumber++) + ".xml";
+            } while (pkg_.has(part));
+            const std::string id = newRelId();
+            pugi::xml_node s = sheetsNode_.append_child((prefixOf(sheetsNode_) + "sheet").c_str());
+            s.append_attribute("name").set_value(name.c_str());
+            s.append_attribute("sheetId").set_value(std::to_string(++maxSheetId_).c_str());
+            s.append_attribute((relPrefix_ + "id").c_str()).set_value(id.c_str());
+            workbook_.dirty = true;
+            addRelationship(id, worksheetType_, part);
+            addOverride(part, kWorksheetContentType);
+            const bool target = sameText(name, w_.sheet);
+            BlockCells cells{w_.range, *w_.values, *styleMap_, "", &budget_};
+            pkg_.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
+        }
     }
 
-    // A formula overwritten takes the calculation chain with it; formulas
-    // elsewhere may read the cells written, so the spreadsheet recalculates
-    // everything when it opens the file.
-    if (formulaRemoved) {
-        for (const Relationship& r : relList) {
+    // A formula overwritten takes the calculation chain with it.
+    void dropCalculationChain() {
+        for (const Relationship& r : relList_) {
             if (r.external || !relTypeIs(r.type, "calcChain")) continue;
-            for (pugi::xml_node n = rels.root().first_child(); n;) {
+            for (pugi::xml_node n = rels_.root().first_child(); n;) {
                 const pugi::xml_node next = n.next_sibling();
                 if (n.type() == pugi::node_element && r.id == n.attribute("Id").value()) {
-                    rels.root().remove_child(n);
-                    rels.dirty = true;
+                    rels_.root().remove_child(n);
+                    rels_.dirty = true;
                 }
                 n = next;
             }
-            if (pkg.has(r.target)) pkg.removed.insert(pkg.entryName(r.target));
-            for (pugi::xml_node n = types.root().first_child(); n;) {
+            if (pkg_.has(r.target)) pkg_.removed.insert(pkg_.entryName(r.target));
+            for (pugi::xml_node n = types_.root().first_child(); n;) {
                 const pugi::xml_node next = n.next_sibling();
                 if (n.type() == pugi::node_element && localOf(n) == "Override" &&
                     sameText(resolveTarget("", n.attribute("PartName").value()), r.target)) {
-                    types.root().remove_child(n);
-                    types.dirty = true;
+                    types_.root().remove_child(n);
+                    types_.dirty = true;
                 }
                 n = next;
             }
         }
     }
-    if (formulaRemoved || (!targetIsNew && w.bookHasFormulas)) {
-        pugi::xml_node calcPr = child(workbook.root(), "calcPr");
+
+    // Formulas elsewhere may read the cells written, so the spreadsheet
+    // recalculates everything when it opens the file.
+    void requestRecalculation() {
+        pugi::xml_node calcPr = child(workbook_.root(), "calcPr");
         if (!calcPr) {
             // calcPr follows these in the workbook's sequence.
             pugi::xml_node after;
             for (const char* n :
                  {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews",
                   "sheets", "functionGroups", "externalReferences", "definedNames"})
-                if (pugi::xml_node c = child(workbook.root(), n)) after = c;
-            calcPr = workbook.root().insert_child_after(
-                (prefixOf(workbook.root()) + "calcPr").c_str(), after);
+                if (pugi::xml_node c = child(workbook_.root(), n)) after = c;
+            calcPr = workbook_.root().insert_child_after(
+                (prefixOf(workbook_.root()) + "calcPr").c_str(), after);
         }
         if (std::string_view(calcPr.attribute("fullCalcOnLoad").value()) != "1") {
             setAttr(calcPr, "fullCalcOnLoad", "1");
-            workbook.dirty = true;
+            workbook_.dirty = true;
         }
     }
 
-    // Styles are final only now that every cell has asked for its format.
-    for (Doc* d : {&types, &workbook, &rels, &styles}) {
-        if (!d->dirty) continue;
-        std::string bytes = d->save();
-        bool isNewPart = false;
-        for (auto& [name, data] : pkg.added)
-            if (name == d->part) {
-                data = std::move(bytes);
-                isNewPart = true;
-            }
-        if (!isNewPart) {
-            if (pkg.has(d->part))
-                pkg.replaced[pkg.entryName(d->part)] = std::move(bytes);
+    // The edited documents back to bytes. Styles are final only now that
+    // every cell has asked for its format.
+    void serialiseDocuments() {
+        for (Doc* d : {&types_, &workbook_, &rels_, &styles_}) {
+            if (!d->dirty) continue;
+            std::string bytes = d->save();
+            const auto added =
+                std::find_if(pkg_.added.begin(), pkg_.added.end(),
+                             [&](const auto& entry) { return entry.first == d->part; });
+            if (added != pkg_.added.end())
+                added->second = std::move(bytes);
+            else if (pkg_.has(d->part))
+                pkg_.replaced[pkg_.entryName(d->part)] = std::move(bytes);
             else
-                pkg.added.emplace_back(d->part, std::move(bytes));
+                pkg_.added.emplace_back(d->part, std::move(bytes));
         }
     }
 
-    ZipWriter out;
-    for (std::int64_t i = 0; i < zip.entryCount(); ++i) {
-        const std::string name = zip.entryName(i);
-        if (pkg.removed.count(name)) continue;
-        if (const auto it = pkg.replaced.find(name); it != pkg.replaced.end())
-            out.add(name, std::move(it->second));
-        else
-            out.copyRaw(zip, i);
+    // Every entry in its place: copied as it was, replaced, or left out;
+    // the new parts at the end.
+    std::string rebuildZip() {
+        ZipWriter out;
+        for (std::int64_t i = 0; i < zip_.entryCount(); ++i) {
+            const std::string name = zip_.entryName(i);
+            if (pkg_.removed.count(name)) continue;
+            if (const auto it = pkg_.replaced.find(name); it != pkg_.replaced.end())
+                out.add(name, std::move(it->second));
+            else
+                out.copyRaw(zip_, i);
+        }
+        for (auto& [name, data] : pkg_.added) out.add(name, std::move(data));
+        return out.finish();
     }
-    for (auto& [name, data] : pkg.added) out.add(name, std::move(data));
-    return out.finish();
+
+    std::string newRelId() {
+        for (int i = 1;; ++i) {
+            std::string id = "rId" + std::to_string(i);
+            if (ids_.insert(id).second) return id;
+        }
+    }
+    void addRelationship(const std::string& id, const std::string& type,
+                         const std::string& part) {
+        pugi::xml_node root = rels_.root();
+        pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
+        r.append_attribute("Id").set_value(id.c_str());
+        r.append_attribute("Type").set_value(type.c_str());
+        r.append_attribute("Target").set_value(targetFor(wbPart_, part).c_str());
+        rels_.dirty = true;
+    }
+    void addOverride(const std::string& part, const char* contentType) {
+        pugi::xml_node root = types_.root();
+        pugi::xml_node o = root.append_child((prefixOf(root) + "Override").c_str());
+        o.append_attribute("PartName").set_value(("/" + part).c_str());
+        o.append_attribute("ContentType").set_value(contentType);
+        types_.dirty = true;
+    }
+
+    ZipReader& zip_;
+    const SheetWrite& w_;
+    Package pkg_;
+    std::string wbPart_;
+    Doc types_, workbook_, rels_, styles_;
+    std::vector<Relationship> relList_;
+    std::set<std::string> ids_;  // relationship ids in use
+    std::string worksheetType_ = kWorksheetType;
+    std::optional<Styles> styleMap_;  // over styles_, once it is loaded
+    pugi::xml_node sheetsNode_;
+    std::string relPrefix_;  // the prefix of the relationships namespace, for new sheets
+    std::uint32_t maxSheetId_ = 0;
+    std::string targetPart_;
+    bool targetIsNew_ = false;
+    PartBudget budget_;
+    BlockSize least_;
+    bool formulaRemoved_ = false;
+};
+
+}  // namespace
+
+std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
+    return PackageUpdate(zip, w).run();
 }
 
 std::string emptyXlsx(const std::vector<std::string>& sheetNames, std::size_t active) {
