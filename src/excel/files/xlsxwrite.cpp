@@ -469,9 +469,24 @@ struct FormulaRange {
 
 // Finds where rows and cells lie in the sheet's XML, and what the block must
 // not cut.
+// Where the bytes a scan sees lie in the sheet's XML, when the scan sees the
+// XML with the rows that stay untouched cut out: the bytes up to the end of
+// the sheetData start tag (head), the rows around the block (mid), and the
+// bytes from the sheetData end tag on (tail).
+struct OffsetMap {
+    std::int64_t headEnd = -1, midStart = 0, midEnd = 0, tailStart = 0;
+
+    std::int64_t operator()(std::int64_t p) const {
+        if (headEnd < 0 || p < headEnd) return p;
+        if (p < headEnd + (midEnd - midStart)) return p - headEnd + midStart;
+        return p - headEnd - (midEnd - midStart) + tailStart;
+    }
+};
+
 class SheetScan : public XmlHandler {
   public:
-    SheetScan(const CellRange& block, XmlStream*& stream) : block_(block), stream_(stream) {}
+    SheetScan(const CellRange& block, XmlStream*& stream, const OffsetMap& map)
+        : block_(block), stream_(stream), map_(map) {}
 
     std::string sheetDataName;
     std::int64_t sheetDataStart = -1, sheetDataStartEnd = -1, sheetDataEndStart = -1,
@@ -486,7 +501,7 @@ class SheetScan : public XmlHandler {
     bool rowsInOrder = true;
 
     void startElement(std::string_view qname, const char** attrs) override {
-        const std::int64_t off = stream_->eventOffset();
+        const std::int64_t off = map_(stream_->eventOffset());
         const std::int64_t len = stream_->eventLength();
         ++depth_;
         const std::string_view name = localName(qname);
@@ -566,7 +581,7 @@ class SheetScan : public XmlHandler {
     }
 
     void endElement(std::string_view qname) override {
-        const std::int64_t off = stream_->eventOffset();
+        const std::int64_t off = map_(stream_->eventOffset());
         const std::int64_t len = stream_->eventLength();
         const std::string_view name = localName(qname);
         if (depth_ == 3) inRow_ = false;
@@ -600,6 +615,7 @@ class SheetScan : public XmlHandler {
 
     const CellRange& block_;
     XmlStream*& stream_;
+    const OffsetMap& map_;
     int depth_ = 0;
     std::int32_t col_ = 0;
     bool inRow_ = false;
@@ -657,6 +673,182 @@ std::string elementName(std::string_view startTag) {
     return std::string(startTag.substr(1, end - 1));
 }
 
+// ---- finding the rows a block touches without parsing the others -------------
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of the tag that starts at p (just past its '>'), quotes respected;
+// npos when it does not end before limit.
+std::size_t tagEnd(std::string_view xml, std::size_t p, std::size_t limit) {
+    for (std::size_t i = p + 1; i < limit; ++i) {
+        const char c = xml[i];
+        if (c == '>') return i + 1;
+        if (c == '"' || c == '\'') {
+            const std::size_t close = xml.find(c, i + 1);
+            if (close == std::string_view::npos || close >= limit) return std::string_view::npos;
+            i = close;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The local name of the element whose start or end tag is tag ("<x:row ...>").
+std::string_view tagLocalName(std::string_view tag) {
+    std::size_t b = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+    std::size_t e = b;
+    while (e < tag.size() && !isSpace(tag[e]) && tag[e] != '>' && tag[e] != '/') ++e;
+    std::string_view name = tag.substr(b, e - b);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The value of the unprefixed attribute name in a start tag; nullopt when absent.
+std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_view name) {
+    std::size_t i = 1;
+    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+    while (i < tag.size()) {
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        const std::size_t nameStart = i;
+        while (i < tag.size() && tag[i] != '=' && !isSpace(tag[i]) && tag[i] != '>' &&
+               tag[i] != '/')
+            ++i;
+        const std::string_view attrName = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') return std::nullopt;
+        ++i;
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return std::nullopt;
+        const std::size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (attrName == name) return tag.substr(i + 1, close - i - 1);
+        i = close + 1;
+    }
+    return std::nullopt;
+}
+
+// The rows of a sheet the block leaves alone, found by a light scan of the
+// tags, so that only the rest is parsed. Any shape this scan does not vouch
+// for (a row without its number, rows out of order, comments or processing
+// instructions among the rows, a cell filed under another row) leaves the
+// whole sheet to the full parse, which also gives the refusals their words.
+struct UntouchedRows {
+    OffsetMap map;                      // the cut: head, mid (parsed), tail
+    std::vector<FormulaRange> formulas;  // shared and array formulas of the rows cut out
+};
+
+std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellRange& block) {
+    constexpr std::string_view kName = "sheetData";
+    // The sheetData start tag: the first "sheetData" after '<' or a prefix.
+    std::size_t open = std::string_view::npos;
+    for (std::size_t p = xml.find(kName); p != std::string_view::npos; p = xml.find(kName, p + 1)) {
+        std::size_t lt = p;
+        while (lt > 0 && xml[lt - 1] != '<' && xml[lt - 1] != '>' && !isSpace(xml[lt - 1]) &&
+               xml[lt - 1] != '/')
+            --lt;
+        if (lt == 0 || xml[lt - 1] != '<') continue;
+        if (lt != p && xml[p - 1] != ':') continue;
+        const std::size_t after = p + kName.size();
+        if (after < xml.size() && !isSpace(xml[after]) && xml[after] != '>' && xml[after] != '/')
+            continue;
+        open = lt - 1;
+        break;
+    }
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view head = xml.substr(0, open);
+    if (head.find("<!--") != std::string_view::npos || head.find("<![") != std::string_view::npos ||
+        head.find("<!D") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t startEnd = tagEnd(xml, open, xml.size());
+    if (startEnd == std::string_view::npos || xml[startEnd - 2] == '/') return std::nullopt;
+    // The end tag: the last "sheetData>" after "</" and a prefix.
+    const std::size_t last = xml.rfind(std::string(kName) + ">");
+    if (last == std::string_view::npos || last < startEnd) return std::nullopt;
+    std::size_t close = last;
+    while (close > 0 && xml[close - 1] != '<') --close;
+    if (close == 0 || close + 1 > last || xml[close] != '/') return std::nullopt;
+    close -= 1;
+    if (xml.substr(close).find("<!--") != std::string_view::npos) return std::nullopt;
+
+    UntouchedRows cut;
+    std::int64_t midStart = -1, midEnd = -1;
+    std::int32_t prevRow = 0, row = 0;
+    int depth = 0;
+    std::size_t rowStart = 0;
+    const auto inBlockRows = [&](std::int64_t n) {
+        return n >= block.firstRow && n <= block.lastRow;
+    };
+    const auto number = [](std::string_view digits, std::int64_t& v) {
+        v = 0;
+        if (digits.empty() || digits.size() > 9) return false;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    for (std::size_t p = startEnd;;) {
+        p = xml.find('<', p);
+        if (p == std::string_view::npos || p >= close) break;
+        if (p + 1 >= close) return std::nullopt;
+        const char c = xml[p + 1];
+        if (c == '!' || c == '?') return std::nullopt;
+        const std::size_t end = tagEnd(xml, p, close);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view tag = xml.substr(p, end - p);
+        if (c == '/') {
+            if (--depth < 0) return std::nullopt;
+            if (depth == 0 && midStart >= 0 && midEnd < 0 && row > block.lastRow)
+                midEnd = static_cast<std::int64_t>(end);
+            p = end;
+            continue;
+        }
+        const bool selfClosing = tag[tag.size() - 2] == '/';
+        const std::string_view local = tagLocalName(tag);
+        if (depth == 0) {
+            std::int64_t r = 0;
+            const auto ref = tagAttribute(tag, "r");
+            if (local != "row" || !ref || !number(*ref, r) || r <= prevRow || r > kMaxSheetRows)
+                return std::nullopt;
+            prevRow = row = static_cast<std::int32_t>(r);
+            rowStart = p;
+            if (midStart < 0 && row >= block.firstRow) midStart = static_cast<std::int64_t>(rowStart);
+            if (selfClosing) {
+                if (midStart >= 0 && midEnd < 0 && row > block.lastRow)
+                    midEnd = static_cast<std::int64_t>(end);
+            } else {
+                depth = 1;
+            }
+        } else {
+            if (!selfClosing) ++depth;
+            if (local == "c") {
+                if (const auto ref = tagAttribute(tag, "r")) {
+                    std::size_t d = 0;
+                    while (d < ref->size() && (*ref)[d] >= 'A' && (*ref)[d] <= 'Z') ++d;
+                    std::int64_t cellRow = 0;
+                    if (d == 0 || !number(ref->substr(d), cellRow)) return std::nullopt;
+                    if (cellRow != row && (inBlockRows(cellRow) || inBlockRows(row)))
+                        return std::nullopt;
+                }
+            } else if (local == "f") {
+                const auto t = tagAttribute(tag, "t");
+                const auto ref = tagAttribute(tag, "ref");
+                CellRange r;
+                if (t && ref && *t != "normal" && parseRangeRef(std::string(*ref), r))
+                    cut.formulas.push_back({r, std::string(*t)});
+            }
+        }
+        p = end;
+    }
+    if (depth != 0) return std::nullopt;
+    if (midStart < 0) midStart = static_cast<std::int64_t>(close);
+    if (midEnd < 0) midEnd = static_cast<std::int64_t>(close);
+    cut.map = {static_cast<std::int64_t>(startEnd), midStart, midEnd,
+               static_cast<std::int64_t>(close)};
+    return cut;
+}
+
 struct SheetRewrite {
     std::string xml;
     bool formulaRemoved = false;
@@ -666,13 +858,30 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                           const ValueBlock& values, Styles& styles,
                           const std::map<std::string, std::pair<std::string, CellRange>>& tables,
                           const PartBudget& budget, std::uint64_t blockBytes) {
+    // The rows away from the block are copied, not parsed.
+    const std::optional<UntouchedRows> cut = findUntouchedRows(xml, block);
+    const OffsetMap map = cut ? cut->map : OffsetMap{};
     XmlStream* streamPtr = nullptr;
-    SheetScan scan(block, streamPtr);
+    SheetScan scan(block, streamPtr, map);
     {
         XmlStream stream(scan, label);
         streamPtr = &stream;
         try {
-            stream.feed(xml);
+            if (cut) {
+                const std::string_view all(xml);
+                std::string parsed;
+                parsed.reserve(static_cast<std::size_t>(map.headEnd + (map.midEnd - map.midStart)) +
+                               xml.size() - static_cast<std::size_t>(map.tailStart));
+                parsed.append(all.substr(0, static_cast<std::size_t>(map.headEnd)));
+                parsed.append(all.substr(static_cast<std::size_t>(map.midStart),
+                                         static_cast<std::size_t>(map.midEnd - map.midStart)));
+                parsed.append(all.substr(static_cast<std::size_t>(map.tailStart)));
+                stream.feed(parsed);
+                scan.formulaRanges.insert(scan.formulaRanges.end(), cut->formulas.begin(),
+                                          cut->formulas.end());
+            } else {
+                stream.feed(xml);
+            }
             stream.finish();
         } catch (const Error& e) {
             const std::string what = e.what();

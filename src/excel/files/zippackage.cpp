@@ -284,7 +284,7 @@ std::string ZipReader::read(std::int64_t index) {
     zip_stat_init(&st);
     if (index >= 0 && zip_stat_index(impl_->zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
         (st.valid & ZIP_STAT_SIZE) && st.size <= impl_->limits.maxTotalBytes - impl_->used &&
-        st.size <= (std::uint64_t{64} << 20))
+        st.size <= (std::uint64_t{256} << 20))
         out.reserve(static_cast<std::size_t>(st.size));  // the header's word, checked as it is read
     impl_->stream(index, [&](std::string_view piece) { out.append(piece); });
     return out;

@@ -451,6 +451,86 @@ TEST(WorkbookWriter, RefusesToRewriteACellFiledUnderAnotherRow) {
 namespace rankora {
 namespace {
 
+// Rows away from the block are copied without being parsed: blocks before,
+// among, between and after the rows of a sheet land where they belong, and
+// a shared formula far above the block still refuses a block that cuts it.
+TEST(WorkbookWriter, RowsAwayFromTheBlockAreCopiedAsTheyAre) {
+    // Rows 3, 6, 9, ... 600 with cells in A, B and D; a shared formula in
+    // D30 reaching down to D500; the namespace prefixed.
+    std::string rows;
+    for (int r = 3; r <= 600; r += 3) {
+        const std::string n = std::to_string(r);
+        rows += "<x:row r=\"" + n + "\" spans='1:4'><x:c r=\"A" + n + "\"><x:v>" + n +
+                "</x:v></x:c><x:c r=\"B" + n + "\" t=\"inlineStr\"><x:is><x:t>a&gt;b</x:t></x:is></x:c>";
+        if (r == 30)
+            rows += "<x:c r=\"D30\"><x:f t=\"shared\" ref=\"D30:D500\" si=\"0\">A30*2</x:f><x:v>60</x:v></x:c>";
+        rows += "</x:row>";
+    }
+    const std::string sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<x:dimension ref=\"A3:D600\"/><x:sheetData>" + rows +
+        "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+        "header=\"0.3\" footer=\"0.3\"/></x:worksheet>";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [name, e] : zipEntries(testing::fixture("openpyxl.xlsx").string()))
+        entries.emplace_back(name, name == "xl/worksheets/sheet1.xml" ? sheet : e.data);
+    const std::string book = testing::makeZip(entries);
+    for (const char* at : {"A1:C2", "C1:E4", "A100:C104", "E200:F200", "B599:C603", "A700:B701"}) {
+        SCOPED_TRACE(at);
+        ScratchDir dir;
+        const std::string path = dir / "rows.xlsx";
+        testing::writeAll(path, book);
+        const CellRange r = ref(at);
+        DenseValueBlock values(r.lastRow - r.firstRow + 1, r.lastCol - r.firstCol + 1);
+        for (std::int32_t i = 1; i <= values.rows(); ++i)
+            values.set(i, 1, text("w" + std::to_string(i)));
+        const CellRange all = ref("A1:F705");
+        DenseValueBlock expected;
+        {
+            FilesBackend b;
+            b.openFile(path);
+            b.activateSheet("Data");
+            expected = b.readRange(all);
+            b.writeRange(r, values, "0.000");
+        }
+        for (std::int32_t row = r.firstRow; row <= r.lastRow; ++row)
+            for (std::int32_t col = r.firstCol; col <= r.lastCol; ++col)
+                expected.set(row, col, values.at(row - r.firstRow + 1, col - r.firstCol + 1));
+        FilesBackend fresh;
+        fresh.openFile(path);
+        fresh.activateSheet("Data");
+        expectSameBlock(fresh.readRange(all), expected);
+        const std::string part = entry(path, "xl/worksheets/sheet1.xml");
+        // The rows before the block, and those after it, are the same bytes.
+        const std::size_t data = sheet.find("<x:sheetData>");
+        const auto rowAt = [&](std::int32_t row) {
+            const std::size_t p = sheet.find("<x:row r=\"" + std::to_string(row) + "\"");
+            return p == std::string::npos ? sheet.find("</x:sheetData>") : p;
+        };
+        const std::size_t before = rowAt((r.firstRow + 2) / 3 * 3);
+        const std::size_t after = rowAt((r.lastRow + 3) / 3 * 3 + 3);
+        EXPECT_NE(part.find(sheet.substr(data, before - data)), std::string::npos);
+        EXPECT_NE(part.find(sheet.substr(after)), std::string::npos);
+    }
+    // The shared formula D30:D500, its cell far above the block.
+    ScratchDir dir;
+    const std::string path = dir / "rows.xlsx";
+    testing::writeAll(path, book);
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Data");
+    try {
+        b.writeRange(ref("C400:D400"), block(1, 2, {num(1), num(2)}), "0.000");
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("cuts the shared formula range D30:D500"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(testing::readAll(path) == book);
+}
+
 // Sheets that once made the writer and the reader disagree: a block written
 // into them reads back, and every other cell stays where it was.
 // A large block with few values writes those values, and over an existing
