@@ -311,6 +311,11 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(hooks().lockWaitMs);
     const auto cannot = [&](int err) {
+        if (err == ENOENT || err == ENOTDIR)
+            return Error("The folder '" + at.dir.string() + "' does not exist");
+        if (err == EACCES || err == EPERM || err == EROFS)
+            return Error("The folder '" + at.dir.string() + "' is read-only; '" + at.name +
+                         "' cannot be saved there");
         return Error("'" + at.name + "' cannot be saved: its lock file '" +
                      detail::lockFileName(at.name) + "' cannot be made (" + systemError(err) +
                      "); nothing was written");

@@ -196,6 +196,29 @@ TEST(SavingAWorkbook, AKilledSaveLeavesNothingTheNextSaveKeeps) {
               (std::vector<std::string>{".handmade.xlsx.rankora-Ab12Cd.keep", "handmade.xlsx"}));
 }
 
+// A folder this user may not write (checked as another user when the tests
+// run as root) is named as read-only before anything is made in it.
+TEST(SavingAWorkbook, AFolderThatCannotBeWrittenIsNamed) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    ::chmod(path.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        const std::string e = errorOf([&] { save(path, 2); });
+        ::_exit(e.find("is read-only; 'handmade.xlsx' cannot be saved there") != std::string::npos
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::chmod(dir.path().c_str(), 0755);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"handmade.xlsx"});
+}
+
 TEST(SavingAWorkbook, KeepsOwnerGroupModeAndAttributes) {
     ScratchDir dir;
     const std::string path = dir.copy("handmade.xlsx");
