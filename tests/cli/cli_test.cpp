@@ -293,9 +293,9 @@ TEST_F(CliTest, ParallelSavesNeverLoseAReport) {
     std::string script;
     for (int i = 0; i < kRuns; ++i) {
         const std::string n = std::to_string(i);
-        script += "('" RANKORA_CLI_PATH "' '" + table + "' --output '" + book + "' > /dev/null 2> '" +
-                  (dir_ / ("err" + n)).string() + "'; echo $? > '" + (dir_ / ("rc" + n)).string() +
-                  "') & ";
+        script += "('" RANKORA_CLI_PATH "' '" + table + "' --output '" + book +
+                  "' > /dev/null 2> '" + (dir_ / ("err" + n)).string() + "'; echo $? > '" +
+                  (dir_ / ("rc" + n)).string() + "') & ";
     }
     script += "wait";
     ASSERT_EQ(std::system(script.c_str()), 0);

@@ -329,13 +329,15 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
         bytes = files::updateXlsx(zip, w);
     } else {
         if (!(stampOf(b.path) == b.stamp) && lock.waited())
-            throw WorkbookChangedError("The workbook '" + b.name +
-                        "' is in use: another Rankora saved into it while this save waited; "
-                        "nothing was written. Open it again before saving into it");
+            throw WorkbookChangedError(
+                "The workbook '" + b.name +
+                "' is in use: another Rankora saved into it while this save waited; "
+                "nothing was written. Open it again before saving into it");
         if (!(stampOf(b.path) == b.stamp))
-            throw WorkbookChangedError("The workbook '" + b.name +
-                        "' was changed on disk after it was opened; open it again before saving "
-                        "into it");
+            throw WorkbookChangedError(
+                "The workbook '" + b.name +
+                "' was changed on disk after it was opened; open it again before saving "
+                "into it");
         files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
         files::SheetWrite w;
         for (const Sheet& s : b.wb.sheets)

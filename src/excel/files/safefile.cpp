@@ -129,8 +129,12 @@ class TempFile {
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
 
-    int fd() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
+    int fd() const {
+        return fd_;
+    }
+    bool valid() const {
+        return fd_ >= 0;
+    }
 
     // Gives the file a name in its folder (an unnamed one gets one of our
     // temporary names); false with errno set on failure.
@@ -154,9 +158,15 @@ class TempFile {
         return false;
     }
     // After a rename the name is no longer ours to remove.
-    void release() { path_.clear(); }
-    const std::string& path() const { return path_; }
-    bool unnamed() const { return path_.empty(); }
+    void release() {
+        path_.clear();
+    }
+    const std::string& path() const {
+        return path_;
+    }
+    bool unnamed() const {
+        return path_.empty();
+    }
     int take() {
         const int fd = fd_;
         fd_ = -1;
@@ -176,7 +186,8 @@ class TempFile {
 };
 
 bool sameFile(int fd, const std::string& path) {
-    struct stat a {}, b {};
+    struct stat a {};
+    struct stat b {};
     return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }

@@ -100,8 +100,7 @@ std::string lockLine() {
 
 bool isOurLockLine(const std::string& text) {
     const std::vector<std::string> f = fields(text);
-    return f.size() == 5 && text.find(';') != std::string::npos &&
-           f[4].rfind(kOurProfile, 0) == 0;
+    return f.size() == 5 && text.find(';') != std::string::npos && f[4].rfind(kOurProfile, 0) == 0;
 }
 
 std::string lockHolder(const std::string& text) {
@@ -169,9 +168,9 @@ bool isOurTempName(const std::string& name, const std::string& candidate) {
 std::string tempName(const std::string& name) {
     static constexpr char kChars[] =
         "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    static std::mt19937_64 gen(std::random_device{}() ^
-                               static_cast<std::uint64_t>(
-                                   std::chrono::steady_clock::now().time_since_epoch().count()));
+    static std::mt19937_64 gen(
+        std::random_device{}() ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string s = "." + name + ".rankora-";
     for (int i = 0; i < 6; ++i) s += kChars[gen() % (sizeof kChars - 1)];
     return s;

@@ -22,10 +22,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/error.h"
 #include "excel/files/safefile.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/nativefs.h"
-#include "core/error.h"
 
 namespace rankora::files {
 
@@ -132,9 +132,9 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(hooks().lockWaitMs);
     for (;;) {
-        HANDLE h = ::CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                 CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
-                                 nullptr);
+        HANDLE h =
+            ::CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (h != INVALID_HANDLE_VALUE) {
             DWORD written = 0;
             ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -154,8 +154,7 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
         // One of ours that can be deleted was left behind; a live one cannot.
         if (!text.empty() && ::DeleteFileW(lock.c_str())) continue;
         waited_ = true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            throw Error(detail::inUseByRankora(name));
+        if (std::chrono::steady_clock::now() >= deadline) throw Error(detail::inUseByRankora(name));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -14,11 +14,11 @@
 #include <optional>
 #include <set>
 
+#include "core/error.h"
 #include "excel/files/opc.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 
 namespace rankora::files {
 
@@ -734,7 +734,7 @@ std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_v
 // instructions among the rows, a cell filed under another row) leaves the
 // whole sheet to the full parse, which also gives the refusals their words.
 struct UntouchedRows {
-    OffsetMap map;                      // the cut: head, mid (parsed), tail
+    OffsetMap map;                       // the cut: head, mid (parsed), tail
     std::vector<FormulaRange> formulas;  // shared and array formulas of the rows cut out
 };
 
@@ -813,7 +813,8 @@ std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellR
                 return std::nullopt;
             prevRow = row = static_cast<std::int32_t>(r);
             rowStart = p;
-            if (midStart < 0 && row >= block.firstRow) midStart = static_cast<std::int64_t>(rowStart);
+            if (midStart < 0 && row >= block.firstRow)
+                midStart = static_cast<std::int64_t>(rowStart);
             if (selfClosing) {
                 if (midStart >= 0 && midEnd < 0 && row > block.lastRow)
                     midEnd = static_cast<std::int64_t>(end);
@@ -1284,10 +1285,9 @@ class PackageUpdate {
             parseXml(pkg_.read(r.target), th, "part '" + r.target + "' of '" + pkg_.book + "'");
             tables[r.id] = {th.info.name, th.info.ref};
         }
-        SheetRewrite sr = rewriteSheet(pkg_.read(targetPart_),
-                                       "part '" + targetPart_ + "' of '" + pkg_.book + "'",
-                                       w_.range, *w_.values, *styleMap_, tables, budget_,
-                                       least_.bytes);
+        SheetRewrite sr = rewriteSheet(
+            pkg_.read(targetPart_), "part '" + targetPart_ + "' of '" + pkg_.book + "'", w_.range,
+            *w_.values, *styleMap_, tables, budget_, least_.bytes);
         formulaRemoved_ = sr.formulaRemoved;
         pkg_.replaced[targetPart_] = std::move(sr.xml);
     }
@@ -1401,8 +1401,7 @@ class PackageUpdate {
             if (ids_.insert(id).second) return id;
         }
     }
-    void addRelationship(const std::string& id, const std::string& type,
-                         const std::string& part) {
+    void addRelationship(const std::string& id, const std::string& type, const std::string& part) {
         pugi::xml_node root = rels_.root();
         pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
         r.append_attribute("Id").set_value(id.c_str());

@@ -117,8 +117,9 @@ TEST(SavingAWorkbook, LockFilesOfOtherProgramsRefuseTheSave) {
         const std::string link = (dir.path() / "links" / "link.xlsx").string();
         fs::create_symlink(book, link);
         const std::string opened = c.viaLink ? link : book;
-        const std::string lock = c.besideLink ? (dir.path() / "links" / ".~lock.link.xlsx#").string()
-                                              : (dir.path() / "books" / ".~lock.handmade.xlsx#").string();
+        const std::string lock = c.besideLink
+                                     ? (dir.path() / "links" / ".~lock.link.xlsx#").string()
+                                     : (dir.path() / "books" / ".~lock.handmade.xlsx#").string();
         FilesBackend b;
         b.openFile(opened);
         b.activateSheet("Input");
@@ -147,8 +148,9 @@ TEST(SavingAWorkbook, HoldsALockFileThatLibreOfficeReads) {
     files::testing::beforeReplacing(nullptr);
     // LibreOffice's five fields: name, user, host, date, profile; and a ';'.
     EXPECT_TRUE(std::regex_match(
-        g_lockSeen, std::regex("[^,;]+,[^,;]+,[^,;]+,[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2},"
-                               "rankora:[0-9]+;")))
+        g_lockSeen,
+        std::regex("[^,;]+,[^,;]+,[^,;]+,[0-9]{2}\\.[0-9]{2}\\.[0-9]{4} [0-9]{2}:[0-9]{2},"
+                   "rankora:[0-9]+;")))
         << g_lockSeen;
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"handmade.xlsx"});
 }
@@ -248,8 +250,8 @@ TEST(SavingAWorkbook, LinksAndOwnersARenameWouldLoseAreKeptInPlace) {
         bool hardLink;
         bool foreignOwner;  // an owner this user cannot give a new file
     };
-    for (const Case& c : std::vector<Case>{{"two names", true, false},
-                                           {"another owner", false, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"two names", true, false}, {"another owner", false, true}}) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const std::string path = dir.copy("handmade.xlsx");

@@ -461,15 +461,19 @@ TEST(WorkbookWriter, RowsAwayFromTheBlockAreCopiedAsTheyAre) {
     for (int r = 3; r <= 600; r += 3) {
         const std::string n = std::to_string(r);
         rows += "<x:row r=\"" + n + "\" spans='1:4'><x:c r=\"A" + n + "\"><x:v>" + n +
-                "</x:v></x:c><x:c r=\"B" + n + "\" t=\"inlineStr\"><x:is><x:t>a&gt;b</x:t></x:is></x:c>";
+                "</x:v></x:c><x:c r=\"B" + n +
+                "\" t=\"inlineStr\"><x:is><x:t>a&gt;b</x:t></x:is></x:c>";
         if (r == 30)
-            rows += "<x:c r=\"D30\"><x:f t=\"shared\" ref=\"D30:D500\" si=\"0\">A30*2</x:f><x:v>60</x:v></x:c>";
+            rows +=
+                "<x:c r=\"D30\"><x:f t=\"shared\" ref=\"D30:D500\" "
+                "si=\"0\">A30*2</x:f><x:v>60</x:v></x:c>";
         rows += "</x:row>";
     }
     const std::string sheet =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-        "<x:dimension ref=\"A3:D600\"/><x:sheetData>" + rows +
+        "<x:dimension ref=\"A3:D600\"/><x:sheetData>" +
+        rows +
         "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
         "header=\"0.3\" footer=\"0.3\"/></x:worksheet>";
     std::vector<std::pair<std::string, std::string>> entries;
@@ -615,7 +619,8 @@ TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
             ADD_FAILURE() << "written";
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-            EXPECT_TRUE(std::regex_search(e.what(), std::regex("at least [0-9]+ MiB|more than [0-9]+ cells")))
+            EXPECT_TRUE(std::regex_search(e.what(),
+                                          std::regex("at least [0-9]+ MiB|more than [0-9]+ cells")))
                 << e.what();
         }
         EXPECT_TRUE(testing::readAll(path) == bytes);
@@ -636,9 +641,12 @@ TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
             const auto c = static_cast<unsigned char>(utf8[i]);
             std::uint32_t cp = c;
             std::size_t n = 1;
-            if (c >= 0xF0) cp = c & 0x07, n = 4;
-            else if (c >= 0xE0) cp = c & 0x0F, n = 3;
-            else if (c >= 0xC0) cp = c & 0x1F, n = 2;
+            if (c >= 0xF0)
+                cp = c & 0x07, n = 4;
+            else if (c >= 0xE0)
+                cp = c & 0x0F, n = 3;
+            else if (c >= 0xC0)
+                cp = c & 0x1F, n = 2;
             for (std::size_t k = 1; k < n; ++k)
                 cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
             i += n;
@@ -672,7 +680,8 @@ TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<std::string, std::string>> entries;
         for (const auto& [name, e] : zipEntries(testing::fixture("handmade.xlsx").string()))
-            entries.emplace_back(name, name == "xl/worksheets/sheet1.xml" ? c.encode(e.data) : e.data);
+            entries.emplace_back(name,
+                                 name == "xl/worksheets/sheet1.xml" ? c.encode(e.data) : e.data);
         ScratchDir dir;
         const std::string path = dir / "wide.xlsx";
         testing::writeAll(path, testing::makeZip(entries));
@@ -681,7 +690,8 @@ TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
         b.activateSheet("Input");
         const DenseValueBlock before = b.readRange(ref("A1:G8"));
         const std::string bytes = testing::readAll(path);
-        const DenseValueBlock values = block(1, 2, {text("\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\x9E"), num(2.5)});
+        const DenseValueBlock values =
+            block(1, 2, {text("\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\x9E"), num(2.5)});
         if (c.refusal) {
             try {
                 b.writeRange(ref("B7:C7"), values, "0.000");
@@ -695,7 +705,8 @@ TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
         b.writeRange(ref("B7:C7"), values, "0.000");
         const std::string part = entry(path, "xl/worksheets/sheet1.xml");
         EXPECT_EQ(part.find('\0'), std::string::npos);
-        EXPECT_EQ(part.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u) << part.substr(0, 60);
+        EXPECT_EQ(part.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u)
+            << part.substr(0, 60);
         FilesBackend fresh;
         fresh.openFile(path);
         fresh.activateSheet("Input");
