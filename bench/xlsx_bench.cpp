@@ -4,10 +4,13 @@
 //
 //   build/bench/xlsx_bench [--benchmark_repetitions=5]
 //
-// The workbook is made once in the system's temporary folder.
+// The workbook is made once in the system's temporary folder, or taken from
+// RANKORA_BENCH_XLSX (one sheet named "Data", such as bench/make_big_xlsx.py
+// writes).
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -49,6 +52,7 @@ class ReportBlock final : public rankora::ValueBlock {
 
 const std::string& bigWorkbook() {
     static const std::string path = [] {
+        if (const char* given = std::getenv("RANKORA_BENCH_XLSX")) return std::string(given);
         const fs::path p = fs::temp_directory_path() / "rankora-bench-100000x20.xlsx";
         if (!fs::exists(p)) {
             rankora::FilesBackend b;

@@ -115,7 +115,7 @@ void prepareHeap(const std::string& path) {
 
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
-void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
+void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
     const CellRange at = parseRange(opt.cell);
     if (at.lastCol != at.firstCol || at.lastRow != at.firstRow)
         throw Error("--cell names one cell, such as A1 or C4, not '" + opt.cell + "'");
@@ -148,6 +148,21 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options&
     }
     checkSaveTarget(backend, request, newBookFile);
     saveReport(model, excelcom, request);
+}
+
+// Another save into the same workbook (another run of this tool, say) may
+// come between reading the book and writing it: then the book is read again
+// and the save repeated, a bounded number of times.
+void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
+    constexpr int kAttempts = 20;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            writeOutputOnce(model, excelcom, opt);
+            return;
+        } catch (const WorkbookChangedError&) {
+            if (attempt == kAttempts) throw;
+        }
+    }
 }
 
 int run(const Options& opt) {

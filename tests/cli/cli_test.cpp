@@ -276,6 +276,45 @@ TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
               1);
 }
 
+#ifndef _WIN32
+// Eight saves into one workbook at once: each ends with its sheet in the
+// book, or with an "in use" error; none reports success and loses its sheet.
+TEST_F(CliTest, ParallelSavesNeverLoseAReport) {
+    const std::string table = file("t.csv", ",a,b,c\nr1,1,2,3\nr2,2,3,1\nr3,3,1,2\nr4,1,3,2\n");
+    const std::string book = (dir_ / "book.xlsx").string();
+    ASSERT_EQ(run({table, "--output", book}).status, 0);
+    const auto sheetCount = [&] {
+        rankora::FilesBackend files;
+        files.openFile(book);
+        return files.sheets().size();
+    };
+    const std::size_t before = sheetCount();
+    constexpr int kRuns = 8;
+    std::string script;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string n = std::to_string(i);
+        script += "('" RANKORA_CLI_PATH "' '" + table + "' --output '" + book +
+                  "' > /dev/null 2> '" + (dir_ / ("err" + n)).string() + "'; echo $? > '" +
+                  (dir_ / ("rc" + n)).string() + "') & ";
+    }
+    script += "wait";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    std::size_t written = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        const std::string rc = slurp(dir_ / ("rc" + std::to_string(i)));
+        const std::string err = slurp(dir_ / ("err" + std::to_string(i)));
+        if (rc == "0\n")
+            ++written;
+        else
+            EXPECT_NE(err.find("in use"), std::string::npos) << err;
+    }
+    EXPECT_GE(written, 1u);
+    EXPECT_EQ(sheetCount(), before + written);
+    for (const auto& e : fs::directory_iterator(dir_))
+        EXPECT_EQ(e.path().filename().string().find(".~lock"), std::string::npos) << e.path();
+}
+#endif
+
 TEST_F(CliTest, VersionAndHelp) {
     const Outcome v = run({"--version"});
     EXPECT_EQ(v.status, 0);

@@ -72,6 +72,13 @@ Workbook fromDelimited(const DelimitedTable& table, const std::string& sheetName
     return book;
 }
 
+// The absolute name the user gave, when it is not the file's own (a link).
+std::string givenPathOf(const fs::path& given, const std::string& full) {
+    std::error_code ec;
+    const std::string abs = utf8FromPath(fs::absolute(given, ec));
+    return abs == full ? std::string() : abs;
+}
+
 FileStamp stampOf(const std::string& path) {
     return fileStamp(path);
 }
@@ -134,6 +141,7 @@ struct FilesBackend::Impl {
     struct Book {
         std::string name;
         std::string path;  // absolute; empty for a new book without a file name
+        std::string givenPath;  // the name given for it, when a symbolic link leads to path
         BookFormat format = BookFormat::Xlsx;
         bool isNew = false;
         bool overwrite = false;  // a new book may replace an existing file at path
@@ -298,6 +306,12 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
     std::string code = numberFormat;
     if (code.size() == 5 && code[0] == '0' && code.substr(2) == "000") code[1] = '.';
 
+    // Held from the check whether the file changed until it is replaced.
+    const files::SaveLock lock(b.path, b.givenPath);
+    if (b.isNew && !b.overwrite && lock.waited() && fs::exists(pathFromUtf8(b.path)))
+        throw WorkbookChangedError("The file '" + b.path +
+                                   "' is in use: another Rankora made it while this save waited; "
+                                   "nothing was written");
     files::checkTarget(b.path, !b.isNew || b.overwrite);
     std::string bytes;
     const std::string fileName = utf8FromPath(pathFromUtf8(b.path).filename());
@@ -314,10 +328,16 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
         w.formatCode = code;
         bytes = files::updateXlsx(zip, w);
     } else {
+        if (!(stampOf(b.path) == b.stamp) && lock.waited())
+            throw WorkbookChangedError(
+                "The workbook '" + b.name +
+                "' is in use: another Rankora saved into it while this save waited; "
+                "nothing was written. Open it again before saving into it");
         if (!(stampOf(b.path) == b.stamp))
-            throw Error("The workbook '" + b.name +
-                        "' was changed on disk after it was opened; open it again before saving "
-                        "into it");
+            throw WorkbookChangedError(
+                "The workbook '" + b.name +
+                "' was changed on disk after it was opened; open it again before saving "
+                "into it");
         files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
         files::SheetWrite w;
         for (const Sheet& s : b.wb.sheets)
@@ -367,6 +387,7 @@ void FilesBackend::openFile(const std::string& path) {
     Impl::Book b;
     b.name = name;
     b.path = full;
+    b.givenPath = givenPathOf(p, full);
     b.format = format;
     b.stamp = stampOf(full);
     b.wb = loadFile(full, format, name);
@@ -397,6 +418,7 @@ void FilesBackend::setNewBookPath(const std::string& bookName, const std::string
         throw Error("The folder '" + utf8FromPath(pathFromUtf8(full).parent_path()) +
                     "' does not exist");
     b.path = full;
+    b.givenPath = givenPathOf(p, full);
     b.overwrite = overwrite;
 }
 

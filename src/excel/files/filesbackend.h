@@ -4,9 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "excel/backend.h"
 
 namespace rankora {
+
+// A save refused because the file changed on disk since it was read (another
+// program, or another Rankora, saved into it meanwhile). Opening the file
+// again and repeating the save is safe.
+class WorkbookChangedError : public Error {
+  public:
+    using Error::Error;
+};
 
 // The spreadsheet as the set of workbook files opened in this run of the
 // program: .xlsx, .ods and delimited text (.csv, .tsv, .txt). Books are listed

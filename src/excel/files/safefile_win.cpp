@@ -19,15 +19,19 @@
 #include <filesystem>
 #include <string>
 
+#include <chrono>
+#include <thread>
+
+#include "core/error.h"
+#include "excel/files/safefile.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/nativefs.h"
-#include "core/error.h"
 
 namespace rankora::files {
 
 namespace {
 
-std::int64_t g_failAfter = -1;  // test hook: bytes written before a simulated full disk
+using detail::hooks;
 
 // The system's text for an error code, in UTF-8, without the trailing line end.
 std::string systemError(DWORD code) {
@@ -93,13 +97,71 @@ bool retryWhileShared(F&& attempt) {
     }
 }
 
+bool readSmallFile(const std::string& path, std::string& text) {
+    const Handle h(::CreateFileW(pathFromUtf8(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid()) {
+        const DWORD err = ::GetLastError();
+        return err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND;
+    }
+    char buf[4096];
+    DWORD n = 0;
+    if (!::ReadFile(h.get(), buf, sizeof buf, &n, nullptr)) n = 0;
+    text.assign(buf, n);
+    return true;
+}
+
 }  // namespace
 
-namespace testing {
-void failWritesAfter(std::int64_t bytes) {
-    g_failAfter = bytes;
+// The lock file is made with CREATE_NEW and held open, shared for reading
+// only and deleted when closed: the system removes it even after a crash,
+// and one that can be deleted is no live save's.
+SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
+    namespace fs = std::filesystem;
+    const fs::path p = pathFromUtf8(path);
+    const std::string name = utf8FromPath(p.filename());
+    fs::path dir = p.parent_path();
+    if (dir.empty()) dir = ".";
+    detail::refuseForeignLockFiles({path, givenPath == path ? std::string() : givenPath},
+                                   readSmallFile);
+    const std::string lockName = detail::lockFileName(name);
+    const fs::path lock = dir / pathFromUtf8(lockName);
+    lockPath_ = utf8FromPath(lock);
+    const std::string line = detail::lockLine();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(hooks().lockWaitMs);
+    for (;;) {
+        HANDLE h =
+            ::CreateFileW(lock.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                          CREATE_NEW, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            ::WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            ::FlushFileBuffers(h);
+            handle_ = reinterpret_cast<std::intptr_t>(h);
+            return;
+        }
+        const DWORD err = ::GetLastError();
+        if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS && !isSharingError(err) &&
+            err != ERROR_ACCESS_DENIED)
+            throw Error("'" + name + "' cannot be saved: its lock file '" + lockName +
+                        "' cannot be made (" + systemError(err) + "); nothing was written");
+        std::string text;
+        readSmallFile(lockPath_, text);
+        if (!text.empty() && !detail::isOurLockLine(text))
+            throw Error(detail::inUseByProgram(name, lockName, text));
+        // One of ours that can be deleted was left behind; a live one cannot.
+        if (!text.empty() && ::DeleteFileW(lock.c_str())) continue;
+        waited_ = true;
+        if (std::chrono::steady_clock::now() >= deadline) throw Error(detail::inUseByRankora(name));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
-}  // namespace testing
+
+SaveLock::~SaveLock() {
+    if (handle_ != -1) ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
 
 void checkTarget(const std::string& path, bool mayExist) {
     namespace fs = std::filesystem;
@@ -108,12 +170,6 @@ void checkTarget(const std::string& path, bool mayExist) {
     fs::path dir = p.parent_path();
     if (dir.empty()) dir = ".";
     std::error_code ec;
-    // Excel keeps "~$name" beside an open workbook, LibreOffice ".~lock.name#".
-    for (const std::string& lock : {"~$" + name, ".~lock." + name + "#"})
-        if (fs::exists(dir / pathFromUtf8(lock), ec))
-            throw Error("The workbook '" + name +
-                        "' is open in another spreadsheet program (its lock file '" + lock +
-                        "' lies beside it); close it there first, then save again");
     if (!fs::is_directory(dir, ec))
         throw Error("The folder '" + utf8FromPath(dir) + "' does not exist");
     const DWORD attributes = ::GetFileAttributesW(p.c_str());
@@ -175,8 +231,8 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         std::size_t n = std::min<std::size_t>(bytes.size() - done, 1 << 20);
-        if (g_failAfter >= 0) {
-            const auto allowed = static_cast<std::size_t>(g_failAfter);
+        if (hooks().failAfter >= 0) {
+            const auto allowed = static_cast<std::size_t>(hooks().failAfter);
             if (done >= allowed) fail("writing", ERROR_DISK_FULL);
             n = std::min(n, allowed - done);
         }
@@ -193,6 +249,7 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
                     "); the file was left as it was");
     }
 
+    if (hooks().beforeReplacing) hooks().beforeReplacing();
     // A new file takes its name in one step; an existing one is replaced,
     // keeping its attributes. Without a backup name ReplaceFileW leaves the
     // target as it was whenever it fails.

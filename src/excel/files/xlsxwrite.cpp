@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 
+#include "core/error.h"
 #include "excel/files/opc.h"
+#include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 
 namespace rankora::files {
 
@@ -350,19 +352,70 @@ void appendCell(std::string& out, const std::string& p, std::int32_t row, std::i
     }
 }
 
+// What a written sheet part may grow to: the reader refuses a package whose
+// parts expand beyond this, so the writer refuses first, before writing.
+struct PartBudget {
+    std::uint64_t bytes = 0;  // for the sheet part written
+    std::uint64_t limit = 0;  // for the whole package
+    std::string what;         // "the sheet 'S' of 'book.xlsx'"
+
+    [[noreturn]] void refuse(const std::string& where, std::uint64_t atLeast) const {
+        throw Error("Writing " + where + " would make " + what + " at least " +
+                    std::to_string((atLeast + (1u << 20) - 1) >> 20) +
+                    " MiB large, and this program reads no workbook larger than " +
+                    std::to_string(limit >> 20) + " MiB; nothing was written");
+    }
+    void check(const std::string& where, std::uint64_t size) const {
+        if (size > bytes) refuse(where, size + (limit - bytes));
+    }
+};
+
+// The cells a block fills and the bytes they take at least once written,
+// counted until one passes its limit: the estimate that refuses an oversized
+// block before any XML of it is made.
+struct BlockSize {
+    std::uint64_t cells = 0;
+    std::uint64_t bytes = 0;
+};
+
+BlockSize leastBlockSize(const ValueBlock& values, std::uint64_t byteLimit) {
+    BlockSize n;
+    for (std::int32_t r = 1; r <= values.rows(); ++r)
+        for (std::int32_t c = 1; c <= values.cols(); ++c) {
+            const CellValue v = values.at(r, c);
+            if (v.kind == CellValue::Kind::Empty) continue;
+            ++n.cells;
+            n.bytes += 20 + v.text.size();  // <c r="A1"><v>1</v></c>
+            if (n.bytes > byteLimit || n.cells > kMaxCellsPerBook) return n;
+        }
+    return n;
+}
+
 struct BlockCells {
     const CellRange& range;
     const ValueBlock& values;
     Styles& styles;
     std::string prefix;
+    const PartBudget* budget = nullptr;
 
-    // One row of the block, columns firstCol..lastCol. style(col) gives the
-    // style the cell had before (0 when it was not there).
-    template <class StyleOf>
-    void appendRow(std::string& out, std::int32_t row, StyleOf styleOf) const {
-        for (std::int32_t col = range.firstCol; col <= range.lastCol; ++col)
-            appendCell(out, prefix, row, col, styles.formatted(styleOf(col)),
-                       values.at(row - range.firstRow + 1, col - range.firstCol + 1));
+    // One row of the block, columns firstCol..lastCol: the cells that hold
+    // something, and empty ones only where existed(col) says a cell was there
+    // (to clear it). styleOf(col) gives the style the cell had before (0, or
+    // the row's, when it was not there).
+    template <class StyleOf, class Existed>
+    void appendRow(std::string& out, std::int32_t row, StyleOf styleOf, Existed existed) const {
+        for (std::int32_t col = range.firstCol; col <= range.lastCol; ++col) {
+            const CellValue v = values.at(row - range.firstRow + 1, col - range.firstCol + 1);
+            if (v.kind == CellValue::Kind::Empty && !existed(col)) continue;
+            appendCell(out, prefix, row, col, styles.formatted(styleOf(col)), v);
+        }
+        if (budget) budget->check(rangeRef(range), out.size());
+    }
+    // Whether the row of the block holds anything to write.
+    bool rowHasValues(std::int32_t row) const {
+        for (std::int32_t c = 1; c <= values.cols(); ++c)
+            if (values.at(row - range.firstRow + 1, c).kind != CellValue::Kind::Empty) return true;
+        return false;
     }
 };
 
@@ -375,8 +428,10 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block) {
     if (block) {
         out += "<sheetData>";
         for (std::int32_t row = block->range.firstRow; row <= block->range.lastRow; ++row) {
+            if (!block->rowHasValues(row)) continue;
             out += "<row r=\"" + std::to_string(row) + "\">";
-            block->appendRow(out, row, [](std::int32_t) { return 0u; });
+            block->appendRow(
+                out, row, [](std::int32_t) { return 0u; }, [](std::int32_t) { return false; });
             out += "</row>";
         }
         out += "</sheetData>";
@@ -414,9 +469,24 @@ struct FormulaRange {
 
 // Finds where rows and cells lie in the sheet's XML, and what the block must
 // not cut.
+// Where the bytes a scan sees lie in the sheet's XML, when the scan sees the
+// XML with the rows that stay untouched cut out: the bytes up to the end of
+// the sheetData start tag (head), the rows around the block (mid), and the
+// bytes from the sheetData end tag on (tail).
+struct OffsetMap {
+    std::int64_t headEnd = -1, midStart = 0, midEnd = 0, tailStart = 0;
+
+    std::int64_t operator()(std::int64_t p) const {
+        if (headEnd < 0 || p < headEnd) return p;
+        if (p < headEnd + (midEnd - midStart)) return p - headEnd + midStart;
+        return p - headEnd - (midEnd - midStart) + tailStart;
+    }
+};
+
 class SheetScan : public XmlHandler {
   public:
-    SheetScan(const CellRange& block, XmlStream*& stream) : block_(block), stream_(stream) {}
+    SheetScan(const CellRange& block, XmlStream*& stream, const OffsetMap& map)
+        : block_(block), stream_(stream), map_(map) {}
 
     std::string sheetDataName;
     std::int64_t sheetDataStart = -1, sheetDataStartEnd = -1, sheetDataEndStart = -1,
@@ -431,7 +501,7 @@ class SheetScan : public XmlHandler {
     bool rowsInOrder = true;
 
     void startElement(std::string_view qname, const char** attrs) override {
-        const std::int64_t off = stream_->eventOffset();
+        const std::int64_t off = map_(stream_->eventOffset());
         const std::int64_t len = stream_->eventLength();
         ++depth_;
         const std::string_view name = localName(qname);
@@ -511,7 +581,7 @@ class SheetScan : public XmlHandler {
     }
 
     void endElement(std::string_view qname) override {
-        const std::int64_t off = stream_->eventOffset();
+        const std::int64_t off = map_(stream_->eventOffset());
         const std::int64_t len = stream_->eventLength();
         const std::string_view name = localName(qname);
         if (depth_ == 3) inRow_ = false;
@@ -545,6 +615,7 @@ class SheetScan : public XmlHandler {
 
     const CellRange& block_;
     XmlStream*& stream_;
+    const OffsetMap& map_;
     int depth_ = 0;
     std::int32_t col_ = 0;
     bool inRow_ = false;
@@ -602,6 +673,183 @@ std::string elementName(std::string_view startTag) {
     return std::string(startTag.substr(1, end - 1));
 }
 
+// ---- finding the rows a block touches without parsing the others -------------
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The end of the tag that starts at p (just past its '>'), quotes respected;
+// npos when it does not end before limit.
+std::size_t tagEnd(std::string_view xml, std::size_t p, std::size_t limit) {
+    for (std::size_t i = p + 1; i < limit; ++i) {
+        const char c = xml[i];
+        if (c == '>') return i + 1;
+        if (c == '"' || c == '\'') {
+            const std::size_t close = xml.find(c, i + 1);
+            if (close == std::string_view::npos || close >= limit) return std::string_view::npos;
+            i = close;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The local name of the element whose start or end tag is tag ("<x:row ...>").
+std::string_view tagLocalName(std::string_view tag) {
+    std::size_t b = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+    std::size_t e = b;
+    while (e < tag.size() && !isSpace(tag[e]) && tag[e] != '>' && tag[e] != '/') ++e;
+    std::string_view name = tag.substr(b, e - b);
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The value of the unprefixed attribute name in a start tag; nullopt when absent.
+std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_view name) {
+    std::size_t i = 1;
+    while (i < tag.size() && !isSpace(tag[i]) && tag[i] != '>' && tag[i] != '/') ++i;
+    while (i < tag.size()) {
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        const std::size_t nameStart = i;
+        while (i < tag.size() && tag[i] != '=' && !isSpace(tag[i]) && tag[i] != '>' &&
+               tag[i] != '/')
+            ++i;
+        const std::string_view attrName = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') return std::nullopt;
+        ++i;
+        while (i < tag.size() && isSpace(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return std::nullopt;
+        const std::size_t close = tag.find(tag[i], i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (attrName == name) return tag.substr(i + 1, close - i - 1);
+        i = close + 1;
+    }
+    return std::nullopt;
+}
+
+// The rows of a sheet the block leaves alone, found by a light scan of the
+// tags, so that only the rest is parsed. Any shape this scan does not vouch
+// for (a row without its number, rows out of order, comments or processing
+// instructions among the rows, a cell filed under another row) leaves the
+// whole sheet to the full parse, which also gives the refusals their words.
+struct UntouchedRows {
+    OffsetMap map;                       // the cut: head, mid (parsed), tail
+    std::vector<FormulaRange> formulas;  // shared and array formulas of the rows cut out
+};
+
+std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellRange& block) {
+    constexpr std::string_view kName = "sheetData";
+    // The sheetData start tag: the first "sheetData" after '<' or a prefix.
+    std::size_t open = std::string_view::npos;
+    for (std::size_t p = xml.find(kName); p != std::string_view::npos; p = xml.find(kName, p + 1)) {
+        std::size_t lt = p;
+        while (lt > 0 && xml[lt - 1] != '<' && xml[lt - 1] != '>' && !isSpace(xml[lt - 1]) &&
+               xml[lt - 1] != '/')
+            --lt;
+        if (lt == 0 || xml[lt - 1] != '<') continue;
+        if (lt != p && xml[p - 1] != ':') continue;
+        const std::size_t after = p + kName.size();
+        if (after < xml.size() && !isSpace(xml[after]) && xml[after] != '>' && xml[after] != '/')
+            continue;
+        open = lt - 1;
+        break;
+    }
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view head = xml.substr(0, open);
+    if (head.find("<!--") != std::string_view::npos || head.find("<![") != std::string_view::npos ||
+        head.find("<!D") != std::string_view::npos)
+        return std::nullopt;
+    const std::size_t startEnd = tagEnd(xml, open, xml.size());
+    if (startEnd == std::string_view::npos || xml[startEnd - 2] == '/') return std::nullopt;
+    // The end tag: the last "sheetData>" after "</" and a prefix.
+    const std::size_t last = xml.rfind(std::string(kName) + ">");
+    if (last == std::string_view::npos || last < startEnd) return std::nullopt;
+    std::size_t close = last;
+    while (close > 0 && xml[close - 1] != '<') --close;
+    if (close == 0 || close + 1 > last || xml[close] != '/') return std::nullopt;
+    close -= 1;
+    if (xml.substr(close).find("<!--") != std::string_view::npos) return std::nullopt;
+
+    UntouchedRows cut;
+    std::int64_t midStart = -1, midEnd = -1;
+    std::int32_t prevRow = 0, row = 0;
+    int depth = 0;
+    std::size_t rowStart = 0;
+    const auto inBlockRows = [&](std::int64_t n) {
+        return n >= block.firstRow && n <= block.lastRow;
+    };
+    const auto number = [](std::string_view digits, std::int64_t& v) {
+        v = 0;
+        if (digits.empty() || digits.size() > 9) return false;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            v = v * 10 + (c - '0');
+        }
+        return true;
+    };
+    for (std::size_t p = startEnd;;) {
+        p = xml.find('<', p);
+        if (p == std::string_view::npos || p >= close) break;
+        if (p + 1 >= close) return std::nullopt;
+        const char c = xml[p + 1];
+        if (c == '!' || c == '?') return std::nullopt;
+        const std::size_t end = tagEnd(xml, p, close);
+        if (end == std::string_view::npos) return std::nullopt;
+        const std::string_view tag = xml.substr(p, end - p);
+        if (c == '/') {
+            if (--depth < 0) return std::nullopt;
+            if (depth == 0 && midStart >= 0 && midEnd < 0 && row > block.lastRow)
+                midEnd = static_cast<std::int64_t>(end);
+            p = end;
+            continue;
+        }
+        const bool selfClosing = tag[tag.size() - 2] == '/';
+        const std::string_view local = tagLocalName(tag);
+        if (depth == 0) {
+            std::int64_t r = 0;
+            const auto ref = tagAttribute(tag, "r");
+            if (local != "row" || !ref || !number(*ref, r) || r <= prevRow || r > kMaxSheetRows)
+                return std::nullopt;
+            prevRow = row = static_cast<std::int32_t>(r);
+            rowStart = p;
+            if (midStart < 0 && row >= block.firstRow)
+                midStart = static_cast<std::int64_t>(rowStart);
+            if (selfClosing) {
+                if (midStart >= 0 && midEnd < 0 && row > block.lastRow)
+                    midEnd = static_cast<std::int64_t>(end);
+            } else {
+                depth = 1;
+            }
+        } else {
+            if (!selfClosing) ++depth;
+            if (local == "c") {
+                if (const auto ref = tagAttribute(tag, "r")) {
+                    std::size_t d = 0;
+                    while (d < ref->size() && (*ref)[d] >= 'A' && (*ref)[d] <= 'Z') ++d;
+                    std::int64_t cellRow = 0;
+                    if (d == 0 || !number(ref->substr(d), cellRow)) return std::nullopt;
+                    if (cellRow != row && (inBlockRows(cellRow) || inBlockRows(row)))
+                        return std::nullopt;
+                }
+            } else if (local == "f") {
+                const auto t = tagAttribute(tag, "t");
+                const auto ref = tagAttribute(tag, "ref");
+                CellRange r;
+                if (t && ref && *t != "normal" && parseRangeRef(std::string(*ref), r))
+                    cut.formulas.push_back({r, std::string(*t)});
+            }
+        }
+        p = end;
+    }
+    if (depth != 0) return std::nullopt;
+    if (midStart < 0) midStart = static_cast<std::int64_t>(close);
+    if (midEnd < 0) midEnd = static_cast<std::int64_t>(close);
+    cut.map = {static_cast<std::int64_t>(startEnd), midStart, midEnd,
+               static_cast<std::int64_t>(close)};
+    return cut;
+}
+
 struct SheetRewrite {
     std::string xml;
     bool formulaRemoved = false;
@@ -609,14 +857,32 @@ struct SheetRewrite {
 
 SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
                           const ValueBlock& values, Styles& styles,
-                          const std::map<std::string, std::pair<std::string, CellRange>>& tables) {
+                          const std::map<std::string, std::pair<std::string, CellRange>>& tables,
+                          const PartBudget& budget, std::uint64_t blockBytes) {
+    // The rows away from the block are copied, not parsed.
+    const std::optional<UntouchedRows> cut = findUntouchedRows(xml, block);
+    const OffsetMap map = cut ? cut->map : OffsetMap{};
     XmlStream* streamPtr = nullptr;
-    SheetScan scan(block, streamPtr);
+    SheetScan scan(block, streamPtr, map);
     {
         XmlStream stream(scan, label);
         streamPtr = &stream;
         try {
-            stream.feed(xml);
+            if (cut) {
+                const std::string_view all(xml);
+                std::string parsed;
+                parsed.reserve(static_cast<std::size_t>(map.headEnd + (map.midEnd - map.midStart)) +
+                               xml.size() - static_cast<std::size_t>(map.tailStart));
+                parsed.append(all.substr(0, static_cast<std::size_t>(map.headEnd)));
+                parsed.append(all.substr(static_cast<std::size_t>(map.midStart),
+                                         static_cast<std::size_t>(map.midEnd - map.midStart)));
+                parsed.append(all.substr(static_cast<std::size_t>(map.tailStart)));
+                stream.feed(parsed);
+                scan.formulaRanges.insert(scan.formulaRanges.end(), cut->formulas.begin(),
+                                          cut->formulas.end());
+            } else {
+                stream.feed(xml);
+            }
             stream.finish();
         } catch (const Error& e) {
             const std::string what = e.what();
@@ -648,12 +914,11 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                         " range " + rangeRef(f.range) + "; write somewhere else");
 
     const std::string p = prefixOf(scan.sheetDataName);
-    BlockCells cells{block, values, styles, p};
+    BlockCells cells{block, values, styles, p, &budget};
     SheetRewrite result;
     result.formulaRemoved = scan.formulaInBlock;
     std::string& out = result.xml;
-    out.reserve(xml.size() + static_cast<std::size_t>(block.lastRow - block.firstRow + 1) *
-                                 static_cast<std::size_t>(block.lastCol - block.firstCol + 1) * 40);
+    out.reserve(xml.size() + static_cast<std::size_t>(std::min(blockBytes, budget.bytes)));
     std::int64_t pos = 0;
     const auto copyTo = [&](std::int64_t to) {
         if (to > pos)
@@ -665,8 +930,10 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                                             static_cast<std::size_t>(to - from));
     };
     const auto newRow = [&](std::int32_t row, std::uint32_t rowStyle) {
+        if (!cells.rowHasValues(row)) return;
         out += '<' + p + "row r=\"" + std::to_string(row) + "\">";
-        cells.appendRow(out, row, [&](std::int32_t) { return rowStyle; });
+        cells.appendRow(
+            out, row, [&](std::int32_t) { return rowStyle; }, [](std::int32_t) { return false; });
         out += "</" + p + "row>";
     };
 
@@ -707,9 +974,10 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                     const auto it = oldStyles.find(col);
                     return it != oldStyles.end() ? it->second : r.style;
                 };
+                const auto existed = [&](std::int32_t col) { return oldStyles.count(col) != 0; };
                 for (const CellInfo& c : r.cells) {
                     if (c.col >= block.firstCol && !blockDone) {
-                        cells.appendRow(out, r.row, styleOf);
+                        cells.appendRow(out, r.row, styleOf, existed);
                         blockDone = true;
                         needRef = true;
                     }
@@ -723,7 +991,7 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                         out += cellXml;
                     needRef = false;
                 }
-                if (!blockDone) cells.appendRow(out, r.row, styleOf);
+                if (!blockDone) cells.appendRow(out, r.row, styleOf, existed);
                 out += "</" + elementName(tag) + '>';
                 pos = r.end;
                 next = r.row + 1;
@@ -738,7 +1006,103 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
         while (next <= block.lastRow) newRow(next++, 0);
     }
     copyTo(static_cast<std::int64_t>(xml.size()));
+    budget.check(where, out.size());
     return result;
+}
+
+// ---- the encoding of a part ---------------------------------------------------
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// UTF-16 text (without its byte order mark) as UTF-8; false for a lone
+// surrogate or an odd length.
+bool utf16ToUtf8(std::string_view in, bool bigEndian, std::string& out) {
+    if (in.size() % 2 != 0) return false;
+    out.clear();
+    out.reserve(in.size() / 2 + in.size() / 8);
+    const auto unit = [&](std::size_t i) {
+        const auto a = static_cast<unsigned char>(in[i]), b = static_cast<unsigned char>(in[i + 1]);
+        return static_cast<std::uint32_t>(bigEndian ? (a << 8) | b : (b << 8) | a);
+    };
+    for (std::size_t i = 0; i < in.size(); i += 2) {
+        std::uint32_t u = unit(i);
+        if (u >= 0xDC00 && u <= 0xDFFF) return false;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (i + 3 >= in.size()) return false;
+            const std::uint32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        appendUtf8(out, u);
+    }
+    return true;
+}
+
+// The part as UTF-8, the encoding everything written into it has: a UTF-16
+// part is transcoded and its declaration says so; a part in another encoding
+// is refused, since text spliced into it would be read wrongly.
+std::string utf8Part(std::string bytes, const std::string& label) {
+    const auto at = [&](std::size_t i) {
+        return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u;
+    };
+    bool utf16 = false;
+    bool bigEndian = false;
+    std::size_t skip = 0;
+    if (at(0) == 0xFF && at(1) == 0xFE) {
+        utf16 = true;
+        skip = 2;
+    } else if (at(0) == 0xFE && at(1) == 0xFF) {
+        utf16 = bigEndian = true;
+        skip = 2;
+    } else if (at(0) == '<' && at(1) == 0) {
+        utf16 = true;
+    } else if (at(0) == 0 && at(1) == '<') {
+        utf16 = bigEndian = true;
+    }
+    if (utf16) {
+        std::string out;
+        if (!utf16ToUtf8(std::string_view(bytes).substr(skip), bigEndian, out))
+            throw Error("The " + label + " is damaged: its UTF-16 text is not valid");
+        bytes = std::move(out);
+    }
+    // The encoding the declaration names.
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+    if (bytes.rfind("<?xml", 0) != 0) return bytes;
+    const std::size_t declEnd = bytes.find("?>");
+    if (declEnd == std::string::npos) return bytes;
+    const std::size_t enc = bytes.find("encoding", 0);
+    if (enc == std::string::npos || enc > declEnd) return bytes;
+    const std::size_t q = bytes.find_first_of("\"'", enc);
+    if (q == std::string::npos || q > declEnd) return bytes;
+    const std::size_t qEnd = bytes.find(bytes[q], q + 1);
+    if (qEnd == std::string::npos || qEnd > declEnd) return bytes;
+    const std::string name = bytes.substr(q + 1, qEnd - q - 1);
+    const auto is = [&](std::string_view n) { return sameText(name, n); };
+    if (is("UTF-8") || is("UTF8") || is("US-ASCII") || is("ASCII")) return bytes;
+    if (utf16 && (is("UTF-16") || is("UTF-16LE") || is("UTF-16BE") || is("UTF16"))) {
+        bytes.replace(q + 1, qEnd - q - 1, "UTF-8");
+        return bytes;
+    }
+    throw Error("The " + label + " is written in the encoding '" + name +
+                "', which this program does not write into; save the workbook again with a "
+                "spreadsheet program (as UTF-8), then try again");
 }
 
 // ---- the package -------------------------------------------------------------
@@ -755,7 +1119,7 @@ struct Package {
         if (i < 0)
             throw Error("The workbook '" + book + "' is damaged: its part '" + part +
                         "' is missing");
-        return zip.read(i);
+        return utf8Part(zip.read(i), "part '" + zip.entryName(i) + "' of '" + book + "'");
     }
     // The entry's own spelling of a part name.
     std::string entryName(const std::string& part) const {
@@ -786,224 +1150,296 @@ class TableHandler : public XmlHandler {
     void characters(std::string_view) override {}
 };
 
-}  // namespace
+// One update of a package, as a sequence of steps over this state: load the
+// parts, make sure of the styles, find the target sheet, check the size,
+// rewrite the target sheet, append the new sheets, drop the calculation
+// chain, ask for recalculation, serialise the edited documents, rebuild the
+// zip.
+class PackageUpdate {
+  public:
+    PackageUpdate(ZipReader& zip, const SheetWrite& w)
+        : zip_(zip), w_(w), pkg_{zip, zip.displayName(), {}, {}, {}} {}
 
-std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
-    Package pkg{zip, zip.displayName(), {}, {}, {}};
-    std::string wbPart = officeDocumentPart(zip);
-    if (wbPart.empty() || !pkg.has(wbPart)) wbPart = "xl/workbook.xml";
-    wbPart = pkg.entryName(wbPart);
-    const std::string relsPart = relsPartName(wbPart);
-
-    Doc types, workbook, rels;
-    types.load(pkg.read("[Content_Types].xml"), pkg.entryName("[Content_Types].xml"), pkg.book);
-    workbook.load(pkg.read(wbPart), wbPart, pkg.book);
-    if (pkg.has(relsPart)) {
-        rels.load(pkg.read(relsPart), pkg.entryName(relsPart), pkg.book);
-    } else {
-        rels.load(std::string(kXmlDecl) +
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
-                      "relationships\"></Relationships>",
-                  relsPart, pkg.book);
-        rels.dirty = true;
+    std::string run() {
+        loadParts();
+        ensureStyles();
+        findTargetSheet();
+        checkSize();
+        if (!targetIsNew_) rewriteTargetSheet();
+        appendNewSheets();
+        if (formulaRemoved_) dropCalculationChain();
+        if (formulaRemoved_ || (!targetIsNew_ && w_.bookHasFormulas)) requestRecalculation();
+        serialiseDocuments();
+        return rebuildZip();
     }
-    const std::vector<Relationship> relList = readRelationships(zip, wbPart);
 
-    // Relationship ids in use, and the worksheet type this package spells.
-    std::set<std::string> ids;
-    std::string worksheetType = kWorksheetType;
-    for (const Relationship& r : relList) {
-        ids.insert(r.id);
-        if (relTypeIs(r.type, "worksheet")) worksheetType = r.type;
-    }
-    const auto newRelId = [&] {
-        for (int i = 1;; ++i) {
-            const std::string id = "rId" + std::to_string(i);
-            if (ids.insert(id).second) return id;
+  private:
+    // The workbook, its relationships and the content types, as documents.
+    void loadParts() {
+        wbPart_ = officeDocumentPart(zip_);
+        if (wbPart_.empty() || !pkg_.has(wbPart_)) wbPart_ = "xl/workbook.xml";
+        wbPart_ = pkg_.entryName(wbPart_);
+        const std::string relsPart = relsPartName(wbPart_);
+        types_.load(pkg_.read("[Content_Types].xml"), pkg_.entryName("[Content_Types].xml"),
+                    pkg_.book);
+        workbook_.load(pkg_.read(wbPart_), wbPart_, pkg_.book);
+        if (pkg_.has(relsPart)) {
+            rels_.load(pkg_.read(relsPart), pkg_.entryName(relsPart), pkg_.book);
+        } else {
+            rels_.load(std::string(kXmlDecl) +
+                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+                           "relationships\"></Relationships>",
+                       relsPart, pkg_.book);
+            rels_.dirty = true;
         }
-    };
-    const auto addRel = [&](const std::string& id, const std::string& type,
-                            const std::string& part) {
-        pugi::xml_node root = rels.root();
-        pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
-        r.append_attribute("Id").set_value(id.c_str());
-        r.append_attribute("Type").set_value(type.c_str());
-        r.append_attribute("Target").set_value(targetFor(wbPart, part).c_str());
-        rels.dirty = true;
-    };
-    const auto addOverride = [&](const std::string& part, const char* contentType) {
-        pugi::xml_node root = types.root();
-        pugi::xml_node o = root.append_child((prefixOf(root) + "Override").c_str());
-        o.append_attribute("PartName").set_value(("/" + part).c_str());
-        o.append_attribute("ContentType").set_value(contentType);
-        types.dirty = true;
-    };
+        relList_ = readRelationships(zip_, wbPart_);
+        // Relationship ids in use, and the worksheet type this package spells.
+        for (const Relationship& r : relList_) {
+            ids_.insert(r.id);
+            if (relTypeIs(r.type, "worksheet")) worksheetType_ = r.type;
+        }
+    }
 
     // Styles: the package's own, or a new part when it has none.
-    Doc styles;
-    if (const auto it = std::find_if(
-            relList.begin(), relList.end(),
-            [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
-        it != relList.end() && pkg.has(it->target)) {
-        styles.load(pkg.read(it->target), pkg.entryName(it->target), pkg.book);
-    } else {
-        std::string part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles.xml";
-        for (int i = 2; pkg.has(part); ++i)
-            part = std::string(wbPart.substr(0, wbPart.rfind('/') + 1)) + "styles" +
-                   std::to_string(i) + ".xml";
-        styles.load(
-            std::string(kXmlDecl) + "<styleSheet xmlns=\"" + elementNamespace(workbook.root()) +
-                "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
-                "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\">"
-                "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
-                "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-                "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" "
-                "fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs></styleSheet>",
-            part, pkg.book);
-        styles.dirty = true;
-        addRel(newRelId(), kStylesType, part);
-        addOverride(part, kStylesContentType);
-        pkg.added.emplace_back(part, std::string());  // filled in below
+    void ensureStyles() {
+        if (const auto it = std::find_if(
+                relList_.begin(), relList_.end(),
+                [](const Relationship& r) { return !r.external && relTypeIs(r.type, "styles"); });
+            it != relList_.end() && pkg_.has(it->target)) {
+            styles_.load(pkg_.read(it->target), pkg_.entryName(it->target), pkg_.book);
+        } else {
+            const std::string folder = wbPart_.substr(0, wbPart_.rfind('/') + 1);
+            std::string part = folder + "styles.xml";
+            for (int i = 2; pkg_.has(part); ++i)
+                part = folder + "styles" + std::to_string(i) + ".xml";
+            styles_.load(
+                std::string(kXmlDecl) + "<styleSheet xmlns=\"" +
+                    elementNamespace(workbook_.root()) +
+                    "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+                    "</fonts><fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+                    "<fill><patternFill patternType=\"gray125\"/></fill></fills><borders "
+                    "count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+                    "</borders><cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" "
+                    "fillId=\"0\" borderId=\"0\"/></cellStyleXfs><cellXfs count=\"1\"><xf "
+                    "numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+                    "</cellXfs></styleSheet>",
+                part, pkg_.book);
+            styles_.dirty = true;
+            addRelationship(newRelId(), kStylesType, part);
+            addOverride(part, kStylesContentType);
+            pkg_.added.emplace_back(part, std::string());  // filled in when serialised
+        }
+        styleMap_.emplace(styles_, w_.formatCode);
     }
-    Styles styleMap(styles, w.formatCode);
 
-    // The workbook's sheets: find the target among them.
-    pugi::xml_node sheetsNode = child(workbook.root(), "sheets");
-    if (!sheetsNode) throw Error("The workbook '" + pkg.book + "' is damaged: it lists no sheets");
-    const std::string relPrefix =
-        w.newSheets.empty() ? std::string() : namespacePrefix(workbook, kRelNamespace, "r");
-    std::uint32_t maxSheetId = 0;
-    std::string targetPart;
-    for (pugi::xml_node s = sheetsNode.first_child(); s; s = s.next_sibling()) {
-        if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
-        maxSheetId = std::max(maxSheetId, toIndex(s.attribute("sheetId").value()));
-        if (!sameText(s.attribute("name").value(), w.sheet)) continue;
-        const std::string id = attr(s, "id").value();
-        for (const Relationship& r : relList)
-            if (r.id == id && relTypeIs(r.type, "worksheet")) targetPart = r.target;
-        if (targetPart.empty())
-            throw Error("The sheet '" + w.sheet + "' of '" + pkg.book + "' is not a worksheet");
+    // The workbook's sheets: the target among them, or among the new ones.
+    void findTargetSheet() {
+        sheetsNode_ = child(workbook_.root(), "sheets");
+        if (!sheetsNode_)
+            throw Error("The workbook '" + pkg_.book + "' is damaged: it lists no sheets");
+        if (!w_.newSheets.empty()) relPrefix_ = namespacePrefix(workbook_, kRelNamespace, "r");
+        for (pugi::xml_node s = sheetsNode_.first_child(); s; s = s.next_sibling()) {
+            if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
+            maxSheetId_ = std::max(maxSheetId_, toIndex(s.attribute("sheetId").value()));
+            if (!sameText(s.attribute("name").value(), w_.sheet)) continue;
+            const std::string id = attr(s, "id").value();
+            for (const Relationship& r : relList_)
+                if (r.id == id && relTypeIs(r.type, "worksheet")) targetPart_ = r.target;
+            if (targetPart_.empty())
+                throw Error("The sheet '" + w_.sheet + "' of '" + pkg_.book +
+                            "' is not a worksheet");
+        }
+        targetIsNew_ = std::any_of(w_.newSheets.begin(), w_.newSheets.end(),
+                                   [&](const std::string& n) { return sameText(n, w_.sheet); });
+        if (targetPart_.empty() && !targetIsNew_)
+            throw Error("The workbook '" + pkg_.book + "' has no sheet named '" + w_.sheet + "'");
+        if (!targetIsNew_) targetPart_ = pkg_.entryName(targetPart_);
     }
-    const bool targetIsNew =
-        std::any_of(w.newSheets.begin(), w.newSheets.end(),
-                    [&](const std::string& n) { return sameText(n, w.sheet); });
-    if (targetPart.empty() && !targetIsNew)
-        throw Error("The workbook '" + pkg.book + "' has no sheet named '" + w.sheet + "'");
 
-    bool formulaRemoved = false;
-    if (!targetIsNew) {
-        targetPart = pkg.entryName(targetPart);
+    // What the reader takes from one package bounds the sheet written: an
+    // estimate refuses an oversized block before any XML of it is made.
+    void checkSize() {
+        const std::uint64_t limit = PackageLimits{}.maxTotalBytes;
+        std::uint64_t others = 0;
+        for (std::int64_t i = 0; i < zip_.entryCount(); ++i)
+            if (targetIsNew_ || zip_.entryName(i) != targetPart_) others += zip_.entrySize(i);
+        budget_ = {limit > others ? limit - others : 0, limit,
+                   "the sheet '" + w_.sheet + "' of '" + pkg_.book + "'"};
+        least_ = leastBlockSize(*w_.values, budget_.bytes);
+        if (least_.cells > kMaxCellsPerBook)
+            throw Error("Writing " + rangeRef(w_.range) + " would put more than " +
+                        std::to_string(kMaxCellsPerBook) + " cells into '" + pkg_.book +
+                        "', more than this program reads from one workbook; nothing was written");
+        const std::uint64_t oldPart = targetIsNew_ ? 0 : zip_.entrySize(zip_.find(targetPart_));
+        if (least_.bytes + oldPart > budget_.bytes)
+            budget_.refuse(rangeRef(w_.range), least_.bytes + oldPart + others);
+    }
+
+    // The block written over an existing sheet, which it must not cut.
+    void rewriteTargetSheet() {
         // Tables of the sheet, which a block must not overlap.
         std::map<std::string, std::pair<std::string, CellRange>> tables;
-        for (const Relationship& r : readRelationships(zip, targetPart)) {
-            if (r.external || !relTypeIs(r.type, "table") || !pkg.has(r.target)) continue;
+        for (const Relationship& r : readRelationships(zip_, targetPart_)) {
+            if (r.external || !relTypeIs(r.type, "table") || !pkg_.has(r.target)) continue;
             TableHandler th;
-            parseXml(pkg.read(r.target), th, "part '" + r.target + "' of '" + pkg.book + "'");
+            parseXml(pkg_.read(r.target), th, "part '" + r.target + "' of '" + pkg_.book + "'");
             tables[r.id] = {th.info.name, th.info.ref};
         }
-        SheetRewrite sr =
-            rewriteSheet(pkg.read(targetPart), "part '" + targetPart + "' of '" + pkg.book + "'",
-                         w.range, *w.values, styleMap, tables);
-        formulaRemoved = sr.formulaRemoved;
-        pkg.replaced[targetPart] = std::move(sr.xml);
+        SheetRewrite sr = rewriteSheet(
+            pkg_.read(targetPart_), "part '" + targetPart_ + "' of '" + pkg_.book + "'", w_.range,
+            *w_.values, *styleMap_, tables, budget_, least_.bytes);
+        formulaRemoved_ = sr.formulaRemoved;
+        pkg_.replaced[targetPart_] = std::move(sr.xml);
     }
 
-    // New sheets, after the last sheet.
-    const std::string ns = elementNamespace(workbook.root());
-    const std::string folder = wbPart.substr(0, wbPart.rfind('/') + 1);
-    int sheetNumber = 1;
-    for (const std::string& name : w.newSheets) {
-        std::string part;
-        do {
-            part = folder + "worksheets/sheet" + std::to_string(sheetNumber++) + ".xml";
-        } while (pkg.has(part));
-        const std::string id = newRelId();
-        pugi::xml_node s = sheetsNode.append_child((prefixOf(sheetsNode) + "sheet").c_str());
-        s.append_attribute("name").set_value(name.c_str());
-        s.append_attribute("sheetId").set_value(std::to_string(++maxSheetId).c_str());
-        s.append_attribute((relPrefix + "id").c_str()).set_value(id.c_str());
-        workbook.dirty = true;
-        addRel(id, worksheetType, part);
-        addOverride(part, kWorksheetContentType);
-        const bool target = sameText(name, w.sheet);
-        BlockCells cells{w.range, *w.values, styleMap, ""};
-        pkg.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
+    // New sheets, after the last sheet; the target among them gets the block.
+    void appendNewSheets() {
+        const std::string ns = elementNamespace(workbook_.root());
+        const std::string folder = wbPart_.substr(0, wbPart_.rfind('/') + 1);
+        int sheetNumber = 1;
+        for (const std::string& name : w_.newSheets) {
+            std::string part;
+            do {
+                part = folder + "worksheets/sheet" + std::to_string(sheetNumber++) + ".xml";
+            } while (pkg_.has(part));
+            const std::string id = newRelId();
+            pugi::xml_node s = sheetsNode_.append_child((prefixOf(sheetsNode_) + "sheet").c_str());
+            s.append_attribute("name").set_value(name.c_str());
+            s.append_attribute("sheetId").set_value(std::to_string(++maxSheetId_).c_str());
+            s.append_attribute((relPrefix_ + "id").c_str()).set_value(id.c_str());
+            workbook_.dirty = true;
+            addRelationship(id, worksheetType_, part);
+            addOverride(part, kWorksheetContentType);
+            const bool target = sameText(name, w_.sheet);
+            BlockCells cells{w_.range, *w_.values, *styleMap_, "", &budget_};
+            pkg_.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
+        }
     }
 
-    // A formula overwritten takes the calculation chain with it; formulas
-    // elsewhere may read the cells written, so the spreadsheet recalculates
-    // everything when it opens the file.
-    if (formulaRemoved) {
-        for (const Relationship& r : relList) {
+    // A formula overwritten takes the calculation chain with it.
+    void dropCalculationChain() {
+        for (const Relationship& r : relList_) {
             if (r.external || !relTypeIs(r.type, "calcChain")) continue;
-            for (pugi::xml_node n = rels.root().first_child(); n;) {
+            for (pugi::xml_node n = rels_.root().first_child(); n;) {
                 const pugi::xml_node next = n.next_sibling();
                 if (n.type() == pugi::node_element && r.id == n.attribute("Id").value()) {
-                    rels.root().remove_child(n);
-                    rels.dirty = true;
+                    rels_.root().remove_child(n);
+                    rels_.dirty = true;
                 }
                 n = next;
             }
-            if (pkg.has(r.target)) pkg.removed.insert(pkg.entryName(r.target));
-            for (pugi::xml_node n = types.root().first_child(); n;) {
+            if (pkg_.has(r.target)) pkg_.removed.insert(pkg_.entryName(r.target));
+            for (pugi::xml_node n = types_.root().first_child(); n;) {
                 const pugi::xml_node next = n.next_sibling();
                 if (n.type() == pugi::node_element && localOf(n) == "Override" &&
                     sameText(resolveTarget("", n.attribute("PartName").value()), r.target)) {
-                    types.root().remove_child(n);
-                    types.dirty = true;
+                    types_.root().remove_child(n);
+                    types_.dirty = true;
                 }
                 n = next;
             }
         }
     }
-    if (formulaRemoved || (!targetIsNew && w.bookHasFormulas)) {
-        pugi::xml_node calcPr = child(workbook.root(), "calcPr");
+
+    // Formulas elsewhere may read the cells written, so the spreadsheet
+    // recalculates everything when it opens the file.
+    void requestRecalculation() {
+        pugi::xml_node calcPr = child(workbook_.root(), "calcPr");
         if (!calcPr) {
             // calcPr follows these in the workbook's sequence.
             pugi::xml_node after;
             for (const char* n :
                  {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews",
                   "sheets", "functionGroups", "externalReferences", "definedNames"})
-                if (pugi::xml_node c = child(workbook.root(), n)) after = c;
-            calcPr = workbook.root().insert_child_after(
-                (prefixOf(workbook.root()) + "calcPr").c_str(), after);
+                if (pugi::xml_node c = child(workbook_.root(), n)) after = c;
+            calcPr = workbook_.root().insert_child_after(
+                (prefixOf(workbook_.root()) + "calcPr").c_str(), after);
         }
         if (std::string_view(calcPr.attribute("fullCalcOnLoad").value()) != "1") {
             setAttr(calcPr, "fullCalcOnLoad", "1");
-            workbook.dirty = true;
+            workbook_.dirty = true;
         }
     }
 
-    // Styles are final only now that every cell has asked for its format.
-    for (Doc* d : {&types, &workbook, &rels, &styles}) {
-        if (!d->dirty) continue;
-        std::string bytes = d->save();
-        bool isNewPart = false;
-        for (auto& [name, data] : pkg.added)
-            if (name == d->part) {
-                data = std::move(bytes);
-                isNewPart = true;
-            }
-        if (!isNewPart) {
-            if (pkg.has(d->part))
-                pkg.replaced[pkg.entryName(d->part)] = std::move(bytes);
+    // The edited documents back to bytes. Styles are final only now that
+    // every cell has asked for its format.
+    void serialiseDocuments() {
+        for (Doc* d : {&types_, &workbook_, &rels_, &styles_}) {
+            if (!d->dirty) continue;
+            std::string bytes = d->save();
+            const auto added =
+                std::find_if(pkg_.added.begin(), pkg_.added.end(),
+                             [&](const auto& entry) { return entry.first == d->part; });
+            if (added != pkg_.added.end())
+                added->second = std::move(bytes);
+            else if (pkg_.has(d->part))
+                pkg_.replaced[pkg_.entryName(d->part)] = std::move(bytes);
             else
-                pkg.added.emplace_back(d->part, std::move(bytes));
+                pkg_.added.emplace_back(d->part, std::move(bytes));
         }
     }
 
-    ZipWriter out;
-    for (std::int64_t i = 0; i < zip.entryCount(); ++i) {
-        const std::string name = zip.entryName(i);
-        if (pkg.removed.count(name)) continue;
-        if (const auto it = pkg.replaced.find(name); it != pkg.replaced.end())
-            out.add(name, std::move(it->second));
-        else
-            out.copyRaw(zip, i);
+    // Every entry in its place: copied as it was, replaced, or left out;
+    // the new parts at the end.
+    std::string rebuildZip() {
+        ZipWriter out;
+        for (std::int64_t i = 0; i < zip_.entryCount(); ++i) {
+            const std::string name = zip_.entryName(i);
+            if (pkg_.removed.count(name)) continue;
+            if (const auto it = pkg_.replaced.find(name); it != pkg_.replaced.end())
+                out.add(name, std::move(it->second));
+            else
+                out.copyRaw(zip_, i);
+        }
+        for (auto& [name, data] : pkg_.added) out.add(name, std::move(data));
+        return out.finish();
     }
-    for (auto& [name, data] : pkg.added) out.add(name, std::move(data));
-    return out.finish();
+
+    std::string newRelId() {
+        for (int i = 1;; ++i) {
+            std::string id = "rId" + std::to_string(i);
+            if (ids_.insert(id).second) return id;
+        }
+    }
+    void addRelationship(const std::string& id, const std::string& type, const std::string& part) {
+        pugi::xml_node root = rels_.root();
+        pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
+        r.append_attribute("Id").set_value(id.c_str());
+        r.append_attribute("Type").set_value(type.c_str());
+        r.append_attribute("Target").set_value(targetFor(wbPart_, part).c_str());
+        rels_.dirty = true;
+    }
+    void addOverride(const std::string& part, const char* contentType) {
+        pugi::xml_node root = types_.root();
+        pugi::xml_node o = root.append_child((prefixOf(root) + "Override").c_str());
+        o.append_attribute("PartName").set_value(("/" + part).c_str());
+        o.append_attribute("ContentType").set_value(contentType);
+        types_.dirty = true;
+    }
+
+    ZipReader& zip_;
+    const SheetWrite& w_;
+    Package pkg_;
+    std::string wbPart_;
+    Doc types_, workbook_, rels_, styles_;
+    std::vector<Relationship> relList_;
+    std::set<std::string> ids_;  // relationship ids in use
+    std::string worksheetType_ = kWorksheetType;
+    std::optional<Styles> styleMap_;  // over styles_, once it is loaded
+    pugi::xml_node sheetsNode_;
+    std::string relPrefix_;  // the prefix of the relationships namespace, for new sheets
+    std::uint32_t maxSheetId_ = 0;
+    std::string targetPart_;
+    bool targetIsNew_ = false;
+    PartBudget budget_;
+    BlockSize least_;
+    bool formulaRemoved_ = false;
+};
+
+}  // namespace
+
+std::string updateXlsx(ZipReader& zip, const SheetWrite& w) {
+    return PackageUpdate(zip, w).run();
 }
 
 std::string emptyXlsx(const std::vector<std::string>& sheetNames, std::size_t active) {

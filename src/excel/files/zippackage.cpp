@@ -263,6 +263,15 @@ std::string ZipReader::entryName(std::int64_t index) const {
     return n ? n : "";
 }
 
+std::uint64_t ZipReader::entrySize(std::int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(impl_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return st.size;
+}
+
 std::int64_t ZipReader::find(std::string_view partName) const {
     const std::string key = partKey(partName);
     if (key.empty()) return -1;
@@ -275,7 +284,7 @@ std::string ZipReader::read(std::int64_t index) {
     zip_stat_init(&st);
     if (index >= 0 && zip_stat_index(impl_->zip, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
         (st.valid & ZIP_STAT_SIZE) && st.size <= impl_->limits.maxTotalBytes - impl_->used &&
-        st.size <= (std::uint64_t{64} << 20))
+        st.size <= (std::uint64_t{256} << 20))
         out.reserve(static_cast<std::size_t>(st.size));  // the header's word, checked as it is read
     impl_->stream(index, [&](std::string_view piece) { out.append(piece); });
     return out;

@@ -34,6 +34,8 @@ class ZipReader {
     const std::string& displayName() const;
     std::int64_t entryCount() const;
     std::string entryName(std::int64_t index) const;
+    // The uncompressed size its header records (0 when it records none).
+    std::uint64_t entrySize(std::int64_t index) const;
     // Index of the entry of a part name ("xl/workbook.xml", a leading '/' allowed),
     // letter case ignored as part names are; -1 when there is none.
     std::int64_t find(std::string_view partName) const;

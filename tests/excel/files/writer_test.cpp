@@ -8,6 +8,7 @@
 #endif
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "excel/files/filesbackend.h"
@@ -126,7 +127,8 @@ TEST(WorkbookWriter, NewSheetInAnXlsxChangesOnlyThePartsThatMustFollow) {
     ASSERT_EQ(order.back(), "xl/worksheets/sheet3.xml");
     order.pop_back();
     EXPECT_EQ(order, orderBefore);
-    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D3"), "0.000");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D2"), "0.000");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet3.xml", "D3"), "no cell");  // empty
     EXPECT_NE(entry(path, "xl/styles.xml").find("<numFmts count=\"3\"><numFmt"), std::string::npos);
 
     // What this run shows and what a fresh read of the file finds agree.
@@ -341,7 +343,8 @@ TEST(WorkbookWriter, NewBookIsSavedWhereTheCallerSays) {
     ASSERT_EQ(fresh.sheets().size(), 2u);
     EXPECT_EQ(fresh.activeSheet(), "Sheet2");
     expectSameBlock(fresh.readRange(ref("B2:C3")), values);
-    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "B3"), "0.000");
+    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "C2"), "0.000");
+    EXPECT_EQ(formatOfCell(dir / "out.xlsx", "xl/worksheets/sheet2.xml", "B3"), "no cell");
 
     // Saved once, the book is updated in place like any other .xlsx.
     b.addSheetLast();
@@ -448,8 +451,272 @@ TEST(WorkbookWriter, RefusesToRewriteACellFiledUnderAnotherRow) {
 namespace rankora {
 namespace {
 
+// Rows away from the block are copied without being parsed: blocks before,
+// among, between and after the rows of a sheet land where they belong, and
+// a shared formula far above the block still refuses a block that cuts it.
+TEST(WorkbookWriter, RowsAwayFromTheBlockAreCopiedAsTheyAre) {
+    // Rows 3, 6, 9, ... 600 with cells in A, B and D; a shared formula in
+    // D30 reaching down to D500; the namespace prefixed.
+    std::string rows;
+    for (int r = 3; r <= 600; r += 3) {
+        const std::string n = std::to_string(r);
+        rows += "<x:row r=\"" + n + "\" spans='1:4'><x:c r=\"A" + n + "\"><x:v>" + n +
+                "</x:v></x:c><x:c r=\"B" + n +
+                "\" t=\"inlineStr\"><x:is><x:t>a&gt;b</x:t></x:is></x:c>";
+        if (r == 30)
+            rows +=
+                "<x:c r=\"D30\"><x:f t=\"shared\" ref=\"D30:D500\" "
+                "si=\"0\">A30*2</x:f><x:v>60</x:v></x:c>";
+        rows += "</x:row>";
+    }
+    const std::string sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<x:dimension ref=\"A3:D600\"/><x:sheetData>" +
+        rows +
+        "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+        "header=\"0.3\" footer=\"0.3\"/></x:worksheet>";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const auto& [name, e] : zipEntries(testing::fixture("openpyxl.xlsx").string()))
+        entries.emplace_back(name, name == "xl/worksheets/sheet1.xml" ? sheet : e.data);
+    const std::string book = testing::makeZip(entries);
+    for (const char* at : {"A1:C2", "C1:E4", "A100:C104", "E200:F200", "B599:C603", "A700:B701"}) {
+        SCOPED_TRACE(at);
+        ScratchDir dir;
+        const std::string path = dir / "rows.xlsx";
+        testing::writeAll(path, book);
+        const CellRange r = ref(at);
+        DenseValueBlock values(r.lastRow - r.firstRow + 1, r.lastCol - r.firstCol + 1);
+        for (std::int32_t i = 1; i <= values.rows(); ++i)
+            values.set(i, 1, text("w" + std::to_string(i)));
+        const CellRange all = ref("A1:F705");
+        DenseValueBlock expected;
+        {
+            FilesBackend b;
+            b.openFile(path);
+            b.activateSheet("Data");
+            expected = b.readRange(all);
+            b.writeRange(r, values, "0.000");
+        }
+        for (std::int32_t row = r.firstRow; row <= r.lastRow; ++row)
+            for (std::int32_t col = r.firstCol; col <= r.lastCol; ++col)
+                expected.set(row, col, values.at(row - r.firstRow + 1, col - r.firstCol + 1));
+        FilesBackend fresh;
+        fresh.openFile(path);
+        fresh.activateSheet("Data");
+        expectSameBlock(fresh.readRange(all), expected);
+        const std::string part = entry(path, "xl/worksheets/sheet1.xml");
+        // The rows before the block, and those after it, are the same bytes.
+        const std::size_t data = sheet.find("<x:sheetData>");
+        const auto rowAt = [&](std::int32_t row) {
+            const std::size_t p = sheet.find("<x:row r=\"" + std::to_string(row) + "\"");
+            return p == std::string::npos ? sheet.find("</x:sheetData>") : p;
+        };
+        const std::size_t before = rowAt((r.firstRow + 2) / 3 * 3);
+        const std::size_t after = rowAt((r.lastRow + 3) / 3 * 3 + 3);
+        EXPECT_NE(part.find(sheet.substr(data, before - data)), std::string::npos);
+        EXPECT_NE(part.find(sheet.substr(after)), std::string::npos);
+    }
+    // The shared formula D30:D500, its cell far above the block.
+    ScratchDir dir;
+    const std::string path = dir / "rows.xlsx";
+    testing::writeAll(path, book);
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Data");
+    try {
+        b.writeRange(ref("C400:D400"), block(1, 2, {num(1), num(2)}), "0.000");
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("cuts the shared formula range D30:D500"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(testing::readAll(path) == book);
+}
+
 // Sheets that once made the writer and the reader disagree: a block written
 // into them reads back, and every other cell stays where it was.
+// A large block with few values writes those values, and over an existing
+// sheet clears only the cells that were there: every cell of the rectangle
+// ends empty or written either way.
+TEST(WorkbookWriter, OnlyCellsThatHoldSomethingAreWritten) {
+    const auto cellsIn = [](const std::string& xml) {
+        static const std::regex cell("<c[ >]");
+        return std::distance(std::sregex_iterator(xml.begin(), xml.end(), cell),
+                             std::sregex_iterator());
+    };
+    DenseValueBlock values(300, 300);
+    values.set(2, 2, text("x"));
+    values.set(300, 1, num(1));
+    values.set(1, 300, num(2));
+    // A new sheet.
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    {
+        FilesBackend b;
+        b.openFile(path);
+        b.addSheetLast();
+        b.writeRange(ref("A1:KN300"), values, "0.000");
+    }
+    const auto parts = zipEntries(path);
+    std::string added;
+    for (const auto& [name, e] : parts)
+        if (name.rfind("xl/worksheets/", 0) == 0 && e.data.size() < 4000 &&
+            e.data.find("KN1") != std::string::npos)
+            added = e.data;
+    EXPECT_EQ(cellsIn(added), 3) << added;
+    // Over the rectangle of a sheet with cells in it.
+    const std::string before = entry(path, "xl/worksheets/sheet1.xml");
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Input");
+    b.writeRange(ref("A1:KN300"), values, "0.000");
+    const std::string after = entry(path, "xl/worksheets/sheet1.xml");
+    EXPECT_LE(cellsIn(after), cellsIn(before) + 2);
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Input");
+    expectSameBlock(fresh.readRange(ref("A1:KN300")), values);
+}
+
+// A block that would make a workbook our reader refuses is refused before a
+// byte is written, naming the size; counted, never built.
+TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
+    class Repeated final : public ValueBlock {
+      public:
+        Repeated(std::int32_t n, CellValue v) : n_(n), v_(std::move(v)) {}
+        std::int32_t rows() const override { return n_; }
+        std::int32_t cols() const override { return n_; }
+        CellValue at(std::int32_t, std::int32_t) const override { return v_; }
+
+      private:
+        std::int32_t n_;
+        CellValue v_;
+    };
+    struct Case {
+        const char* name;
+        Repeated values;
+        const char* range;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"too many bytes", Repeated(2000, text(std::string(300, 'x'))), "A1:BXX2000",
+         "and this program reads no workbook larger than 1024 MiB; nothing was written"},
+        {"too many cells", Repeated(8000, num(1)), "A1:KUR8000",
+         "cells into 'handmade.xlsx', more than this program reads from one workbook"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string path = dir.copy("handmade.xlsx");
+        const std::string bytes = testing::readAll(path);
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet("Input");
+        try {
+            b.writeRange(ref(c.range), c.values, "0.000");
+            ADD_FAILURE() << "written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_TRUE(std::regex_search(e.what(),
+                                          std::regex("at least [0-9]+ MiB|more than [0-9]+ cells")))
+                << e.what();
+        }
+        EXPECT_TRUE(testing::readAll(path) == bytes);
+    }
+}
+
+// A worksheet part in UTF-16 takes UTF-8 text only after it is transcoded
+// whole; a part in an encoding we do not write is refused.
+TEST(WorkbookWriter, AUtf16SheetIsTranscodedNeverMixed) {
+    const auto utf16 = [](const std::string& utf8, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        const auto put = [&](std::uint32_t u) {
+            const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+            out += bigEndian ? hi : lo;
+            out += bigEndian ? lo : hi;
+        };
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            std::uint32_t cp = c;
+            std::size_t n = 1;
+            if (c >= 0xF0)
+                cp = c & 0x07, n = 4;
+            else if (c >= 0xE0)
+                cp = c & 0x0F, n = 3;
+            else if (c >= 0xC0)
+                cp = c & 0x1F, n = 2;
+            for (std::size_t k = 1; k < n; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            i += n;
+            if (cp >= 0x10000) {
+                put(0xD800 + ((cp - 0x10000) >> 10));
+                put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                put(cp);
+            }
+        }
+        return out;
+    };
+    const auto declared = [](std::string xml, const std::string& encoding) {
+        const std::size_t q = xml.find("UTF-8");
+        return xml.replace(q, 5, encoding);
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string&)> encode;
+        const char* refusal;  // nullptr: written
+    };
+    const std::vector<Case> cases = {
+        {"UTF-16LE", [&](const std::string& x) { return utf16(declared(x, "UTF-16"), false); },
+         nullptr},
+        {"UTF-16BE", [&](const std::string& x) { return utf16(declared(x, "UTF-16"), true); },
+         nullptr},
+        {"ISO-8859-1", [&](const std::string& x) { return declared(x, "ISO-8859-1"); },
+         "is written in the encoding 'ISO-8859-1', which this program does not write into"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& [name, e] : zipEntries(testing::fixture("handmade.xlsx").string()))
+            entries.emplace_back(name,
+                                 name == "xl/worksheets/sheet1.xml" ? c.encode(e.data) : e.data);
+        ScratchDir dir;
+        const std::string path = dir / "wide.xlsx";
+        testing::writeAll(path, testing::makeZip(entries));
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet("Input");
+        const DenseValueBlock before = b.readRange(ref("A1:G8"));
+        const std::string bytes = testing::readAll(path);
+        const DenseValueBlock values =
+            block(1, 2, {text("\xC3\xA9t\xC3\xA9 \xF0\x9F\x8C\x9E"), num(2.5)});
+        if (c.refusal) {
+            try {
+                b.writeRange(ref("B7:C7"), values, "0.000");
+                ADD_FAILURE() << "written";
+            } catch (const Error& e) {
+                EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+            }
+            EXPECT_TRUE(testing::readAll(path) == bytes);
+            continue;
+        }
+        b.writeRange(ref("B7:C7"), values, "0.000");
+        const std::string part = entry(path, "xl/worksheets/sheet1.xml");
+        EXPECT_EQ(part.find('\0'), std::string::npos);
+        EXPECT_EQ(part.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u)
+            << part.substr(0, 60);
+        FilesBackend fresh;
+        fresh.openFile(path);
+        fresh.activateSheet("Input");
+        DenseValueBlock expected = before;
+        expected.set(7, 2, values.at(1, 1));
+        expected.set(7, 3, values.at(1, 2));
+        expectSameBlock(fresh.readRange(ref("A1:G8")), expected);
+    }
+}
+
 TEST(WorkbookWriter, FuzzRegressionsReadBackAsWritten) {
     for (const auto& file : std::filesystem::directory_iterator(RANKORA_FUZZ_REGRESSIONS)) {
         if (file.path().string().find("/parts-") == std::string::npos) continue;
