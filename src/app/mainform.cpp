@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QUndoStack>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -21,18 +23,22 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "app/about.h"
 #include "app/disclaimer.h"
+#include "app/documentation.h"
 #include "app/errorbox.h"
 #include "app/gridmodel.h"
 #include "app/gridtableview.h"
 #include "app/helppages.h"
 #include "app/infowidgets.h"
+#include "app/inputundo.h"
 #include "app/newtabledialog.h"
 #include "app/newversion.h"
 #include "app/programpicture.h"
 #include "app/projectinfo.h"
+#include "app/statusfeedback.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
 #include "excel/excelcom.h"
@@ -59,9 +65,11 @@ class ShortcutGuard : public QObject {
             auto* key = static_cast<QKeyEvent*>(event);
             const QKeySequence pressed(key->keyCombination());
             for (const QAction* action : window_->findChildren<QAction*>()) {
-                if (!action->shortcut().isEmpty() &&
-                    action->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-                    return true;  // not claimed: the shortcut runs
+                // Undo and redo in a text field are the field's own.
+                if (action->property("fieldKeysFirst").toBool()) continue;
+                for (const QKeySequence& shortcut : action->shortcuts())
+                    if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                        return true;  // not claimed: the shortcut runs
             }
         }
         return QObject::eventFilter(watched, event);
@@ -205,6 +213,7 @@ void Tmainform::createWidgets() {
     rankgrid_->setObjectName(QStringLiteral("rankgrid"));
     rankgrid_->setGridModel(rankModel_);
     rankgrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rankgrid_->setTabKeyNavigation(false);  // Tab moves on to the next control
 
     auto* rankPage = new QWidget;
     auto* rankLayout = new QVBoxLayout(rankPage);
@@ -216,11 +225,13 @@ void Tmainform::createWidgets() {
 
     datapages_->addTab(inputgrid_, QStringLiteral("input"));
     datapages_->addTab(rankPage, QStringLiteral("ranked"));
-    datapages_->addTab(createOutputPage(), QStringLiteral("output"));
+    outputPage_ = createOutputPage();
+    datapages_->addTab(outputPage_, QStringLiteral("output"));
     layout->addWidget(datapages_, 1);
 
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    feedback_ = new StatusFeedback(statusBar());
 
     // A changed alpha puts the results out of date at once.
     connect(inputalpha_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -303,6 +314,7 @@ QWidget* Tmainform::createOutputPage() {
     multigrid_->setObjectName(QStringLiteral("multigrid"));
     multigrid_->setGridModel(multiModel_);
     multigrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    multigrid_->setTabKeyNavigation(false);
     layout->addWidget(multigrid_, 1);
     return page;
 }
@@ -328,13 +340,14 @@ void Tmainform::createActions() {
     QAction* exitSeparator = file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("Exit1"));
-    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     connect(exit, &QAction::triggered, this, &Tmainform::Exit1Click);
     createLinkActions(file, read, exitSeparator);
 
     // A menu-bar item without a menu: choosing it calculates at once.
     QAction* calculate = menuBar()->addAction(QStringLiteral("Calculate"));
     calculate->setObjectName(QStringLiteral("Calculate1"));
+    calculate->setShortcut(QKeySequence(Qt::Key_F9));
     auto run = [this] { runCommand([this] { calculateClick(); }, RankTable | ComparisonTable); };
     connect(calculate, &QAction::triggered, this, run);
     connect(calculate_, &QPushButton::clicked, this, run);
@@ -353,6 +366,87 @@ void Tmainform::createActions() {
     about->setObjectName(QStringLiteral("About1"));
     connect(about, &QAction::triggered, this,
             [this] { runCommand([this] { About1Click(); }, NoTable); });
+
+    // Ctrl+PgDown and Ctrl+PgUp go through the pages, wherever the focus is.
+    for (const auto& [name, key, step] : {std::tuple{"NextPage", Qt::Key_PageDown, 1},
+                                          std::tuple{"PreviousPage", Qt::Key_PageUp, -1}}) {
+        auto* page = new QAction(this);
+        page->setObjectName(QString::fromLatin1(name));
+        page->setShortcut(QKeySequence(Qt::CTRL | key));
+        page->setShortcutContext(Qt::WindowShortcut);
+        addAction(page);
+        connect(page, &QAction::triggered, this, [this, step = step] {
+            const int n = datapages_->count();
+            datapages_->setCurrentIndex((datapages_->currentIndex() + step + n) % n);
+        });
+    }
+    createEditing();
+}
+
+void Tmainform::createEditing() {
+    undo_ = new InputUndo(
+        model_,
+        [this](bool resized, const std::vector<std::pair<int, int>>& cells) {
+            if (resized) {
+                showModel(InputTable);
+                return;
+            }
+            for (const auto& [col, row] : cells) inputModel_->cellChanged(row, col);
+            showCurrency();
+        },
+        this);
+    inputModel_->setIdentifiersEditable(true);
+    connect(inputModel_, &GridModel::cellTextEdited, this,
+            [this](int row, int col, const QString& before, const QString& after) {
+                undo_->recordEdit(col, row, before.toStdString(), after.toStdString());
+            });
+    connect(inputgrid_, &GridTableView::clearRequested, this, &Tmainform::clearSelectedInput);
+
+    auto* edit = new QMenu(QStringLiteral("&Edit"), this);
+    edit->setObjectName(QStringLiteral("Edit1"));
+    menuBar()->insertMenu(findChild<QAction*>(QStringLiteral("Calculate1")), edit);
+    QUndoStack* stack = undo_->stack();
+    QAction* undo = edit->addAction(QStringLiteral("&Undo"));
+    undo->setObjectName(QStringLiteral("Undo1"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = edit->addAction(QStringLiteral("&Redo"));
+    redo->setObjectName(QStringLiteral("Redo1"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                        QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undo, redo}) {
+        action->setEnabled(false);
+        action->setProperty("fieldKeysFirst", true);
+        const bool isUndo = action == undo;
+        connect(stack, isUndo ? &QUndoStack::canUndoChanged : &QUndoStack::canRedoChanged, action,
+                &QAction::setEnabled);
+        connect(action, &QAction::triggered, this, [this, stack, isUndo] {
+            // A cell edit still open is ended first, so it is undone as a whole.
+            inputgrid_->commitPendingEdit();
+            isUndo ? stack->undo() : stack->redo();
+        });
+    }
+    QAction* clear = edit->addAction(QStringLiteral("&Clear cells"));
+    clear->setObjectName(QStringLiteral("ClearCells1"));
+    connect(clear, &QAction::triggered, this, &Tmainform::clearSelectedInput);
+}
+
+void Tmainform::clearSelectedInput() {
+    std::vector<std::pair<int, int>> cells;
+    for (const QModelIndex& index : inputgrid_->selectionModel()->selectedIndexes())
+        cells.emplace_back(index.column(), index.row());
+    if (cells.empty() && inputgrid_->currentIndex().isValid())
+        cells.emplace_back(inputgrid_->currentIndex().column(), inputgrid_->currentIndex().row());
+    undo_->clearCells(cells);
+}
+
+bool Tmainform::mayDiscardInput() {
+    if (!undo_->hasUnsavedChanges()) return true;
+    QMessageBox ask(QMessageBox::Question, windowTitle(),
+                    QStringLiteral("The table you typed or pasted has not been saved. Discard it?"),
+                    QMessageBox::Discard | QMessageBox::Cancel, this);
+    ask.setObjectName(QStringLiteral("discardQuestion"));
+    ask.setDefaultButton(QMessageBox::Cancel);
+    return ask.exec() == QMessageBox::Discard;
 }
 
 void Tmainform::FormCreate() {
@@ -446,7 +540,7 @@ void Tmainform::showCurrency() {
 }
 
 void Tmainform::showStatus(const QString& message) {
-    statusBar()->showMessage(message);
+    feedback_->showMessage(message);
 }
 
 QString Tmainform::readSummary(const QString& source) const {
@@ -486,6 +580,9 @@ void Tmainform::showCellError(int col, int row) {
 
 void Tmainform::calculateClick() {
     model_.calculate();
+    const double p = model_.results() ? model_.results()->p : 1.0;
+    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p));
+    datapages_->setCurrentWidget(outputPage_);
 }
 
 void Tmainform::SortMultipleRGClick(int item) {
@@ -502,8 +599,9 @@ void Tmainform::clearinterface() {
 
 void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !mayDiscardInput()) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
+    undo_->reset();
     showModel();
     datapages_->setCurrentIndex(0);
     inputgrid_->showCell(1, 1);
@@ -512,11 +610,13 @@ void Tmainform::NewTableClick() {
 void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     const TextBlock block = parseTabText(text);
     if (block.empty()) throw Error("The clipboard holds no text to paste.");
+    InputUndo::Snapshot before = undo_->snapshot();
     if (row == 0 && col == 0) {
         // A whole table with its identifiers, as a read of it would take it;
         // empty cells get the missing-values text when there is one.
         const std::string& missing = model_.missingText();
         model_.loadTable(block, missing.empty() ? std::nullopt : std::optional(missing));
+        undo_->recordChange(QStringLiteral("paste"), std::move(before));
         showStatus(readSummary(QStringLiteral("the clipboard")));
         return;
     }
@@ -525,6 +625,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
             "Paste at a data cell to fill data cells, or at the top-left cell to take a whole "
             "table with its identifiers.");
     model_.pasteData(block, col, row, NewTableDialog::kMaxCells);
+    undo_->recordChange(QStringLiteral("paste"), std::move(before));
 }
 
 void Tmainform::Help2Click() {
@@ -541,7 +642,9 @@ void Tmainform::Disclaimer1Click() {
 void Tmainform::About1Click() {
     TAboutBox about(this);
     about.setVersion(QString::fromUtf8(kVersion), QString::fromUtf8(kReleaseDate));
-    about.setPageUrl(QUrl(QString::fromUtf8(kProjectPageUrl)));
+    // The documentation installed with the program; none: the box says so.
+    const QString page = installedDocumentation();
+    about.setPageUrl(page.isEmpty() ? QUrl() : QUrl::fromLocalFile(page));
     about.exec();
 }
 
