@@ -336,10 +336,17 @@ void GridTableView::fitColumns() {
     fitting_ = true;
     QHeaderView* header = horizontalHeader();
     for (int c = 0; c < cols; ++c) {
+        // Only the texts with the most characters are measured: the widest
+        // is among them for any text of digits, and nearly always otherwise.
+        QString longest[3];
+        for (int r : sample) {
+            QString text = model_->data(model_->index(r, c)).toString();
+            for (QString& kept : longest)
+                if (text.size() > kept.size()) std::swap(text, kept);
+        }
         int widest = 0;
-        for (int r : sample)
-            widest = std::max(widest, metrics.horizontalAdvance(
-                                          model_->data(model_->index(r, c)).toString()));
+        for (const QString& text : longest)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
         const int width = std::clamp(widest + padding, 40, kMaxColumnWidth);
         if (header->sectionSize(c) != width) header->resizeSection(c, width);
     }
