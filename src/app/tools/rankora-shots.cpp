@@ -310,7 +310,14 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
         }
         large.push_back(std::move(line));
     }
-    shown.load(large, std::nullopt);
+    // Pasted as a user would, so the status bar says what came in.
+    QString text;
+    for (const auto& line : large) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+            text += (i > 0 ? QStringLiteral("\t") : QString()) + QString::fromStdString(line[i]);
+        text += u'\n';
+    }
+    w.runCommand([&w, &text] { w.pasteIntoInput(text, 0, 0); });
     shots.emplace_back(QStringLiteral("page-input-500x200.png"), shown.page(0));
     return shots;
 }
