@@ -198,6 +198,16 @@ void GridTableView::setGridModel(GridModel* model) {
         part->setSelectionModel(selectionModel());
         delete own;
     }
+    // A cell whose text grows past its column widens the column (up to the
+    // maximum): a typed identifier shows whole.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                if (from != to || !(roles.isEmpty() || roles.contains(Qt::DisplayRole))) return;
+                const int wanted = std::min(
+                    fontMetrics().horizontalAdvance(from.data().toString()) + cellPadding(),
+                    kMaxColumnWidth);
+                if (wanted > columnWidth(from.column())) setColumnWidth(from.column(), wanted);
+            });
     // After the views have taken up a reset: sizes of the overlays again.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         syncSections();
@@ -331,8 +341,7 @@ void GridTableView::fitColumns() {
                                                       (kSampleRows - 1)));
     }
     const QFontMetrics metrics(font());
-    // The delegate's margins and the grid line around the text.
-    const int padding = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+    const int padding = cellPadding();
     fitting_ = true;
     QHeaderView* header = horizontalHeader();
     for (int c = 0; c < cols; ++c) {
@@ -353,6 +362,11 @@ void GridTableView::fitColumns() {
     fitting_ = false;
     syncSections();
     layoutOverlays();
+}
+
+int GridTableView::cellPadding() const {
+    // The delegate's margins and the grid line around the text.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
 }
 
 bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {

@@ -68,6 +68,7 @@ class GridTableView : public QTableView {
     void syncSections();
     int frozenWidth() const;
     int frozenHeight() const;
+    int cellPadding() const;
 
     GridModel* model_ = nullptr;
     QObject* editorFilter_ = nullptr;

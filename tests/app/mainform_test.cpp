@@ -784,6 +784,8 @@ class MainformTest : public QObject {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         finish(QStringLiteral(" high"));
         QTRY_COMPARE(at("inputgrid", 0, 3), QStringLiteral("R3 high"));
+        // The column widens to show the typed identifier whole.
+        QVERIFY(view->columnWidth(0) > view->fontMetrics().horizontalAdvance(QStringLiteral("R3 high")));
         // A double-click on the fixed row (the widest of the overlays).
         QTableView* top = nullptr;
         for (auto* part : view->findChildren<QTableView*>())
