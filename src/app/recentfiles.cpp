@@ -64,7 +64,6 @@ void RecentWorkbooks::fillMenu() {
         QAction* item = menu_->addAction(
             QStringLiteral("%1 %2").arg(key, QFileInfo(file).fileName().replace(u'&', QStringLiteral("&&"))));
         item->setToolTip(QDir::toNativeSeparators(file));
-        item->setStatusTip(QDir::toNativeSeparators(file));
         item->setData(file);
         connect(item, &QAction::triggered, this, [this, file] { open_(file); });
     }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 namespace rankora {
 
@@ -22,6 +23,16 @@ StatusFeedback::StatusFeedback(QStatusBar* bar) : QObject(bar), bar_(bar) {
     link_->setContentsMargins(6, 0, 6, 0);
     bar->addPermanentWidget(link_);
     setLink(QStringLiteral("Workbook files"), {});
+    if (QWidget* window = bar->parentWidget()) window->installEventFilter(this);
+}
+
+bool StatusFeedback::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::StatusTip &&
+        static_cast<QStatusTipEvent*>(event)->tip().isEmpty() && depth_ == 0) {
+        bar_->showMessage(message_);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void StatusFeedback::setLink(const QString& linkName, const QString& book) {
@@ -40,6 +51,7 @@ QString StatusFeedback::linkText() const {
 }
 
 void StatusFeedback::showMessage(const QString& message) {
+    message_ = message;
     bar_->showMessage(message);
 }
 

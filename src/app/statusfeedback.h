@@ -31,8 +31,14 @@ class StatusFeedback : public QObject {
     void endBusy();
     bool busy() const { return depth_ > 0; }
 
+  protected:
+    // A menu item without a status tip, hovered, would blank the message:
+    // the outcome of the last command comes back instead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     QStatusBar* bar_;
+    QString message_;
     QLabel* link_;
     QProgressBar* progress_;
     int depth_ = 0;

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -606,6 +607,10 @@ class LinkCommandsTest : public QObject {
             QCOMPARE(linkStatus->text(), QString::fromUtf8(step.link));
             QCOMPARE(tabs->tabText(tabs->currentIndex()), QString::fromUtf8(step.page));
             QVERIFY2(!child<QWidget>(w_.get(), "busyProgress")->isVisible(), step.what);
+            // A menu item hovered and left does not blank it.
+            QStatusTipEvent tip{QString()};
+            QApplication::sendEvent(w_.get(), &tip);
+            QCOMPARE(w_->statusBar()->currentMessage(), QString::fromUtf8(step.message));
         }
     }
 
