@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QAbstractItemView>
 #include <QMimeData>
 #include <QDropEvent>
 #include <QUrl>
@@ -611,6 +612,28 @@ class LinkCommandsTest : public QObject {
             QStatusTipEvent tip{QString()};
             QApplication::sendEvent(w_.get(), &tip);
             QCOMPARE(w_->statusBar()->currentMessage(), QString::fromUtf8(step.message));
+        }
+    }
+
+    // A read asks before it replaces a table typed since the last read;
+    // Cancel keeps the table, Discard reads.
+    void readAsksBeforeDiscardingATypedTable() {
+        openWindowWithBooks();
+        read("data.xlsx", "data", {"b", "e", "2", "8"});
+        read("data.xlsx", "data", {"b", "e", "2", "8"});  // nothing typed: no question
+        auto* input = child<QAbstractItemView>(w_.get(), "inputgrid");
+        input->model()->setData(input->model()->index(1, 1), QStringLiteral("42"));
+        for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
+            QString asked;
+            whenShown<QMessageBox>([&asked, answer](QMessageBox* box) {
+                asked = box->text();
+                box->button(answer)->click();
+            }, 8000);
+            read("data.xlsx", "data", {"b", "e", "2", "8"});
+            QTRY_COMPARE(asked, QStringLiteral("The table you typed or pasted has not been saved. "
+                                               "Discard it?"));
+            QCOMPARE(w_->model().inputTable().cell(1, 1),
+                     std::string(answer == QMessageBox::Cancel ? "42" : "1"));
         }
     }
 
