@@ -1,7 +1,8 @@
 // The window with large tables: calculating 1,000 rows × 702 columns by the
 // "calculate" button (the click until the window has repainted), pasting
 // that table at the top-left cell, and scrolling the comparison table of
-// 2,000 rows a page at a time (one repaint per step).
+// 2,000 rows a page at a time (one repaint per step); and the sizing of the
+// input table's columns to their texts.
 //
 //   build/bench/gui_calc_bench [ROUNDS]
 //
@@ -129,6 +130,14 @@ int main(int argc, char** argv) {
                     window.model().pText().c_str(), window.model().comparisonHeading().c_str());
         paste.print("paste 1,000 x 702 at the top-left cell");
         calc.print("calculate 1,000 x 702 (click to repainted window)");
+
+        // The column sizing every fill of the table runs (part of the paste
+        // above), alone: every column from a sample of the rows.
+        Figures fit;
+        pages->setCurrentIndex(0);
+        settle();
+        for (int i = 0; i < rounds; ++i) fit.add(timed([&] { input->fitColumns(); }));
+        fit.print("fit the 702 columns of the 1,000-row input table");
     }
 
     // 2,000 rows: the comparison table, scrolled a page at a time.

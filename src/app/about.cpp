@@ -1,11 +1,13 @@
 #include "app/about.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/documentation.h"
 #include "app/errorbox.h"
 #include "app/infowidgets.h"
 #include "app/projectinfo.h"
@@ -98,10 +100,14 @@ void TAboutBox::setVersion(const QString& version, const QString& date) {
 }
 
 void TAboutBox::VisitSiteButtonClick() {
-    if (!QDesktopServices::openUrl(pageUrl_))
-        showErrorBox(this, QStringLiteral("The web page %1 could not be opened: no web browser "
-                                          "was found.")
-                               .arg(pageUrl_.toString()));
+    if (pageUrl_.isEmpty())
+        showErrorBox(this, QStringLiteral("The documentation page was not installed with the "
+                                          "program: it belongs at %1.")
+                               .arg(expectedDocumentationPlace()));
+    else if (!QDesktopServices::openUrl(pageUrl_))
+        showErrorBox(this, QStringLiteral("The documentation page %1 could not be opened: no web "
+                                          "browser was found.")
+                               .arg(QDir::toNativeSeparators(pageUrl_.toLocalFile())));
     accept();
 }
 

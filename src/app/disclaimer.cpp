@@ -30,7 +30,7 @@ const char* const kAgreement[] = {
     "selection of this program to achieve your intended results, ",
     "and for the conclusions you draw from these results.",
     "",
-    "The authors cannot be hold responsible for any consequences ",
+    "The authors cannot be held responsible for any consequences ",
     "of the use of this program.",
 };
 

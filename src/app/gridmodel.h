@@ -12,6 +12,8 @@ namespace rankora {
 // are headings (HeadingRole true) that cannot be edited; with an editable
 // table given, the other cells can be, and edits go straight into it.
 //
+// Numbers are right-aligned and other texts (identifiers) left-aligned.
+//
 // The table may change under the model at any time; the model shows the new
 // size once reset() is called (after every command) and meanwhile answers
 // only for cells the table still has.
@@ -45,6 +47,12 @@ class GridModel : public QAbstractTableModel {
     // Out-of-date results (StaleRole), shown greyed.
     void setStale(bool stale);
     bool stale() const { return stale_; }
+    // Lets the identifiers of an editable table be edited too: the fixed
+    // row's and the fixed column's cells, not their shared corner.
+    void setIdentifiersEditable(bool editable) { identifiersEditable_ = editable; }
+    // Tells the views that a cell changed under the model (an undo).
+    void cellChanged(int row, int col);
+
     // Data cells for which `mark` holds (MarkedRole), shown in italics on a
     // tinted ground.
     void setCellMark(CellMark mark) { mark_ = std::move(mark); }
@@ -53,6 +61,8 @@ class GridModel : public QAbstractTableModel {
     // The user changed the text of a cell (an edit that leaves the text as it
     // was is no change).
     void cellEdited(int row, int col);
+    // The same edit with the texts before and after it.
+    void cellTextEdited(int row, int col, const QString& before, const QString& after);
 
   private:
     bool holds(int row, int col) const;
@@ -65,6 +75,7 @@ class GridModel : public QAbstractTableModel {
     int fixedRows_ = 0;
     int fixedCols_ = 0;
     bool stale_ = false;
+    bool identifiersEditable_ = false;
     CellMark mark_;
 };
 

@@ -7,9 +7,14 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringBuilder>
+#include <QHelpEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QWheelEvent>
+#include <QStyle>
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "app/gridmodel.h"
 #include "app/tabtext.h"
@@ -34,6 +39,22 @@ class GridDelegate : public QStyledItemDelegate {
     }
 
     QWidget* openEditor() const { return editor_; }
+
+    // The full text of a cell too narrow for it.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip || !index.isValid())
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int room = option.rect.width() - 8;
+        if (!text.isEmpty() && option.fontMetrics.horizontalAdvance(text) > room) {
+            QToolTip::showText(event->globalPos(), text, view, option.rect);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -71,13 +92,22 @@ class FrozenPart : public QTableView {
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setFrameShape(QFrame::NoFrame);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        // Editable identifiers open on a double-click here; the keys reach
+        // them through the main view (editForMain).
+        setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
         setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
         setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         setWordWrap(false);
         setAutoScroll(false);
         setSelectionMode(main->selectionMode());
         setItemDelegate(new GridDelegate(main, this));
+        // An identifier's editor that closes with the focus hands it back to
+        // the table (after the overlay's own handling of the close).
+        connect(itemDelegate(), &QAbstractItemDelegate::closeEditor, main, [this, main] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr || focus == this || isAncestorOf(focus)) main->setFocus();
+        });
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
         verticalHeader()->setDefaultSectionSize(main->verticalHeader()->defaultSectionSize());
         horizontalHeader()->setDefaultSectionSize(main->horizontalHeader()->defaultSectionSize());
@@ -88,6 +118,26 @@ class FrozenPart : public QTableView {
 
     // The main view decides what is shown; the overlay never scrolls itself.
     void scrollTo(const QModelIndex&, ScrollHint) override {}
+
+    // An edit of a fixed cell that the main view was asked for: the editor
+    // opens here, over the main view's cell.
+    bool editForMain(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+        return QTableView::edit(index, trigger, event);
+    }
+    // Ends an open edit, keeping the text typed so far.
+    void commitOpenEditor() {
+        QWidget* editor = static_cast<GridDelegate*>(itemDelegate())->openEditor();
+        if (state() != EditingState || editor == nullptr) return;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+
+  protected:
+    // An overlay is no focus stop: a closing editor hands the focus back to
+    // the main view.
+    void focusInEvent(QFocusEvent*) override { main_->setFocus(); }
+
+  public:
 
     void followMain() {
         if (follows_ & Qt::Horizontal)
@@ -130,6 +180,7 @@ GridTableView::GridTableView(QWidget* parent) : QTableView(parent) {
     connect(verticalScrollBar(), &QScrollBar::valueChanged, left_, &FrozenPart::followMain);
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) {
+                if (fitting_) return;
                 for (FrozenPart* part : {top_, left_, corner_})
                     part->horizontalHeader()->resizeSection(section, size);
                 layoutOverlays();
@@ -147,6 +198,16 @@ void GridTableView::setGridModel(GridModel* model) {
         part->setSelectionModel(selectionModel());
         delete own;
     }
+    // A cell whose text grows past its column widens the column (up to the
+    // maximum): a typed identifier shows whole.
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+                if (from != to || !(roles.isEmpty() || roles.contains(Qt::DisplayRole))) return;
+                const int wanted = std::min(
+                    fontMetrics().horizontalAdvance(from.data().toString()) + cellPadding(),
+                    kMaxColumnWidth);
+                if (wanted > columnWidth(from.column())) setColumnWidth(from.column(), wanted);
+            });
     // After the views have taken up a reset: sizes of the overlays again.
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         syncSections();
@@ -264,19 +325,66 @@ void GridTableView::scrollTo(const QModelIndex& index, ScrollHint hint) {
 void GridTableView::fitColumns() {
     if (model_ == nullptr) return;
     const int cols = model_->columnCount();
-    // Measuring every column of a wide table would cost more than it shows.
-    if (cols <= 60) {
-        resizeColumnsToContents();
+    const int rows = model_->rowCount();
+    // The rows measured: the fixed ones, then kSampleRows spread evenly over
+    // the rest, the first and the last among them. Every column of a
+    // 1,000 x 702 table is sized from them at once.
+    std::vector<int> sample;
+    const int fixed = std::min(model_->fixedRows(), rows);
+    for (int r = 0; r < fixed; ++r) sample.push_back(r);
+    const int rest = rows - fixed;
+    if (rest <= kSampleRows) {
+        for (int r = fixed; r < rows; ++r) sample.push_back(r);
     } else {
-        for (int c = 0; c < std::min(model_->fixedCols(), cols); ++c) resizeColumnToContents(c);
+        for (int i = 0; i < kSampleRows; ++i)
+            sample.push_back(fixed + static_cast<int>(static_cast<long long>(rest - 1) * i /
+                                                      (kSampleRows - 1)));
     }
-    for (int c = 0; c < cols && c < 60; ++c)
-        if (columnWidth(c) < 40) setColumnWidth(c, 40);
+    const QFontMetrics metrics(font());
+    const int padding = cellPadding();
+    fitting_ = true;
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < cols; ++c) {
+        // Only the texts with the most characters are measured: the widest
+        // is among them for any text of digits, and nearly always otherwise.
+        QString longest[3];
+        for (int r : sample) {
+            QString text = model_->data(model_->index(r, c)).toString();
+            for (QString& kept : longest)
+                if (text.size() > kept.size()) std::swap(text, kept);
+        }
+        int widest = 0;
+        for (const QString& text : longest)
+            widest = std::max(widest, metrics.horizontalAdvance(text));
+        const int width = std::clamp(widest + padding, 40, kMaxColumnWidth);
+        if (header->sectionSize(c) != width) header->resizeSection(c, width);
+    }
+    fitting_ = false;
     syncSections();
     layoutOverlays();
 }
 
+int GridTableView::cellPadding() const {
+    // The delegate's margins and the grid line around the text.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+}
+
+bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A fixed cell lies under an overlay: its editor opens there, where it
+    // can be seen.
+    if (model_ != nullptr && index.isValid() &&
+        model_->isHeading(index.row(), index.column()) &&
+        (model_->flags(index) & Qt::ItemIsEditable) && (editTriggers() & trigger)) {
+        const bool fixedRow = index.row() < model_->fixedRows();
+        const bool fixedCol = index.column() < model_->fixedCols();
+        FrozenPart* part = fixedRow && fixedCol ? corner_ : fixedRow ? top_ : left_;
+        return part->editForMain(index, trigger, event);
+    }
+    return QTableView::edit(index, trigger, event);
+}
+
 void GridTableView::commitPendingEdit() {
+    for (FrozenPart* part : {top_, left_, corner_}) part->commitOpenEditor();
     auto* delegate = static_cast<GridDelegate*>(itemDelegate());
     QWidget* editor = delegate->openEditor();
     if (state() != EditingState || editor == nullptr) return;
@@ -331,6 +439,21 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         emit pasteRequested(currentIndex());
+        event->accept();
+        return;
+    }
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+        event->modifiers() == Qt::NoModifier && editTriggers() != NoEditTriggers) {
+        emit clearRequested();
+        event->accept();
+        return;
+    }
+    // Ctrl+Tab and Ctrl+Shift+Tab leave the table, also where Tab moves
+    // between its cells.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);  // not the view's own, which moves the cell
         event->accept();
         return;
     }

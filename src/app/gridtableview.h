@@ -10,7 +10,11 @@ class FrozenPart;
 // The view of one analysis table. Fixed rows and columns look like headings
 // and stay in place while the rest scrolls (they are drawn by overlay views
 // that share the model and the selection). Ctrl+C copies the selected cells as
-// tab-separated text; Ctrl+V asks the owner to paste (pasteRequested).
+// tab-separated text; Ctrl+V asks the owner to paste (pasteRequested), and
+// Delete or Backspace to clear the selected cells (clearRequested). Tab moves
+// between cells when tab-key navigation is on; Ctrl+Tab and Ctrl+Shift+Tab
+// always leave the table. Identifiers that the model lets be edited are
+// edited in place over the fixed lines.
 class GridTableView : public QTableView {
     Q_OBJECT
 
@@ -28,9 +32,13 @@ class GridTableView : public QTableView {
     // Ends an open cell edit, keeping the text typed so far.
     void commitPendingEdit();
 
-    // Fits the columns to their texts after the model was reset: all columns
-    // of a small table, only the fixed ones of a large one.
+    // Fits the columns to their texts after the model was reset, from a
+    // sample of the rows (the fixed ones, the first and last and some in
+    // between), between a minimum and kMaxColumnWidth; a text wider than its
+    // column shows whole in the cell's tooltip.
     void fitColumns();
+    static constexpr int kMaxColumnWidth = 240;
+    static constexpr int kSampleRows = 40;
 
     // The selected cells as tab-separated text: the rectangle spanned by the
     // selection, unselected cells in it empty; the current cell when nothing
@@ -44,12 +52,14 @@ class GridTableView : public QTableView {
 
   signals:
     void pasteRequested(const QModelIndex& at);
+    void clearRequested();
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void updateGeometries() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
   private:
     friend class GridDelegate;
@@ -58,12 +68,14 @@ class GridTableView : public QTableView {
     void syncSections();
     int frozenWidth() const;
     int frozenHeight() const;
+    int cellPadding() const;
 
     GridModel* model_ = nullptr;
     QObject* editorFilter_ = nullptr;
     FrozenPart* top_ = nullptr;
     FrozenPart* left_ = nullptr;
     FrozenPart* corner_ = nullptr;
+    bool fitting_ = false;  // columns are being sized: the overlays follow once at the end
 };
 
 }  // namespace rankora

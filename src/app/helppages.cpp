@@ -47,7 +47,7 @@ QString generalInformation() {
         QStringLiteral("Basic use of the program:"),
         QStringLiteral("1. Read data from Excel"),
         QStringLiteral("2. Press Calculate"),
-        QStringLiteral("3. Inspect results, sort by mean rank if requried"),
+        QStringLiteral("3. Inspect results, sort by mean rank if required"),
         QStringLiteral("4. Save results to Excel"),
         QString(),
         QStringLiteral(
@@ -61,6 +61,19 @@ QString generalInformation() {
 }
 
 const char* const kReadTop[] = {
+    "Without Excel: Rankora reads workbook files too. Choose File - Open workbook... to open an",
+    ".xlsx, .ods or .csv file; the read and save dialogs then list it as an open book. To work",
+    "with a running LibreOffice Calc instead, start it with",
+    "    soffice --calc --accept=\"pipe,name=rankora;urp;\"",
+    "and choose File - Spreadsheet link. A table can also be typed into the input page, or",
+    "pasted there with Ctrl+V (at the top-left cell: a whole table with its identifiers).",
+    "",
+    "Tables the other way round: when the groups to compare are the columns of the range, choose",
+    "'groups compared: columns' and the table is taken transposed. 'long' reads a table of one",
+    "value a line under a header line; choose its block, group and value columns in the lists.",
+    "Instead of replacing empty cells, 'drop their blocks' leaves out every block (column) that",
+    "has an empty cell. A paste of a whole table asks the same. The input page says which was used.",
+    "",
     "NOTE: Excel has to be running, and the book (spreadsheet) with your data",
     "      should be opened.",
     "      Excel should NOT be in edit mode. To make sure of this: place the cursor ",
@@ -75,7 +88,7 @@ const char* const kReadTop[] = {
 const char* const kReadLower[] = {
     "In this example the user wants to compare the performance of the methods (column 2) on the "
     "different genes. ",
-    "The difference between genes is not tested when the input is given like this. To compare te "
+    "The difference between genes is not tested when the input is given like this. To compare the "
     "results per gene, ignoring the ",
     "difference between methods, the table has to be transposed.",
     "",
@@ -88,29 +101,16 @@ const char* const kReadLower[] = {
     "    (note that the leading column A is not included, only 1 row and 1 column with "
     "identifiers is allowed)",
     "4. give the value that should be substituted for empty cells (=defined missing value)",
-    "",
-    "Without Excel: Rankora reads workbook files too. Choose File - Open workbook... to open an",
-    ".xlsx, .ods or .csv file; the read and save dialogs then list it as an open book. To work",
-    "with a running LibreOffice Calc instead, start it with",
-    "    soffice --calc --accept=\"pipe,name=rankora;urp;\"",
-    "and choose File - Spreadsheet link. A table can also be typed into the input page, or",
-    "pasted there with Ctrl+V (at the top-left cell: a whole table with its identifiers).",
-    "",
-    "Tables the other way round: when the groups to compare are the columns of the range, choose",
-    "'groups compared: columns' and the table is taken transposed. 'long' reads a table of one",
-    "value a line under a header line; choose its block, group and value columns in the lists.",
-    "Instead of replacing empty cells, 'drop their blocks' leaves out every block (column) that",
-    "has an empty cell. A paste of a whole table asks the same. The input page says which was used.",
 };
 
 const char* const kResults[] = {
-    "After data import and pressing 'Calculate', checking the 'sort by mean rank'option,  the "
+    "After data import and pressing 'Calculate', checking the 'sort by mean rank' option, the "
     "Output page looks like this. In the top-part the result of the test ",
     "of the overall null hypothesis is given. In this case this null hypothesis is rejected and a "
-    "multiple comparison or rows is preformed. The result of this ",
-    "comparison can most easily be interpreted ater sorting the rows and columns by mean rank. The "
+    "multiple comparison of rows is performed. The result of this ",
+    "comparison can most easily be interpreted after sorting the rows and columns by mean rank. The "
     "clusters of 'NS' around the diagonal indicate ",
-    "(overlapping) homogenous subsets of, in this case, methods.",
+    "(overlapping) homogeneous subsets of, in this case, methods.",
 };
 
 const char* const kSave[] = {
@@ -150,7 +150,7 @@ const char* const kTroubleGeneral[] = {
     "- choose International",
     "- make sure 'use system separators' is checked",
     "",
-    "Rankora reads the decimals visible in Excel; increase the number of decimals if requried",
+    "Rankora reads the decimals visible in Excel; increase the number of decimals if required",
     "",
     "Rankora expects 1 header row and 1 leading column with column and row identifiers, "
     "respectively. ",
@@ -206,7 +206,7 @@ QWidget* scrollingPage(QWidget* content) {
 QWidget* readPage() {
     auto* content = new QWidget;
     QPlainTextEdit* top = lines(kReadTop, QStringLiteral("readTopText"));
-    top->setFixedHeight(137);
+    top->setFixedHeight(250);
     auto* lower = new QHBoxLayout;
     QPlainTextEdit* lowerText = lines(kReadLower, QStringLiteral("readLowerText"));
     lowerText->setMinimumHeight(330);

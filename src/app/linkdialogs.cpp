@@ -149,7 +149,10 @@ void LinkDialog::FormActivate() {
         readsheets();
     });
     listsFilled_ = true;
-    firstField()->setFocus();
+    // A text already in the field (the save dialog's A) is selected, so
+    // typing replaces it.
+    firstField()->setFocus(Qt::TabFocusReason);
+    if (auto* field = qobject_cast<QLineEdit*>(firstField())) field->selectAll();
 }
 
 void LinkDialog::readbooks() {

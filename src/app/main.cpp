@@ -17,15 +17,10 @@ int main(int argc, char** argv) {
 
     rankora::Tmainform mainform;
     mainform.show();
-    // A workbook given on the command line ("Open with Rankora") is opened
-    // once the window is up.
-    const QStringList args = QApplication::arguments();
-    if (args.size() > 1) {
-        const std::string path = QDir::toNativeSeparators(args.at(1)).toStdString();
-        QTimer::singleShot(0, &mainform, [&mainform, path] {
-            mainform.runCommand([&mainform, path] { mainform.openWorkbook(path); },
-                                rankora::Tmainform::NoTable);
-        });
-    }
+    // Workbooks given on the command line ("Open with Rankora") are opened
+    // once the window is up; the last one is the active book.
+    const QStringList files = QApplication::arguments().mid(1);
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &mainform, [&mainform, files] { mainform.openWorkbooks(files); });
     return QApplication::exec();
 }

@@ -21,18 +21,22 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 #include "app/about.h"
 #include "app/disclaimer.h"
+#include "app/documentation.h"
 #include "app/errorbox.h"
 #include "app/gridmodel.h"
 #include "app/gridtableview.h"
 #include "app/helppages.h"
 #include "app/infowidgets.h"
+#include "app/inputundo.h"
 #include "app/newtabledialog.h"
 #include "app/newversion.h"
 #include "app/programpicture.h"
 #include "app/projectinfo.h"
+#include "app/statusfeedback.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
 #include "excel/excelcom.h"
@@ -59,9 +63,11 @@ class ShortcutGuard : public QObject {
             auto* key = static_cast<QKeyEvent*>(event);
             const QKeySequence pressed(key->keyCombination());
             for (const QAction* action : window_->findChildren<QAction*>()) {
-                if (!action->shortcut().isEmpty() &&
-                    action->shortcut().matches(pressed) == QKeySequence::ExactMatch)
-                    return true;  // not claimed: the shortcut runs
+                // Undo and redo in a text field are the field's own.
+                if (action->property("fieldKeysFirst").toBool()) continue;
+                for (const QKeySequence& shortcut : action->shortcuts())
+                    if (shortcut.matches(pressed) == QKeySequence::ExactMatch)
+                        return true;  // not claimed: the shortcut runs
             }
         }
         return QObject::eventFilter(watched, event);
@@ -205,6 +211,7 @@ void Tmainform::createWidgets() {
     rankgrid_->setObjectName(QStringLiteral("rankgrid"));
     rankgrid_->setGridModel(rankModel_);
     rankgrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    rankgrid_->setTabKeyNavigation(false);  // Tab moves on to the next control
 
     auto* rankPage = new QWidget;
     auto* rankLayout = new QVBoxLayout(rankPage);
@@ -216,12 +223,14 @@ void Tmainform::createWidgets() {
 
     datapages_->addTab(createInputPage(), QStringLiteral("input"));
     datapages_->addTab(rankPage, QStringLiteral("ranked"));
-    datapages_->addTab(createOutputPage(), QStringLiteral("output"));
+    outputPage_ = createOutputPage();
+    datapages_->addTab(outputPage_, QStringLiteral("output"));
     createResultPages();
     layout->addWidget(datapages_, 1);
 
     setCentralWidget(central);
     statusBar()->setObjectName(QStringLiteral("statusBar"));
+    feedback_ = new StatusFeedback(statusBar());
 
     // A changed alpha puts the results out of date at once.
     connect(inputalpha_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -304,6 +313,7 @@ QWidget* Tmainform::createOutputPage() {
     multigrid_->setObjectName(QStringLiteral("multigrid"));
     multigrid_->setGridModel(multiModel_);
     multigrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    multigrid_->setTabKeyNavigation(false);
     layout->addWidget(multigrid_, 1);
     return page;
 }
@@ -329,13 +339,14 @@ void Tmainform::createActions() {
     QAction* exitSeparator = file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("Exit1"));
-    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::CTRL | Qt::Key_Q)});
     connect(exit, &QAction::triggered, this, &Tmainform::Exit1Click);
     createLinkActions(file, read, exitSeparator);
 
     // A menu-bar item without a menu: choosing it calculates at once.
     QAction* calculate = menuBar()->addAction(QStringLiteral("Calculate"));
     calculate->setObjectName(QStringLiteral("Calculate1"));
+    calculate->setShortcut(QKeySequence(Qt::Key_F9));
     auto run = [this] { runCommand([this] { calculateClick(); }, RankTable | ComparisonTable); };
     connect(calculate, &QAction::triggered, this, run);
     connect(calculate_, &QPushButton::clicked, this, run);
@@ -354,6 +365,21 @@ void Tmainform::createActions() {
     about->setObjectName(QStringLiteral("About1"));
     connect(about, &QAction::triggered, this,
             [this] { runCommand([this] { About1Click(); }, NoTable); });
+
+    // Ctrl+PgDown and Ctrl+PgUp go through the pages, wherever the focus is.
+    for (const auto& [name, key, step] : {std::tuple{"NextPage", Qt::Key_PageDown, 1},
+                                          std::tuple{"PreviousPage", Qt::Key_PageUp, -1}}) {
+        auto* page = new QAction(this);
+        page->setObjectName(QString::fromLatin1(name));
+        page->setShortcut(QKeySequence(Qt::CTRL | key));
+        page->setShortcutContext(Qt::WindowShortcut);
+        addAction(page);
+        connect(page, &QAction::triggered, this, [this, step = step] {
+            const int n = datapages_->count();
+            datapages_->setCurrentIndex((datapages_->currentIndex() + step + n) % n);
+        });
+    }
+    createEditing();
 }
 
 void Tmainform::FormCreate() {
@@ -448,7 +474,7 @@ void Tmainform::showCurrency() {
 }
 
 void Tmainform::showStatus(const QString& message) {
-    statusBar()->showMessage(message);
+    feedback_->showMessage(message);
 }
 
 QString Tmainform::readSummary(const QString& source) const {
@@ -489,6 +515,9 @@ void Tmainform::showCellError(int col, int row) {
 void Tmainform::calculateClick() {
     model_.calculate();
     showNewResults();
+    const double p = model_.results() ? model_.results()->p : 1.0;
+    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p));
+    datapages_->setCurrentWidget(outputPage_);
 }
 
 void Tmainform::SortMultipleRGClick(int item) {
@@ -506,9 +535,10 @@ void Tmainform::clearinterface() {
 
 void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !mayDiscardInput()) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
     showShapeInUse({});
+    undo_->reset();
     showModel();
     datapages_->setCurrentIndex(0);
     inputgrid_->showCell(1, 1);
@@ -517,6 +547,7 @@ void Tmainform::NewTableClick() {
 void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
     const TextBlock block = parseTabText(text);
     if (block.empty()) throw Error("The clipboard holds no text to paste.");
+    InputUndo::Snapshot before = undo_->snapshot();
     if (row == 0 && col == 0) {
         // A whole table with its identifiers, as a read of it would take it,
         // in the shape the user says (mainform_shape.cpp).
@@ -524,6 +555,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
             unchanged_ = true;
             return;
         }
+        undo_->recordChange(QStringLiteral("paste"), std::move(before));
         showStatus(readSummary(QStringLiteral("the clipboard")) + shapeSummary());
         return;
     }
@@ -532,6 +564,7 @@ void Tmainform::pasteIntoInput(const QString& text, int row, int col) {
             "Paste at a data cell to fill data cells, or at the top-left cell to take a whole "
             "table with its identifiers.");
     model_.pasteData(block, col, row, NewTableDialog::kMaxCells);
+    undo_->recordChange(QStringLiteral("paste"), std::move(before));
 }
 
 void Tmainform::Help2Click() {
@@ -548,7 +581,9 @@ void Tmainform::Disclaimer1Click() {
 void Tmainform::About1Click() {
     TAboutBox about(this);
     about.setVersion(QString::fromUtf8(kVersion), QString::fromUtf8(kReleaseDate));
-    about.setPageUrl(QUrl(QString::fromUtf8(kProjectPageUrl)));
+    // The documentation installed with the program; none: the box says so.
+    const QString page = installedDocumentation();
+    about.setPageUrl(page.isEmpty() ? QUrl() : QUrl::fromLocalFile(page));
     about.exec();
 }
 

@@ -29,6 +29,9 @@ class ShortcutGuard;
 class DetailsPage;
 class ChartPage;
 class ValueBlock;
+class StatusFeedback;
+class InputUndo;
+class RecentWorkbooks;
 
 // The main window: the alpha and missing-value fields, the "calculate"
 // button, the pages "input", "ranked" and "output" with their tables and
@@ -44,6 +47,7 @@ class Tmainform : public QMainWindow {
     ~Tmainform() override;
 
     AnalysisModel& model() { return model_; }
+    InputUndo& inputUndo() { return *undo_; }
     const AnalysisModel& model() const { return model_; }
 
     // Runs a command: an open cell edit is committed and the fields are handed
@@ -93,6 +97,10 @@ class Tmainform : public QMainWindow {
     void OpenWorkbook1Click();
     // Opens a workbook file into the workbook-files link as its active book.
     void openWorkbook(const std::string& path);
+    // Opens workbook files one after the other (the command line, a drop),
+    // each as a command of its own: the last one opened is the active book.
+    void openWorkbooks(const QStringList& files);
+    RecentWorkbooks& recentWorkbooks() { return *recent_; }
 
   protected:
     void changeEvent(QEvent* event) override;
@@ -123,6 +131,13 @@ class Tmainform : public QMainWindow {
     // What a read did, for the status bar: the table's size and source, and
     // the cells that got the substitute.
     QString readSummary(const QString& source) const;
+    // The status bar's permanent part: the link and bookInUse_.
+    void showLinkStatus();
+    // Editing the input table: undo and redo, clearing the selected cells,
+    // and the question before a table typed or pasted is discarded.
+    void createEditing();
+    void clearSelectedInput();
+    bool mayDiscardInput();
 
     // --- the pages "details" and "chart" (mainform_details.cpp) ----------------
     void createResultPages();
@@ -174,6 +189,11 @@ class Tmainform : public QMainWindow {
     QLabel* outputStaleNote_ = nullptr;
     QButtonGroup* sortMultipleRG_ = nullptr;
     ShortcutGuard* shortcutGuard_ = nullptr;
+    StatusFeedback* feedback_ = nullptr;
+    QWidget* outputPage_ = nullptr;
+    QString bookInUse_;  // the book the last open, read or save worked on
+    InputUndo* undo_ = nullptr;
+    RecentWorkbooks* recent_ = nullptr;
 
     // The spreadsheet link: the backend the commands and dialogs share, and
     // the window's TExcelcom over it.

@@ -12,6 +12,9 @@
 
 #include "app/errorbox.h"
 #include "app/helppages.h"
+#include "app/inputundo.h"
+#include "app/recentfiles.h"
+#include "app/workbookdrops.h"
 #include "app/mainform.h"
 #include "app/versionstore.h"
 #include "excel/calc/calcbackend.h"
@@ -20,6 +23,7 @@
 #include "excel/commands.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/statusfeedback.h"
 #include "app/tableshapechoice.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
@@ -73,6 +77,19 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
     fileMenu->insertAction(read, openWorkbook_);
     connect(openWorkbook_, &QAction::triggered, this,
             [this] { runCommand([this] { OpenWorkbook1Click(); }, NoTable); });
+    recent_ = new RecentWorkbooks(
+        [this](const QString& file) {
+            runCommand(
+                [this, file] {
+                    if (!QFileInfo::exists(file))
+                        throw Error(missingWorkbookMessage(file).toStdString());
+                    openWorkbook(QDir::toNativeSeparators(file).toStdString());
+                },
+                NoTable);
+        },
+        this);
+    fileMenu->insertMenu(read, recent_->menu());
+    new WorkbookDrops(this, [this](const QStringList& files) { openWorkbooks(files); });
 
     fileMenu->insertSeparator(exitSeparator);
     auto* linkMenu = new QMenu(QStringLiteral("Spreadsheet &link"), fileMenu);
@@ -138,7 +155,17 @@ void Tmainform::useLink(Link link) {
     filesLink_->setChecked(link_ == Link::Files);
     calcLink_->setChecked(link_ == Link::Calc);
     if (excelLink_ != nullptr) excelLink_->setChecked(link_ == Link::Excel);
-    openWorkbook_->setEnabled(link_ == Link::Files);
+    // Open workbook… stays available: under another link it switches to
+    // workbook files first.
+    bookInUse_.clear();
+    showLinkStatus();
+}
+
+void Tmainform::showLinkStatus() {
+    const QString name = link_ == Link::Calc    ? QStringLiteral("LibreOffice Calc")
+                         : link_ == Link::Excel ? QStringLiteral("Microsoft Excel")
+                                                : QStringLiteral("Workbook files");
+    feedback_->setLink(name, bookInUse_);
 }
 
 void Tmainform::setLink(Link link) {
@@ -168,12 +195,32 @@ void Tmainform::openWorkbook(const std::string& path) {
         throw Error(
             "Workbook files are opened under the workbook-files link (File > Spreadsheet link > "
             "Workbook files); with the Calc link, open the workbook in Calc");
-    const BusyCursor busy;
-    backend_->openFile(path);
+    const QString file = QFileInfo(QString::fromStdString(path)).fileName();
+    {
+        const BusyWork busy(feedback_, QStringLiteral("Opening %1…").arg(file));
+        backend_->openFile(path);
+    }
+    bookInUse_ = QString::fromStdString(backend_->activeBook());
+    showLinkStatus();
+    recent_->add(QString::fromStdString(path));
+    const std::size_t sheets = backend_->sheets().size();
+    showStatus(QStringLiteral("Opened %1 (%2 %3)")
+                   .arg(bookInUse_)
+                   .arg(sheets)
+                   .arg(sheets == 1 ? QStringLiteral("sheet") : QStringLiteral("sheets")));
+}
+
+void Tmainform::openWorkbooks(const QStringList& files) {
+    if (files.isEmpty()) return;
+    if (!runCommand([this] { setLink(Link::Files); }, NoTable)) return;
+    for (const QString& file : files)
+        runCommand([this, file] { openWorkbook(QDir::toNativeSeparators(file).toStdString()); },
+                   NoTable);
 }
 
 void Tmainform::OpenWorkbook1Click() {
-    if (!backend_->capabilities().opensFiles()) openWorkbook({});  // explains
+    // The item stays available under every link: it switches to workbook files.
+    if (!backend_->capabilities().opensFiles()) setLink(Link::Files);
     const QString path = askWorkbookFile(this, backend_->capabilities());
     if (path.isEmpty()) return;
     openWorkbook(QDir::toNativeSeparators(path).toStdString());
@@ -189,16 +236,26 @@ void Tmainform::ReadExcel1Click() {
     const ReadRequest request = dialog.readRequest();
     if (request.sheet.empty())
         throw Error("No sheet is named: open a workbook and choose the sheet to read from");
+    if (!mayDiscardInput()) {
+        unchanged_ = true;
+        return;
+    }
     const TextConventions conventions{decimalSeparatorOf(locale_),
                                       locale_.dateFormat(QLocale::ShortFormat).toStdString()};
     const TableShape shape = dialog.tableShape();
-    const BusyCursor busy;
     ShapeReport report;
-    const CellRange range = readTable(model_, *Excelcom_, request, conventions, shape, &report);
+    const CellRange range = [&] {
+        const BusyWork busy(feedback_, QStringLiteral("Reading…"));
+        return readTable(model_, *Excelcom_, request, conventions, shape, &report);
+    }();
     dataBook_ = Excelcom_->currentWorkbook();
     storeShapeChoice(shape.groups, shape.dropIncomplete);
     showShapeInUse(shape);
     lastShapeReport_ = report.message();
+    undo_->reset();
+    bookInUse_ = QString::fromStdString(Excelcom_->backend().activeBook());
+    showLinkStatus();
+    datapages_->setCurrentIndex(0);
     showStatus(readSummary(QString::fromStdString(Excelcom_->backend().activeBook() + ", " +
                                                   Excelcom_->backend().activeSheet() + "!" +
                                                   rangeText(range))) +
@@ -264,8 +321,13 @@ void Tmainform::SavetoExcel1Click() {
             backend_->setNewBookPath(name, newBookPath, true);
         };
     }
-    const BusyCursor busy;
-    saveReport(model_, *Excelcom_, request);
+    {
+        const BusyWork busy(feedback_, QStringLiteral("Saving the report…"));
+        saveReport(model_, *Excelcom_, request);
+    }
+    undo_->markSaved();
+    bookInUse_ = QString::fromStdString(Excelcom_->backend().activeBook());
+    showLinkStatus();
     showStatus(QStringLiteral("Report saved in %1, sheet %2 at %3")
                    .arg(QString::fromStdString(Excelcom_->backend().activeBook()),
                         QString::fromStdString(Excelcom_->backend().activeSheet()),

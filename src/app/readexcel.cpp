@@ -123,8 +123,9 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    chainTabOrder({startcolin_, stopcolin_, startrowin_, stoprowin_, OKbutton_, CancelButton_,
-                   missvalin_, helpbut_, booksbox_, sheetbox_, openbut_, groupsInRows_,
+    // The fields, "replace with" among them, before the buttons.
+    chainTabOrder({startcolin_, stopcolin_, startrowin_, stoprowin_, missvalin_, OKbutton_,
+                   CancelButton_, helpbut_, booksbox_, sheetbox_, openbut_, groupsInRows_,
                    groupsInColumns_, longTable_, blockColumn_, groupColumn_, valueColumn_,
                    dropIncomplete_});
 

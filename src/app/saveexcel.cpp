@@ -35,6 +35,16 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     sheetwarning_->hide();
     colout_ = editField(this, QStringLiteral("colout"), edits_);
     rowout_ = editField(this, QStringLiteral("rowout"), edits_);
+    // The report starts at the sheet's first cell unless the user says otherwise.
+    colout_->setText(QStringLiteral("A"));
+    rowout_->setText(QStringLiteral("1"));
+    okReason_ = new QLabel(this);
+    okReason_->setObjectName(QStringLiteral("okReason"));
+    okReason_->setWordWrap(true);
+    QPalette reasonColour = okReason_->palette();
+    reasonColour.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    okReason_->setPalette(reasonColour);
+    okReason_->hide();
     OKbut_ = button(this, QStringLiteral("OK"), QStringLiteral("OKbut"));
     cancelbut_ = button(this, QStringLiteral("Cancel"), QStringLiteral("cancelbut"));
     QComboBox* sheets = listBox(this, QStringLiteral("sheetbox"));
@@ -74,7 +84,8 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     buttons->addWidget(OKbut_);
     buttons->addWidget(cancelbut_);
     buttons->addStretch();
-    grid->addLayout(buttons, 5, 0, 1, 6);
+    grid->addWidget(okReason_, 5, 0, 1, 6);
+    grid->addLayout(buttons, 6, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
@@ -82,7 +93,10 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
                    newsheetcheck_, openbut_, detailscheck_});
 
     for (QLineEdit* field : {colout_, rowout_})
-        connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowChange(field); });
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            col_rowChange(field);
+            okReason_->hide();
+        });
     connect(OKbut_, &QPushButton::clicked, this, &Tsaveexcelform::OKbutClick);
     connect(cancelbut_, &QPushButton::clicked, this, &Tsaveexcelform::cancelbutClick);
     connect(newbookcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newbookcheckClick);
@@ -137,6 +151,10 @@ void Tsaveexcelform::col_rowChange(QLineEdit* sender) {
 
 void Tsaveexcelform::OKbutClick() {
     if (QLineEdit* empty = firstEmpty(edits_)) {
+        okReason_->setText(empty == colout_
+                               ? QStringLiteral("Give the column where the report starts (A, B, …).")
+                               : QStringLiteral("Give the row where the report starts (1, 2, …)."));
+        okReason_->show();
         empty->setFocus();
         return;
     }

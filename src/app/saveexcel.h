@@ -57,6 +57,7 @@ class Tsaveexcelform : public LinkDialog {
 
 
     QLabel* sheetwarning_ = nullptr;
+    QLabel* okReason_ = nullptr;  // under the fields: why OK cannot proceed
     QLineEdit* colout_ = nullptr;
     QLineEdit* rowout_ = nullptr;
     QPushButton* OKbut_ = nullptr;

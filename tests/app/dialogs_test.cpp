@@ -92,8 +92,8 @@ class DialogsTest : public QObject {
             while (w->objectName().isEmpty() || w->focusPolicy() == Qt::NoFocus);
         }
         QCOMPARE(order,
-                 QStringList({"startcolin", "stopcolin", "startrowin", "stoprowin", "OKbutton",
-                              "CancelButton", "missvalin", "helpbut", "booksbox", "sheetbox"}));
+                 QStringList({"startcolin", "stopcolin", "startrowin", "stoprowin", "missvalin",
+                              "OKbutton", "CancelButton", "helpbut", "booksbox", "sheetbox"}));
     }
 
     void saveDialogControls() {
@@ -109,6 +109,9 @@ class DialogsTest : public QObject {
         QVERIFY(!child<QCheckBox>(&dialog, "newbookcheck")->isChecked());
         QVERIFY(!dialog.sheetbox()->isEnabled());
         QVERIFY(dialog.booksbox()->isEnabled());
+        // The report starts at A1 unless the user says otherwise.
+        QCOMPARE(child<QLineEdit>(&dialog, "colout")->text(), QStringLiteral("A"));
+        QCOMPARE(child<QLineEdit>(&dialog, "rowout")->text(), QStringLiteral("1"));
         QStringList order;
         QWidget* w = child<QLineEdit>(&dialog, "colout");
         for (int i = 0; i < 8; ++i) {
@@ -164,6 +167,7 @@ class DialogsTest : public QObject {
             dialog = std::make_unique<Treadexcelform>(files_);
         open(*dialog);
         auto* edit = dialog->findChild<QLineEdit*>(field);
+        if (save) edit->clear();  // the save dialog's fields start at A and 1
         for (const QChar ch : typed) {
             if (ch.unicode() < 128)
                 QTest::keyClick(edit, ch.toLatin1());
@@ -267,6 +271,18 @@ class DialogsTest : public QObject {
         } else {
             QVERIFY(dialog->isVisible());
             QCOMPARE(QApplication::focusWidget(), dialog->findChild<QLineEdit*>(focus));
+            // The save dialog says under its fields why OK did not proceed.
+            if (save) {
+                auto* reason = dialog->findChild<QLabel*>(QStringLiteral("okReason"));
+                QVERIFY(reason->isVisible());
+                QCOMPARE(reason->text(),
+                         focus == QStringLiteral("colout")
+                             ? QStringLiteral("Give the column where the report starts (A, B, …).")
+                             : QStringLiteral("Give the row where the report starts (1, 2, …)."));
+                // Typing hides it again.
+                QTest::keyClicks(dialog->findChild<QLineEdit*>(focus), QStringLiteral("1"));
+                QVERIFY(!reason->isVisible());
+            }
         }
     }
 

@@ -1,6 +1,9 @@
 // The help, disclaimer, About and new-version windows, opened from the main
 // window's menu where they belong to it, and answered as a user would.
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -22,6 +25,7 @@
 #include "modal.h"
 
 using namespace rankora;
+using testing_modal::answerErrorBox;
 using testing_modal::whenShown;
 
 // Takes the URLs the About window asks the desktop to open.
@@ -124,19 +128,24 @@ class InfoWindowsTest : public QObject {
         QVERIFY(text("generalText")
                     .contains(QStringLiteral(
                         "Basic use of the program:\n1. Read data from Excel\n2. Press Calculate\n"
-                        "3. Inspect results, sort by mean rank if requried\n4. Save results to "
+                        "3. Inspect results, sort by mean rank if required\n4. Save results to "
                         "Excel")));
+        // The workbook files and the Calc link come first on the read page.
         QVERIFY(text("readTopText")
                     .startsWith(QStringLiteral(
-                        "NOTE: Excel has to be running, and the book (spreadsheet) with your data\n"
-                        "      should be opened.\n")));
+                        "Without Excel: Rankora reads workbook files too. Choose File - Open "
+                        "workbook... to open an\n")));
+        QVERIFY(text("readTopText").contains(QStringLiteral("LibreOffice Calc")));
+        QVERIFY(text("readTopText")
+                    .contains(QStringLiteral(
+                        "\n\nNOTE: Excel has to be running, and the book (spreadsheet) with your "
+                        "data\n      should be opened.\n")));
         QVERIFY(text("readLowerText")
                     .contains(QStringLiteral("4. give the value that should be substituted for "
                                              "empty cells (=defined missing value)")));
-        QVERIFY(text("readLowerText").contains(QStringLiteral("LibreOffice Calc")));
         QVERIFY(text("resultsText")
                     .endsWith(QStringLiteral(
-                        "(overlapping) homogenous subsets of, in this case, methods.")));
+                        "(overlapping) homogeneous subsets of, in this case, methods.")));
         QVERIFY(text("saveText")
                     .startsWith(QStringLiteral("NOTE: Excel must be running to save results to "
                                                "Excel\n\nTo Save the results to Excel:")));
@@ -190,16 +199,36 @@ class InfoWindowsTest : public QObject {
                      "selection of this program to achieve your intended results, ",
                      "and for the conclusions you draw from these results.",
                      "",
-                     "The authors cannot be hold responsible for any consequences ",
+                     "The authors cannot be held responsible for any consequences ",
                      "of the use of this program.",
                  }));
         QVERIFY(lines[2].contains(QStringLiteral("Help or the About box")));
     }
 
+    // "visit Rankora page" opens the documentation installed with the program,
+    // found beside it; without it the box says where it belongs.
     void aboutShowsTheVersionAndVisitsThePage() {
+        const QString docDir = QCoreApplication::applicationDirPath() + QStringLiteral("/doc");
+        QDir(docDir).removeRecursively();
         UrlCatcher catcher;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         open();
+        QString shown;
+        whenShown<TAboutBox>([&](TAboutBox* about) {
+            answerErrorBox(&shown);
+            QTest::mouseClick(button(about, "VisitSiteButton"), Qt::LeftButton);
+        });
+        chooseHelpItem("About1");
+        QVERIFY2(shown.startsWith(QStringLiteral(
+                     "The documentation page was not installed with the program: it belongs at ")),
+                 qPrintable(shown));
+        QVERIFY(catcher.urls.isEmpty());
+
+        QVERIFY(QDir().mkpath(docDir));
+        QFile page(docDir + QStringLiteral("/rankora.html"));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write("<html><body>Rankora</body></html>");
+        page.close();
         QString version, date, product;
         whenShown<TAboutBox>([&](TAboutBox* about) {
             QCOMPARE(about->windowTitle(), QStringLiteral("About"));
@@ -210,17 +239,18 @@ class InfoWindowsTest : public QObject {
             QTest::mouseClick(button(about, "VisitSiteButton"), Qt::LeftButton);
         });
         chooseHelpItem("About1");
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
         QCOMPARE(product, QStringLiteral("RANKORA"));
         QCOMPARE(version, QStringLiteral("2014.1"));
         QCOMPARE(date, QStringLiteral("(September, 2014)"));
         // The page opened once, and the window closed (chooseHelpItem returned).
-        QCOMPARE(catcher.urls, QList<QUrl>({QUrl(QString::fromUtf8(kProjectPageUrl))}));
+        QCOMPARE(catcher.urls, QList<QUrl>({QUrl::fromLocalFile(page.fileName())}));
 
         // OK closes it without opening anything.
         whenShown<TAboutBox>(
             [](TAboutBox* about) { QTest::mouseClick(button(about, "OKButton"), Qt::LeftButton); });
         chooseHelpItem("About1");
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QDir(docDir).removeRecursively();
         QCOMPARE(catcher.urls.size(), 1);
     }
 

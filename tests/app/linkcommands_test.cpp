@@ -9,11 +9,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
+#include <QAbstractItemView>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +28,7 @@
 #include <memory>
 
 #include "app/helppages.h"
+#include "app/recentfiles.h"
 #include "app/mainform.h"
 #include "app/versionstore.h"
 #include "excel/calc/calcbackend.h"
@@ -144,8 +151,10 @@ class LinkCommandsTest : public QObject {
         whenShown<Tsaveexcelform>([=, this](Tsaveexcelform* dialog) {
             QTRY_VERIFY(dialog->booksbox()->count() > 0);
             if (choices) choices(dialog);
-            QTest::keyClicks(child<QLineEdit>(dialog, "colout"), QString::fromLatin1(col));
-            QTest::keyClicks(child<QLineEdit>(dialog, "rowout"), QString::fromLatin1(row));
+            for (auto [name, text] : {std::pair{"colout", col}, std::pair{"rowout", row}}) {
+                child<QLineEdit>(dialog, name)->clear();
+                QTest::keyClicks(child<QLineEdit>(dialog, name), QString::fromLatin1(text));
+            }
             QTest::mouseClick(child<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
         });
         keys("Ctrl+S");
@@ -558,6 +567,153 @@ class LinkCommandsTest : public QObject {
                  QStringLiteral("Report saved in data.xlsx, sheet Sheet1 at C4"));
     }
 
+    // Each command says in the status bar what it did, the permanent part
+    // names the book in use, and the page that shows the outcome comes forward.
+    void statusBarSaysWhatEachCommandDid() {
+        open();
+        auto* tabs = child<QTabWidget>(w_.get(), "datapages");
+        auto* linkStatus = child<QLabel>(w_.get(), "linkStatus");
+        QCOMPARE(linkStatus->text(), QStringLiteral("No workbook open"));
+        struct Step {
+            const char* what;
+            std::function<void()> run;
+            const char* message;
+            const char* link;
+            const char* page;  // the page in front afterwards
+        };
+        const Step steps[] = {
+            {"open", [this] { openBook(data_); }, "Opened data.xlsx (2 sheets)",
+             "Workbook files: data.xlsx", "input"},
+            {"open another", [this] { openBook(other_); }, "Opened other.xlsx (1 sheet)",
+             "Workbook files: other.xlsx", "input"},
+            {"read", [this, tabs] {
+                 tabs->setCurrentIndex(2);
+                 read("data.xlsx", "data", {"b", "e", "2", "8"});
+             },
+             "Read 6 groups \u00d7 3 blocks from data.xlsx, data!B2:E8. 2 empty cells replaced by "
+             "-99; they rank lowest in their columns",
+             "Workbook files: data.xlsx", "input"},
+            {"calculate", [this] { keys("F9"); }, "Calculated: T2 2.922, p 0.0701",
+             "Workbook files: data.xlsx", "output"},
+            {"save", [this] {
+                 save("a", "1", [](Tsaveexcelform* d) { choose(d->booksbox(), QStringLiteral("other.xlsx")); });
+             },
+             "Report saved in other.xlsx, sheet Sheet1 at A1", "Workbook files: other.xlsx",
+             "output"},
+        };
+        for (const Step& step : steps) {
+            step.run();
+            QVERIFY2(QTest::qWaitFor([&] { return !QApplication::overrideCursor(); }), step.what);
+            QCOMPARE(w_->statusBar()->currentMessage(), QString::fromUtf8(step.message));
+            QCOMPARE(linkStatus->text(), QString::fromUtf8(step.link));
+            QCOMPARE(tabs->tabText(tabs->currentIndex()), QString::fromUtf8(step.page));
+            QVERIFY2(!child<QWidget>(w_.get(), "busyProgress")->isVisible(), step.what);
+            // A menu item hovered and left does not blank it.
+            QStatusTipEvent tip{QString()};
+            QApplication::sendEvent(w_.get(), &tip);
+            QCOMPARE(w_->statusBar()->currentMessage(), QString::fromUtf8(step.message));
+        }
+    }
+
+    // A read asks before it replaces a table typed since the last read;
+    // Cancel keeps the table, Discard reads.
+    void readAsksBeforeDiscardingATypedTable() {
+        openWindowWithBooks();
+        read("data.xlsx", "data", {"b", "e", "2", "8"});
+        read("data.xlsx", "data", {"b", "e", "2", "8"});  // nothing typed: no question
+        auto* input = child<QAbstractItemView>(w_.get(), "inputgrid");
+        input->model()->setData(input->model()->index(1, 1), QStringLiteral("42"));
+        for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
+            QString asked;
+            whenShown<QMessageBox>([&asked, answer](QMessageBox* box) {
+                asked = box->text();
+                box->button(answer)->click();
+            }, 8000);
+            read("data.xlsx", "data", {"b", "e", "2", "8"});
+            QTRY_COMPARE(asked, QStringLiteral("The table you typed or pasted has not been saved. "
+                                               "Discard it?"));
+            QCOMPARE(w_->model().inputTable().cell(1, 1),
+                     std::string(answer == QMessageBox::Cancel ? "42" : "1"));
+        }
+    }
+
+    // ---- opening workbooks -----------------------------------------------------------
+
+    // Files given on the command line or dropped on the window open in their
+    // order; the last is the active book. A drop without a workbook is refused.
+    void filesFromTheCommandLineAndDrops() {
+        open();
+        w_->openWorkbooks({QString::fromStdString(data_), QString::fromStdString(other_)});
+        QCOMPARE(w_->excelcom().backend().books(),
+                 (std::vector<std::string>{"data.xlsx", "other.xlsx"}));
+        QCOMPARE(w_->excelcom().backend().activeBook(), std::string("other.xlsx"));
+        QCOMPARE(w_->statusBar()->currentMessage(), QStringLiteral("Opened other.xlsx (1 sheet)"));
+
+        open();
+        auto drag = [this](const QList<QUrl>& urls) {
+            QMimeData data;
+            data.setUrls(urls);
+            const QPoint at = w_->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w_.get(), &enter);
+            if (!enter.isAccepted()) return false;
+            QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(w_.get(), &drop);
+            return drop.isAccepted();
+        };
+        const QString notes = dir_.filePath(QStringLiteral("notes.docx"));
+        QVERIFY(!drag({QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.org/a.xlsx"))}));
+        QVERIFY(w_->excelcom().backend().books().empty());
+        QVERIFY(drag({QUrl::fromLocalFile(QString::fromStdString(other_)),
+                      QUrl::fromLocalFile(notes), QUrl::fromLocalFile(QString::fromStdString(data_))}));
+        QCOMPARE(w_->excelcom().backend().books(),
+                 (std::vector<std::string>{"other.xlsx", "data.xlsx"}));
+        QCOMPARE(w_->excelcom().backend().activeBook(), std::string("data.xlsx"));
+    }
+
+    // File > Recent workbooks: the last ten, newest first, kept for the next
+    // run; a file that is gone is reported and stays listed.
+    void recentWorkbooks() {
+        QSettings(QString::fromLatin1(kSettingsOrganization),
+                  QString::fromLatin1(kSettingsApplication))
+            .remove(QStringLiteral("recent"));
+        open();
+        QVERIFY(!child<QMenu>(w_.get(), "RecentWorkbooks1")->isEnabled());
+        std::vector<QString> files;
+        for (int i = 0; i < 11; ++i) {
+            files.push_back(dir_.filePath(QStringLiteral("book%1.csv").arg(i)));
+            QFile csv(files.back());
+            QVERIFY(csv.open(QIODevice::WriteOnly));
+            csv.write(",a\nr,1\n");
+        }
+        for (const QString& file : files) openBook(file.toStdString());
+        openBook(data_);
+        QStringList expected{QString::fromStdString(data_)};
+        for (int i = 10; i >= 2; --i) expected << files[static_cast<std::size_t>(i)];
+        QCOMPARE(w_->recentWorkbooks().files(), expected);
+
+        open();  // the next run lists them, and opens one from the list
+        QMenu* menu = child<QMenu>(w_.get(), "RecentWorkbooks1");
+        QTRY_COMPARE(menu->actions().size(), 10);
+        QVERIFY(menu->isEnabled());
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("&1 data.xlsx"));
+        QCOMPARE(menu->actions().at(9)->text(), QStringLiteral("1&0 book2.csv"));
+        menu->actions().at(1)->trigger();
+        QCOMPARE(w_->excelcom().backend().activeBook(), std::string("book10.csv"));
+        QCOMPARE(w_->recentWorkbooks().files().front(), files[10]);
+
+        QVERIFY(QFile::remove(files[9]));
+        QString shown;
+        answerErrorBox(&shown);
+        QTRY_COMPARE(menu->actions().at(2)->data().toString(), files[9]);
+        menu->actions().at(2)->trigger();
+        QCOMPARE(shown, QStringLiteral("The workbook %1 is no longer there: it was moved, renamed "
+                                       "or deleted, or its drive is not connected.")
+                            .arg(QDir::toNativeSeparators(files[9])));
+        QVERIFY(w_->recentWorkbooks().files().contains(files[9]));
+        QCOMPARE(w_->excelcom().backend().books(), (std::vector<std::string>{"book10.csv"}));
+    }
+
     // ---- the link --------------------------------------------------------------------
 
     void linkChoiceIsKeptInTheSettings() {
@@ -574,7 +730,9 @@ class LinkCommandsTest : public QObject {
         calc->trigger();
         QCOMPARE(w_->link(), Tmainform::Link::Calc);
         QVERIFY(calc->isChecked() && !files->isChecked());
-        QVERIFY(!openItem->isEnabled());
+        QVERIFY(openItem->isEnabled());
+        QCOMPARE(child<QLabel>(w_.get(), "linkStatus")->text(),
+                 QStringLiteral("LibreOffice Calc: No workbook open"));
         const QSettings settings(QString::fromLatin1(kSettingsOrganization),
                                  QString::fromLatin1(kSettingsApplication));
         QCOMPARE(settings.value(QStringLiteral("link/backend")).toString(), QStringLiteral("calc"));
@@ -582,9 +740,13 @@ class LinkCommandsTest : public QObject {
         open();  // the next run starts with the Calc link
         QCOMPARE(w_->link(), Tmainform::Link::Calc);
         QVERIFY(child<QAction>(w_.get(), "LinkCalc1")->isChecked());
-        QVERIFY(!child<QAction>(w_.get(), "OpenWorkbook1")->isEnabled());
-        child<QAction>(w_.get(), "LinkFiles1")->trigger();
+        // Open workbook… stays available and switches to workbook files.
+        answerFileDialog(QString::fromStdString(data_));
+        keys("Ctrl+O");
         QCOMPARE(w_->link(), Tmainform::Link::Files);
+        QVERIFY(child<QAction>(w_.get(), "LinkFiles1")->isChecked());
+        QCOMPARE(child<QLabel>(w_.get(), "linkStatus")->text(),
+                 QStringLiteral("Workbook files: data.xlsx"));
         const QSettings after(QString::fromLatin1(kSettingsOrganization),
                               QString::fromLatin1(kSettingsApplication));
         QCOMPARE(after.value(QStringLiteral("link/backend")).toString(), QStringLiteral("files"));

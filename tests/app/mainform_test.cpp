@@ -18,6 +18,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QHelpEvent>
+#include <QMessageBox>
+#include <QToolTip>
 #include <QTest>
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
@@ -114,6 +117,10 @@ class MainformTest : public QObject {
     void clickCell(const char* table, int col, int row) {
         ensureActive();
         GridTableView* view = grid(table);
+        // A calculation brings the output page forward: back to the table's page.
+        auto* pages = child<QTabWidget>("datapages");
+        for (int i = 0; i < pages->count() && !view->isVisible(); ++i)
+            if (pages->widget(i)->isAncestorOf(view)) showPage(i);
         const QRect rect = view->visualRect(view->model()->index(row, col));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
     }
@@ -293,11 +300,13 @@ class MainformTest : public QObject {
 
         // The menu: items, shortcuts, and "Calculate" as an item of the bar itself.
         const QList<QAction*> bar = w_->menuBar()->actions();
-        QCOMPARE(bar.size(), 3);
+        QCOMPARE(bar.size(), 4);
         QCOMPARE(bar[0]->text(), QStringLiteral("&File"));
-        QCOMPARE(bar[1]->text(), QStringLiteral("Calculate"));
-        QVERIFY(bar[1]->menu() == nullptr);
-        QCOMPARE(bar[2]->text(), QStringLiteral("&Help"));
+        QCOMPARE(bar[1]->text(), QStringLiteral("&Edit"));
+        QCOMPARE(bar[2]->text(), QStringLiteral("Calculate"));
+        QVERIFY(bar[2]->menu() == nullptr);
+        QCOMPARE(bar[2]->shortcut(), QKeySequence(QStringLiteral("F9")));
+        QCOMPARE(bar[3]->text(), QStringLiteral("&Help"));
         const struct {
             const char* name;
             const char* text;
@@ -305,6 +314,8 @@ class MainformTest : public QObject {
         } items[] = {{"ReadExcel1", "&Read data from Excel file", "Ctrl+R"},
                      {"SavetoExcel1", "&Save results to Excel", "Ctrl+S"},
                      {"Exit1", "&Exit", "Ctrl+E"},
+                     {"Undo1", "&Undo", "Ctrl+Z"},
+                     {"Redo1", "&Redo", "Ctrl+Shift+Z"},
                      {"Help2", "&Help", ""},
                      {"Disclaimer1", "&Disclaimer", ""},
                      {"About1", "&About", ""}};
@@ -313,6 +324,8 @@ class MainformTest : public QObject {
             QCOMPARE(child<QAction>(item.name)->shortcut(),
                      QKeySequence(QString::fromLatin1(item.shortcut)));
         }
+        QCOMPARE(child<QAction>("Exit1")->shortcuts().value(1), QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(child<QAction>("Redo1")->shortcuts().value(1), QKeySequence(QStringLiteral("Ctrl+Y")));
     }
 
     void alphaFollowsTheDecimalSeparator_data() {
@@ -348,7 +361,9 @@ class MainformTest : public QObject {
         open();
         calculateTypedExample();
         checkExampleResults();
-        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 0);  // the page stays
+        // The output page comes forward, and the status bar gives the outcome.
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 2);
+        QCOMPARE(w_->statusBar()->currentMessage(), QStringLiteral("Calculated: T2 3.857, p 0.0837"));
 
         // At 0.05 the same table makes no comparison: the comparison table is
         // hidden and the critical difference, which belongs to it, shows dashes.
@@ -571,6 +586,289 @@ class MainformTest : public QObject {
         QTest::keySequence(view, QKeySequence::Copy);
         QCOMPARE(QApplication::clipboard()->text(),
                  QStringLiteral("C4\trank sum\tmean rank\n1\t5.0\t1.25\n"));
+    }
+
+    // ---- readable tables -------------------------------------------------------------
+
+    // Numbers to the right, identifiers and other texts to the left, in the
+    // input table and in the results.
+    void numbersRightIdentifiersLeft() {
+        open();
+        pasteAt(0, 0, exampleClipboard());
+        typeCell(2, 2, QStringLiteral("-1,5e3"));
+        typeCell(3, 2, QStringLiteral("n.a."));
+        typeField("inputalpha", QStringLiteral("0.1"));
+        auto alignment = [this](const char* table, int col, int row) {
+            const QVariant a = grid(table)->model()->index(row, col).data(Qt::TextAlignmentRole);
+            return Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask;
+        };
+        const struct {
+            const char* table;
+            int col, row;
+            Qt::Alignment expected;
+        } cases[] = {
+            {"inputgrid", 1, 0, Qt::AlignLeft},  {"inputgrid", 0, 1, Qt::AlignLeft},
+            {"inputgrid", 1, 1, Qt::AlignRight}, {"inputgrid", 2, 2, Qt::AlignRight},
+            {"inputgrid", 3, 2, Qt::AlignLeft},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(alignment(c.table, c.col, c.row), c.expected);
+        typeCell(3, 2, QStringLiteral("3"));
+        typeCell(2, 2, QStringLiteral("1"));
+        QTest::keyClick(w_.get(), Qt::Key_F9);
+        QCOMPARE(alignment("rankgrid", 0, 1), Qt::AlignLeft);
+        QCOMPARE(alignment("rankgrid", 5, 0), Qt::AlignLeft);   // "rank sum"
+        QCOMPARE(alignment("rankgrid", 5, 1), Qt::AlignRight);  // 5.0
+        QCOMPARE(alignment("multigrid", 0, 2), Qt::AlignLeft);
+    }
+
+    // Columns fit their texts when a table is filled, up to a maximum; a text
+    // wider than that shows whole in the tooltip.
+    void columnsFitTheirTexts() {
+        open();
+        const QString longNumber = QStringLiteral("39.1234567890123");
+        const QString longName = QStringLiteral("treatment with a long name");
+        const QString huge = QString(120, u'x');
+        QString clip = QStringLiteral("\t%1\tC2\t%2\n").arg(longName, huge);
+        for (int r = 1; r <= 300; ++r)
+            clip += QStringLiteral("R%1\t%2\t1\t2\n").arg(r).arg(r == 150 ? longNumber : "1");
+        pasteAt(0, 0, clip);
+        GridTableView* view = grid("inputgrid");
+        const QFontMetrics metrics(view->font());
+        QVERIFY(view->columnWidth(1) > metrics.horizontalAdvance(longName));
+        QVERIFY(view->columnWidth(1) > metrics.horizontalAdvance(longNumber));
+        QVERIFY(view->columnWidth(1) <= GridTableView::kMaxColumnWidth);
+        QCOMPARE(view->columnWidth(3), GridTableView::kMaxColumnWidth);
+        QVERIFY(view->columnWidth(2) < 80);  // "C2", "1", "2": narrow
+
+        // The tooltip of the cut text, none over a text that fits.
+        auto tooltip = [view](int col, int row) {
+            QToolTip::hideText();
+            const QRect rect = view->visualRect(view->model()->index(row, col));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(view->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        view->scrollTo(view->model()->index(1, 3));
+        QCOMPARE(tooltip(1, 1), QString());
+        // The overlays draw the fixed row; the main view answers below them.
+        view->setFocus();
+        QCOMPARE(tooltip(3, 2), QString());  // "2" fits
+        w_->model().inputTable().setCell(3, 2, huge.toStdString());
+        QCOMPARE(tooltip(3, 2), huge);
+    }
+
+    // ---- editing the input table -----------------------------------------------------
+
+    // Edits, pastes and clears are undone and redone step by step; each puts
+    // the results out of date; a new table starts a new history.
+    void undoAndRedoEditsPastesAndClears() {
+        open();
+        pasteAt(0, 0, exampleClipboard());
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QTest::keyClick(w_.get(), Qt::Key_F9);
+        QVERIFY(w_->model().resultsCurrent());
+        showPage(0);
+        const QStringList start = results();
+
+        typeCell(1, 1, QStringLiteral("9"));
+        QVERIFY(!w_->model().resultsCurrent());
+        pasteAt(4, 3, QStringLiteral("7\t8\n"));  // one column more
+        QCOMPARE(size("inputgrid"), QSize(6, 4));
+        // Row 2, columns 1 to 3 selected: Delete; then a single cell: Backspace.
+        clickCell("inputgrid", 1, 2);
+        GridTableView* view = grid("inputgrid");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          view->visualRect(view->model()->index(2, 3)).center());
+        QTest::keyClick(view, Qt::Key_Delete);
+        for (int c = 1; c <= 3; ++c) QCOMPARE(at("inputgrid", c, 2), QString());
+        QCOMPARE(at("inputgrid", 4, 2), QStringLiteral("2"));
+        clickCell("inputgrid", 4, 1);
+        QTest::keyClick(view, Qt::Key_Backspace);
+        QCOMPARE(at("inputgrid", 4, 1), QString());
+
+        struct State {
+            QString c11, c12, c41, c43;
+            int cols;
+        };
+        auto state = [this] {
+            return State{at("inputgrid", 1, 1), at("inputgrid", 1, 2), at("inputgrid", 4, 1),
+                         at("inputgrid", 4, 3), size("inputgrid").width()};
+        };
+        auto check = [&](const State& expected, const char* step) {
+            const State s = state();
+            QVERIFY2(s.c11 == expected.c11 && s.c12 == expected.c12 && s.c41 == expected.c41 &&
+                         s.c43 == expected.c43 && s.cols == expected.cols,
+                     step);
+            QVERIFY2(!w_->model().resultsCurrent(), step);
+        };
+        const State states[] = {
+            {"1", "2", "1", "3", 5},  // the calculated table
+            {"9", "2", "1", "3", 5},  // edited
+            {"9", "2", "1", "7", 6},  // pasted
+            {"9", "", "1", "7", 6},   // cleared with Delete
+            {"9", "", "", "7", 6},    // cleared with Backspace
+        };
+        check(states[4], "done");
+        for (int i = 3; i >= 0; --i) {
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+            check(states[i], "undo");
+        }
+        // The paste of the whole table before them is a step too.
+        QVERIFY(child<QAction>("Undo1")->isEnabled());
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        check(states[1], "redo Ctrl+Shift+Z");
+        QTest::keyClick(view, Qt::Key_Y, Qt::ControlModifier);
+        check(states[2], "redo Ctrl+Y");
+        // Undone to the calculated table: the same texts, the results still
+        // out of date until calculated again.
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(w_.get(), Qt::Key_F9);
+        QCOMPARE(results(), start);
+
+        // A new table starts a new history, after asking about the typed one.
+        typeCell(1, 1, QStringLiteral("4"));
+        QVERIFY(child<QAction>("Undo1")->isEnabled());
+        whenShown<QMessageBox>([](QMessageBox* box) {
+            QCOMPARE(box->objectName(), QStringLiteral("discardQuestion"));
+            box->button(QMessageBox::Discard)->click();
+        });
+        newTable(2, 2);
+        QVERIFY(!child<QAction>("Undo1")->isEnabled());
+        QCOMPARE(at("inputgrid", 1, 1), QString());
+    }
+
+    // New table… asks before it discards a typed table; Cancel keeps it.
+    void newTableAsksBeforeDiscardingATypedTable() {
+        open();
+        newTable(3, 4);
+        newTable(2, 2);  // nothing typed: no question
+        typeCell(1, 1, QStringLiteral("5"));
+        whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
+        whenShown<NewTableDialog>([](NewTableDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+        chooseMenuItem("File1", "NewTable1");
+        QCOMPARE(size("inputgrid"), QSize(3, 3));
+        QCOMPARE(at("inputgrid", 1, 1), QStringLiteral("5"));
+        // Undone to the new table: nothing is lost, nothing asked.
+        ensureActive();
+        QTest::keyClick(grid("inputgrid"), Qt::Key_Z, Qt::ControlModifier);
+        newTable(3, 4);
+        QCOMPARE(size("inputgrid"), QSize(5, 4));
+    }
+
+    // The identifiers of the input table are typed over, edited with F2 or a
+    // double-click; the corner is not an identifier.
+    void identifiersAreEditable() {
+        open();
+        newTable(3, 4);
+        GridTableView* view = grid("inputgrid");
+        auto finish = [view](const QString& typed) {
+            QWidget* editor = QApplication::focusWidget();
+            QVERIFY(qobject_cast<QLineEdit*>(editor) != nullptr);
+            QVERIFY(editor->isVisible());
+            // Seen: it lies over the fixed line, not under it.
+            QVERIFY(editor->parentWidget()->parentWidget() != view);
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+        };
+        // Type over a column identifier.
+        ensureActive();
+        view->selectionModel()->setCurrentIndex(view->model()->index(0, 2),
+                                                QItemSelectionModel::ClearAndSelect);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_P);
+        finish(QStringLiteral("lot 2"));
+        QTRY_COMPARE(at("inputgrid", 2, 0), QStringLiteral("plot 2"));
+        QCOMPARE(QApplication::focusWidget(), view);
+        // F2 on a row identifier: the text kept, typed onto.
+        view->selectionModel()->setCurrentIndex(view->model()->index(3, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(view, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        finish(QStringLiteral(" high"));
+        QTRY_COMPARE(at("inputgrid", 0, 3), QStringLiteral("R3 high"));
+        // The column widens to show the typed identifier whole.
+        QVERIFY(view->columnWidth(0) > view->fontMetrics().horizontalAdvance(QStringLiteral("R3 high")));
+        // A double-click on the fixed row (the widest of the overlays).
+        QTableView* top = nullptr;
+        for (auto* part : view->findChildren<QTableView*>())
+            if (part->isVisible() && (top == nullptr || part->width() > top->width())) top = part;
+        QVERIFY(top != nullptr);
+        const QPoint c4 = top->visualRect(view->model()->index(0, 4)).center();
+        // As a real double-click comes: a click, then the double-click.
+        QTest::mouseClick(top->viewport(), Qt::LeftButton, {}, c4);
+        QTest::mouseDClick(top->viewport(), Qt::LeftButton, {}, c4);
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::SelectAll);
+        finish(QStringLiteral("last"));
+        QTRY_COMPARE(at("inputgrid", 4, 0), QStringLiteral("last"));
+        QVERIFY(!(view->model()->flags(view->model()->index(0, 0)) & Qt::ItemIsEditable));
+        // Undone like any edit.
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(at("inputgrid", 4, 0), QStringLiteral("C4"));
+        QCOMPARE(w_->model().cellPlace(2, 3), std::string("row 'R3 high' (3), column 'plot 2' (2)"));
+    }
+
+    // ---- keyboard ----------------------------------------------------------------
+
+    // Tab reaches every control and none that cannot be seen; it leaves the
+    // read-only tables, moves between the cells of the input table, which
+    // Ctrl+Tab leaves. Ctrl+PgDown and Ctrl+PgUp go through the pages.
+    void tabChainAndPageKeys() {
+        open();
+        pasteAt(0, 0, exampleClipboard());
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QTest::keyClick(w_.get(), Qt::Key_F9);
+        auto* pages = child<QTabWidget>("datapages");
+        QCOMPARE(pages->currentIndex(), 2);
+        auto tabs = [](int n, Qt::KeyboardModifiers mod = Qt::NoModifier) {
+            QStringList seen;
+            for (int i = 0; i < n; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, mod);
+                QWidget* f = QApplication::focusWidget();
+                QString name = f->objectName();
+                if (name.isEmpty()) name = QString::fromLatin1(f->metaObject()->className());
+                if (!f->isVisible()) name += QStringLiteral("(hidden)");
+                seen << name;
+            }
+            return seen;
+        };
+        // The output page: the fields, the tab bar, the order of the
+        // comparison, its table, and around again.
+        child<QLineEdit>("inputalpha")->setFocus();
+        QCOMPARE(tabs(6), QStringList({"missvals", "calculate", "qt_tabwidget_tabbar", "keepInputOrder",
+                                       "multigrid", "inputalpha"}));
+        // The ranked page.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(pages->currentIndex(), 1);
+        QCOMPARE(tabs(5), QStringList({"missvals", "calculate", "qt_tabwidget_tabbar", "rankgrid",
+                                       "inputalpha"}));
+        // The input page: Tab moves between cells; Ctrl+Tab leaves the table.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(tabs(4), QStringList({"missvals", "calculate", "qt_tabwidget_tabbar", "inputgrid"}));
+        GridTableView* input = grid("inputgrid");
+        const QModelIndex before = input->currentIndex();
+        QCOMPARE(tabs(1), QStringList({"inputgrid"}));
+        QVERIFY(input->currentIndex() != before);
+        QCOMPARE(tabs(1, Qt::ControlModifier), QStringList({"inputalpha"}));
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("qt_tabwidget_tabbar"));
+        // The page keys from the table and around the ends.
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(pages->currentIndex(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(pages->currentIndex(), 0);
+    }
+
+    // Ctrl+Q closes the window as Ctrl+E does.
+    void ctrlQExits() {
+        open();
+        QTest::keyClick(w_.get(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!w_->isVisible());
     }
 
     void bigPasteIsRefusedWithoutChange() {
@@ -844,16 +1142,21 @@ class MainformTest : public QObject {
         for (QWidget* field : {static_cast<QWidget*>(child<QLineEdit>("inputalpha")),
                                static_cast<QWidget*>(child<QLineEdit>("missvals")), cellEditor,
                                static_cast<QWidget*>(greedy)}) {
-            for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_R,
-                                               Qt::CTRL | Qt::Key_S, Qt::CTRL | Qt::Key_N}) {
+            for (const QKeyCombination keys :
+                 {Qt::CTRL | Qt::Key_E, Qt::CTRL | Qt::Key_R, Qt::CTRL | Qt::Key_S,
+                  Qt::CTRL | Qt::Key_N, Qt::CTRL | Qt::Key_Q, QKeyCombination(Qt::Key_F9),
+                  Qt::CTRL | Qt::Key_PageDown, Qt::CTRL | Qt::Key_PageUp}) {
                 QKeyEvent override(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
                 QApplication::sendEvent(field, &override);
                 QVERIFY2(!override.isAccepted(), qPrintable(QKeySequence(keys).toString()));
             }
-            // Its own keys stay its own.
-            QKeyEvent home(QEvent::ShortcutOverride, Qt::Key_Home, Qt::NoModifier);
-            QApplication::sendEvent(field, &home);
-            QVERIFY(home.isAccepted());
+            // Its own keys stay its own, undo and redo of its text among them.
+            for (const QKeyCombination keys :
+                 {QKeyCombination(Qt::Key_Home), Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}) {
+                QKeyEvent own(QEvent::ShortcutOverride, keys.key(), keys.keyboardModifiers());
+                QApplication::sendEvent(field, &own);
+                QVERIFY2(own.isAccepted(), qPrintable(QKeySequence(keys).toString()));
+            }
         }
     }
 

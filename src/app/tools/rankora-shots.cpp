@@ -308,6 +308,34 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
     // The same after another alpha: out of date.
     example.child<QLineEdit>("inputalpha")->setText(QStringLiteral("0.01"));
     shots.emplace_back(QStringLiteral("page-details-out-of-date.png"), example.page(3));
+
+    // A large table, 500 treatments x 200 blocks with long numbers: the
+    // columns fit their texts, numbers to the right, identifiers to the left.
+    Block large;
+    large.push_back({""});
+    for (int c = 1; c <= 200; ++c) large[0].push_back("block " + std::to_string(c));
+    std::uint32_t state = 500200u;
+    for (int r = 1; r <= 500; ++r) {
+        char name[32];
+        std::snprintf(name, sizeof name, "treatment %03d", r);
+        std::vector<std::string> line{name};
+        for (int c = 1; c <= 200; ++c) {
+            state = state * 1664525u + 1013904223u;
+            char value[32];
+            std::snprintf(value, sizeof value, "%.6f", 30.0 + static_cast<double>(state >> 8) / 1677721.6);
+            line.emplace_back(value);
+        }
+        large.push_back(std::move(line));
+    }
+    // Pasted as a user would, so the status bar says what came in.
+    QString text;
+    for (const auto& line : large) {
+        for (std::size_t i = 0; i < line.size(); ++i)
+            text += (i > 0 ? QStringLiteral("\t") : QString()) + QString::fromStdString(line[i]);
+        text += u'\n';
+    }
+    w.runCommand([&w, &text] { w.pasteIntoInput(text, 0, 0); });
+    shots.emplace_back(QStringLiteral("page-input-500x200.png"), shown.page(0));
     return shots;
 }
 
