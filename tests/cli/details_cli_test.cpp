@@ -1,7 +1,6 @@
 // rankora-cli's details and table shapes, run as a user runs them.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -12,53 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "clirun.h"
 #include "excel/cellvalue.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 
 namespace {
 
+using rankora::testing::Outcome;
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-class DetailsCli : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rankora-details-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& content) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    Outcome run(const std::vector<std::string>& args) {
-        std::string cmd = "'" RANKORA_CLI_PATH "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    }
-
-    fs::path dir_;
-};
+class DetailsCli : public rankora::testing::CliFixture {};
 
 const char* kExample = "id,a,b,c,d\nR1,1,2,1,1\nR2,2,1,3,2\nR3,3,3,2,3\n";
 

@@ -2,7 +2,6 @@
 
 #include <expat.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,15 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "clirun.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using rankora::testing::Outcome;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+namespace fs = std::filesystem;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -47,25 +44,8 @@ bool wellFormed(const std::string& xml, std::string& data) {
     return ok;
 }
 
-class PlotOptions : public ::testing::Test {
+class PlotOptions : public rankora::testing::CliFixture {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rankora-plot-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome run(const std::vector<std::string>& args) {
-        std::string cmd = "'" RANKORA_CLI_PATH "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-        cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
-    }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
     std::vector<std::string> filesHere() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_))
@@ -74,8 +54,6 @@ class PlotOptions : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-
-    fs::path dir_;
 };
 
 TEST_F(PlotOptions, WriteBothPicturesNamingEveryGroup) {
