@@ -16,6 +16,12 @@ void SheetData::push(std::int32_t row, const Cell& cell) {
     if (cells_.size() >= kMaxCellsPerBook)
         throw Error("The sheet holds more than " + std::to_string(kMaxCellsPerBook) +
                     " cells, more than this program keeps in memory");
+    if (cells_.size() == cells_.capacity()) {
+        // Grown by half, never past the bound: doubling would need three
+        // times the cells' memory at the moment of the last regrowth.
+        const std::size_t grown = std::max<std::size_t>(1024, cells_.capacity() / 2 * 3);
+        cells_.reserve(std::min(grown, kMaxCellsPerBook));
+    }
     if (rows_.empty() || row > rows_.back().row) {
         rows_.push_back({row, static_cast<std::uint32_t>(cells_.size())});
     } else if (row < rows_.back().row ||
@@ -134,6 +140,31 @@ DenseValueBlock SheetData::read(const CellRange& range) const {
             block.set(r->row - range.firstRow + 1, c->col - range.firstCol + 1, value(*c));
     }
     return block;
+}
+
+void SheetData::visit(
+    const CellRange& range,
+    const std::function<void(std::int32_t, std::int32_t, const CellValue&)>& each) const {
+    CellValue v;
+    auto r = std::lower_bound(rows_.begin(), rows_.end(), range.firstRow,
+                              [](const Row& x, std::int32_t v) { return x.row < v; });
+    for (; r != rows_.end() && r->row <= range.lastRow; ++r) {
+        const auto first = cells_.begin() + r->first;
+        const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
+        auto c = std::lower_bound(first, last, range.firstCol,
+                                  [](const Cell& x, std::int32_t v) { return x.col < v; });
+        for (; c != last && c->col <= range.lastCol; ++c) {
+            v.kind = c->kind;
+            if (isTextKind(c->kind)) {
+                v.text = texts_[c->text];
+                v.number = 0.0;
+            } else {
+                v.text.clear();
+                v.number = c->number;
+            }
+            each(r->row - range.firstRow + 1, c->col - range.firstCol + 1, v);
+        }
+    }
 }
 
 void SheetData::assign(const CellRange& range, const ValueBlock& values) {
