@@ -25,6 +25,7 @@
 #include "cli/details_output.h"
 #include "cli/layout_options.h"
 #include "cli/output.h"
+#include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
 #include "excel/calc/calcbackend.h"
@@ -53,6 +54,7 @@ struct Options {
     std::string targetSheet;
     std::string cell = "A1";
     std::string link = "files";
+    std::string maxOutput;
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
@@ -151,6 +153,14 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options&
 }
 
 int run(const Options& opt) {
+    std::uint64_t maxOutput = cli::kDefaultMaxOutput;
+    if (!opt.maxOutput.empty()) {
+        const auto size = cli::parseSize(opt.maxOutput);
+        if (!size)
+            throw Error("--max-output takes a size such as 500M, 2G or 10T, not '" + opt.maxOutput +
+                        "'");
+        maxOutput = *size;
+    }
     prepareHeap(opt.table);
     const char sep = opt.separator[0];
     AnalysisModel model(sep);
@@ -192,6 +202,14 @@ int run(const Options& opt) {
     } catch (const CellConversionError& e) {
         throw Error(e.what() + cellPlace(model, e));
     }
+
+    // Nothing is written before the size of all that would be is known.
+    cli::OutputPlan plan;
+    plan.report = opt.format == "report";
+    plan.details = opt.details.details;
+    plan.workbook = !opt.output.empty();
+    plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
+    cli::checkOutputSize(model, plan, maxOutput);
 
     cli::PlotFiles plots(opt.plots, model);
     if (!opt.output.empty()) writeOutput(model, excelcom, opt);
@@ -260,6 +278,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"files", "calc"}));
     app.add_option("--format", opt.format, "Output: json (default) or report (tab-separated report block)")
         ->check(CLI::IsMember({"json", "report"}));
+    app.add_option("--max-output", opt.maxOutput,
+                   "Refuse a run whose output (printed, workbook and pictures together) would "
+                   "pass this size, such as 500M or 10T (default 2G); the estimate is made before "
+                   "anything is written");
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);

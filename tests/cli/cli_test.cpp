@@ -276,6 +276,30 @@ TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
               1);
 }
 
+// The output's size is estimated before anything is written: over the limit
+// no workbook, picture or line comes out. (The default limit against a
+// terabyte comparison table is shown on make_bombs.py's many-groups.ods.)
+TEST_F(CliTest, OutputOverTheLimitWritesNothing) {
+    const std::string good = file("good.csv", kExample);
+    const std::string book = (dir_ / "out.xlsx").string();
+    const std::string svg = (dir_ / "cd.svg").string();
+    for (const std::string& format : {"json", "report"}) {
+        const Outcome r = run({good, "--format", format, "--output", book, "--plot", svg,
+                               "--max-output", "2k"});
+        EXPECT_EQ(r.status, 1) << format << ": " << r.err;
+        EXPECT_EQ(r.out, "") << format;
+        EXPECT_NE(r.err.find("more than the limit of 2 kB; nothing was written. Give "
+                             "--max-output SIZE"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(book));
+        EXPECT_FALSE(fs::exists(svg));
+    }
+    const Outcome fits = run({good, "--max-output", "1M"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_NE(fits.out, "");
+}
+
 TEST_F(CliTest, VersionAndHelp) {
     const Outcome v = run({"--version"});
     EXPECT_EQ(v.status, 0);
