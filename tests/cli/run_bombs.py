@@ -28,7 +28,7 @@ CASES = [
     ("far-cell.ods", [], "17,179,869,184 cells"),
     ("small.csv", ["--range", "A1:XFD6000"], "98,304,000 cells"),
     ("shared-string.xlsx", [], "expand to more than 256 MiB"),
-    ("blanks.ods", [], "MiB of text"),
+    ("blanks.ods", [], "expand to more than 256 MiB"),
     ("many-cells.xlsx", [], "more than 20000000 cells"),
     ("many-groups.ods", [], "--max-output"),
 ]
