@@ -134,7 +134,7 @@ CellRange parseRange(const std::string& text) {
                         : cell(all.substr(0, colon), range.firstCol, range.firstRow) &&
                               cell(all.substr(colon + 1), range.lastCol, range.lastRow);
     if (!ok)
-        throw Error("'" + text + "' is not a cell range: write it as B2:E8, within A1:XFD" +
+        throw Error("'" + fieldExcerpt(text) + "' is not a cell range: write it as B2:E8, within A1:XFD" +
                     std::to_string(kMaxSheetRows));
     if (colon == std::string::npos) {
         range.lastCol = range.firstCol;
