@@ -51,6 +51,10 @@ std::uint32_t SheetData::pool(std::string text) {
     return static_cast<std::uint32_t>(texts_.size() - 1);
 }
 
+void SheetData::reserve(std::size_t cells) {
+    cells_.reserve(std::min(cells, kMaxCellsPerBook));
+}
+
 std::uint32_t SheetData::rowEnd(std::size_t rowIndex) const {
     return rowIndex + 1 < rows_.size() ? rows_[rowIndex + 1].first
                                        : static_cast<std::uint32_t>(cells_.size());
@@ -87,7 +91,11 @@ void SheetData::finish() {
         cells_ = std::move(cells);
         sorted_ = true;
     }
-    cells_.shrink_to_fit();
+    // Unused room at the end is given back only where it was touched: a
+    // reservation's untouched tail costs no memory, but copying the cells to
+    // give it back would touch all of theirs again.
+    if (cells_.capacity() - cells_.size() > 1024 && cells_.capacity() < 2 * 1024 * 1024)
+        cells_.shrink_to_fit();
     rows_.shrink_to_fit();
     computeUsed();
 }

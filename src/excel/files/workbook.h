@@ -25,6 +25,9 @@ class SheetData {
     void add(std::int32_t row, std::int32_t col, CellValue::Kind kind, double number);
     void addText(std::int32_t row, std::int32_t col, CellValue::Kind kind, std::uint32_t textIndex);
     std::uint32_t pool(std::string text);
+    // Room for about this many cells, so that a large sheet is not copied
+    // as it grows; room left unused is never touched and costs no memory.
+    void reserve(std::size_t cells);
     void finish();
 
     std::size_t cellCount() const { return cells_.size(); }

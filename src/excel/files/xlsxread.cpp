@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "excel/files/fastxml.h"
 #include "excel/files/opc.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
@@ -509,11 +510,32 @@ Workbook readXlsx(ZipReader& pkg) {
             throw Error("The workbook '" + pkg.displayName() + "' is damaged: the sheet '" +
                         ref.name + "' has no part");
         if (relTypeIs(rel->type, "worksheet")) {
-            SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904, partLabel(rel->target, pkg),
-                           budget, bookWhat);
-            streamPart(pkg, rel->target, h);
+            // The quick scanner first; a part it does not take is read again
+            // with expat, from a clean start.
+            const TextBudget budgetBefore = budget;
+            bool formulas = false;
+            try {
+                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
+                               partLabel(rel->target, pkg), budget, bookWhat);
+                FastXmlScanner scanner(h);
+                const std::int64_t idx = pkg.find(rel->target);
+                if (idx < 0) throw FastXmlUnsupported{};  // streamPart names it missing
+                // A cell takes at least about 16 bytes of XML (<c><v>1</v></c>).
+                sheet.data.reserve(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(pkg.claimedSize(idx) / 16, kMaxCellsPerBook)));
+                pkg.read(idx, [&](std::string_view piece) { scanner.feed(piece); });
+                scanner.finish();
+                formulas = h.hasFormulas;
+            } catch (const FastXmlUnsupported&) {
+                sheet.data = SheetData();
+                budget = budgetBefore;
+                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
+                               partLabel(rel->target, pkg), budget, bookWhat);
+                streamPart(pkg, rel->target, h);
+                formulas = h.hasFormulas;
+            }
             sheet.data.finish();
-            book.hasFormulas = book.hasFormulas || h.hasFormulas;
+            book.hasFormulas = book.hasFormulas || formulas;
             cells += sheet.data.cellCount();
             if (cells > kMaxCellsPerBook)
                 throw Error("The workbook '" + pkg.displayName() + "' holds more than " +
