@@ -238,8 +238,8 @@ bool FastXmlScanner::tag(std::size_t& at) {
         }
         p[w] = '\0';
         p[anEnd] = '\0';
-        for (std::size_t k = 0; k < attrs_.size(); k += 2)
-            if (std::strcmp(attrs_[k], p + an) == 0) unsupported();  // a repeated attribute
+        for (std::size_t k = 0; k < attrs_.size(); k += 2)  // a repeated attribute
+            if (attrs_[k][0] == p[an] && std::strcmp(attrs_[k], p + an) == 0) unsupported();
         attrs_.push_back(p + an);
         attrs_.push_back(p + vBegin);
         i = vEnd + 1;
