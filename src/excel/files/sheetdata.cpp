@@ -1,5 +1,10 @@
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "excel/files/workbook.h"
 #include "core/error.h"
@@ -53,6 +58,16 @@ std::uint32_t SheetData::pool(std::string text) {
 
 void SheetData::reserve(std::size_t cells) {
     cells_.reserve(std::min(cells, kMaxCellsPerBook));
+#ifdef __linux__
+    // Millions of cells are touched once each as they are read; in huge
+    // pages that is a page fault per 2 MB instead of per 4 KB, which on
+    // virtual machines costs more than the reading itself.
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(cells_.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end =
+        (reinterpret_cast<std::uintptr_t>(cells_.data() + cells_.capacity())) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 std::uint32_t SheetData::rowEnd(std::size_t rowIndex) const {
