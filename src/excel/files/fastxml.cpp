@@ -69,6 +69,45 @@ std::size_t entity(std::string_view text, std::size_t i, std::string& out) {
     return semi + 1;
 }
 
+// What follows "<?xml" up to "?>": version="1.0", then perhaps
+// encoding="UTF-8" and standalone="yes|no", blanks between; anything else
+// is left to expat.
+void checkDeclaration(std::string_view d) {
+    static constexpr std::string_view kNames[] = {"version", "encoding", "standalone"};
+    std::size_t i = 0, next = 0;
+    for (;;) {
+        const std::size_t before = i;
+        while (i < d.size() && space(static_cast<unsigned char>(d[i]))) ++i;
+        if (i == d.size()) break;
+        if (i == before) unsupported();
+        const std::size_t nameBegin = i;
+        while (i < d.size() && d[i] >= 'a' && d[i] <= 'z') ++i;
+        const std::string_view name = d.substr(nameBegin, i - nameBegin);
+        while (next < 3 && kNames[next] != name) {
+            if (next == 0) unsupported();  // the version comes first
+            ++next;
+        }
+        if (next == 3) unsupported();
+        while (i < d.size() && space(static_cast<unsigned char>(d[i]))) ++i;
+        if (i == d.size() || d[i] != '=') unsupported();
+        ++i;
+        while (i < d.size() && space(static_cast<unsigned char>(d[i]))) ++i;
+        if (i == d.size() || (d[i] != '"' && d[i] != '\'')) unsupported();
+        const std::size_t close = d.find(d[i], i + 1);
+        if (close == std::string_view::npos) unsupported();
+        std::string value(d.substr(i + 1, close - i - 1));
+        for (char& ch : value) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+        if ((next == 0 && value != "1.0") || (next == 1 && value != "UTF-8") ||
+            (next == 2 && value != "YES" && value != "NO"))
+            unsupported();
+        if (next == 2 && d.substr(i + 1, close - i - 1) != "yes" && d.substr(i + 1, close - i - 1) != "no")
+            unsupported();
+        ++next;
+        i = close + 1;
+    }
+    if (next == 0) unsupported();
+}
+
 }  // namespace
 
 void FastXmlScanner::feed(std::string_view chunk) {
@@ -97,13 +136,7 @@ std::size_t FastXmlScanner::scan(bool last) {
                 if (!last && n < 4096) return 0;
                 unsupported();
             }
-            const std::string_view decl(buf_.data() + at, end - at);
-            const std::size_t enc = decl.find("encoding");
-            if (enc != std::string_view::npos) {
-                std::string value(decl.substr(enc + 8, 12));
-                for (char& ch : value) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
-                if (value.find("UTF-8") == std::string::npos) unsupported();
-            }
+            checkDeclaration(std::string_view(buf_.data() + at + 5, end - at - 5));
             at = end + 2;
         } else if (at < n && buf_[at] != '<' && !space(static_cast<unsigned char>(buf_[at]))) {
             unsupported();

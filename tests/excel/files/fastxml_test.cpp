@@ -106,6 +106,12 @@ TEST(FastXml, GivesUpOrAgreesWithExpat) {
         {"<a><![CDATA[x]]></a>", false},
         {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&e;</a>", false},
         {"<?xml version=\"1.0\" encoding=\"UTF-16\"?><a/>", false},
+        {"<?xml version='1.0' standalone='yes' ?><a/>", true},
+        {"<?xml ver\xD4\x05=\"1.0\" encoding=\"UTF-8\"?><a/>", false},  // found by fuzz_parts
+        {"<?xml encoding=\"UTF-8\"?><a/>", false},
+        {"<?xml version=\"1.0\"encoding=\"UTF-8\"?><a/>", false},
+        {"<?xml-stylesheet href=\"a\"?><a/>", false},
+        {" <?xml version=\"1.0\"?><a/>", false},
         {"x<a/>", false},
         {"<a/>x", false},
         {"<a b=\"1\"c=\"2\"/>", false},
@@ -120,6 +126,16 @@ TEST(FastXml, GivesUpOrAgreesWithExpat) {
             }
             if (fast) EXPECT_EQ(*fast, viaExpat(doc)) << doc << " in pieces of " << piece;
         }
+    }
+}
+
+// Inputs on which the scanner once read what expat refuses.
+TEST(FastXml, FuzzRegressionsAgreeWithExpat) {
+    for (const auto& file : std::filesystem::directory_iterator(RANKORA_FUZZ_REGRESSIONS)) {
+        const std::string doc = slurp(file.path());
+        for (std::size_t piece : {doc.size() + 1, std::size_t{1}, std::size_t{5}})
+            if (const auto fast = viaScanner(doc, piece))
+                EXPECT_EQ(*fast, viaExpat(doc)) << file.path() << " in pieces of " << piece;
     }
 }
 
