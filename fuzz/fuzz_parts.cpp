@@ -7,8 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <cstdlib>
+#include <vector>
 
+#include "excel/files/fastxml.h"
 #include "excel/files/workbook.h"
+#include "excel/files/xmlutil.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/zippackage.h"
 #include "core/error.h"
@@ -41,8 +45,53 @@ const char* kStrings =
 
 }  // namespace
 
+namespace {
+
+// Every event as one string; texts joined, as they may come in any pieces.
+class Recorder : public files::XmlHandler {
+  public:
+    std::vector<std::string> events;
+    void startElement(std::string_view name, const char** attrs) override {
+        std::string e = "<" + std::string(name);
+        for (; *attrs; attrs += 2) e += std::string(1, '\0') + attrs[0] + '=' + attrs[1];
+        events.push_back(std::move(e));
+    }
+    void endElement(std::string_view name) override { events.push_back("/" + std::string(name)); }
+    void characters(std::string_view text) override {
+        if (!events.empty() && events.back()[0] == '#')
+            events.back() += text;
+        else
+            events.push_back("#" + std::string(text));
+    }
+};
+
+// The quick scanner of sheet parts must give up or agree with expat, fed
+// whole or in pieces.
+void compareScanners(std::string_view part) {
+    Recorder expat;
+    try {
+        files::parseXml(part, expat, "part");
+    } catch (const Error&) {
+        expat.events.push_back("!");
+    }
+    for (const std::size_t piece : {part.size() + 1, std::size_t{5}}) {
+        Recorder fast;
+        try {
+            files::FastXmlScanner s(fast);
+            for (std::size_t at = 0; at < part.size(); at += piece) s.feed(part.substr(at, piece));
+            s.finish();
+        } catch (const files::FastXmlUnsupported&) {
+            continue;
+        }
+        if (fast.events != expat.events) std::abort();
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string part(reinterpret_cast<const char*>(data), size);
+    compareScanners(part);
     std::string xlsx;
     {
         files::ZipWriter z;

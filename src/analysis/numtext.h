@@ -29,8 +29,12 @@ bool tryTextToFloat(std::string_view text, char decimalSeparator, double& value)
 // As tryTextToFloat, throwing ConversionError when the text is not a number.
 double textToFloat(std::string_view text, char decimalSeparator);
 
-// "'<text>' is not a valid floating point value"
+// "'<text>' is not a valid floating point value", the text as fieldExcerpt gives it.
 std::string notAFloatMessage(std::string_view text);
+
+// A field as an error message quotes it: at most 80 characters, then "…"
+// when there is more; bytes that are not valid UTF-8 written as \xHH.
+std::string fieldExcerpt(std::string_view text);
 
 // Text to a 32-bit integer: optional blanks, optional sign, decimal digits,
 // optional blanks; values outside the 32-bit range are refused.

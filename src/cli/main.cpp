@@ -21,10 +21,12 @@
 #include <memory>
 
 #include "analysis/model.h"
+#include "analysis/numtext.h"
 #include "analysis/details.h"
 #include "cli/details_output.h"
 #include "cli/layout_options.h"
 #include "cli/output.h"
+#include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
 #include "excel/calc/calcbackend.h"
@@ -53,10 +55,57 @@ struct Options {
     std::string targetSheet;
     std::string cell = "A1";
     std::string link = "files";
+    std::string maxOutput;
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
 };
+
+// An option whose text is not what it takes: exit status 2, as for an
+// option the parser refuses.
+class UsageError : public Error {
+  public:
+    using Error::Error;
+};
+
+// The texts of the options that name cells, sizes and alpha, checked before
+// anything is read.
+void checkOptionTexts(Options& opt, bool alphaGiven, bool outputGiven) {
+    const char sep = opt.separator[0];
+    if (outputGiven && opt.output.empty())
+        throw UsageError("--output needs the name of a workbook, not an empty text");
+    try {
+        if (!opt.range.empty()) (void)parseRange(opt.range);
+        const CellRange at = parseRange(opt.cell);
+        if (at.lastCol != at.firstCol || at.lastRow != at.firstRow)
+            throw Error("--cell names one cell, such as A1 or C4, not '" + fieldExcerpt(opt.cell) + "'");
+    } catch (const UsageError&) {
+        throw;
+    } catch (const Error& e) {
+        throw UsageError(e.what());
+    }
+    // The default alpha is written with the decimal separator; an alpha
+    // written with a point is taken under the comma too, as it cannot be
+    // read as anything else there.
+    if (!alphaGiven) {
+        opt.alpha = sep == ',' ? "0,05" : "0.05";
+    } else {
+        double v = 0;
+        if (!tryTextToFloat(opt.alpha, sep, v)) {
+            if (sep == ',' && opt.alpha.find(',') == std::string::npos &&
+                tryTextToFloat(opt.alpha, '.', v))
+                std::replace(opt.alpha.begin(), opt.alpha.end(), '.', ',');
+            else
+                throw UsageError(notAFloatMessage(opt.alpha));
+        }
+        if (!(v > 0.0 && v < 1.0))
+            throw UsageError("alpha must lie between 0 and 1 (exclusive), not " +
+                             fieldExcerpt(opt.alpha));
+    }
+    if (!opt.maxOutput.empty() && !cli::parseSize(opt.maxOutput))
+        throw UsageError("--max-output takes a size such as 500M, 2G or 10T, not '" +
+                         fieldExcerpt(opt.maxOutput) + "'");
+}
 
 std::string lowerExtension(const std::string& path) {
     std::string ext = utf8FromPath(pathFromUtf8(path).extension());
@@ -85,8 +134,8 @@ std::string todayIso() {
 
 // Where a failing cell lies, in the table's own words.
 std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
-    return " (row '" + std::string(m.inputTable().at(0, e.row())) + "', column '" +
-           std::string(m.inputTable().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
+    return " (row '" + fieldExcerpt(m.inputTable().at(0, e.row())) + "', column '" +
+           fieldExcerpt(m.inputTable().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
 }
 
 // A table of a million cells needs some tens of megabytes, touched once each.
@@ -116,9 +165,7 @@ void prepareHeap(const std::string& path) {
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
 void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
-    const CellRange at = parseRange(opt.cell);
-    if (at.lastCol != at.firstCol || at.lastRow != at.firstRow)
-        throw Error("--cell names one cell, such as A1 or C4, not '" + opt.cell + "'");
+    const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
     SpreadsheetBackend& backend = excelcom.backend();
     SaveRequest request;
     request.col = at.firstCol;
@@ -165,15 +212,42 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options&
     }
 }
 
+// Tabs and line breaks would break the report's lines: in that format they
+// are written as spaces.
+std::string reportField(std::string_view text) {
+    std::string out(text);
+    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return out;
+}
+
+void printResults(const AnalysisModel& model, const Options& opt, char sep) {
+    std::optional<AnalysisDetails> details;
+    if (opt.details.details)
+        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+    cli::Sink out(stdout);
+    if (opt.format == "report") {
+        const ReportBlock block(model, todayIso(), kVersion);
+        cli::writeReport(block, out);
+        if (details) {
+            std::vector<std::string> ids;
+            for (int r = 1; r <= model.groupCount(); ++r)
+                ids.push_back(reportField(model.inputTable().at(0, r)));
+            cli::writeDetailsReport(*details, ids, sep, out);
+        }
+    } else if (details) {
+        cli::writeJson(model, out, [&](cli::Sink& s) { cli::writeDetailsJson(*details, s); });
+    } else {
+        cli::writeJson(model, out);
+    }
+    out.flush();
+}
+
 int run(const Options& opt) {
+    const std::uint64_t maxOutput =
+        opt.maxOutput.empty() ? cli::kDefaultMaxOutput : *cli::parseSize(opt.maxOutput);
     prepareHeap(opt.table);
     const char sep = opt.separator[0];
     AnalysisModel model(sep);
-
-    // alpha first: a usable value is known before any table is read.
-    const double alpha = textToFloat(opt.alpha, sep);
-    if (!(alpha > 0.0 && alpha < 1.0))
-        throw Error("alpha must lie between 0 and 1 (exclusive), not " + opt.alpha);
 
     std::shared_ptr<SpreadsheetBackend> backend;
     if (opt.link == "calc")
@@ -200,7 +274,7 @@ int run(const Options& opt) {
         readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped);
     }
     cli::tellShapeReport(shaped);
-    model.setAlphaText(opt.alpha);
+    model.setAlphaText(opt.alpha);  // in the separator's notation (checkOptionTexts)
     model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
     try {
         model.calculate();
@@ -208,28 +282,26 @@ int run(const Options& opt) {
         throw Error(e.what() + cellPlace(model, e));
     }
 
+    // Nothing is written before the size of all that would be is known.
+    cli::OutputPlan plan;
+    plan.report = opt.format == "report";
+    plan.details = opt.details.details;
+    plan.workbook = !opt.output.empty();
+    plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
+    cli::checkOutputSize(model, plan, maxOutput);
+
     cli::PlotFiles plots(opt.plots, model);
     if (!opt.output.empty()) writeOutput(model, excelcom, opt);
-    plots.commit();
-
-    std::optional<AnalysisDetails> details;
-    if (opt.details.details)
-        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
-    cli::Sink out(stdout);
-    if (opt.format == "report") {
-        const ReportBlock block(model, todayIso(), kVersion);
-        cli::writeReport(block, out);
-        if (details) {
-            std::vector<std::string> ids;
-            for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.inputTable().at(0, r));
-            cli::writeDetailsReport(*details, ids, sep, out);
-        }
-    } else if (details) {
-        cli::writeJson(model, out, [&](cli::Sink& s) { cli::writeDetailsJson(*details, s); });
-    } else {
-        cli::writeJson(model, out);
+    try {
+        plots.commit();
+        printResults(model, opt, sep);
+    } catch (const Error& e) {
+        if (opt.output.empty()) throw;
+        // The workbook holds the report by now: say so, or the user would
+        // take the error for a failed save and save again.
+        throw Error(std::string(e.what()) + " (the report block was written into '" + opt.output +
+                    "' before that)");
     }
-    out.flush();
     return 0;
 }
 
@@ -250,7 +322,10 @@ int main(int argc, char** argv) {
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
                    "book's title")
         ->required();
-    app.add_option("--alpha", opt.alpha, "Significance level, between 0 and 1 (default 0.05)");
+    auto* alphaOption = app.add_option(
+        "--alpha", opt.alpha,
+        "Significance level, between 0 and 1 (default 0.05, 0,05 with --decimal-separator ,; "
+        "a point is taken under the comma too)");
     app.add_option("--missing", opt.missing,
                    "Text that replaces empty or blank cells (without it an empty data cell is an "
                    "error)");
@@ -273,8 +348,14 @@ int main(int argc, char** argv) {
                    "files (default): TABLE is a file; calc: TABLE is the title of a book open in "
                    "a running LibreOffice Calc")
         ->check(CLI::IsMember({"files", "calc"}));
-    app.add_option("--format", opt.format, "Output: json (default) or report (tab-separated report block)")
+    app.add_option("--format", opt.format,
+                   "Output: json (default) or report (the report block as tab-separated lines; "
+                   "tabs and line breaks in identifiers are written as spaces there)")
         ->check(CLI::IsMember({"json", "report"}));
+    app.add_option("--max-output", opt.maxOutput,
+                   "Refuse a run whose output (printed, workbook and pictures together) would "
+                   "pass this size, such as 500M or 10T (default 2G); the estimate is made before "
+                   "anything is written");
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
@@ -288,6 +369,12 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
+    }
+    try {
+        checkOptionTexts(opt, alphaOption->count() > 0, output->count() > 0);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
     }
     try {
         return run(opt);

@@ -139,7 +139,11 @@ void writeReport(const ReportBlock& block, Sink& out) {
     for (std::int32_t r = 0; r < block.rows(); ++r) {
         for (std::int32_t c = 0; c < block.cols(); ++c) {
             if (c) out.put('\t');
-            out.put(block.text(r, c));
+            std::string text = block.text(r, c);
+            // A tab or a line break (of an identifier) would break the line.
+            for (char& ch : text)
+                if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+            out.put(text);
         }
         out.put('\n');
     }

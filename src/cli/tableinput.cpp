@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "analysis/numtext.h"
 #include "excel/delimited.h"
 #include "core/error.h"
 #include "excel/nativefs.h"
@@ -53,7 +54,7 @@ TextTable readTextTable(const std::string& path) {
     TextTable table = builder.finish();
     if (ragged >= 0)
         throw Error("Row " + std::to_string(ragged + 1) + " of " + name + " (identifier '" +
-                    std::string(table.at(0, ragged)) + "') has " + std::to_string(count) +
+                    fieldExcerpt(table.at(0, ragged)) + "') has " + std::to_string(count) +
                     " fields, but the first row has " + std::to_string(width));
     return table;
 }

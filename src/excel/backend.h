@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,17 @@ public:
 
     // Values of a rectangle of the active sheet, [row, column] from 1.
     virtual DenseValueBlock readRange(const CellRange& range) = 0;
+    // The cells of a rectangle of the active sheet that hold a value, row by
+    // row and left to right, [row, column] from 1 within the rectangle. A
+    // backend that keeps its cells sparse gives them without a block as large
+    // as the rectangle; this one reads the block and walks it.
+    using CellVisitor = std::function<void(std::int32_t row, std::int32_t col, const CellValue& value)>;
+    virtual void readCells(const CellRange& range, const CellVisitor& each) {
+        const DenseValueBlock block = readRange(range);
+        for (std::int32_t r = 1; r <= block.rows(); ++r)
+            for (std::int32_t c = 1; c <= block.cols(); ++c)
+                if (!block.ref(r, c).isEmpty()) each(r, c, block.ref(r, c));
+    }
     // Gives the rectangle the number format (e.g. "0.000", or "0,000" where
     // the decimal separator is a comma: three decimals in the reader's
     // notation), then writes the values, one call each. The block has the

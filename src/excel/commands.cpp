@@ -9,6 +9,7 @@
 #include "excel/combolist.h"
 #include "excel/conversions.h"
 #include "excel/detailsblock.h"
+#include "excel/files/limits.h"
 #include "excel/report.h"
 #include "rankora/version.h"
 
@@ -27,6 +28,14 @@ void civilFromDays(long long z, int& y, int& m, int& d) {
     d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
+}
+
+// 98304000 → "98,304,000".
+std::string groupedNumber(std::int64_t v) {
+    std::string digits = std::to_string(v);
+    for (std::size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
 }
 
 std::string twoDigits(int v) {
@@ -126,7 +135,7 @@ CellRange parseRange(const std::string& text) {
                         : cell(all.substr(0, colon), range.firstCol, range.firstRow) &&
                               cell(all.substr(colon + 1), range.lastCol, range.lastRow);
     if (!ok)
-        throw Error("'" + text + "' is not a cell range: write it as B2:E8, within A1:XFD" +
+        throw Error("'" + fieldExcerpt(text) + "' is not a cell range: write it as B2:E8, within A1:XFD" +
                     std::to_string(kMaxSheetRows));
     if (colon == std::string::npos) {
         range.lastCol = range.firstCol;
@@ -165,16 +174,51 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
                         "' leaves no room for data: a table needs at least two columns and two "
                         "rows");
     }
-    const DenseValueBlock block =
-        excelcom.ReadRange(range.firstCol, range.lastCol, range.firstRow, range.lastRow);
-
+    // The cells of the range are built into the table as they come, the
+    // empty ones costing a slice each; a range too large for that is refused
+    // before anything is allocated.
+    const std::int64_t cols = std::int64_t{range.lastCol} - range.firstCol + 1;
+    const std::int64_t rows = std::int64_t{range.lastRow} - range.firstRow + 1;
+    if (cols * rows > kMaxReadCells)
+        throw Error("The range " + rangeText(range) + " holds " + groupedNumber(cols * rows) +
+                    " cells (" + groupedNumber(cols) + " columns by " + groupedNumber(rows) +
+                    " rows), more than the " + groupedNumber(kMaxReadCells) +
+                    " cells this program reads into one table; choose a smaller range");
+    const std::size_t textBudget = readTextBudget(cols * rows);
+    std::size_t textBytes = 0;
     TextTable::Builder builder;
+    builder.reserve(0, static_cast<std::size_t>(cols * rows));
+    std::int32_t atRow = 1, atCol = 1;  // the next field of the table, within the range
+    const auto emptyUpTo = [&](std::int32_t row, std::int32_t col) {
+        while (atRow < row || (atRow == row && atCol < col)) {
+            const bool end = atCol == cols;
+            builder.field({}, end);
+            if (end) {
+                atCol = 1;
+                ++atRow;
+            } else {
+                ++atCol;
+            }
+        }
+    };
+    excelcom.ReadCells(range, [&](std::int32_t r, std::int32_t c, const CellValue& value) {
+        emptyUpTo(r, c);
+        const std::string text =
+            cellText(value, conventions, range.firstCol + c - 1, range.firstRow + r - 1);
+        textBytes += text.size();
+        if (textBytes > textBudget)
+            throw Error("The texts of the cells of the range " + rangeText(range) +
+                        " come to more than " + groupedNumber(static_cast<std::int64_t>(textBudget >> 20)) +
+                        " MiB, more than this program reads for a range of its size; choose a "
+                        "smaller range");
+        const bool end = c == cols;
+        builder.field(text, end);
+        atCol = end ? 1 : c + 1;
+        atRow = end ? r + 1 : r;
+    });
+    emptyUpTo(static_cast<std::int32_t>(rows) + 1, 1);
+
     bool anyData = false;
-    for (std::int32_t r = 1; r <= block.rows(); ++r)
-        for (std::int32_t c = 1; c <= block.cols(); ++c)
-            builder.field(cellText(block.ref(r, c), conventions, range.firstCol + c - 1,
-                                   range.firstRow + r - 1),
-                          c == block.cols());
     ShapeReport report;
     TextTable table = shapeTable(builder.finish(), shape, report, {range.firstRow, "row"});
     for (int r = 1; r < table.rowCount() && !anyData; ++r)

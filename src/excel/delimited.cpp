@@ -49,13 +49,17 @@ void DelimitedReader::feed(std::string_view chunk) {
         return;
     }
     // Delimiter still unknown: wait for the first line break outside quotes.
-    bool quoted = false;
+    // The search goes on from where the last piece left it, so a long first
+    // line is scanned once, not once per piece.
     std::size_t end = std::string::npos;
-    for (std::size_t i = 0; i < pending_.size(); ++i) {
-        if (pending_[i] == '"') quoted = !quoted;
-        else if (!quoted && (pending_[i] == '\n' || pending_[i] == '\r')) { end = i; break; }
+    for (std::size_t i = scanned_; i < pending_.size(); ++i) {
+        if (pending_[i] == '"') scanQuoted_ = !scanQuoted_;
+        else if (!scanQuoted_ && (pending_[i] == '\n' || pending_[i] == '\r')) { end = i; break; }
     }
-    if (end == std::string::npos) return;
+    if (end == std::string::npos) {
+        scanned_ = pending_.size();
+        return;
+    }
     delimiter_ = detectDelimiter(std::string_view(pending_).substr(0, end));
     std::string data = std::move(pending_);
     pending_.clear();

@@ -40,6 +40,8 @@ private:
     char delimiter_;
     std::string pending_;   // text kept until the delimiter is known, or a field cut by a chunk
     std::string field_;
+    std::size_t scanned_ = 0;  // bytes of pending_ searched for the first line break
+    bool scanQuoted_ = false;  // the search stands inside quotes
     bool started_ = false;  // first bytes seen (BOM handled)
     bool inQuotes_ = false;
     bool quoteSeen_ = false;  // field began with a quote

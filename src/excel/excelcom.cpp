@@ -159,4 +159,11 @@ DenseValueBlock TExcelcom::ReadRange(std::int32_t firstCol, std::int32_t lastCol
     return backend_->readRange(range);
 }
 
+void TExcelcom::ReadCells(const CellRange& range, const SpreadsheetBackend::CellVisitor& each) {
+    const CellRange checked =
+        checkedRange(range.firstCol, range.lastCol, range.firstRow, range.lastRow);
+    if (!connected_) connect();
+    backend_->readCells(checked, each);
+}
+
 }  // namespace rankora

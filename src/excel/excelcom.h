@@ -34,6 +34,8 @@ public:
                     std::int32_t lastRow, const ValueBlock& values);
     DenseValueBlock ReadRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
                               std::int32_t lastRow);
+    // The cells of the range that hold a value, as SpreadsheetBackend::readCells gives them.
+    void ReadCells(const CellRange& range, const SpreadsheetBackend::CellVisitor& each);
 
     bool connected() const { return connected_; }
     const std::string& currentWorkbook() const { return currentWorkbook_; }

@@ -186,10 +186,17 @@ TEST_F(CliTest, BadInputEndsWithOneClearError) {
         {{file("binary.csv", std::string("PK\x03\x04\0\0junk", 10))}, 1, "'"},
         {{file("small.csv", "id,a\n")}, 1, "A table needs at least two rows and two columns"},
         {{(dir_ / "absent.csv").string()}, 1, "Cannot open"},
-        {{good, "--alpha", "abc"}, 1, "'abc' is not a valid floating point value"},
-        {{good, "--alpha", "1.5"}, 1, "alpha must lie between 0 and 1"},
-        {{good, "--alpha", "0"}, 1, "alpha must lie between 0 and 1"},
-        {{good, "--alpha", "0,1"}, 1, "'0,1' is not a valid floating point value"},
+        // Option texts that are not what the option takes are usage errors.
+        {{good, "--alpha", "abc"}, 2, "'abc' is not a valid floating point value"},
+        {{good, "--alpha", "1.5"}, 2, "alpha must lie between 0 and 1"},
+        {{good, "--alpha", "0"}, 2, "alpha must lie between 0 and 1"},
+        {{good, "--alpha", "0,1"}, 2, "'0,1' is not a valid floating point value"},
+        {{good, "--decimal-separator", ",", "--alpha", "0,1.5"}, 2, "'0,1.5' is not"},
+        {{good, "--range", "2B:F5"}, 2, "'2B:F5' is not a cell range"},
+        {{good, "--output", (dir_ / "o.xlsx").string(), "--cell", "A0"}, 2, "'A0' is not a cell"},
+        {{good, "--output", (dir_ / "o.xlsx").string(), "--cell", "A1:B2"}, 2, "--cell names one"},
+        {{good, "--output", ""}, 2, "--output needs the name of a workbook"},
+        {{good, "--max-output", "10x"}, 2, "--max-output takes a size"},
         {{good, "--format", "xml"}, 2, ""},
         {{good, "--no-such-option"}, 2, ""},
         {{}, 2, ""},
@@ -254,17 +261,17 @@ TEST_F(CliTest, WorkbookInAndReportOut) {
 TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
     const std::string book = exampleWorkbook(dir_ / "in.xlsx");
     const std::string before = slurp(book);
-    const std::vector<std::vector<std::string>> cases = {
-        {book, "--sheet", "nope"},
-        {book, "--range", "B2:B5"},
-        {book, "--range", "B2:F5"},  // the empty cell without --missing
-        {book, "--range", "B2:F5", "--missing", "3", "--output", book, "--target-sheet", "nope"},
-        {book, "--range", "B2:F5", "--missing", "3", "--output", book, "--cell", "A0"},
-        {book, "--range", "2B:F5"},
+    const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+        {{book, "--sheet", "nope"}, 1},
+        {{book, "--range", "B2:B5"}, 1},
+        {{book, "--range", "B2:F5"}, 1},  // the empty cell without --missing
+        {{book, "--range", "B2:F5", "--missing", "3", "--output", book, "--target-sheet", "nope"}, 1},
+        {{book, "--range", "B2:F5", "--missing", "3", "--output", book, "--cell", "A0"}, 2},
+        {{book, "--range", "2B:F5"}, 2},
     };
-    for (const auto& args : cases) {
+    for (const auto& [args, status] : cases) {
         const Outcome r = run(args);
-        EXPECT_EQ(r.status, 1) << args.back() << ": " << r.err;
+        EXPECT_EQ(r.status, status) << args.back() << ": " << r.err;
         EXPECT_EQ(r.out, "") << args.back();
         EXPECT_NE(r.err, "") << args.back();
     }
@@ -314,6 +321,90 @@ TEST_F(CliTest, ParallelSavesNeverLoseAReport) {
         EXPECT_EQ(e.path().filename().string().find(".~lock"), std::string::npos) << e.path();
 }
 #endif
+
+// Under the decimal comma the default alpha is 0,05, and an alpha written with
+// a point is taken too: it cannot be read as anything else there.
+TEST_F(CliTest, DecimalCommaAlpha) {
+    const std::string table = file("t.csv", "id;a;b;c;d\nx;3,5;3;2;3\ny;1;2;1;1\nz;2;1;3;2\n");
+    const Outcome byDefault = run({table, "--decimal-separator", ","});
+    ASSERT_EQ(byDefault.status, 0) << byDefault.err;
+    EXPECT_EQ(nlohmann::json::parse(byDefault.out)["t2"], "3,857");
+    const Outcome comma = run({table, "--decimal-separator", ",", "--alpha", "0,1"});
+    const Outcome point = run({table, "--decimal-separator", ",", "--alpha", "0.1"});
+    ASSERT_EQ(point.status, 0) << point.err;
+    EXPECT_EQ(point.out, comma.out);
+    EXPECT_NE(point.out, byDefault.out);  // 0.1 makes the comparison, 0.05 does not
+}
+
+// An error quotes at most 80 characters of a field, and no byte that is not UTF-8.
+TEST_F(CliTest, ErrorsQuoteFieldsShortAndValid) {
+    const std::string digits(100000, '7');
+    const Outcome longNumber = run({file("long.csv", "id,a,b\nx,1,2\ny," + digits + "x,1\n")});
+    EXPECT_EQ(longNumber.status, 1);
+    EXPECT_EQ(longNumber.err, "'" + std::string(80, '7') +
+                                  "\u2026' is not a valid floating point value (row 'y', column 'a': "
+                                  "data row 2, data column 1)\n");
+    const Outcome invalid = run({file("bytes.csv", "id,a,b\nx,1,2\ny,\xFF\xC3(,1\n")});
+    EXPECT_EQ(invalid.status, 1);
+    EXPECT_EQ(invalid.err.rfind("'\\xFF\\xC3(' is not a valid floating point value", 0), 0u)
+        << invalid.err;
+}
+
+// In the report format a tab or line break of an identifier becomes a space,
+// so each line of the block stays one line of k + 2 fields.
+TEST_F(CliTest, ReportIdentifiersKeepTheirLines) {
+    const Outcome r = run({file("t.csv", "id,\"a\tb\",c,d,e\n\"x\ny\",1,1,1,1\nz,2,2,2,2\nw,3,3,3,3\n"),
+                           "--format", "report"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;  // k + 2 fields
+    }
+    EXPECT_EQ(count, 3 + 15);
+    EXPECT_NE(r.out.find("x y"), std::string::npos);
+}
+
+#ifndef _WIN32
+// Printing fails (a full disk) after --output has written the workbook: the
+// error says the workbook was written, so it is not saved twice.
+TEST_F(CliTest, PrintFailureAfterTheWorkbookSaysItWasWritten) {
+    const std::string book = (dir_ / "out.xlsx").string();
+    const std::string cmd = "'" RANKORA_CLI_PATH "' '" + file("t.csv", kExample) + "' --output '" +
+                            book + "' > /dev/full 2> '" + (dir_ / "err").string() + "'";
+    const int raw = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
+    EXPECT_TRUE(fs::exists(book));
+    EXPECT_EQ(slurp(dir_ / "err"), "Cannot write the output: No space left on device (the report "
+                                   "block was written into '" + book + "' before that)\n");
+}
+#endif
+
+// The output's size is estimated before anything is written: over the limit
+// no workbook, picture or line comes out. (The default limit against a
+// terabyte comparison table is shown on make_bombs.py's many-groups.ods.)
+TEST_F(CliTest, OutputOverTheLimitWritesNothing) {
+    const std::string good = file("good.csv", kExample);
+    const std::string book = (dir_ / "out.xlsx").string();
+    const std::string svg = (dir_ / "cd.svg").string();
+    for (const std::string& format : {"json", "report"}) {
+        const Outcome r = run({good, "--format", format, "--output", book, "--plot", svg,
+                               "--max-output", "2k"});
+        EXPECT_EQ(r.status, 1) << format << ": " << r.err;
+        EXPECT_EQ(r.out, "") << format;
+        EXPECT_NE(r.err.find("more than the limit of 2 kB; nothing was written. Give "
+                             "--max-output SIZE"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(book));
+        EXPECT_FALSE(fs::exists(svg));
+    }
+    const Outcome fits = run({good, "--max-output", "1M"});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_NE(fits.out, "");
+}
 
 TEST_F(CliTest, VersionAndHelp) {
     const Outcome v = run({"--version"});

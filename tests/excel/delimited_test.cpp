@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,26 @@ TEST(Delimited, DetectsTheMostFrequentDelimiter) {
 TEST(Delimited, UnterminatedQuoteEndsWithTheText) {
     const DelimitedTable t = readDelimited("a,\"b\nc");
     EXPECT_EQ(t.rows, (Rows{{"a", "b\nc"}}));
+}
+
+// The search for the first line break goes on where the last piece left it:
+// a first line of 16 MB fed in 4 KB pieces is scanned once (milliseconds),
+// not once per piece (4,096 scans of 8 MB on average: tens of seconds).
+TEST(Delimited, LongFirstLineIsScannedOnce) {
+    std::string first = "\"a\nb\";";  // a quoted break is no line break
+    first.append(16u << 20, 'x');
+    first += ",y\r\n1;2,3\n";
+    std::vector<std::string> fields;
+    DelimitedReader reader([&](std::string_view f, bool) { fields.emplace_back(f.substr(0, 8)); });
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t at = 0; at < first.size(); at += 4096)
+        reader.feed(std::string_view(first).substr(at, 4096));
+    reader.finish();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(reader.delimiter(), ';');
+    EXPECT_EQ(fields, (std::vector<std::string>{"a\nb", "xxxxxxxx", "1", "2,3"}));
 }
 
 }  // namespace

@@ -283,6 +283,12 @@ DenseValueBlock FilesBackend::readRange(const CellRange& range) {
     return impl_->activeWorksheet().data.read(range);
 }
 
+void FilesBackend::readCells(const CellRange& range, const CellVisitor& each) {
+    if (range.empty() || range.firstCol < 1 || range.firstRow < 1)
+        throw Error("The cell range is not valid");
+    impl_->activeWorksheet().data.visit(range, each);
+}
+
 void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
                               const std::string& numberFormat) {
     Impl::Book& b = impl_->activeBook();

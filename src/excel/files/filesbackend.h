@@ -50,6 +50,7 @@ class FilesBackend final : public SpreadsheetBackend {
     void renameActiveSheet(const std::string& name) override;
     CellRange usedRange() override;
     DenseValueBlock readRange(const CellRange& range) override;
+    void readCells(const CellRange& range, const CellVisitor& each) override;
     void writeRange(const CellRange& range, const ValueBlock& values,
                     const std::string& numberFormat) override;
 

@@ -27,7 +27,8 @@ std::int64_t repeatCount(const char** attrs, std::string_view attr) {
 class ContentHandler : public XmlHandler {
   public:
     ContentHandler(Workbook& book, std::string displayName)
-        : book_(book), displayName_(std::move(displayName)) {}
+        : book_(book), displayName_(std::move(displayName)),
+          bookWhat_("the spreadsheet '" + displayName_ + "'") {}
 
     void startElement(std::string_view qname, const char** attrs) override {
         const std::string_view name = localName(qname);
@@ -39,15 +40,15 @@ class ContentHandler : public XmlHandler {
             if (name == "table" || name == "annotation" || name == "note") {
                 skipDepth_ = 1;  // nested tables, comments and notes are no part of the value
             } else if (name == "p" || name == "h") {
-                if (paragraphs_++ > 0) text_ += '\n';
+                if (paragraphs_++ > 0) appendText("\n");
                 ++inParagraph_;
             } else if (inParagraph_ > 0 && name == "s") {
                 const std::int64_t n = std::min<std::int64_t>(repeatCount(attrs, "c"), 1024);
-                text_.append(static_cast<std::size_t>(n), ' ');
+                appendText(std::string(static_cast<std::size_t>(n), ' '));
             } else if (inParagraph_ > 0 && name == "tab") {
-                text_ += '\t';
+                appendText("\t");
             } else if (inParagraph_ > 0 && name == "line-break") {
-                text_ += '\n';
+                appendText("\n");
             }
             return;
         }
@@ -96,10 +97,20 @@ class ContentHandler : public XmlHandler {
     }
 
     void characters(std::string_view text) override {
-        if (inCell_ && inParagraph_ > 0 && skipDepth_ == 0) text_.append(text);
+        if (inCell_ && inParagraph_ > 0 && skipDepth_ == 0) appendText(text);
     }
 
   private:
+    // A cell's text grows only this way, so a cell of runs of blanks
+    // (<text:s text:c="1024"/>) cannot outgrow what a cell may hold.
+    void appendText(std::string_view more) {
+        if (text_.size() + more.size() > kMaxCellTextBytes)
+            throw Error("The sheet '" + book_.sheets.back().name + "' of '" + displayName_ +
+                        "' has a cell in row " + std::to_string(row_) + " with more than " +
+                        std::to_string(kMaxCellTextBytes >> 20) + " MiB of text");
+        text_.append(more);
+    }
+
     struct PendingCell {
         std::int64_t col;
         std::int64_t repeat;
@@ -148,7 +159,12 @@ class ContentHandler : public XmlHandler {
         timeValue_.clear();
         boolValue_.clear();
         stringValue_.clear();
-        if (!v.isEmpty()) rowCells_.push_back({col_, colRepeat_, std::move(v)});
+        if (!v.isEmpty()) {
+            // The texts of the book count against one budget; a text is kept
+            // once, however often its cell is repeated.
+            budget_.spend(v.text.size() + kTextOverhead, bookWhat_);
+            rowCells_.push_back({col_, colRepeat_, std::move(v)});
+        }
         col_ += colRepeat_;
     }
 
@@ -179,22 +195,27 @@ class ContentHandler : public XmlHandler {
             // Only rows with content are expanded; the repeated blank rows that
             // pad a sheet to its end just move the row counter.
             SheetData& data = book_.sheets.back().data;
+            std::vector<std::uint32_t> texts(rowCells_.size());
+            for (std::size_t i = 0; i < rowCells_.size(); ++i) {
+                const CellValue::Kind kind = rowCells_[i].value.kind;
+                if (kind == CellValue::Kind::Text || kind == CellValue::Kind::Error)
+                    texts[i] = data.pool(std::move(rowCells_[i].value.text));
+            }
             for (std::int64_t r = 0; r < rowRepeat_; ++r) {
                 const std::int64_t row = row_ + r;
                 if (row > kMaxSheetRows) tooLarge("rows");
-                for (const PendingCell& c : rowCells_) {
+                for (std::size_t i = 0; i < rowCells_.size(); ++i) {
+                    const PendingCell& c = rowCells_[i];
                     const CellValue::Kind kind = c.value.kind;
-                    std::uint32_t text = 0;
                     const bool isText =
                         kind == CellValue::Kind::Text || kind == CellValue::Kind::Error;
-                    if (isText) text = data.pool(c.value.text);
                     for (std::int64_t k = 0; k < c.repeat; ++k) {
                         const std::int64_t col = c.col + k;
                         if (col > kMaxSheetColumns) tooLarge("columns");
                         if (++cells_ > kMaxCellsPerBook) tooLarge("cells");
                         if (isText)
                             data.addText(static_cast<std::int32_t>(row),
-                                         static_cast<std::int32_t>(col), kind, text);
+                                         static_cast<std::int32_t>(col), kind, texts[i]);
                         else
                             data.add(static_cast<std::int32_t>(row), static_cast<std::int32_t>(col),
                                      kind, c.value.number);
@@ -213,6 +234,7 @@ class ContentHandler : public XmlHandler {
 
     Workbook& book_;
     std::string displayName_;
+    std::string bookWhat_;
     int skipDepth_ = 0;
     bool inTable_ = false;
     bool inCell_ = false;
@@ -223,6 +245,7 @@ class ContentHandler : public XmlHandler {
     std::int64_t rowRepeat_ = 1;
     std::int64_t colRepeat_ = 1;
     std::size_t cells_ = 0;
+    TextBudget budget_;
     std::vector<PendingCell> rowCells_;
     std::string text_, type_, value_, dateValue_, timeValue_, boolValue_, stringValue_;
     bool error_ = false;

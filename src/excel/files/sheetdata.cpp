@@ -1,5 +1,10 @@
 #include <algorithm>
+#include <cstdint>
 #include <numeric>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include "excel/files/workbook.h"
 #include "core/error.h"
@@ -16,6 +21,12 @@ void SheetData::push(std::int32_t row, const Cell& cell) {
     if (cells_.size() >= kMaxCellsPerBook)
         throw Error("The sheet holds more than " + std::to_string(kMaxCellsPerBook) +
                     " cells, more than this program keeps in memory");
+    if (cells_.size() == cells_.capacity()) {
+        // Grown by half, never past the bound: doubling would need three
+        // times the cells' memory at the moment of the last regrowth.
+        const std::size_t grown = std::max<std::size_t>(1024, cells_.capacity() / 2 * 3);
+        cells_.reserve(std::min(grown, kMaxCellsPerBook));
+    }
     if (rows_.empty() || row > rows_.back().row) {
         rows_.push_back({row, static_cast<std::uint32_t>(cells_.size())});
     } else if (row < rows_.back().row ||
@@ -43,6 +54,20 @@ void SheetData::addText(std::int32_t row, std::int32_t col, CellValue::Kind kind
 std::uint32_t SheetData::pool(std::string text) {
     texts_.push_back(std::move(text));
     return static_cast<std::uint32_t>(texts_.size() - 1);
+}
+
+void SheetData::reserve(std::size_t cells) {
+    cells_.reserve(std::min(cells, kMaxCellsPerBook));
+#ifdef __linux__
+    // Millions of cells are touched once each as they are read; in huge
+    // pages that is a page fault per 2 MB instead of per 4 KB, which on
+    // virtual machines costs more than the reading itself.
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(cells_.data()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end =
+        (reinterpret_cast<std::uintptr_t>(cells_.data() + cells_.capacity())) & ~(kHuge - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 std::uint32_t SheetData::rowEnd(std::size_t rowIndex) const {
@@ -81,7 +106,11 @@ void SheetData::finish() {
         cells_ = std::move(cells);
         sorted_ = true;
     }
-    cells_.shrink_to_fit();
+    // Unused room at the end is given back only where it was touched: a
+    // reservation's untouched tail costs no memory, but copying the cells to
+    // give it back would touch all of theirs again.
+    if (cells_.capacity() - cells_.size() > 1024 && cells_.capacity() < 2 * 1024 * 1024)
+        cells_.shrink_to_fit();
     rows_.shrink_to_fit();
     computeUsed();
 }
@@ -134,6 +163,31 @@ DenseValueBlock SheetData::read(const CellRange& range) const {
             block.set(r->row - range.firstRow + 1, c->col - range.firstCol + 1, value(*c));
     }
     return block;
+}
+
+void SheetData::visit(
+    const CellRange& range,
+    const std::function<void(std::int32_t, std::int32_t, const CellValue&)>& each) const {
+    CellValue v;
+    auto r = std::lower_bound(rows_.begin(), rows_.end(), range.firstRow,
+                              [](const Row& x, std::int32_t v) { return x.row < v; });
+    for (; r != rows_.end() && r->row <= range.lastRow; ++r) {
+        const auto first = cells_.begin() + r->first;
+        const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
+        auto c = std::lower_bound(first, last, range.firstCol,
+                                  [](const Cell& x, std::int32_t v) { return x.col < v; });
+        for (; c != last && c->col <= range.lastCol; ++c) {
+            v.kind = c->kind;
+            if (isTextKind(c->kind)) {
+                v.text = texts_[c->text];
+                v.number = 0.0;
+            } else {
+                v.text.clear();
+                v.number = c->number;
+            }
+            each(r->row - range.firstRow + 1, c->col - range.firstCol + 1, v);
+        }
+    }
 }
 
 void SheetData::assign(const CellRange& range, const ValueBlock& values) {

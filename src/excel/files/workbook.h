@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "excel/backend.h"
 #include "excel/cellvalue.h"
+#include "excel/files/limits.h"
 
 // The in-memory form of a workbook read from a file: its sheets in order and
 // the cells that hold a value.
@@ -23,6 +25,9 @@ class SheetData {
     void add(std::int32_t row, std::int32_t col, CellValue::Kind kind, double number);
     void addText(std::int32_t row, std::int32_t col, CellValue::Kind kind, std::uint32_t textIndex);
     std::uint32_t pool(std::string text);
+    // Room for about this many cells, so that a large sheet is not copied
+    // as it grows; room left unused is never touched and costs no memory.
+    void reserve(std::size_t cells);
     void finish();
 
     std::size_t cellCount() const { return cells_.size(); }
@@ -30,6 +35,12 @@ class SheetData {
     CellRange usedRange() const { return used_; }
     CellValue at(std::int32_t row, std::int32_t col) const;
     DenseValueBlock read(const CellRange& range) const;
+    // The cells of the rectangle that hold a value, row by row and left to
+    // right, [row, column] counted from 1 within the rectangle; nothing is
+    // allocated for the empty ones.
+    void visit(const CellRange& range,
+               const std::function<void(std::int32_t row, std::int32_t col, const CellValue& value)>&
+                   each) const;
     // Puts a block into the rectangle: what the rectangle held goes, the
     // block's non-empty values come.
     void assign(const CellRange& range, const ValueBlock& values);
@@ -74,9 +85,6 @@ struct Workbook {
     std::size_t active = 0;    // the sheet the file marks active
     bool hasFormulas = false;  // some cell holds a formula (xlsx)
 };
-
-// Upper bound on the cells one workbook may fill in memory.
-inline constexpr std::size_t kMaxCellsPerBook = 40'000'000;
 
 // Readers. Each throws rankora::Error naming the file (displayName) and
 // what is wrong with it.

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "excel/files/fastxml.h"
 #include "excel/files/opc.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
@@ -114,6 +115,7 @@ class WorkbookHandler : public XmlHandler {
 // guides (<rPh>) left out.
 class SharedStringsHandler : public XmlHandler {
   public:
+    SharedStringsHandler(TextBudget& budget, std::string what) : budget_(budget), what_(std::move(what)) {}
     std::vector<std::string> strings;
     void startElement(std::string_view qname, const char**) override {
         const std::string_view name = localName(qname);
@@ -129,6 +131,7 @@ class SharedStringsHandler : public XmlHandler {
     void endElement(std::string_view qname) override {
         const std::string_view name = localName(qname);
         if (name == "si") {
+            budget_.spend(kTextOverhead, what_);
             strings.push_back(decodeOoxmlEscapes(current_));
             inSi_ = false;
         } else if (name == "rPh") {
@@ -138,10 +141,14 @@ class SharedStringsHandler : public XmlHandler {
         }
     }
     void characters(std::string_view text) override {
-        if (inT_) current_.append(text);
+        if (!inT_) return;
+        budget_.spend(text.size(), what_);
+        current_.append(text);
     }
 
   private:
+    TextBudget& budget_;
+    std::string what_;
     std::string current_;
     bool inSi_ = false;
     bool inT_ = false;
@@ -184,8 +191,10 @@ class StylesHandler : public XmlHandler {
 class SheetHandler : public XmlHandler {
   public:
     SheetHandler(SheetData& data, const std::vector<std::string>& sst,
-                 const std::vector<bool>& dateXf, bool date1904, std::string label)
-        : data_(data), sst_(sst), dateXf_(dateXf), date1904_(date1904), label_(std::move(label)) {}
+                 const std::vector<bool>& dateXf, bool date1904, std::string label,
+                 TextBudget& budget, std::string bookWhat)
+        : data_(data), sst_(sst), dateXf_(dateXf), date1904_(date1904), label_(std::move(label)),
+          budget_(budget), bookWhat_(std::move(bookWhat)) {}
 
     bool hasFormulas = false;
 
@@ -327,7 +336,13 @@ class SheetHandler : public XmlHandler {
     }
 
     void characters(std::string_view text) override {
-        if (inV_ || inT_) value_.append(text);
+        if (!(inV_ || inT_)) return;
+        // No cell holds more text than a table cell can; a longer one is
+        // refused before it is gathered.
+        if (value_.size() + text.size() > kMaxCellTextBytes)
+            damaged(where() + " holds more than " + std::to_string(kMaxCellTextBytes >> 20) +
+                    " MiB of text");
+        value_.append(text);
     }
 
   private:
@@ -337,11 +352,17 @@ class SheetHandler : public XmlHandler {
 
     std::string where() const { return "cell " + rangeRef({col_, col_, cellRow_, cellRow_}); }
 
+    // A text kept in this sheet's pool, counted against the workbook's budget.
+    std::uint32_t pool(std::string text) {
+        budget_.spend(text.size() + kTextOverhead, bookWhat_);
+        return data_.pool(std::move(text));
+    }
+
     void finishCell() {
         using K = CellValue::Kind;
         if (type_ == 'i' || (inlineStr_ && !hasV_)) {
             if (!inlineStr_) return;
-            data_.addText(cellRow_, col_, K::Text, data_.pool(decodeOoxmlEscapes(value_)));
+            data_.addText(cellRow_, col_, K::Text, pool(decodeOoxmlEscapes(value_)));
             return;
         }
         if (!hasV_) return;  // a cell with a style or a formula but no value
@@ -352,12 +373,12 @@ class SheetHandler : public XmlHandler {
                     damaged(where() + " refers to shared string '" + value_ + "', of " +
                             std::to_string(sst_.size()));
                 if (sstPool_.empty()) sstPool_.assign(sst_.size(), kNone);
-                if (sstPool_[i] == kNone) sstPool_[i] = data_.pool(sst_[i]);
+                if (sstPool_[i] == kNone) sstPool_[i] = pool(sst_[i]);
                 data_.addText(cellRow_, col_, K::Text, sstPool_[i]);
                 return;
             }
             case 'f':
-                data_.addText(cellRow_, col_, K::Text, data_.pool(decodeOoxmlEscapes(value_)));
+                data_.addText(cellRow_, col_, K::Text, pool(decodeOoxmlEscapes(value_)));
                 return;
             case 'b': {
                 double v = 0;
@@ -367,14 +388,14 @@ class SheetHandler : public XmlHandler {
                 return;
             }
             case 'e':
-                data_.addText(cellRow_, col_, K::Error, data_.pool(value_));
+                data_.addText(cellRow_, col_, K::Error, pool(value_));
                 return;
             case 'd': {
                 double serial = 0;
                 if (isoDateToSerial(value_, serial))
                     data_.add(cellRow_, col_, K::Date, serial);
                 else
-                    data_.addText(cellRow_, col_, K::Text, data_.pool(value_));
+                    data_.addText(cellRow_, col_, K::Text, pool(value_));
                 return;
             }
             default: {
@@ -399,6 +420,8 @@ class SheetHandler : public XmlHandler {
     const std::vector<bool>& dateXf_;
     bool date1904_;
     std::string label_;
+    TextBudget& budget_;
+    std::string bookWhat_;
     std::vector<std::uint32_t> sstPool_;  // shared string → this sheet's pool
 
     int depth_ = 0;
@@ -458,9 +481,13 @@ Workbook readXlsx(ZipReader& pkg) {
     WorkbookHandler wh;
     streamPart(pkg, wbPart, wh);
 
+    // One budget for the texts of the whole read: the shared strings, and the
+    // copies each sheet keeps of those it uses.
+    const std::string bookWhat = "the workbook '" + pkg.displayName() + "'";
+    TextBudget budget;
     std::vector<std::string> sst;
     if (const Relationship* r = findRel(rels, "sharedStrings"); r && pkg.find(r->target) >= 0) {
-        SharedStringsHandler h;
+        SharedStringsHandler h(budget, bookWhat);
         streamPart(pkg, r->target, h);
         sst = std::move(h.strings);
     }
@@ -483,10 +510,32 @@ Workbook readXlsx(ZipReader& pkg) {
             throw Error("The workbook '" + pkg.displayName() + "' is damaged: the sheet '" +
                         ref.name + "' has no part");
         if (relTypeIs(rel->type, "worksheet")) {
-            SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904, partLabel(rel->target, pkg));
-            streamPart(pkg, rel->target, h);
+            // The quick scanner first; a part it does not take is read again
+            // with expat, from a clean start.
+            const TextBudget budgetBefore = budget;
+            bool formulas = false;
+            try {
+                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
+                               partLabel(rel->target, pkg), budget, bookWhat);
+                FastXmlScanner scanner(h);
+                const std::int64_t idx = pkg.find(rel->target);
+                if (idx < 0) throw FastXmlUnsupported{};  // streamPart names it missing
+                // A cell takes at least about 16 bytes of XML (<c><v>1</v></c>).
+                sheet.data.reserve(static_cast<std::size_t>(
+                    std::min<std::uint64_t>(pkg.claimedSize(idx) / 16, kMaxCellsPerBook)));
+                pkg.read(idx, [&](std::string_view piece) { scanner.feed(piece); });
+                scanner.finish();
+                formulas = h.hasFormulas;
+            } catch (const FastXmlUnsupported&) {
+                sheet.data = SheetData();
+                budget = budgetBefore;
+                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
+                               partLabel(rel->target, pkg), budget, bookWhat);
+                streamPart(pkg, rel->target, h);
+                formulas = h.hasFormulas;
+            }
             sheet.data.finish();
-            book.hasFormulas = book.hasFormulas || h.hasFormulas;
+            book.hasFormulas = book.hasFormulas || formulas;
             cells += sheet.data.cellCount();
             if (cells > kMaxCellsPerBook)
                 throw Error("The workbook '" + pkg.displayName() + "' holds more than " +

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,7 @@ struct ZipReader::Impl {
     std::string displayName;
     PackageLimits limits;
     std::uint64_t used = 0;  // uncompressed bytes handed out so far
+    std::set<std::int64_t> counted;  // entries in used: one read again counts once
 
     ~Impl() {
         if (zip) zip_discard(zip);
@@ -86,7 +88,7 @@ struct ZipReader::Impl {
                         "' is encrypted (password-protected); save it without a password first");
         if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE))
             damaged(name, "its size is not recorded");
-        if (st.size > limits.maxTotalBytes - used)
+        if (!counted.count(index) && st.size > limits.maxTotalBytes - used)
             throw Error("The workbook '" + displayName + "' is too large: its part '" + name +
                         "' would expand beyond " + std::to_string(limits.maxTotalBytes >> 20) +
                         " MiB");
@@ -119,7 +121,7 @@ struct ZipReader::Impl {
         }
         zip_fclose(f);
         if (!error.empty()) damaged(name, error);
-        used += st.size;
+        if (counted.insert(index).second) used += st.size;
     }
 
     // Reads the next piece; an error text when the data is not what the
@@ -276,6 +278,15 @@ std::int64_t ZipReader::find(std::string_view partName) const {
     const std::string key = partKey(partName);
     if (key.empty()) return -1;
     return zip_name_locate(impl_->zip, key.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+}
+
+std::uint64_t ZipReader::claimedSize(std::int64_t index) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (index < 0 || zip_stat_index(impl_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+        return 0;
+    return st.size;
 }
 
 std::string ZipReader::read(std::int64_t index) {

@@ -39,6 +39,9 @@ class ZipReader {
     // Index of the entry of a part name ("xl/workbook.xml", a leading '/' allowed),
     // letter case ignored as part names are; -1 when there is none.
     std::int64_t find(std::string_view partName) const;
+    // The uncompressed size the entry's header claims (0 when it claims none):
+    // a hint for sizing, never trusted.
+    std::uint64_t claimedSize(std::int64_t index) const;
 
     // The whole uncompressed entry. Throws rankora::Error for damaged or
     // oversized entries.
