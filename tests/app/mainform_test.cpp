@@ -859,8 +859,8 @@ class MainformTest : public QObject {
         input->setFocus();
         QTest::keyClick(input, Qt::Key_PageDown, Qt::ControlModifier);
         QCOMPARE(pages->currentIndex(), 1);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
+        for (int page = 2; page <= pages->count(); ++page)  // every page, then around the end
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown, Qt::ControlModifier);
         QCOMPARE(pages->currentIndex(), 0);
     }
 

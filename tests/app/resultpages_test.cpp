@@ -283,6 +283,7 @@ class ResultPagesTest : public QObject {
 
         // An edited cell does the same.
         calculate("0.2");
+        showPage("details");  // a calculation brings the output page forward
         QVERIFY(!note->isVisible() && !chart()->isStale());
         QVERIFY(!details()->pairModel()->index(0, 0).data(Qt::ForegroundRole).isValid());
         w_->model().inputTable().setCell(2, 1, "7");

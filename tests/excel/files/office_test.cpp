@@ -46,12 +46,14 @@ std::map<std::string, std::string> calcSheets(const ScratchDir& dir, const std::
 
 // Sheet names, then "sheet!cell=value|format" for the cells asked.
 // openpyxl cannot read a chart sheet without a drawing (the hand-made and
-// prefixed fixtures have one); it skips chart sheets here and reads the rest.
-std::string openpyxlView(const ScratchDir& dir, const std::string& path, const std::string& cells) {
+// prefixed fixtures have one): with skipChartSheets it leaves chart sheets out.
+std::string openpyxlView(const ScratchDir& dir, const std::string& path, const std::string& cells,
+                         bool skipChartSheets = false) {
     const std::string script =
-        "import sys, openpyxl\n"
-        "from openpyxl.reader.excel import ExcelReader\n"
-        "ExcelReader.read_chartsheet = lambda self, sheet, rel: None\n"
+        std::string("import sys, openpyxl\n") +
+        (skipChartSheets ? "from openpyxl.reader.excel import ExcelReader\n"
+                           "ExcelReader.read_chartsheet = lambda self, sheet, rel: None\n"
+                         : "") +
         "wb = openpyxl.load_workbook(sys.argv[1])\n"
         "print(','.join(wb.sheetnames))\n"
         "for ref in sys.argv[2].split():\n"
@@ -199,7 +201,8 @@ TEST(OfficeRoundTrip, ReportsWrittenIntoEveryProducersBookReadBack) {
 
         const std::string view = openpyxlView(
             dir, path,
-            added + "!B4 " + added + "!D5 " + added + "!B3 " + first + "!B2 " + first + "!C3");
+            added + "!B4 " + added + "!D5 " + added + "!B3 " + first + "!B2 " + first + "!C3",
+            true);
         const std::string expected = added + "!B4=1.5|0.000\n" + added + "!D5='  *  '|0.000\n" +
                                      added + "!B3='FRIEDMAN & co <test>'|0.000\n" + first +
                                      "!B2=2.25|0.000\n" + first + "!C3='a<b'|0.000\n";
