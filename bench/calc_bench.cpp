@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/cellvalue.h"
-#include "core/error.h"
 
 namespace {
 

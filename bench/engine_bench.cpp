@@ -40,13 +40,15 @@ TextTable readTable(const std::string& csv) {
 AnalysisModel calculated(int rows, int cols, bool sort) {
     AnalysisModel m;
     m.loadTable(readTable(table(rows, cols)), std::nullopt);
-    m.setComparisonOrder(sort ? rankora::ComparisonOrder::MeanRank : rankora::ComparisonOrder::Input);
+    m.setComparisonOrder(sort ? rankora::ComparisonOrder::MeanRank
+                              : rankora::ComparisonOrder::Input);
     m.calculate();
     return m;
 }
 
 void BM_ReadCsv(benchmark::State& state) {
-    const std::string& csv = table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::string& csv =
+        table(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state) benchmark::DoNotOptimize(readTable(csv));
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(csv.size()));
 }
@@ -67,7 +69,8 @@ void BM_Calculate(benchmark::State& state) {
 }
 
 void BM_SortByMeanRank(benchmark::State& state) {
-    const AnalysisModel base = calculated(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+    const AnalysisModel base =
+        calculated(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
     for (auto _ : state) {
         state.PauseTiming();
         AnalysisModel m = base;
@@ -78,7 +81,8 @@ void BM_SortByMeanRank(benchmark::State& state) {
 }
 
 void BM_WriteJson(benchmark::State& state) {
-    const AnalysisModel m = calculated(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+    const AnalysisModel m =
+        calculated(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
     std::FILE* null = std::fopen("/dev/null", "wb");
     for (auto _ : state) {
         rankora::cli::Sink out(null);

@@ -126,8 +126,9 @@ int main(int argc, char** argv) {
                 settle();
             }));
         }
-        std::printf("1,000 rows x 702 columns: %s, p %s, %s\n", window.model().statisticText().c_str(),
-                    window.model().pText().c_str(), window.model().comparisonHeading().c_str());
+        std::printf("1,000 rows x 702 columns: %s, p %s, %s\n",
+                    window.model().statisticText().c_str(), window.model().pText().c_str(),
+                    window.model().comparisonHeading().c_str());
         paste.print("paste 1,000 x 702 at the top-left cell");
         calc.print("calculate 1,000 x 702 (click to repainted window)");
 
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
         }));
         calc.print("calculate 2,000 x 20");
         std::printf("2,000 rows x 20 columns: %s, comparison table %d x %d\n",
-                    window.model().comparisonHeading().c_str(), window.model().comparisonTable().colCount(),
+                    window.model().comparisonHeading().c_str(),
+                    window.model().comparisonTable().colCount(),
                     window.model().comparisonTable().rowCount());
         pages->setCurrentIndex(2);
         settle();

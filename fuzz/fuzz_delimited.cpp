@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "excel/delimited.h"
 #include "core/error.h"
+#include "excel/delimited.h"
 
 using namespace rankora;
 

@@ -5,17 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <cstdlib>
 #include <vector>
 
+#include "core/error.h"
 #include "excel/files/fastxml.h"
 #include "excel/files/workbook.h"
-#include "excel/files/xmlutil.h"
 #include "excel/files/xlsxwrite.h"
+#include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 
 using namespace rankora;
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/error.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 
 using namespace rankora;
 

@@ -51,7 +51,11 @@ bool plainUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F) return false;
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 6    ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 0;
         if (len == 0 || i + len > s.size()) return false;
         std::uint32_t cp = len == 1 ? c : c & (0x7F >> len);
         for (std::size_t k = 1; k < len; ++k) {
@@ -117,7 +121,8 @@ void expectSame(const CellValue& wrote, const CellValue& read) {
                     std::abort();
                 return;
             }
-            if (plainUtf8(wrote.text) && (read.kind != CellValue::Kind::Text || read.text != wrote.text))
+            if (plainUtf8(wrote.text) &&
+                (read.kind != CellValue::Kind::Text || read.text != wrote.text))
                 std::abort();
             return;
         default:
@@ -148,7 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
         return 0;  // refused (a text too long for a cell): nothing to read back
     }
-    const files::Workbook once = files::readWorkbookBytes(book, files::BookFormat::Xlsx, "once.xlsx");
+    const files::Workbook once =
+        files::readWorkbookBytes(book, files::BookFormat::Xlsx, "once.xlsx");
     const files::SheetData& sheet = once.sheets.at(0).data;
     for (std::int32_t r = 1; r <= a.rows(); ++r)
         for (std::int32_t c = 1; c <= a.cols(); ++c)
@@ -160,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Error&) {
         return 0;
     }
-    const files::Workbook twice = files::readWorkbookBytes(again, files::BookFormat::Xlsx, "twice.xlsx");
+    const files::Workbook twice =
+        files::readWorkbookBytes(again, files::BookFormat::Xlsx, "twice.xlsx");
     const files::SheetData& after = twice.sheets.at(0).data;
     for (std::int32_t r = 1; r <= b.rows(); ++r)
         for (std::int32_t c = 1; c <= b.cols(); ++c)

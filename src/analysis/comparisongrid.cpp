@@ -32,12 +32,14 @@ void ComparisonGrid::clear() {
     cd_ = 0.0;
 }
 
-void cleargrid(ComparisonGrid& grid) { grid.clear(); }
+void cleargrid(ComparisonGrid& grid) {
+    grid.clear();
+}
 
 std::string_view ComparisonGrid::markOfRows(std::int32_t a, std::int32_t b) const {
     if (a == b) return kMarkSelf;
-    const double diff = std::fabs(rankSums_[static_cast<std::size_t>(a)] -
-                                  rankSums_[static_cast<std::size_t>(b)]);
+    const double diff =
+        std::fabs(rankSums_[static_cast<std::size_t>(a)] - rankSums_[static_cast<std::size_t>(b)]);
     return diff > cd_ ? kMarkSignificant : kMarkNotSignificant;
 }
 

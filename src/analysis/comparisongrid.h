@@ -23,7 +23,7 @@ inline constexpr std::string_view kMarkSignificant = "  *  ";
 inline constexpr std::string_view kMarkNotSignificant = " N S ";
 
 class ComparisonGrid final : public GridView {
-public:
+  public:
     // The table as it is before any comparison: 5 × 5 empty cells.
     ComparisonGrid();
 
@@ -62,7 +62,7 @@ public:
     // C, B, A), and its exact result is kept.
     void sortByMeanRank(char decimalSeparator);
 
-private:
+  private:
     int cols_ = 5;
     int rows_ = 5;
     bool filled_ = false;

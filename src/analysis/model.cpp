@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <span>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "stats/fpcheck.h"
@@ -68,7 +68,9 @@ bool isBlankText(std::string_view text) {
 AnalysisModel::AnalysisModel(char decimalSeparator)
     : sep_(decimalSeparator), alphaText_(formatGeneral(0.05, decimalSeparator)) {}
 
-double AnalysisModel::rank(int c, int r) const { return ranks_[index(c, r, groups_)]; }
+double AnalysisModel::rank(int c, int r) const {
+    return ranks_[index(c, r, groups_)];
+}
 
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
     blocks_ = blocks;
@@ -100,8 +102,7 @@ void AnalysisModel::clearTables() {
 
 void AnalysisModel::refreshCurrency() {
     if (results_)
-        results_->current =
-            resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;
+        results_->current = resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;
 }
 
 // What ranking the columns found besides the ranks.
@@ -364,8 +365,9 @@ bool AnalysisModel::isSubstituted(int col, int row) const {
     if (substituted_.empty() || col < 1 || row < 1 || col >= substitutedCols_ ||
         row >= input_.rowCount() || col >= input_.colCount())
         return false;
-    const std::size_t i = static_cast<std::size_t>(row) * static_cast<std::size_t>(substitutedCols_) +
-                          static_cast<std::size_t>(col);
+    const std::size_t i =
+        static_cast<std::size_t>(row) * static_cast<std::size_t>(substitutedCols_) +
+        static_cast<std::size_t>(col);
     return i < substituted_.size() && substituted_[i] && input_.at(col, row) == substitute_;
 }
 
@@ -406,8 +408,9 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     const int cols = block.colCount();
     const int rows = block.rowCount();
     if (rows < 2 || cols < 2)
-        throw Error("A table needs at least two rows and two columns: the first row holds the "
-                    "column identifiers and the first column the row identifiers");
+        throw Error(
+            "A table needs at least two rows and two columns: the first row holds the "
+            "column identifiers and the first column the row identifiers");
     clearTables();
     startNewInput();
     if (substitute) {
@@ -419,9 +422,8 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
                     block.setCell(c, r, missingText_);
                     if (r == 0 || c == 0) continue;  // identifiers are not ranked
                     if (substituted_.empty())
-                        substituted_.assign(static_cast<std::size_t>(cols) *
-                                                static_cast<std::size_t>(rows),
-                                            false);
+                        substituted_.assign(
+                            static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), false);
                     substituted_[static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +
                                  static_cast<std::size_t>(c)] = true;
                     ++substitutedCount_;
@@ -449,15 +451,14 @@ void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block
     loadTable(builder.finish(), std::move(substitute));
 }
 
-void AnalysisModel::pasteData(const std::vector<std::vector<std::string>>& lines,
-                              std::int32_t col, std::int32_t row, std::int64_t maxCells) {
+void AnalysisModel::pasteData(const std::vector<std::vector<std::string>>& lines, std::int32_t col,
+                              std::int32_t row, std::int64_t maxCells) {
     std::size_t width = 0;
     for (const auto& line : lines) width = std::max(width, line.size());
     const auto height = lines.size();
     const std::int64_t needCols = std::int64_t{col} + static_cast<std::int64_t>(width);
     const std::int64_t needRows = std::int64_t{row} + static_cast<std::int64_t>(height);
-    if (needCols > INT32_MAX || needRows > INT32_MAX ||
-        (needCols - 1) * (needRows - 1) > maxCells)
+    if (needCols > INT32_MAX || needRows > INT32_MAX || (needCols - 1) * (needRows - 1) > maxCells)
         throw Error("The pasted text needs a table larger than the program can hold.");
 
     const std::int32_t oldCols = blocks_;

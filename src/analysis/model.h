@@ -19,13 +19,13 @@ namespace rankora {
 // A data cell of the input table that is not a number. The text is the usual
 // conversion message; col and row are the cell's table indices (from 1).
 class CellConversionError : public ConversionError {
-public:
+  public:
     CellConversionError(const std::string& message, int col, int row)
         : ConversionError(message), col_(col), row_(row) {}
     int col() const { return col_; }
     int row() const { return row_; }
 
-private:
+  private:
     int col_;
     int row_;
 };
@@ -33,12 +33,12 @@ private:
 // A field of the window that holds a text the command cannot use. The text
 // is the message shown; field() names the field ("alpha").
 class FieldError : public Error {
-public:
+  public:
     FieldError(const std::string& message, std::string field)
         : Error(message), field_(std::move(field)) {}
     const std::string& field() const { return field_; }
 
-private:
+  private:
     std::string field_;
 };
 
@@ -59,10 +59,10 @@ enum class ComparisonOrder { Input, MeanRank };
 // The numbers of a calculation. The texts of the result fields are views of
 // them (AnalysisModel::statisticText() and the others).
 struct Results {
-    std::int32_t groups = 0;  // k, the rows compared
-    std::int32_t blocks = 0;  // b, the columns ranked
-    double a1 = 0.0;          // sum of the squared ranks
-    double b1 = 0.0;          // sum of the squared rank sums, over b
+    std::int32_t groups = 0;       // k, the rows compared
+    std::int32_t blocks = 0;       // b, the columns ranked
+    double a1 = 0.0;               // sum of the squared ranks
+    double b1 = 0.0;               // sum of the squared rank sums, over b
     std::vector<double> rankSums;  // R of each group, input order
     // Every column orders the rows alike (A1 = B1): there is no T2. When
     // every column is tied throughout (A1 = C1) there is no ordering at all.
@@ -90,13 +90,14 @@ struct Results {
     // critical difference.
     bool differ(std::int32_t a, std::int32_t b) const {
         if (!compared || a == b) return false;
-        const double d = rankSums[static_cast<std::size_t>(a)] - rankSums[static_cast<std::size_t>(b)];
+        const double d =
+            rankSums[static_cast<std::size_t>(a)] - rankSums[static_cast<std::size_t>(b)];
         return (d < 0 ? -d : d) > criticalDifference;
     }
 };
 
 class AnalysisModel {
-public:
+  public:
     // decimalSeparator: the user's, used for every number text in both directions.
     explicit AnalysisModel(char decimalSeparator = '.');
 
@@ -229,7 +230,7 @@ public:
     void pasteData(const std::vector<std::vector<std::string>>& lines, std::int32_t col,
                    std::int32_t row, std::int64_t maxCells);
 
-private:
+  private:
     // The steps of the calculation, in order.
     struct RankOutcome;
     void rankColumns(RankOutcome& outcome);

@@ -288,7 +288,7 @@ namespace {
 // blanks and no exponent. The digits form an integer below 2^53 and the
 // power of ten is exact, so one division gives the correctly rounded value.
 bool tryPlainDecimal(std::string_view text, char decimalSeparator, double& value) noexcept {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6, 1e7,
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     std::size_t i = 0;
     const std::size_t n = text.size();
@@ -346,7 +346,11 @@ std::string fieldExcerpt(std::string_view text) {
             break;
         }
         const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        std::size_t len = c < 0x80           ? 1
+                          : (c >> 5) == 0x6  ? 2
+                          : (c >> 4) == 0xE  ? 3
+                          : (c >> 3) == 0x1E ? 4
+                                             : 0;
         bool valid = len > 0 && i + len <= text.size();
         for (std::size_t k = 1; valid && k < len; ++k)
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -518,7 +522,8 @@ double roundedFixed(double value, int precision, int digits) {
     // The kept digits as a decimal in scientific form, converted correctly rounded.
     std::array<char, 48> text;
     char* p = text.data();
-    for (int i = 0; i < rounded.count; ++i) *p++ = digitChar(rounded.d[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < rounded.count; ++i)
+        *p++ = digitChar(rounded.d[static_cast<std::size_t>(i)]);
     *p++ = 'e';
     p = std::to_chars(p, text.data() + text.size(), rounded.exponent - (rounded.count - 1)).ptr;
     double magnitude = 0.0;

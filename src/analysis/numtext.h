@@ -14,7 +14,7 @@ namespace rankora {
 // A text that is not a number where a number is required. The message is the
 // one users see: "'<text>' is not a valid floating point value".
 class ConversionError : public Error {
-public:
+  public:
     using Error::Error;
 };
 

@@ -8,13 +8,17 @@
 namespace rankora {
 
 TextTable::TextTable(int cols, int rows, int fixedCols, int fixedRows)
-    : cols_(std::max(cols, 0)), rows_(std::max(rows, 0)), fixedCols_(fixedCols), fixedRows_(fixedRows),
+    : cols_(std::max(cols, 0)),
+      rows_(std::max(rows, 0)),
+      fixedCols_(fixedCols),
+      fixedRows_(fixedRows),
       cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
 
 namespace {
 void checkSizes(std::size_t offset, std::size_t length) {
     if (length > TextTable::kMaxCellText)
-        throw Error("A cell holds more than 16 million characters; such a text cannot be a table cell");
+        throw Error(
+            "A cell holds more than 16 million characters; such a text cannot be a table cell");
     if (offset + length > TextTable::kMaxText)
         throw Error("The table holds more text than can be kept in memory");
 }
@@ -101,8 +105,7 @@ void TextTable::setFixedCols(int n) {
 }
 
 void TextTable::setFixedRows(int n) {
-    if (n < 0 || (n > 0 && n >= rows_))
-        throw Error("Fixed row count must be less than row count");
+    if (n < 0 || (n > 0 && n >= rows_)) throw Error("Fixed row count must be less than row count");
     fixedRows_ = n;
 }
 
@@ -113,7 +116,9 @@ void TextTable::clear() {
     shared_.clear();
 }
 
-void cleargrid(TextTable& grid) { grid.clear(); }
+void cleargrid(TextTable& grid) {
+    grid.clear();
+}
 
 void TextTable::Builder::field(std::string_view text, bool endOfLine) {
     if (width_ < 0 || inLine_ < width_) {

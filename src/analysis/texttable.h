@@ -12,7 +12,7 @@ namespace rankora {
 // What a table shows: its size, its fixed counts and the text of every cell.
 // The window's table models read tables through this view only.
 class GridView {
-public:
+  public:
     virtual ~GridView() = default;
     virtual int colCount() const = 0;
     virtual int rowCount() const = 0;
@@ -29,7 +29,7 @@ public:
 // slice of it, so a table of a million cells costs a few bytes per cell and
 // a handful of allocations instead of a string each.
 class TextTable final : public GridView {
-public:
+  public:
     TextTable(int cols, int rows, int fixedCols, int fixedRows);
 
     // The longest text of one cell, and of a whole table.
@@ -73,7 +73,7 @@ public:
     // first line sets the width; a line with another number of fields is
     // recorded (see raggedLine) and fitted: filled with empty cells, or cut.
     class Builder {
-    public:
+      public:
         void field(std::string_view text, bool endOfLine);
         int lines() const { return lines_; }
         // The first line (from 0) whose field count differs from the first
@@ -86,7 +86,7 @@ public:
         // Room for about this much text and this many cells, to spare regrowing.
         void reserve(std::size_t textBytes, std::size_t cells);
 
-    private:
+      private:
         friend class TextTable;
         // Where a cell's text lies in the buffer: 40 bits of offset, 24 of length.
         struct Slice {
@@ -106,7 +106,7 @@ public:
         int raggedCount_ = 0;
     };
 
-private:
+  private:
     using Slice = Builder::Slice;
     std::size_t index(int col, int row) const {
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) +

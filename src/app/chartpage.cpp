@@ -24,10 +24,10 @@
 #include <cmath>
 
 #include "app/errorbox.h"
+#include "core/error.h"
 #include "plot/qt/drawingpainter.h"
 #include "plot/svgwriter.h"
 #include "plot/textmetrics.h"
-#include "core/error.h"
 
 namespace rankora {
 

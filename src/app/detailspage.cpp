@@ -160,9 +160,10 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
 QVariant PairModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kHeads[] = {"group",      "group", "difference of\nmean ranks", "t",
-                                         "p",          "adjusted p", "decision"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeads[section]) : QVariant();
+    static const char* const kHeads[] = {
+        "group", "group", "difference of\nmean ranks", "t", "p", "adjusted p", "decision"};
+    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeads[section])
+                                                 : QVariant();
 }
 
 // ---- the letters -----------------------------------------------------------------
@@ -249,7 +250,8 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     exactP_ = valueLabel(QStringLiteral("exactP"));
     adjustmentBox_ = new QComboBox;
     adjustmentBox_->setObjectName(QStringLiteral("adjustment"));
-    adjustmentBox_->addItem(QStringLiteral("none (unadjusted)"), static_cast<int>(Adjustment::None));
+    adjustmentBox_->addItem(QStringLiteral("none (unadjusted)"),
+                            static_cast<int>(Adjustment::None));
     adjustmentBox_->addItem(QStringLiteral("Holm"), static_cast<int>(Adjustment::Holm));
     adjustmentBox_->addItem(QStringLiteral("Bonferroni"), static_cast<int>(Adjustment::Bonferroni));
     adjustmentBox_->addItem(QStringLiteral("fdr (Benjamini\u2013Hochberg)"),
@@ -281,7 +283,8 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addLayout(overall);
-    auto* lettersCaption = new QLabel(QStringLiteral("letters (groups that share a letter do not differ):"));
+    auto* lettersCaption =
+        new QLabel(QStringLiteral("letters (groups that share a letter do not differ):"));
     lettersCaption->setWordWrap(true);
     left->addWidget(lettersCaption);
     left->addWidget(lettersView_, 1);
@@ -377,29 +380,30 @@ void DetailsPage::showDetails() {
     staleNote_->setVisible(stale_);
     pairs_->setStale(stale_);
     letters_->setStale(stale_);
-    for (QWidget* field : std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, exactP_,
-                                                          decisions_, paragraph_, copyButton_,
-                                                          adjustmentBox_})
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, exactP_, decisions_,
+                                         paragraph_, copyButton_, adjustmentBox_})
         field->setEnabled(!stale_ && details_.has_value());
     if (!details_) {
-        for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, exactP_}) field->setText(dashes());
+        for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, exactP_})
+            field->setText(dashes());
         decisions_->clear();
         paragraph_->setText(QString::fromLatin1(kWhenNoResults));
         return;
     }
     const AnalysisDetails& d = *details_;
     const std::optional<double> chi = d.chiSquare();
-    chiSquare_->setText(chi ? QStringLiteral("%1 (df %2)")
-                                  .arg(detailsNumber(chi, 3, sep_))
-                                  .arg(d.groups() - 1)
-                            : dashes());
+    chiSquare_->setText(
+        chi ? QStringLiteral("%1 (df %2)").arg(detailsNumber(chi, 3, sep_)).arg(d.groups() - 1)
+            : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
     exactP_->setText(exactP(d.p(), sep_));
     QString decided;
     if (!d.comparisonMade()) {
-        decided = QStringLiteral("The overall test is not significant at alpha = %1: no pair "
-                                 "is compared.")
+        decided = QStringLiteral(
+                      "The overall test is not significant at alpha = %1: no pair "
+                      "is compared.")
                       .arg(qs(formatGeneral(d.alpha(), sep_)));
     } else {
         decided = QStringLiteral("%1 of %2 pairs different at alpha = %3")

@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStringBuilder>
-#include <QHelpEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <QStyle>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -138,7 +138,6 @@ class FrozenPart : public QTableView {
     void focusInEvent(QFocusEvent*) override { main_->setFocus(); }
 
   public:
-
     void followMain() {
         if (follows_ & Qt::Horizontal)
             horizontalScrollBar()->setValue(main_->horizontalScrollBar()->value());
@@ -277,8 +276,8 @@ bool GridTableView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Wheel && isOverlayViewport(watched)) {
         const auto* wheel = static_cast<const QWheelEvent*>(event);
         const QPoint angle = wheel->angleDelta();
-        QScrollBar* bar = std::abs(angle.x()) > std::abs(angle.y()) ? horizontalScrollBar()
-                                                                    : verticalScrollBar();
+        QScrollBar* bar =
+            std::abs(angle.x()) > std::abs(angle.y()) ? horizontalScrollBar() : verticalScrollBar();
         QWheelEvent copy(wheel->position(), wheel->globalPosition(), wheel->pixelDelta(), angle,
                          wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
                          wheel->source(), wheel->pointingDevice());
@@ -337,8 +336,8 @@ void GridTableView::fitColumns() {
         for (int r = fixed; r < rows; ++r) sample.push_back(r);
     } else {
         for (int i = 0; i < kSampleRows; ++i)
-            sample.push_back(fixed + static_cast<int>(static_cast<long long>(rest - 1) * i /
-                                                      (kSampleRows - 1)));
+            sample.push_back(
+                fixed + static_cast<int>(static_cast<long long>(rest - 1) * i / (kSampleRows - 1)));
     }
     const QFontMetrics metrics(font());
     const int padding = cellPadding();
@@ -372,8 +371,7 @@ int GridTableView::cellPadding() const {
 bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // A fixed cell lies under an overlay: its editor opens there, where it
     // can be seen.
-    if (model_ != nullptr && index.isValid() &&
-        model_->isHeading(index.row(), index.column()) &&
+    if (model_ != nullptr && index.isValid() && model_->isHeading(index.row(), index.column()) &&
         (model_->flags(index) & Qt::ItemIsEditable) && (editTriggers() & trigger)) {
         const bool fixedRow = index.row() < model_->fixedRows();
         const bool fixedCol = index.column() < model_->fixedCols();
@@ -452,7 +450,8 @@ void GridTableView::keyPressEvent(QKeyEvent* event) {
     // between its cells.
     if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
         (event->modifiers() & Qt::ControlModifier)) {
-        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
         QWidget::focusNextPrevChild(!back);  // not the view's own, which moves the cell
         event->accept();
         return;

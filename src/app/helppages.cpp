@@ -72,7 +72,8 @@ const char* const kReadTop[] = {
     "'groups compared: columns' and the table is taken transposed. 'long' reads a table of one",
     "value a line under a header line; choose its block, group and value columns in the lists.",
     "Instead of replacing empty cells, 'drop their blocks' leaves out every block (column) that",
-    "has an empty cell. A paste of a whole table asks the same. The input page says which was used.",
+    "has an empty cell. A paste of a whole table asks the same. The input page says which was "
+    "used.",
     "",
     "NOTE: Excel has to be running, and the book (spreadsheet) with your data",
     "      should be opened.",
@@ -108,7 +109,8 @@ const char* const kResults[] = {
     "Output page looks like this. In the top-part the result of the test ",
     "of the overall null hypothesis is given. In this case this null hypothesis is rejected and a "
     "multiple comparison of rows is performed. The result of this ",
-    "comparison can most easily be interpreted after sorting the rows and columns by mean rank. The "
+    "comparison can most easily be interpreted after sorting the rows and columns by mean rank. "
+    "The "
     "clusters of 'NS' around the diagonal indicate ",
     "(overlapping) homogeneous subsets of, in this case, methods.",
 };

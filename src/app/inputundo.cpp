@@ -71,7 +71,8 @@ void InputUndo::recordChange(const QString& what, Snapshot before) {
     stack_->push(new TableCommand(*this, what, std::move(before), snapshot()));
 }
 
-std::vector<std::pair<int, int>> InputUndo::clearCells(const std::vector<std::pair<int, int>>& cells) {
+std::vector<std::pair<int, int>> InputUndo::clearCells(
+    const std::vector<std::pair<int, int>>& cells) {
     std::vector<std::pair<int, int>> cleared;
     std::vector<std::string> before;
     TextTable& table = model_.inputTable();

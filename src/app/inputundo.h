@@ -24,12 +24,12 @@ class AnalysisModel;
 // workbook, new and empty, or saved with a report. hasUnsavedChanges() tells
 // whether the user typed or pasted into it since.
 class InputUndo : public QObject {
-
   public:
     // `changed` is run after every undo and redo: `resized` when the table's
     // size may have changed (the views take up a new size), otherwise for
     // the cells in `cells` (column, row).
-    using Changed = std::function<void(bool resized, const std::vector<std::pair<int, int>>& cells)>;
+    using Changed =
+        std::function<void(bool resized, const std::vector<std::pair<int, int>>& cells)>;
     InputUndo(AnalysisModel& model, Changed changed, QObject* parent = nullptr);
 
     QUndoStack* stack() const { return stack_; }
@@ -60,7 +60,8 @@ class InputUndo : public QObject {
     friend class CellsCommand;
     friend class TableCommand;
     void restore(const Snapshot& snapshot);
-    void setCells(const std::vector<std::pair<int, int>>& cells, const std::vector<std::string>& texts);
+    void setCells(const std::vector<std::pair<int, int>>& cells,
+                  const std::vector<std::string>& texts);
 
     AnalysisModel& model_;
     Changed changed_;

@@ -68,9 +68,9 @@ std::int32_t columnOfField(const QString& text, const std::string& field) {
     const bool letters =
         !text.isEmpty() && isAsciiLetter(text[0]) && (text.size() == 1 || isAsciiLetter(text[1]));
     if (!letters)
-        throw FieldError("'" + text.toStdString() +
-                             "' is not a column: write the column's letters, A to ZZ",
-                         field);
+        throw FieldError(
+            "'" + text.toStdString() + "' is not a column: write the column's letters, A to ZZ",
+            field);
     return columnnumber(text.toStdString());
 }
 

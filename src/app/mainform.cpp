@@ -1,7 +1,6 @@
 #include "app/mainform.h"
 
 #include <QApplication>
-#include <utility>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -22,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "app/about.h"
 #include "app/disclaimer.h"
@@ -394,7 +394,7 @@ void Tmainform::handOverInputs() {
     model_.setAlphaText(inputalpha_->text().toStdString());
     model_.setMissingText(missvals_->text().toStdString());
     model_.setComparisonOrder(sortMultipleRG_->checkedId() == 1 ? ComparisonOrder::MeanRank
-                                                                 : ComparisonOrder::Input);
+                                                                : ComparisonOrder::Input);
 }
 
 bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
@@ -415,7 +415,8 @@ bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
     } catch (const FieldError& error) {
         // Back to the field, its text selected for typing over.
         showModel(tables);
-        showErrorBox(this, errorText(error) + QStringLiteral("\nfield '%1'").arg(qs(error.field())));
+        showErrorBox(this,
+                     errorText(error) + QStringLiteral("\nfield '%1'").arg(qs(error.field())));
         if (error.field() == "alpha") {
             inputalpha_->setFocus(Qt::OtherFocusReason);
             inputalpha_->selectAll();
@@ -454,8 +455,8 @@ void Tmainform::showModel(int tables) {
     if (inputalpha_->text() != alpha) inputalpha_->setText(alpha);
     const QString missing = qs(model_.missingText());
     if (missvals_->text() != missing) missvals_->setText(missing);
-    if (QAbstractButton* item = sortMultipleRG_->button(
-            model_.comparisonOrder() == ComparisonOrder::MeanRank ? 1 : 0);
+    if (QAbstractButton* item =
+            sortMultipleRG_->button(model_.comparisonOrder() == ComparisonOrder::MeanRank ? 1 : 0);
         item != nullptr && !item->isChecked()) {
         const QSignalBlocker blocker(sortMultipleRG_);
         item->setChecked(true);

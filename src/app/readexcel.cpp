@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,12 +10,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
-#include "excel/combolist.h"
 #include "app/dialogparts.h"
 #include "app/tableshapechoice.h"
+#include "excel/combolist.h"
 
 namespace rankora {
 
@@ -37,7 +37,8 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     missvalin_ = editField(this, QStringLiteral("missvalin"), edits_);
     missvalin_->setText(QStringLiteral("-99"));
     helpbut_ = button(this, QStringLiteral("Help"), QStringLiteral("helpbut"));
-    setLinkControls(listBox(this, QStringLiteral("booksbox")), listBox(this, QStringLiteral("sheetbox")),
+    setLinkControls(listBox(this, QStringLiteral("booksbox")),
+                    listBox(this, QStringLiteral("sheetbox")),
                     button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
     OKbutton_->setDefault(true);
 
@@ -217,11 +218,10 @@ void Treadexcelform::readLongHeader() {
             const DenseValueBlock header = link_.ReadRange(c1, c2, r1, r1);
             for (std::int32_t c = 1; c <= header.cols(); ++c) {
                 const CellValue& value = header.ref(1, c);
-                names << (value.kind == CellValue::Kind::Text
-                              ? QString::fromStdString(value.text)
-                              : value.isEmpty() ? QString()
-                                                : QString::fromStdString(cellText(
-                                                      value, TextConventions{}, c1 + c - 1, r1)));
+                names << (value.kind == CellValue::Kind::Text ? QString::fromStdString(value.text)
+                          : value.isEmpty()                   ? QString()
+                                                              : QString::fromStdString(cellText(
+                                                                    value, TextConventions{}, c1 + c - 1, r1)));
             }
         }
     } catch (const std::exception&) {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "excel/commands.h"
 #include "app/linkdialogs.h"
+#include "excel/commands.h"
 #include "excel/excelcom.h"
 
 class QCheckBox;

@@ -61,8 +61,8 @@ void RecentWorkbooks::fillMenu() {
         ++n;
         // &1 … &9, then 1&0: each has its key.
         const QString key = n < 10 ? QStringLiteral("&%1").arg(n) : QStringLiteral("1&0");
-        QAction* item = menu_->addAction(
-            QStringLiteral("%1 %2").arg(key, QFileInfo(file).fileName().replace(u'&', QStringLiteral("&&"))));
+        QAction* item = menu_->addAction(QStringLiteral("%1 %2").arg(
+            key, QFileInfo(file).fileName().replace(u'&', QStringLiteral("&&"))));
         item->setToolTip(QDir::toNativeSeparators(file));
         item->setData(file);
         connect(item, &QAction::triggered, this, [this, file] { open_(file); });

@@ -14,7 +14,6 @@ namespace rankora {
 // `open`; a file that is no longer there is reported by the error `open`
 // throws (see missingWorkbookMessage) and stays in the list.
 class RecentWorkbooks : public QObject {
-
   public:
     static constexpr int kMax = 10;
     // The menu belongs to `parent` (the window).

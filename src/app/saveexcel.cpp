@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "excel/combolist.h"
 #include "app/dialogparts.h"
+#include "excel/combolist.h"
 
 namespace rankora {
 
@@ -55,7 +55,8 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     newsheetcheck_ = new QCheckBox(QStringLiteral("new sheet"), this);
     newsheetcheck_->setObjectName(QStringLiteral("newsheetcheck"));
     newsheetcheck_->setChecked(true);
-    setLinkControls(books, sheets, button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
+    setLinkControls(books, sheets,
+                    button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
     OKbut_->setDefault(true);
 
     auto* grid = new QGridLayout(this);
@@ -151,9 +152,9 @@ void Tsaveexcelform::col_rowChange(QLineEdit* sender) {
 
 void Tsaveexcelform::OKbutClick() {
     if (QLineEdit* empty = firstEmpty(edits_)) {
-        okReason_->setText(empty == colout_
-                               ? QStringLiteral("Give the column where the report starts (A, B, …).")
-                               : QStringLiteral("Give the row where the report starts (1, 2, …)."));
+        okReason_->setText(
+            empty == colout_ ? QStringLiteral("Give the column where the report starts (A, B, …).")
+                             : QStringLiteral("Give the row where the report starts (1, 2, …)."));
         okReason_->show();
         empty->setFocus();
         return;

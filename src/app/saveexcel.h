@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "excel/commands.h"
 #include "app/linkdialogs.h"
+#include "excel/commands.h"
 #include "excel/excelcom.h"
 
 class QCheckBox;
@@ -54,7 +54,6 @@ class Tsaveexcelform : public LinkDialog {
     bool mayOpen() const override;
     // "new sheet" switched on from code: its handler runs when it was off.
     void forceNewSheet();
-
 
     QLabel* sheetwarning_ = nullptr;
     QLabel* okReason_ = nullptr;  // under the fields: why OK cannot proceed

@@ -14,7 +14,6 @@ namespace rankora {
 // message part with the outcome of the last command, and a busy indication
 // for work that blocks the window (a read, an open, a save).
 class StatusFeedback : public QObject {
-
   public:
     explicit StatusFeedback(QStatusBar* bar);
 

@@ -31,13 +31,15 @@ GroupsIn storedGroupsIn() {
 }
 
 bool storedDropIncomplete() {
-    return settings().value(QString::fromLatin1(kEmptyCellsKey)).toString() == QStringLiteral("drop");
+    return settings().value(QString::fromLatin1(kEmptyCellsKey)).toString() ==
+           QStringLiteral("drop");
 }
 
 void storeShapeChoice(GroupsIn groups, bool dropIncomplete) {
     QSettings store = settings();
-    store.setValue(QString::fromLatin1(kGroupsKey),
-                   groups == GroupsIn::Columns ? QStringLiteral("columns") : QStringLiteral("rows"));
+    store.setValue(QString::fromLatin1(kGroupsKey), groups == GroupsIn::Columns
+                                                        ? QStringLiteral("columns")
+                                                        : QStringLiteral("rows"));
     store.setValue(QString::fromLatin1(kEmptyCellsKey),
                    dropIncomplete ? QStringLiteral("drop") : QStringLiteral("replace"));
     store.sync();
@@ -61,9 +63,9 @@ PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) :
     groups->addButton(columns_);
     (storedGroupsIn() == GroupsIn::Columns ? columns_ : rows_)->setChecked(true);
 
-    replace_ = new QRadioButton(substitute.isEmpty()
-                                    ? QStringLiteral("keep them empty")
-                                    : QStringLiteral("replace with %1").arg(substitute));
+    replace_ =
+        new QRadioButton(substitute.isEmpty() ? QStringLiteral("keep them empty")
+                                              : QStringLiteral("replace with %1").arg(substitute));
     replace_->setObjectName(QStringLiteral("pasteReplaceEmpty"));
     drop_ = new QRadioButton(QStringLiteral("drop their blocks"));
     drop_->setObjectName(QStringLiteral("pasteDropIncomplete"));

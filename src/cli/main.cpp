@@ -20,9 +20,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "analysis/details.h"
 #include "analysis/model.h"
 #include "analysis/numtext.h"
-#include "analysis/details.h"
 #include "cli/details_output.h"
 #include "cli/layout_options.h"
 #include "cli/output.h"
@@ -78,7 +78,8 @@ void checkOptionTexts(Options& opt, bool alphaGiven, bool outputGiven) {
         if (!opt.range.empty()) (void)parseRange(opt.range);
         const CellRange at = parseRange(opt.cell);
         if (at.lastCol != at.firstCol || at.lastRow != at.firstRow)
-            throw Error("--cell names one cell, such as A1 or C4, not '" + fieldExcerpt(opt.cell) + "'");
+            throw Error("--cell names one cell, such as A1 or C4, not '" + fieldExcerpt(opt.cell) +
+                        "'");
     } catch (const UsageError&) {
         throw;
     } catch (const Error& e) {
@@ -135,7 +136,8 @@ std::string todayIso() {
 // Where a failing cell lies, in the table's own words.
 std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
     return " (row '" + fieldExcerpt(m.inputTable().at(0, e.row())) + "', column '" +
-           fieldExcerpt(m.inputTable().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")";
+           fieldExcerpt(m.inputTable().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) +
+           ", data column " + std::to_string(e.col()) + ")";
 }
 
 // A table of a million cells needs some tens of megabytes, touched once each.
@@ -149,7 +151,8 @@ void prepareHeap(const std::string& path) {
     if (path == "-" || ::stat(path.c_str(), &st) != 0 || st.st_size < (1 << 20)) return;
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(st.st_size) * (isTextTable(path) ? 8 : 24), std::size_t{1} << 32);
+    const std::size_t want = std::min<std::size_t>(
+        static_cast<std::size_t>(st.st_size) * (isTextTable(path) ? 8 : 24), std::size_t{1} << 32);
     void* block = std::malloc(want);
     if (block == nullptr) return;
     constexpr std::uintptr_t kHuge = 2 << 20;
@@ -180,8 +183,8 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
             request.book = backend.activeBook();
         } else {
             if (!request.newSheet)
-                throw Error("The workbook '" + opt.output + "' does not exist, so it has no sheet '" +
-                            opt.targetSheet + "'");
+                throw Error("The workbook '" + opt.output +
+                            "' does not exist, so it has no sheet '" + opt.targetSheet + "'");
             request.newBook = true;
             newBookFile = opt.output;
             request.onNewBook = [&backend, newBookFile](const std::string& name) {
@@ -216,7 +219,8 @@ void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options&
 // are written as spaces.
 std::string reportField(std::string_view text) {
     std::string out(text);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
     return out;
 }
 
@@ -262,7 +266,8 @@ int run(const Options& opt) {
         // Plain text tables take the direct road: read once, straight into the table.
         model.loadTable(shapeTable(cli::readTextTable(opt.table), shape, shaped), opt.missing);
     } else {
-        if (opt.table == "-") throw Error("--sheet and --range need a table file, not standard input");
+        if (opt.table == "-")
+            throw Error("--sheet and --range need a table file, not standard input");
         if (backend->capabilities().opensFiles())
             backend->openFile(opt.table);
         else
@@ -309,10 +314,11 @@ int run(const Options& opt) {
 
 int main(int argc, char** argv) {
     Options opt;
-    CLI::App app{"rankora-cli: the Friedman rank test (F form, T2) with a multiple comparison of "
-                 "rows.\nThe table's first row holds the column identifiers and its first column "
-                 "the row identifiers;\nevery column is a block, every row a group compared.",
-                 "rankora-cli"};
+    CLI::App app{
+        "rankora-cli: the Friedman rank test (F form, T2) with a multiple comparison of "
+        "rows.\nThe table's first row holds the column identifiers and its first column "
+        "the row identifiers;\nevery column is a block, every row a group compared.",
+        "rankora-cli"};
     app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
@@ -333,7 +339,8 @@ int main(int argc, char** argv) {
     app.add_option("--decimal-separator", opt.separator,
                    "Decimal separator of every number read and written (default .)")
         ->check(CLI::IsMember({".", ","}));
-    app.add_option("--sheet", opt.sheet, "The sheet to read (default: the workbook's active sheet)");
+    app.add_option("--sheet", opt.sheet,
+                   "The sheet to read (default: the workbook's active sheet)");
     app.add_option("--range", opt.range,
                    "The cells to read, such as B1:M11 (default: the sheet's used range)");
     auto* output = app.add_option(
@@ -343,7 +350,8 @@ int main(int argc, char** argv) {
     app.add_option("--target-sheet", opt.targetSheet,
                    "Overwrite the report's rectangle in this sheet instead of adding a sheet")
         ->needs(output);
-    app.add_option("--cell", opt.cell, "Top-left cell of the report block (default A1)")->needs(output);
+    app.add_option("--cell", opt.cell, "Top-left cell of the report block (default A1)")
+        ->needs(output);
     app.add_option("--link", opt.link,
                    "files (default): TABLE is a file; calc: TABLE is the title of a book open in "
                    "a running LibreOffice Calc")

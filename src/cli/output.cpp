@@ -1,8 +1,8 @@
 #include "cli/output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <algorithm>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -35,13 +35,16 @@ void Sink::flush() {
 }
 
 std::string jsonString(std::string_view text) {
-    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json(std::string(text))
+        .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 namespace {
 
 // Number texts hold digits, a separator, a sign and 'E' only: no escaping.
-void putPlain(Sink& out, std::string_view text) { out.putQuoted(text); }
+void putPlain(Sink& out, std::string_view text) {
+    out.putQuoted(text);
+}
 
 template <class Get>
 void putList(Sink& out, int count, Get get, bool plain) {
@@ -65,19 +68,24 @@ void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&
     const int k = m.groupCount();
 
     out.put("{\"columns\":");
-    putList(out, b, [&](int i) -> std::string_view { return in.at(i + 1, 0); }, false);
+    putList(
+        out, b, [&](int i) -> std::string_view { return in.at(i + 1, 0); }, false);
     out.put(",\n\"rows\":");
-    putList(out, k, [&](int i) -> std::string_view { return in.at(0, i + 1); }, false);
+    putList(
+        out, k, [&](int i) -> std::string_view { return in.at(0, i + 1); }, false);
     out.put(",\n\"ranks\":[");
     for (int r = 1; r <= k; ++r) {
         if (r > 1) out.put(",");
         out.put('\n');
-        putList(out, b, [&](int c) -> std::string_view { return rg.at(c + 1, r); }, true);
+        putList(
+            out, b, [&](int c) -> std::string_view { return rg.at(c + 1, r); }, true);
     }
     out.put("],\n\"rank_sums\":");
-    putList(out, k, [&](int i) -> std::string_view { return rg.at(b + 1, i + 1); }, true);
+    putList(
+        out, k, [&](int i) -> std::string_view { return rg.at(b + 1, i + 1); }, true);
     out.put(",\n\"mean_ranks\":");
-    putList(out, k, [&](int i) -> std::string_view { return rg.at(b + 2, i + 1); }, true);
+    putList(
+        out, k, [&](int i) -> std::string_view { return rg.at(b + 2, i + 1); }, true);
     out.put(",\n\"t2\":");
     out.put(jsonString(m.statisticText()));
     out.put(",\n\"df1\":");
@@ -97,9 +105,12 @@ void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&
     out.put("{\"critical_difference\":");
     putPlain(out, m.criticalDifferenceText());
     out.put(",\n\"order\":");
-    putList(out, k, [&](int p) -> std::string_view {
-        return g.ids()[static_cast<std::size_t>(g.order()[static_cast<std::size_t>(p)])];
-    }, false);
+    putList(
+        out, k,
+        [&](int p) -> std::string_view {
+            return g.ids()[static_cast<std::size_t>(g.order()[static_cast<std::size_t>(p)])];
+        },
+        false);
     out.put(",\n\"marks\":[");
     // The rank sums in the order shown, so a line of marks is one pass over
     // contiguous memory.

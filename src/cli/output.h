@@ -18,7 +18,7 @@ namespace rankora::cli {
 // A buffered writer on a C stream that throws rankora::Error when the stream
 // cannot take the output.
 class Sink {
-public:
+  public:
     explicit Sink(std::FILE* out) : out_(out), buf_(new char[kChunk]) {}
     ~Sink();
     Sink(const Sink&) = delete;
@@ -55,7 +55,7 @@ public:
     }
     void flush();
 
-private:
+  private:
     static constexpr std::size_t kChunk = 1 << 20;
     void drain();
     void write(std::string_view s);
@@ -66,8 +66,7 @@ private:
 
 // The results of the last calculation as one JSON object; `more` may add
 // members after the last one.
-void writeJson(const AnalysisModel& model, Sink& out,
-               const std::function<void(Sink&)>& more = {});
+void writeJson(const AnalysisModel& model, Sink& out, const std::function<void(Sink&)>& more = {});
 
 // The report block, one line per row with its fields separated by tabs.
 void writeReport(const ReportBlock& block, Sink& out);

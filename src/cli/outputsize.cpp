@@ -76,7 +76,8 @@ std::string sizeText(std::uint64_t bytes) {
     char buf[32];
     std::snprintf(buf, sizeof buf, v < 10 ? "%.1f" : "%.0f", v);
     std::string text = buf;
-    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0) text.resize(text.size() - 2);
+    if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+        text.resize(text.size() - 2);
     return text + " " + kUnits[unit];
 }
 
@@ -85,14 +86,13 @@ void checkOutputSize(const AnalysisModel& model, const OutputPlan& plan, std::ui
     if (bytes <= limit) return;
     throw Error("The output would take about " + sizeText(bytes) + " (" +
                 std::to_string(model.groupCount()) + " groups" +
-                (model.comparisonCurrent() ? ", a comparison table of " +
-                                                 std::to_string(model.groupCount()) + " x " +
-                                                 std::to_string(model.groupCount()) + " marks"
-                                           : std::string()) +
+                (model.comparisonCurrent()
+                     ? ", a comparison table of " + std::to_string(model.groupCount()) + " x " +
+                           std::to_string(model.groupCount()) + " marks"
+                     : std::string()) +
                 "), more than the limit of " + sizeText(limit) +
                 "; nothing was written. Give --max-output SIZE (such as --max-output " +
-                std::to_string(bytes / 1'000'000'000 + 1) +
-                "G) to write it anyway");
+                std::to_string(bytes / 1'000'000'000 + 1) + "G) to write it anyway");
 }
 
 }  // namespace rankora::cli

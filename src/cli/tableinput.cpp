@@ -1,15 +1,15 @@
 #include "cli/tableinput.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <vector>
 
 #include "analysis/numtext.h"
-#include "excel/delimited.h"
 #include "core/error.h"
+#include "excel/delimited.h"
 #include "excel/nativefs.h"
 
 namespace rankora::cli {

@@ -48,7 +48,7 @@ struct LinkCapabilities {
 };
 
 class SpreadsheetBackend {
-public:
+  public:
     virtual ~SpreadsheetBackend() = default;
 
     virtual LinkCapabilities capabilities() const { return {}; }
@@ -114,7 +114,8 @@ public:
     // row and left to right, [row, column] from 1 within the rectangle. A
     // backend that keeps its cells sparse gives them without a block as large
     // as the rectangle; this one reads the block and walks it.
-    using CellVisitor = std::function<void(std::int32_t row, std::int32_t col, const CellValue& value)>;
+    using CellVisitor =
+        std::function<void(std::int32_t row, std::int32_t col, const CellValue& value)>;
     virtual void readCells(const CellRange& range, const CellVisitor& each) {
         const DenseValueBlock block = readRange(range);
         for (std::int32_t r = 1; r <= block.rows(); ++r)

@@ -20,7 +20,9 @@ struct CellValue {
 
     static CellValue makeEmpty() { return {}; }
     static CellValue makeNumber(double v) { return {Kind::Number, v, {}}; }
-    static CellValue makeInteger(std::int32_t v) { return {Kind::Integer, static_cast<double>(v), {}}; }
+    static CellValue makeInteger(std::int32_t v) {
+        return {Kind::Integer, static_cast<double>(v), {}};
+    }
     static CellValue makeText(std::string s) { return {Kind::Text, 0.0, std::move(s)}; }
     static CellValue makeLogical(bool v) { return {Kind::Logical, v ? 1.0 : 0.0, {}}; }
     static CellValue makeDate(double serial) { return {Kind::Date, serial, {}}; }
@@ -35,7 +37,7 @@ struct CellValue {
 // Writers take any block, so a large report can be produced cell by cell as it
 // is written instead of being held in memory.
 class ValueBlock {
-public:
+  public:
     virtual ~ValueBlock() = default;
     virtual std::int32_t rows() const = 0;
     virtual std::int32_t cols() const = 0;
@@ -44,20 +46,27 @@ public:
 
 // A block held in memory, every cell empty at first.
 class DenseValueBlock final : public ValueBlock {
-public:
+  public:
     DenseValueBlock() = default;
     DenseValueBlock(std::int32_t rows, std::int32_t cols)
-        : rows_(rows), cols_(cols),
+        : rows_(rows),
+          cols_(cols),
           cells_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols)) {}
 
     std::int32_t rows() const override { return rows_; }
     std::int32_t cols() const override { return cols_; }
-    CellValue at(std::int32_t row, std::int32_t col) const override { return cells_[index(row, col)]; }
-    const CellValue& ref(std::int32_t row, std::int32_t col) const { return cells_[index(row, col)]; }
+    CellValue at(std::int32_t row, std::int32_t col) const override {
+        return cells_[index(row, col)];
+    }
+    const CellValue& ref(std::int32_t row, std::int32_t col) const {
+        return cells_[index(row, col)];
+    }
     CellValue& ref(std::int32_t row, std::int32_t col) { return cells_[index(row, col)]; }
-    void set(std::int32_t row, std::int32_t col, CellValue v) { cells_[index(row, col)] = std::move(v); }
+    void set(std::int32_t row, std::int32_t col, CellValue v) {
+        cells_[index(row, col)] = std::move(v);
+    }
 
-private:
+  private:
     std::size_t index(std::int32_t row, std::int32_t col) const {
         return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(cols_) +
                static_cast<std::size_t>(col - 1);

@@ -9,7 +9,7 @@
 namespace rankora {
 
 class ComboList {
-public:
+  public:
     const std::vector<std::string>& items() const { return items_; }
     int selected() const { return selected_; }
     const std::string& text() const { return text_; }
@@ -25,7 +25,7 @@ public:
     // Removes an item; a selection after it moves along with its item.
     void remove(int index);
 
-private:
+  private:
     std::vector<std::string> items_;
     int selected_ = -1;
     std::string text_;

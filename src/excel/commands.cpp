@@ -135,7 +135,8 @@ CellRange parseRange(const std::string& text) {
                         : cell(all.substr(0, colon), range.firstCol, range.firstRow) &&
                               cell(all.substr(colon + 1), range.lastCol, range.lastRow);
     if (!ok)
-        throw Error("'" + fieldExcerpt(text) + "' is not a cell range: write it as B2:E8, within A1:XFD" +
+        throw Error("'" + fieldExcerpt(text) +
+                    "' is not a cell range: write it as B2:E8, within A1:XFD" +
                     std::to_string(kMaxSheetRows));
     if (colon == std::string::npos) {
         range.lastCol = range.firstCol;
@@ -145,7 +146,8 @@ CellRange parseRange(const std::string& text) {
 }
 
 std::string rangeText(const CellRange& range) {
-    return cellAddress(range.firstCol, range.firstRow) + ":" + cellAddress(range.lastCol, range.lastRow);
+    return cellAddress(range.firstCol, range.firstRow) + ":" +
+           cellAddress(range.lastCol, range.lastRow);
 }
 
 CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
@@ -208,7 +210,8 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
         textBytes += text.size();
         if (textBytes > textBudget)
             throw Error("The texts of the cells of the range " + rangeText(range) +
-                        " come to more than " + groupedNumber(static_cast<std::int64_t>(textBudget >> 20)) +
+                        " come to more than " +
+                        groupedNumber(static_cast<std::int64_t>(textBudget >> 20)) +
                         " MiB, more than this program reads for a range of its size; choose a "
                         "smaller range");
         const bool end = c == cols;
@@ -222,7 +225,8 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
     ShapeReport report;
     TextTable table = shapeTable(builder.finish(), shape, report, {range.firstRow, "row"});
     for (int r = 1; r < table.rowCount() && !anyData; ++r)
-        for (int c = 1; c < table.colCount() && !anyData; ++c) anyData = !isBlankText(table.at(c, r));
+        for (int c = 1; c < table.colCount() && !anyData; ++c)
+            anyData = !isBlankText(table.at(c, r));
     if (!anyData)
         throw Error("The data cells of the range " + rangeText(range) +
                     " are all empty: there is nothing to rank. Choose the range that holds the "
@@ -242,7 +246,8 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
         if (newBookFile.empty() || !backend.capabilities().newBooksAreFiles) return;
         const std::string fileName = std::filesystem::path(newBookFile).filename().string();
         std::string extension = std::filesystem::path(newBookFile).extension().string();
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (extension != ".xlsx")
             throw Error("A new workbook is saved as an .xlsx file: give '" + fileName +
                         "' a name ending in .xlsx");

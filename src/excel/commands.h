@@ -41,8 +41,8 @@ CellRange parseRange(const std::string& text);
 std::string rangeText(const CellRange& range);
 
 struct ReadRequest {
-    std::string sheet;             // the sheet to read from; empty: the active sheet
-    std::optional<CellRange> range;  // none: the sheet's used range
+    std::string sheet;                      // the sheet to read from; empty: the active sheet
+    std::optional<CellRange> range;         // none: the sheet's used range
     std::optional<std::string> substitute;  // replaces empty and blank cells
 };
 
@@ -62,12 +62,12 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
 
 struct SaveRequest {
     bool newBook = false;
-    std::string book;       // when not newBook: the book to write into
+    std::string book;  // when not newBook: the book to write into
     bool newSheet = true;
-    std::string sheet;      // when not newSheet: the sheet whose cells are overwritten
-    std::int32_t col = 1;   // top-left cell of the block
+    std::string sheet;     // when not newSheet: the sheet whose cells are overwritten
+    std::int32_t col = 1;  // top-left cell of the block
     std::int32_t row = 1;
-    std::string date;       // today's date as the report shows it
+    std::string date;  // today's date as the report shows it
     // Called with the new book's name right after it was added (the file
     // backend needs to know where to save it).
     std::function<void(const std::string& newBook)> onNewBook;

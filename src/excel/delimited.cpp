@@ -32,7 +32,8 @@ void DelimitedReader::feed(std::string_view chunk) {
     if (!started_) {
         pending_.append(chunk);
         // Skip a UTF-8 byte-order mark once three bytes are there.
-        if (pending_.size() < 3 && pending_.compare(0, pending_.size(), "\xEF\xBB\xBF", pending_.size()) == 0)
+        if (pending_.size() < 3 &&
+            pending_.compare(0, pending_.size(), "\xEF\xBB\xBF", pending_.size()) == 0)
             return;
         if (pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
         started_ = true;
@@ -53,8 +54,12 @@ void DelimitedReader::feed(std::string_view chunk) {
     // line is scanned once, not once per piece.
     std::size_t end = std::string::npos;
     for (std::size_t i = scanned_; i < pending_.size(); ++i) {
-        if (pending_[i] == '"') scanQuoted_ = !scanQuoted_;
-        else if (!scanQuoted_ && (pending_[i] == '\n' || pending_[i] == '\r')) { end = i; break; }
+        if (pending_[i] == '"')
+            scanQuoted_ = !scanQuoted_;
+        else if (!scanQuoted_ && (pending_[i] == '\n' || pending_[i] == '\r')) {
+            end = i;
+            break;
+        }
     }
     if (end == std::string::npos) {
         scanned_ = pending_.size();
@@ -94,21 +99,29 @@ void DelimitedReader::parse(std::string_view data, bool last) {
     while (i < n) {
         if (pendingCR_) {
             pendingCR_ = false;
-            if (data[i] == '\n') { ++i; continue; }
+            if (data[i] == '\n') {
+                ++i;
+                continue;
+            }
         }
         if (inQuotes_) {
             // Copy everything up to the next quote at once.
             const void* q = std::memchr(data.data() + i, '"', n - i);
-            const std::size_t stop = q ? static_cast<std::size_t>(static_cast<const char*>(q) - data.data()) : n;
+            const std::size_t stop =
+                q ? static_cast<std::size_t>(static_cast<const char*>(q) - data.data()) : n;
             for (std::size_t j = i; j < stop; ++j) line_ += data[j] == '\n';
             field_.append(data.data() + i, stop - i);
             i = stop;
-            if (i < n) { inQuotes_ = false; afterQuote_ = true; ++i; }
+            if (i < n) {
+                inQuotes_ = false;
+                afterQuote_ = true;
+                ++i;
+            }
             continue;
         }
         const char c = data[i];
         if (c == '"') {
-            if (afterQuote_) {          // "" inside a quoted field stands for one quote
+            if (afterQuote_) {  // "" inside a quoted field stands for one quote
                 field_ += '"';
                 inQuotes_ = true;
                 afterQuote_ = false;
@@ -116,7 +129,7 @@ void DelimitedReader::parse(std::string_view data, bool last) {
                 inQuotes_ = true;
                 quoteSeen_ = true;
             } else {
-                field_ += c;            // a stray quote inside an unquoted field is kept
+                field_ += c;  // a stray quote inside an unquoted field is kept
             }
             ++i;
             lineHasContent_ = true;
@@ -134,13 +147,17 @@ void DelimitedReader::parse(std::string_view data, bool last) {
             ++line_;
             ++i;
             if (c == '\r') {
-                if (i < n) { if (data[i] == '\n') ++i; }
-                else pendingCR_ = true;
+                if (i < n) {
+                    if (data[i] == '\n') ++i;
+                } else
+                    pendingCR_ = true;
             }
         } else {
             // Plain run of field text.
             std::size_t j = i;
-            while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' && data[j] != '\r') ++j;
+            while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' &&
+                   data[j] != '\r')
+                ++j;
             lineHasContent_ = true;
             if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
                 // The whole field lies in this piece: hand it over without copying.
@@ -153,8 +170,10 @@ void DelimitedReader::parse(std::string_view data, bool last) {
                     ++line_;
                     ++j;
                     if (data[j - 1] == '\r') {
-                        if (j < n) { if (data[j] == '\n') ++j; }
-                        else pendingCR_ = true;
+                        if (j < n) {
+                            if (data[j] == '\n') ++j;
+                        } else
+                            pendingCR_ = true;
                     }
                 } else {
                     ++j;  // past the delimiter; a field follows on this line

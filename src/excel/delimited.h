@@ -21,7 +21,7 @@ char detectDelimiter(std::string_view firstLine);
 // A streaming reader: feed it the text in pieces of any size; it calls back
 // once per field with the field's text and whether the field ends its line.
 class DelimitedReader {
-public:
+  public:
     using FieldFn = std::function<void(std::string_view field, bool endOfLine)>;
 
     // delimiter 0: detect it from the first line.
@@ -32,20 +32,20 @@ public:
     // 1-based number of the line being read (counting line breaks inside quotes too).
     std::size_t line() const { return line_; }
 
-private:
+  private:
     void parse(std::string_view data, bool last);
     void endField(bool endOfLine);
 
     FieldFn onField_;
     char delimiter_;
-    std::string pending_;   // text kept until the delimiter is known, or a field cut by a chunk
+    std::string pending_;  // text kept until the delimiter is known, or a field cut by a chunk
     std::string field_;
     std::size_t scanned_ = 0;  // bytes of pending_ searched for the first line break
     bool scanQuoted_ = false;  // the search stands inside quotes
-    bool started_ = false;  // first bytes seen (BOM handled)
+    bool started_ = false;     // first bytes seen (BOM handled)
     bool inQuotes_ = false;
-    bool quoteSeen_ = false;  // field began with a quote
-    bool afterQuote_ = false; // a closing quote was just read in a quoted field
+    bool quoteSeen_ = false;   // field began with a quote
+    bool afterQuote_ = false;  // a closing quote was just read in a quoted field
     bool pendingCR_ = false;
     bool lineHasContent_ = false;
     std::size_t line_ = 1;

@@ -2,8 +2,8 @@
 
 #include "analysis/paragraph.h"
 #include "core/error.h"
-#include "excel/combolist.h"
 #include "excel/backend.h"
+#include "excel/combolist.h"
 
 namespace rankora {
 
@@ -66,7 +66,8 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
             case 7:
                 return label ? text("alpha:") : number(d_.alpha());
             case 8:
-                return label ? text("adjustment:") : text(std::string(adjustmentName(d_.adjustment())));
+                return label ? text("adjustment:")
+                             : text(std::string(adjustmentName(d_.adjustment())));
             case 9:
                 return label ? text("paragraph:") : text(paragraph_);
             default:
@@ -85,9 +86,8 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
         return lettered_ ? text(d_.letters()[static_cast<std::size_t>(g)]) : CellValue{};
     }
     if (row == pairsAt_ - 1) {
-        static const char* const kHeads[] = {"group", "group",      "difference of mean ranks",
-                                             "t",     "p",          "adjusted p",
-                                             "decision"};
+        static const char* const kHeads[] = {
+            "group", "group", "difference of mean ranks", "t", "p", "adjusted p", "decision"};
         return text(kHeads[col - 1]);
     }
     if (row < pairsAt_) return {};

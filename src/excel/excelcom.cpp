@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "excel/conversions.h"
 #include "core/error.h"
+#include "excel/conversions.h"
 
 namespace rankora {
 

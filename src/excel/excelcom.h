@@ -20,7 +20,7 @@ namespace rankora {
 // failure too; AttachActive connects and stays connected; the block transfers
 // connect when not connected and leave the connection open.
 class TExcelcom {
-public:
+  public:
     explicit TExcelcom(std::shared_ptr<SpreadsheetBackend> backend, char decimalSeparator = '.');
 
     void AttachActive();
@@ -48,7 +48,7 @@ public:
     // every written block.
     static std::string numberFormatText(char decimalSeparator);
 
-private:
+  private:
     void connect();
     void disconnect();
     template <class F>

@@ -22,7 +22,7 @@ inline constexpr const char* kReportNoComparison = "NO MULTIPLE COMPARISON OF GR
 // from row 11 on goes through texttovariant, so identifiers and mean ranks
 // that read as numbers become numbers.
 class ReportBlock final : public ValueBlock {
-public:
+  public:
     // Reads p from the p field; a field without a number (no calculation since
     // the last read) throws the conversion error naming its text.
     ReportBlock(const AnalysisModel& model, std::string dateText, std::string version);
@@ -37,7 +37,7 @@ public:
     std::string text(std::int32_t row, std::int32_t col) const;
     bool significant() const { return significant_; }
 
-private:
+  private:
     const AnalysisModel& model_;
     std::int32_t rows_;
     std::int32_t cols_;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <numeric>
 
-#include "plot/textmetrics.h"
 #include "core/error.h"
+#include "plot/textmetrics.h"
 
 namespace rankora::plot {
 

@@ -90,13 +90,15 @@ TEST(SortByMeanRank, EqualsTheLiteralExchangeSortCellForCell) {
     for (int round = 0; round < 40; ++round) {
         const int k = 1 + static_cast<int>(rng() % 40);
         std::vector<std::string> means;
-        for (int i = 0; i < k; ++i) means.push_back(formatFixed(1.0 + static_cast<double>(rng() % 6) * 0.25, 8, 2, '.'));
+        for (int i = 0; i < k; ++i)
+            means.push_back(formatFixed(1.0 + static_cast<double>(rng() % 6) * 0.25, 8, 2, '.'));
         ComparisonGrid g = gridWithMeans(means, 0.6);
         const auto expected = literalSort(g);
         g.sortByMeanRank('.');
         for (int r = 0; r < g.rowCount(); ++r)
             for (int c = 0; c < g.colCount(); ++c)
-                ASSERT_EQ(g.cell(c, r), expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
+                ASSERT_EQ(g.cell(c, r),
+                          expected[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)])
                     << "k=" << k << " cell " << c << "," << r;
     }
 }
@@ -121,7 +123,8 @@ TEST(SortByMeanRank, FollowsTheRadioGroup) {
 
 TEST(SortByMeanRank, SkippedWithoutACurrentComparison) {
     AnalysisModel m;
-    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}}, std::string("-99"));
+    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "1", "1"}, {"y", "2", "2", "2"}},
+                std::string("-99"));
     m.calculate();  // p = 0.25: no comparison, the table stays empty
     EXPECT_NO_THROW(m.orderComparison(ComparisonOrder::MeanRank));
     EXPECT_EQ(m.comparisonTable().cell(1, 1), "");

@@ -49,7 +49,8 @@ TEST(Calculate, ExampleWithComparison) {
     EXPECT_EQ(rg.at(6, 0), "mean rank");
     for (int r = 1; r <= 3; ++r)
         for (int c = 1; c <= 4; ++c)
-            EXPECT_EQ(rg.at(c, r), kExample[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
+            EXPECT_EQ(rg.at(c, r),
+                      kExample[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)]);
     EXPECT_EQ(column(rg, 5, 1, 3), (std::vector<std::string>{"5.0", "8.0", "11.0"}));
     EXPECT_EQ(column(rg, 6, 1, 3), (std::vector<std::string>{"1.25", "2.00", "2.75"}));
     EXPECT_EQ(m.statisticText(), "3.857");
@@ -125,26 +126,39 @@ TEST_P(CalculateCases, ResultFields) {
     EXPECT_EQ(m.df2Text(), tc.df2);
     EXPECT_EQ(m.pText(), tc.p);
     EXPECT_EQ(m.comparisonShown(), tc.comparison);
-    EXPECT_EQ(m.comparisonHeading(), tc.comparison ? "Multiple Comparison of Rows:"
-                                              : "No Multiple Comparison of Rows");
+    EXPECT_EQ(m.comparisonHeading(),
+              tc.comparison ? "Multiple Comparison of Rows:" : "No Multiple Comparison of Rows");
     if (tc.comparison) {
         EXPECT_EQ(m.criticalDifferenceText(), tc.critdiff);
     }
 }
 
-const Rows kAscending3x6 = {{"1", "1", "1", "1", "1", "1"},
-                            {"2", "2", "2", "2", "2", "2"},
-                            {"3", "3", "3", "3", "3", "3"}};
+const Rows kAscending3x6 = {
+    {"1", "1", "1", "1", "1", "1"}, {"2", "2", "2", "2", "2", "2"}, {"3", "3", "3", "3", "3", "3"}};
 const Rows kEqual2x6 = {{"4", "4", "4", "4", "4", "4"}, {"4", "4", "4", "4", "4", "4"}};
 const Rows kAscending2x3 = {{"1", "1", "1"}, {"2", "2", "2"}};
 
 INSTANTIATE_TEST_SUITE_P(
     EdgeCases, CalculateCases,
     ::testing::Values(
-        Case{"T2BelowOne", {{"1", "3", "2"}, {"2", "2", "1"}, {"3", "1", "3"}}, "0.05", "0.250",
-             "2", "4", "0.7901", false, ""},
-        Case{"AllRankSumsEqual", {{"1", "2", "3"}, {"2", "3", "1"}, {"3", "1", "2"}}, "0.05",
-             "0.000", "2", "4", "1.0000", false, ""},
+        Case{"T2BelowOne",
+             {{"1", "3", "2"}, {"2", "2", "1"}, {"3", "1", "3"}},
+             "0.05",
+             "0.250",
+             "2",
+             "4",
+             "0.7901",
+             false,
+             ""},
+        Case{"AllRankSumsEqual",
+             {{"1", "2", "3"}, {"2", "3", "1"}, {"3", "1", "2"}},
+             "0.05",
+             "0.000",
+             "2",
+             "4",
+             "1.0000",
+             false,
+             ""},
         Case{"SameOrderSignificant", kAscending3x6, "0.05", "all row have the same order", "2",
              "10", "0.0001", true, "0.0000"},
         Case{"SameOrderTwoRows", kAscending2x3, "0.05", "all row have the same order", "1", "2",
@@ -154,16 +168,43 @@ INSTANTIATE_TEST_SUITE_P(
         // Every column tied throughout: no ordering, so no significance.
         Case{"AllEqual", kEqual2x6, "0.05", "all row have the same order", "1", "5", "1.0000",
              false, ""},
-        Case{"AllEqual5x3", {{"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"},
-                             {"7", "7", "7"}},
-             "0.05", "all row have the same order", "4", "8", "1.0000", false, ""},
+        Case{"AllEqual5x3",
+             {{"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"}, {"7", "7", "7"}},
+             "0.05",
+             "all row have the same order",
+             "4",
+             "8",
+             "1.0000",
+             false,
+             ""},
         // The same order in every column, with ties inside: (1/k!)^(b-1) as before.
-        Case{"SameOrderWithTies", {{"1", "1", "1", "1"}, {"1", "1", "1", "1"}, {"2", "5", "3", "9"}},
-             "0.05", "all row have the same order", "2", "6", "0.0046", true, "0.0000"},
-        Case{"SingleColumn", {{"5"}, {"3"}, {"4"}}, "0.05", "all row have the same order", "2",
-             "0", "1.0000", false, ""},
-        Case{"SingleRow", {{"5", "3", "4"}}, "0.05", "all row have the same order", "0", "0",
-             "1.0000", false, ""}),
+        Case{"SameOrderWithTies",
+             {{"1", "1", "1", "1"}, {"1", "1", "1", "1"}, {"2", "5", "3", "9"}},
+             "0.05",
+             "all row have the same order",
+             "2",
+             "6",
+             "0.0046",
+             true,
+             "0.0000"},
+        Case{"SingleColumn",
+             {{"5"}, {"3"}, {"4"}},
+             "0.05",
+             "all row have the same order",
+             "2",
+             "0",
+             "1.0000",
+             false,
+             ""},
+        Case{"SingleRow",
+             {{"5", "3", "4"}},
+             "0.05",
+             "all row have the same order",
+             "0",
+             "0",
+             "1.0000",
+             false,
+             ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Calculate, MarksOfSameOrderAndAllEqualTables) {
@@ -189,9 +230,9 @@ TEST(Calculate, DifferenceEqualToCriticalDifferenceIsNotSignificant) {
 
 TEST(Calculate, TiesGetMidranksAndSizesFollowTheTable) {
     // 3 data columns, 5 data rows; in column 1 the second and third smallest tie.
-    AnalysisModel m = modelWith({{"1", "5", "2"}, {"7", "4", "1"}, {"7", "3", "3"},
-                                 {"9", "2", "5"}, {"11", "1", "4"}},
-                                "0.05");
+    AnalysisModel m = modelWith(
+        {{"1", "5", "2"}, {"7", "4", "1"}, {"7", "3", "3"}, {"9", "2", "5"}, {"11", "1", "4"}},
+        "0.05");
     m.calculate();
     EXPECT_EQ(m.rankTable().colCount(), 6);
     EXPECT_EQ(m.rankTable().rowCount(), 6);
@@ -370,8 +411,9 @@ TEST(Calculate, AlphaTheSearchCannotServeIsRefusedWithAClearError) {
 // The ranking as first described: every pair of cells compared, texts
 // converted at each comparison.
 std::vector<std::vector<double>> pairwiseRanks(const AnalysisModel& m) {
-    std::vector<std::vector<double>> ranks(static_cast<std::size_t>(m.blockCount()) + 1,
-                                           std::vector<double>(static_cast<std::size_t>(m.groupCount()) + 1));
+    std::vector<std::vector<double>> ranks(
+        static_cast<std::size_t>(m.blockCount()) + 1,
+        std::vector<double>(static_cast<std::size_t>(m.groupCount()) + 1));
     for (int c = 1; c <= m.blockCount(); ++c)
         for (int r = 1; r <= m.groupCount(); ++r) {
             double total = 0.5;

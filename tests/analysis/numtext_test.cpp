@@ -290,7 +290,7 @@ TEST(TextToFloat, GeneralTextsReadBackToTheSameText) {
 // The number a fixed text shows equals the text read back, over values near
 // the halves where the rounding turns.
 TEST(RoundedFixed, IsTheNumberTheFixedTextShows) {
-    const double values[] = {0.04996,  0.049949999, 0.05,   0.08374023, -0.00004, 123.456789,
+    const double values[] = {0.04996,  0.049949999, 0.05,    0.08374023, -0.00004, 123.456789,
                              1.0e-300, 2.5e-5,      0.99995, 0.0,        -0.0,     9999999.5};
     for (const double value : values)
         for (const auto& [precision, digits] : {std::pair{6, 4}, {8, 2}, {8, 3}, {3, 1}}) {

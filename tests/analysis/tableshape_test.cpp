@@ -42,7 +42,8 @@ std::string results(TextTable block, const char* alpha = "0.05") {
     s += m.statisticText() + "|" + m.df1Text() + "|" + m.df2Text() + "|" + m.pText() + "|" +
          m.criticalDifferenceText();
     for (int r = 0; r < m.comparisonTable().rowCount(); ++r)
-        for (int c = 0; c < m.comparisonTable().colCount(); ++c) s += m.comparisonTable().cell(c, r) + "|";
+        for (int c = 0; c < m.comparisonTable().colCount(); ++c)
+            s += m.comparisonTable().cell(c, r) + "|";
     const AnalysisDetails d(detailsInput(m), Adjustment::Holm);
     s += std::to_string(d.p()) + "|" + std::to_string(d.chiSquare().value_or(-1));
     for (const std::string& l : d.letters()) s += "|" + l;

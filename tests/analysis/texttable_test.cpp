@@ -31,7 +31,7 @@ TEST(TextTable, SharedTextsStayWhenOneCellChanges) {
     const std::size_t two = t.addSharedText("2.5");
     t.setCellShared(0, 0, two);
     t.setCellShared(1, 0, two);
-    t.setCell(0, 0, "7");     // shorter: must not be written over the shared text
+    t.setCell(0, 0, "7");         // shorter: must not be written over the shared text
     t.setCell(2, 0, t.at(1, 0));  // a slice of the table's own text
     EXPECT_EQ(t.at(0, 0), "7");
     EXPECT_EQ(t.at(1, 0), "2.5");
@@ -53,8 +53,8 @@ TEST(TextTable, ManyEditsKeepEveryText) {
 
 TEST(TextTableBuilder, RecordsTheFirstRaggedLine) {
     TextTable::Builder b;
-    for (auto [text, end] : {std::pair{"a", false}, {"b", true}, {"c", true}, {"d", false},
-                             {"e", false}, {"f", true}})
+    for (auto [text, end] :
+         {std::pair{"a", false}, {"b", true}, {"c", true}, {"d", false}, {"e", false}, {"f", true}})
         b.field(text, end);
     EXPECT_EQ(b.raggedLine(), 1);
     EXPECT_EQ(b.raggedCount(), 1);

@@ -19,9 +19,9 @@
 #include <QToolTip>
 
 #include "analysis/model.h"
+#include "core/error.h"
 #include "modal.h"
 #include "plot/modelinput.h"
-#include "core/error.h"
 
 using namespace rankora;
 using testing_modal::whenShown;

@@ -10,11 +10,11 @@
 #include <QTest>
 #include <memory>
 
-#include "excel/calc/calcbackend.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
-#include "excel/files/filesbackend.h"
 #include "core/error.h"
+#include "excel/calc/calcbackend.h"
+#include "excel/files/filesbackend.h"
 #include "testbooks.h"
 
 using namespace rankora;

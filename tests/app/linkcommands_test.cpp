@@ -1,20 +1,19 @@
 // The window's read and save commands over real workbook files, driven as a
 // user drives them: File > Open workbook…, the read dialog, calculate, the
 // save dialog, the new book's file name; and the choice of the link.
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QMenu>
-#include <QAbstractItemView>
-#include <QMimeData>
-#include <QDropEvent>
-#include <QUrl>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
@@ -24,16 +23,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
 #include "app/helppages.h"
-#include "app/recentfiles.h"
 #include "app/mainform.h"
+#include "app/readexcel.h"
+#include "app/recentfiles.h"
+#include "app/saveexcel.h"
 #include "app/versionstore.h"
 #include "excel/calc/calcbackend.h"
-#include "app/readexcel.h"
-#include "app/saveexcel.h"
 #include "excel/excelcom.h"
 #include "excel/msexcel/excelbackend.h"
 #include "modal.h"
@@ -277,7 +277,10 @@ class LinkCommandsTest : public QObject {
              "rows, the first row for the column identifiers and the first column for the row "
              "identifiers, with the stop column and row after the start"},
             {"data", {"c", "b", "2", "8"}, nullptr, "The range C2:B8 leaves no room"},
-            {"data", {"b", "e", "2", "8"}, "x2", "'x2' is not a valid integer value\nfield 'row #'"},
+            {"data",
+             {"b", "e", "2", "8"},
+             "x2",
+             "'x2' is not a valid integer value\nfield 'row #'"},
         };
         for (const auto& c : cases) {
             QString shown;
@@ -474,15 +477,15 @@ class LinkCommandsTest : public QObject {
         }
         openBook(csv);
         QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("elsewhere"))));
-        const std::string clash = dir_.filePath(QStringLiteral("elsewhere/data.xlsx")).toStdString();
+        const std::string clash =
+            dir_.filePath(QStringLiteral("elsewhere/data.xlsx")).toStdString();
         const struct {
             const char* what;
             const char* file;  // the new book's file, when a new book is asked for
             std::function<void(Tsaveexcelform*)> choices;
             const char* message;
         } cases[] = {
-            {"no book", nullptr,
-             [](Tsaveexcelform* d) { d->booksbox()->setEditText({}); },
+            {"no book", nullptr, [](Tsaveexcelform* d) { d->booksbox()->setEditText({}); },
              "No book is named: choose the workbook to save into, or \"new book\""},
             {"a new book's file that is not .xlsx", "results.ods",
              [](Tsaveexcelform* d) {
@@ -549,8 +552,9 @@ class LinkCommandsTest : public QObject {
             QString shown;
             answerErrorBox(&shown);
             keys("Ctrl+S");
-            QCOMPARE(shown, QStringLiteral(
-                                "Calculate first: the results do not belong to the table as it is now."));
+            QCOMPARE(shown,
+                     QStringLiteral(
+                         "Calculate first: the results do not belong to the table as it is now."));
             QCOMPARE(bytesOf(data_), before);
         }
         QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));
@@ -586,7 +590,8 @@ class LinkCommandsTest : public QObject {
              "Workbook files: data.xlsx", "input"},
             {"open another", [this] { openBook(other_); }, "Opened other.xlsx (1 sheet)",
              "Workbook files: other.xlsx", "input"},
-            {"read", [this, tabs] {
+            {"read",
+             [this, tabs] {
                  tabs->setCurrentIndex(2);
                  read("data.xlsx", "data", {"b", "e", "2", "8"});
              },
@@ -595,8 +600,11 @@ class LinkCommandsTest : public QObject {
              "Workbook files: data.xlsx", "input"},
             {"calculate", [this] { keys("F9"); }, "Calculated: T2 2.922, p 0.0701",
              "Workbook files: data.xlsx", "output"},
-            {"save", [this] {
-                 save("a", "1", [](Tsaveexcelform* d) { choose(d->booksbox(), QStringLiteral("other.xlsx")); });
+            {"save",
+             [this] {
+                 save("a", "1", [](Tsaveexcelform* d) {
+                     choose(d->booksbox(), QStringLiteral("other.xlsx"));
+                 });
              },
              "Report saved in other.xlsx, sheet Sheet1 at A1", "Workbook files: other.xlsx",
              "output"},
@@ -625,10 +633,12 @@ class LinkCommandsTest : public QObject {
         input->model()->setData(input->model()->index(1, 1), QStringLiteral("42"));
         for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
             QString asked;
-            whenShown<QMessageBox>([&asked, answer](QMessageBox* box) {
-                asked = box->text();
-                box->button(answer)->click();
-            }, 8000);
+            whenShown<QMessageBox>(
+                [&asked, answer](QMessageBox* box) {
+                    asked = box->text();
+                    box->button(answer)->click();
+                },
+                8000);
             read("data.xlsx", "data", {"b", "e", "2", "8"});
             QTRY_COMPARE(asked, QStringLiteral("The table you typed or pasted has not been saved. "
                                                "Discard it?"));
@@ -657,15 +667,18 @@ class LinkCommandsTest : public QObject {
             QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
             QApplication::sendEvent(w_.get(), &enter);
             if (!enter.isAccepted()) return false;
-            QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton, {});
+            QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, &data, Qt::LeftButton,
+                            {});
             QApplication::sendEvent(w_.get(), &drop);
             return drop.isAccepted();
         };
         const QString notes = dir_.filePath(QStringLiteral("notes.docx"));
-        QVERIFY(!drag({QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.org/a.xlsx"))}));
+        QVERIFY(!drag(
+            {QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.org/a.xlsx"))}));
         QVERIFY(w_->excelcom().backend().books().empty());
-        QVERIFY(drag({QUrl::fromLocalFile(QString::fromStdString(other_)),
-                      QUrl::fromLocalFile(notes), QUrl::fromLocalFile(QString::fromStdString(data_))}));
+        QVERIFY(
+            drag({QUrl::fromLocalFile(QString::fromStdString(other_)), QUrl::fromLocalFile(notes),
+                  QUrl::fromLocalFile(QString::fromStdString(data_))}));
         QCOMPARE(w_->excelcom().backend().books(),
                  (std::vector<std::string>{"other.xlsx", "data.xlsx"}));
         QCOMPARE(w_->excelcom().backend().activeBook(), std::string("data.xlsx"));

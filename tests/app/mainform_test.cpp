@@ -4,25 +4,25 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSpontaneKeyEvent>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QHelpEvent>
-#include <QMessageBox>
-#include <QToolTip>
 #include <QTest>
-#include <QSpontaneKeyEvent>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <memory>
 
@@ -324,8 +324,10 @@ class MainformTest : public QObject {
             QCOMPARE(child<QAction>(item.name)->shortcut(),
                      QKeySequence(QString::fromLatin1(item.shortcut)));
         }
-        QCOMPARE(child<QAction>("Exit1")->shortcuts().value(1), QKeySequence(QStringLiteral("Ctrl+Q")));
-        QCOMPARE(child<QAction>("Redo1")->shortcuts().value(1), QKeySequence(QStringLiteral("Ctrl+Y")));
+        QCOMPARE(child<QAction>("Exit1")->shortcuts().value(1),
+                 QKeySequence(QStringLiteral("Ctrl+Q")));
+        QCOMPARE(child<QAction>("Redo1")->shortcuts().value(1),
+                 QKeySequence(QStringLiteral("Ctrl+Y")));
     }
 
     void alphaFollowsTheDecimalSeparator_data() {
@@ -363,7 +365,8 @@ class MainformTest : public QObject {
         checkExampleResults();
         // The output page comes forward, and the status bar gives the outcome.
         QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 2);
-        QCOMPARE(w_->statusBar()->currentMessage(), QStringLiteral("Calculated: T2 3.857, p 0.0837"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Calculated: T2 3.857, p 0.0837"));
 
         // At 0.05 the same table makes no comparison: the comparison table is
         // hidden and the critical difference, which belongs to it, shows dashes.
@@ -388,7 +391,8 @@ class MainformTest : public QObject {
             const bool greyed = mark.data(GridModel::StaleRole).toBool() &&
                                 rank.data(GridModel::StaleRole).toBool() &&
                                 !child<QLabel>("probfield")->isEnabled();
-            if (rankNote != outputNote || rankNote != greyed) qFatal("the marks of staleness disagree");
+            if (rankNote != outputNote || rankNote != greyed)
+                qFatal("the marks of staleness disagree");
             return rankNote;
         };
         QVERIFY(!stale());
@@ -430,10 +434,14 @@ class MainformTest : public QObject {
     void alphaIsCheckedBeforeAnythingChanges_data() {
         QTest::addColumn<QString>("alpha");
         QTest::addColumn<QString>("message");
-        QTest::newRow("0") << "0" << "alpha must lie between 0 and 1 (exclusive), not 0";
-        QTest::newRow("-0.1") << "-0.1" << "alpha must lie between 0 and 1 (exclusive), not -0.1";
-        QTest::newRow("1.5") << "1.5" << "alpha must lie between 0 and 1 (exclusive), not 1.5";
-        QTest::newRow("abc") << "abc" << "'abc' is not a valid floating point value";
+        QTest::newRow("0") << "0"
+                           << "alpha must lie between 0 and 1 (exclusive), not 0";
+        QTest::newRow("-0.1") << "-0.1"
+                              << "alpha must lie between 0 and 1 (exclusive), not -0.1";
+        QTest::newRow("1.5") << "1.5"
+                             << "alpha must lie between 0 and 1 (exclusive), not 1.5";
+        QTest::newRow("abc") << "abc"
+                             << "'abc' is not a valid floating point value";
     }
     void alphaIsCheckedBeforeAnythingChanges() {
         QFETCH(QString, alpha);
@@ -611,8 +619,7 @@ class MainformTest : public QObject {
             {"inputgrid", 1, 1, Qt::AlignRight}, {"inputgrid", 2, 2, Qt::AlignRight},
             {"inputgrid", 3, 2, Qt::AlignLeft},
         };
-        for (const auto& c : cases)
-            QCOMPARE(alignment(c.table, c.col, c.row), c.expected);
+        for (const auto& c : cases) QCOMPARE(alignment(c.table, c.col, c.row), c.expected);
         typeCell(3, 2, QStringLiteral("3"));
         typeCell(2, 2, QStringLiteral("1"));
         QTest::keyClick(w_.get(), Qt::Key_F9);
@@ -645,7 +652,8 @@ class MainformTest : public QObject {
         auto tooltip = [view](int col, int row) {
             QToolTip::hideText();
             const QRect rect = view->visualRect(view->model()->index(row, col));
-            QHelpEvent help(QEvent::ToolTip, rect.center(), view->viewport()->mapToGlobal(rect.center()));
+            QHelpEvent help(QEvent::ToolTip, rect.center(),
+                            view->viewport()->mapToGlobal(rect.center()));
             QApplication::sendEvent(view->viewport(), &help);
             return QToolTip::isVisible() ? QToolTip::text() : QString();
         };
@@ -746,7 +754,8 @@ class MainformTest : public QObject {
         newTable(2, 2);  // nothing typed: no question
         typeCell(1, 1, QStringLiteral("5"));
         whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-        whenShown<NewTableDialog>([](NewTableDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+        whenShown<NewTableDialog>(
+            [](NewTableDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
         chooseMenuItem("File1", "NewTable1");
         QCOMPARE(size("inputgrid"), QSize(3, 3));
         QCOMPARE(at("inputgrid", 1, 1), QStringLiteral("5"));
@@ -789,7 +798,8 @@ class MainformTest : public QObject {
         finish(QStringLiteral(" high"));
         QTRY_COMPARE(at("inputgrid", 0, 3), QStringLiteral("R3 high"));
         // The column widens to show the typed identifier whole.
-        QVERIFY(view->columnWidth(0) > view->fontMetrics().horizontalAdvance(QStringLiteral("R3 high")));
+        QVERIFY(view->columnWidth(0) >
+                view->fontMetrics().horizontalAdvance(QStringLiteral("R3 high")));
         // A double-click on the fixed row (the widest of the overlays).
         QTableView* top = nullptr;
         for (auto* part : view->findChildren<QTableView*>())
@@ -806,7 +816,8 @@ class MainformTest : public QObject {
         // Undone like any edit.
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(at("inputgrid", 4, 0), QStringLiteral("C4"));
-        QCOMPARE(w_->model().cellPlace(2, 3), std::string("row 'R3 high' (3), column 'plot 2' (2)"));
+        QCOMPARE(w_->model().cellPlace(2, 3),
+                 std::string("row 'R3 high' (3), column 'plot 2' (2)"));
     }
 
     // ---- keyboard ----------------------------------------------------------------
@@ -836,8 +847,8 @@ class MainformTest : public QObject {
         // The output page: the fields, the tab bar, the order of the
         // comparison, its table, and around again.
         child<QLineEdit>("inputalpha")->setFocus();
-        QCOMPARE(tabs(6), QStringList({"missvals", "calculate", "qt_tabwidget_tabbar", "keepInputOrder",
-                                       "multigrid", "inputalpha"}));
+        QCOMPARE(tabs(6), QStringList({"missvals", "calculate", "qt_tabwidget_tabbar",
+                                       "keepInputOrder", "multigrid", "inputalpha"}));
         // The ranked page.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
         QCOMPARE(pages->currentIndex(), 1);
@@ -846,7 +857,8 @@ class MainformTest : public QObject {
         // The input page: Tab moves between cells; Ctrl+Tab leaves the table.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
         QCOMPARE(pages->currentIndex(), 0);
-        QCOMPARE(tabs(4), QStringList({"missvals", "calculate", "qt_tabwidget_tabbar", "inputgrid"}));
+        QCOMPARE(tabs(4),
+                 QStringList({"missvals", "calculate", "qt_tabwidget_tabbar", "inputgrid"}));
         GridTableView* input = grid("inputgrid");
         const QModelIndex before = input->currentIndex();
         QCOMPARE(tabs(1), QStringList({"inputgrid"}));
@@ -923,9 +935,9 @@ class MainformTest : public QObject {
             const int fixedW = view->columnWidth(0) + (page == 2 ? view->columnWidth(1) : 0);
             const int fixedH = view->rowHeight(0) + (page == 2 ? view->rowHeight(1) : 0);
             const QRect vp = view->viewport()->rect();
-            const QPoint parts[] = {{fixedW / 2, fixedH / 2},          // corner
-                                    {vp.width() / 2, fixedH / 2},      // fixed row
-                                    {fixedW / 2, vp.height() / 2},     // fixed column
+            const QPoint parts[] = {{fixedW / 2, fixedH / 2},            // corner
+                                    {vp.width() / 2, fixedH / 2},        // fixed row
+                                    {fixedW / 2, vp.height() / 2},       // fixed column
                                     {vp.width() / 2, vp.height() / 2}};  // cells
             for (const bool atEnd : {false, true}) {
                 for (QScrollBar* bar : {view->horizontalScrollBar(), view->verticalScrollBar()})

@@ -3,15 +3,15 @@
 // and the pictures' export from the window.
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
-#include <QRadioButton>
-#include <QStatusBar>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -65,7 +65,8 @@ class ResultPagesTest : public QObject {
     // cells (C2 and C4) around the example's C1 and C3.
     void writeBook() {
         book_ = dir_.filePath(QStringLiteral("data.xlsx")).toStdString();
-        Cells wide, turned{{"", "R1", "R2", "R3"}}, longTable{{"note", "farm", "treatment", "yield"}};
+        Cells wide, turned{{"", "R1", "R2", "R3"}},
+            longTable{{"note", "farm", "treatment", "yield"}};
         for (const auto& line : kExample) wide.push_back(line);
         for (int c = 1; c <= 4; ++c) {
             std::vector<std::string> line{kExample[0][c]};
@@ -112,8 +113,8 @@ class ResultPagesTest : public QObject {
     }
     // The results of the example as the output page shows them.
     QStringList exampleResults() const {
-        return {text("t2value"), text("dfnr1"), text("dfnr2"), text("probfield"),
-                text("chiSquare"), text("kendallW")};
+        return {text("t2value"),   text("dfnr1"),     text("dfnr2"),
+                text("probfield"), text("chiSquare"), text("kendallW")};
     }
 
     template <class T>
@@ -223,7 +224,8 @@ class ResultPagesTest : public QObject {
 
         const QString paragraph = text("paragraph");
         QVERIFY2(paragraph.contains(QStringLiteral("Kendall's W = 0.56")), qPrintable(paragraph));
-        QVERIFY2(paragraph.contains(QStringLiteral("R3 (a), R2 (ab), R1 (b)")), qPrintable(paragraph));
+        QVERIFY2(paragraph.contains(QStringLiteral("R3 (a), R2 (ab), R1 (b)")),
+                 qPrintable(paragraph));
         QApplication::clipboard()->clear();
         QTest::mouseClick(child<QPushButton>("copyParagraph"), Qt::LeftButton);
         QCOMPARE(QApplication::clipboard()->text(), paragraph);
@@ -321,9 +323,11 @@ class ResultPagesTest : public QObject {
         QTest::qWait(50);
         QCOMPARE(pair(79799, PairModel::FirstGroup), QStringLiteral("G399"));
         QVERIFY(pairs->rowsAsked() < 400);
-        QAbstractItemModelTester tester(pairs, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QAbstractItemModelTester lettersTester(child<QTableView>("lettersView")->model(),
-                                               QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester tester(pairs,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester lettersTester(
+            child<QTableView>("lettersView")->model(),
+            QAbstractItemModelTester::FailureReportingMode::QtTest);
         calculate("0.1");  // a reset under the testers
     }
 
@@ -454,7 +458,8 @@ class ResultPagesTest : public QObject {
 
         // Cancelled: nothing changes.
         whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) { dialog->reject(); });
-        QVERIFY(w_->runCommand([&] { w_->pasteIntoInput(QStringLiteral("\ta\nx\t1\ny\t2\n"), 0, 0); }));
+        QVERIFY(
+            w_->runCommand([&] { w_->pasteIntoInput(QStringLiteral("\ta\nx\t1\ny\t2\n"), 0, 0); }));
         QCOMPARE(w_->model().groupCount(), 3);
         QVERIFY(w_->model().resultsCurrent());
     }
@@ -529,8 +534,9 @@ class ResultPagesTest : public QObject {
         DenseValueBlock table(4, 5);
         for (std::int32_t r = 1; r <= 4; ++r)
             for (std::int32_t c = 1; c <= 5; ++c)
-                table.set(r, c, cellOf(kExample[static_cast<std::size_t>(r - 1)]
-                                               [static_cast<std::size_t>(c - 1)]));
+                table.set(r, c,
+                          cellOf(kExample[static_cast<std::size_t>(r - 1)]
+                                         [static_cast<std::size_t>(c - 1)]));
         com.WriteRange(1, 5, 1, 4, table);
         read(sheet.c_str(), "E", "4");
         calculate("0.1");
@@ -562,10 +568,10 @@ class ResultPagesTest : public QObject {
         QTest::addColumn<QStringList>("sheets");
         QTest::addColumn<QString>("name");
         QTest::newRow("free") << "Sheet2" << QStringList{"Sheet2"} << "Sheet2 details";
-        QTest::newRow("taken, any case") << "R" << QStringList{"R", "r DETAILS", "R details 2"}
-                                         << "R details 3";
-        QTest::newRow("long name shortened")
-            << "abcdefghijklmnopqrstuvwxyz12345" << QStringList{} << "abcdefghijklmnopqrstuvw details";
+        QTest::newRow("taken, any case")
+            << "R" << QStringList{"R", "r DETAILS", "R details 2"} << "R details 3";
+        QTest::newRow("long name shortened") << "abcdefghijklmnopqrstuvwxyz12345" << QStringList{}
+                                             << "abcdefghijklmnopqrstuvw details";
         QTest::newRow("not inside a character")
             << QString::fromUtf8("abcdefghijklmnopqrstuv\u00e9") << QStringList{}
             << "abcdefghijklmnopqrstuv details";

@@ -32,7 +32,7 @@ struct Outcome {
 };
 
 class CliTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("rankora-cli-test-" + std::to_string(::getpid()) + "-" +
@@ -108,8 +108,9 @@ TEST_F(CliTest, ExampleAsJson) {
 
 // A table of equal values carries no ordering: p is 1 and no comparison is made.
 TEST_F(CliTest, EqualValuesGivePOneAndNoComparison) {
-    const Outcome r = run({file("t.csv", "id,a,b,c\nR1,4,4,4\nR2,4,4,4\nR3,4,4,4\nR4,4,4,4\n"
-                                         "R5,4,4,4\n")});
+    const Outcome r = run({file("t.csv",
+                                "id,a,b,c\nR1,4,4,4\nR2,4,4,4\nR3,4,4,4\nR4,4,4,4\n"
+                                "R5,4,4,4\n")});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["t2"], "all row have the same order");
@@ -130,7 +131,7 @@ TEST_F(CliTest, ExampleAsReport) {
         fields.push_back(line.substr(from));
         lines.push_back(fields);
     }
-    ASSERT_EQ(lines.size(), 18u);  // k + 15
+    ASSERT_EQ(lines.size(), 18u);                         // k + 15
     for (const auto& l : lines) EXPECT_EQ(l.size(), 5u);  // k + 2
     EXPECT_EQ(lines[0][0], "FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA");
     EXPECT_EQ(lines[0][3], "version:2014.1");
@@ -146,10 +147,9 @@ TEST_F(CliTest, ExampleAsReport) {
 }
 
 TEST_F(CliTest, SortStdinSemicolonsAndDecimalCommas) {
-    const std::string table =
-        "\xEF\xBB\xBFid;a;b;c;d\r\nx;3,5;3;2;3\r\ny;1;2;1;1\r\nz;2;1;3;2";
-    const Outcome r = run({"-", "--alpha", "0,1", "--sort", "--decimal-separator", ","},
-                      file("t.csv", table));
+    const std::string table = "\xEF\xBB\xBFid;a;b;c;d\r\nx;3,5;3;2;3\r\ny;1;2;1;1\r\nz;2;1;3;2";
+    const Outcome r =
+        run({"-", "--alpha", "0,1", "--sort", "--decimal-separator", ","}, file("t.csv", table));
     ASSERT_EQ(r.status, 0) << r.err;
     const auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["t2"], "3,857");
@@ -179,7 +179,8 @@ TEST_F(CliTest, BadInputEndsWithOneClearError) {
     };
     const std::string good = file("good.csv", kExample);
     const std::vector<Case> cases = {
-        {{file("word.csv", "id,a,b\nx,1,2\ny,two,1\n")}, 1,
+        {{file("word.csv", "id,a,b\nx,1,2\ny,two,1\n")},
+         1,
          "'two' is not a valid floating point value (row 'y', column 'a'"},
         {{file("ragged.csv", "id,a,b\nx,1,2\ny,1\n")}, 1, "Row 3 of"},
         {{file("empty.csv", "")}, 1, "'"},
@@ -220,9 +221,10 @@ std::string exampleWorkbook(const fs::path& path) {
     files->setNewBookPath(files->activeBook(), path.string());
     std::string name;
     com.AddSheetLast("data", name);
-    const std::vector<std::vector<std::string>> texts = {
-        {"id", "a", "b", "c", "d"}, {"R1", "1", "2", "1", "1"}, {"R2", "2", "1", "3", "2"},
-        {"R3", "3", "3", "2", ""}};
+    const std::vector<std::vector<std::string>> texts = {{"id", "a", "b", "c", "d"},
+                                                         {"R1", "1", "2", "1", "1"},
+                                                         {"R2", "2", "1", "3", "2"},
+                                                         {"R3", "3", "3", "2", ""}};
     rankora::DenseValueBlock block(4, 5);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 5; ++c) {
@@ -238,8 +240,8 @@ std::string exampleWorkbook(const fs::path& path) {
 
 TEST_F(CliTest, WorkbookInAndReportOut) {
     const std::string book = exampleWorkbook(dir_ / "in.xlsx");
-    const Outcome r = run({book, "--sheet", "DATA", "--range", "B2:F5", "--missing", "3",
-                           "--alpha", "0.1"});
+    const Outcome r =
+        run({book, "--sheet", "DATA", "--range", "B2:F5", "--missing", "3", "--alpha", "0.1"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(nlohmann::json::parse(r.out)["t2"], "3.857");
 
@@ -253,9 +255,9 @@ TEST_F(CliTest, WorkbookInAndReportOut) {
                               "--output", book, "--target-sheet", "Sheet1", "--cell", "H2"});
     EXPECT_EQ(over.status, 0) << over.err;
     // The data the report was written beside is still there.
-    EXPECT_EQ(run({book, "--sheet", "data", "--range", "B2:F5", "--missing", "3", "--alpha", "0.1"})
-                  .out,
-              r.out);
+    EXPECT_EQ(
+        run({book, "--sheet", "data", "--range", "B2:F5", "--missing", "3", "--alpha", "0.1"}).out,
+        r.out);
 }
 
 TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
@@ -265,7 +267,8 @@ TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
         {{book, "--sheet", "nope"}, 1},
         {{book, "--range", "B2:B5"}, 1},
         {{book, "--range", "B2:F5"}, 1},  // the empty cell without --missing
-        {{book, "--range", "B2:F5", "--missing", "3", "--output", book, "--target-sheet", "nope"}, 1},
+        {{book, "--range", "B2:F5", "--missing", "3", "--output", book, "--target-sheet", "nope"},
+         1},
         {{book, "--range", "B2:F5", "--missing", "3", "--output", book, "--cell", "A0"}, 2},
         {{book, "--range", "2B:F5"}, 2},
     };
@@ -277,10 +280,10 @@ TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
     }
     EXPECT_EQ(slurp(book), before);
     EXPECT_FALSE(fs::exists(dir_ / "new.ods"));
-    EXPECT_EQ(run({book, "--range", "B2:F5", "--missing", "3", "--output",
-                   (dir_ / "new.ods").string()})
-                  .status,
-              1);
+    EXPECT_EQ(
+        run({book, "--range", "B2:F5", "--missing", "3", "--output", (dir_ / "new.ods").string()})
+            .status,
+        1);
 }
 
 #ifndef _WIN32
@@ -341,9 +344,10 @@ TEST_F(CliTest, ErrorsQuoteFieldsShortAndValid) {
     const std::string digits(100000, '7');
     const Outcome longNumber = run({file("long.csv", "id,a,b\nx,1,2\ny," + digits + "x,1\n")});
     EXPECT_EQ(longNumber.status, 1);
-    EXPECT_EQ(longNumber.err, "'" + std::string(80, '7') +
-                                  "\u2026' is not a valid floating point value (row 'y', column 'a': "
-                                  "data row 2, data column 1)\n");
+    EXPECT_EQ(longNumber.err,
+              "'" + std::string(80, '7') +
+                  "\u2026' is not a valid floating point value (row 'y', column 'a': "
+                  "data row 2, data column 1)\n");
     const Outcome invalid = run({file("bytes.csv", "id,a,b\nx,1,2\ny,\xFF\xC3(,1\n")});
     EXPECT_EQ(invalid.status, 1);
     EXPECT_EQ(invalid.err.rfind("'\\xFF\\xC3(' is not a valid floating point value", 0), 0u)
@@ -353,8 +357,9 @@ TEST_F(CliTest, ErrorsQuoteFieldsShortAndValid) {
 // In the report format a tab or line break of an identifier becomes a space,
 // so each line of the block stays one line of k + 2 fields.
 TEST_F(CliTest, ReportIdentifiersKeepTheirLines) {
-    const Outcome r = run({file("t.csv", "id,\"a\tb\",c,d,e\n\"x\ny\",1,1,1,1\nz,2,2,2,2\nw,3,3,3,3\n"),
-                           "--format", "report"});
+    const Outcome r =
+        run({file("t.csv", "id,\"a\tb\",c,d,e\n\"x\ny\",1,1,1,1\nz,2,2,2,2\nw,3,3,3,3\n"),
+             "--format", "report"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::istringstream lines(r.out);
     std::string line;
@@ -377,8 +382,10 @@ TEST_F(CliTest, PrintFailureAfterTheWorkbookSaysItWasWritten) {
     const int raw = std::system(cmd.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1);
     EXPECT_TRUE(fs::exists(book));
-    EXPECT_EQ(slurp(dir_ / "err"), "Cannot write the output: No space left on device (the report "
-                                   "block was written into '" + book + "' before that)\n");
+    EXPECT_EQ(slurp(dir_ / "err"),
+              "Cannot write the output: No space left on device (the report "
+              "block was written into '" +
+                  book + "' before that)\n");
 }
 #endif
 
@@ -390,8 +397,8 @@ TEST_F(CliTest, OutputOverTheLimitWritesNothing) {
     const std::string book = (dir_ / "out.xlsx").string();
     const std::string svg = (dir_ / "cd.svg").string();
     for (const std::string& format : {"json", "report"}) {
-        const Outcome r = run({good, "--format", format, "--output", book, "--plot", svg,
-                               "--max-output", "2k"});
+        const Outcome r =
+            run({good, "--format", format, "--output", book, "--plot", svg, "--max-output", "2k"});
         EXPECT_EQ(r.status, 1) << format << ": " << r.err;
         EXPECT_EQ(r.out, "") << format;
         EXPECT_NE(r.err.find("more than the limit of 2 kB; nothing was written. Give "

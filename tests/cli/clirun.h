@@ -39,7 +39,9 @@ class CliFixture : public ::testing::Test {
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+    }
 
     // A file of this content in the scratch folder; its path.
     std::string file(const std::string& name, const std::string& content) const {
@@ -47,7 +49,9 @@ class CliFixture : public ::testing::Test {
         std::ofstream(p, std::ios::binary) << content;
         return p.string();
     }
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const {
+        return (dir_ / name).string();
+    }
 
     static std::string slurp(const std::filesystem::path& p) {
         std::ifstream in(p, std::ios::binary);
@@ -63,9 +67,8 @@ class CliFixture : public ::testing::Test {
 #ifdef _WIN32
         // cmd.exe: double quotes, and the whole line quoted once more, since
         // cmd /c takes off the first and the last quote.
-        std::string cmd = "\"\"" +
-                          std::filesystem::absolute(RANKORA_CLI_PATH).make_preferred().string() +
-                          "\"";
+        std::string cmd =
+            "\"\"" + std::filesystem::absolute(RANKORA_CLI_PATH).make_preferred().string() + "\"";
         for (const std::string& a : args) cmd += " \"" + a + "\"";
         if (!stdinFile.empty()) cmd += " < \"" + stdinFile + "\"";
         cmd += " > \"" + out.string() + "\" 2> \"" + err.string() + "\"\"";

@@ -15,7 +15,8 @@ TEST(ComboList, SelectionFollowsItsItemThroughRemovals) {
         box.append(n);
     box.select(box.find("DATA.xlsx"));
     EXPECT_EQ(box.selected(), 2);
-    for (const char* p : {"personal.xls", "personal.xlsb", "personal2.xlsb"}) box.remove(box.find(p));
+    for (const char* p : {"personal.xls", "personal.xlsb", "personal2.xlsb"})
+        box.remove(box.find(p));
     EXPECT_EQ(box.items(), (std::vector<std::string>{"old.xlsx", "data.xlsx", "personal.xlsx"}));
     EXPECT_EQ(box.selected(), 1);
     EXPECT_EQ(box.text(), "data.xlsx");

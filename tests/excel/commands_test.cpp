@@ -43,13 +43,14 @@ TEST(ParseRange, AcceptsAddressesAndRefusesTheRest) {
     EXPECT_EQ(r.firstRow, 2);
     EXPECT_EQ(r.lastRow, 8);
     EXPECT_EQ(rangeText(parseRange("XFD1048576")), "XFD1048576:XFD1048576");
-    for (const char* bad : {"", "B", "2", "B2:", "B0", "XFE1", "B2:C1048577", "B+2", "B 2", "B2:C3:D4"})
+    for (const char* bad :
+         {"", "B", "2", "B2:", "B0", "XFE1", "B2:C1048577", "B+2", "B 2", "B2:C3:D4"})
         EXPECT_THROW(parseRange(bad), Error) << bad;
 }
 
 // A workbook file on disk with values at given cells of a sheet "data".
 class ReadTableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("rankora-read-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
@@ -85,10 +86,10 @@ TEST_F(ReadTableTest, RangeB2toE8) {
     EXPECT_EQ(in.at(0, 0), "corner");
     EXPECT_EQ(m.blockCount(), 3);
     EXPECT_EQ(m.groupCount(), 6);
-    EXPECT_EQ(in.at(1, 2), " 12 ");   // blanks around a text are kept
-    EXPECT_EQ(in.at(3, 2), "-99");    // an empty cell
-    EXPECT_EQ(in.at(2, 3), "-99");    // a cell of blanks only
-    EXPECT_EQ(in.at(0, 3), "-99");    // an empty row identifier too
+    EXPECT_EQ(in.at(1, 2), " 12 ");  // blanks around a text are kept
+    EXPECT_EQ(in.at(3, 2), "-99");   // an empty cell
+    EXPECT_EQ(in.at(2, 3), "-99");   // a cell of blanks only
+    EXPECT_EQ(in.at(0, 3), "-99");   // an empty row identifier too
     EXPECT_EQ(m.missingText(), "-99");
     EXPECT_EQ(m.statisticText(), "-----");
     m.calculate();  // " 12 " reads as a number: blanks around are allowed

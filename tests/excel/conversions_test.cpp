@@ -6,12 +6,12 @@ namespace rankora {
 namespace {
 
 TEST(Conversions, ColumnNumber) {
-    const std::pair<const char*, int> cases[] = {{"A", 1},   {"z", 26},  {"AA", 27}, {"ab", 28},
+    const std::pair<const char*, int> cases[] = {{"A", 1},    {"z", 26},   {"AA", 27},  {"ab", 28},
                                                  {"ZZ", 702}, {"ABC", 28}, {"ABZ", 28}, {"BA", 53}};
     for (const auto& [letters, number] : cases) EXPECT_EQ(columnnumber(letters), number) << letters;
     // Letters of a column, and back where two letters suffice.
-    const std::pair<int, const char*> letters[] = {{1, "A"},   {26, "Z"},   {27, "AA"},
-                                                   {52, "AZ"}, {53, "BA"},  {702, "ZZ"},
+    const std::pair<int, const char*> letters[] = {{1, "A"},     {26, "Z"},     {27, "AA"},
+                                                   {52, "AZ"},   {53, "BA"},    {702, "ZZ"},
                                                    {703, "AAA"}, {16384, "XFD"}};
     for (const auto& [number, text] : letters) {
         EXPECT_EQ(columnLetters(number), text) << number;

@@ -39,7 +39,8 @@ TEST(ReportBlock, LayoutWithComparison) {
     EXPECT_EQ(block.at(7, 1), CellValue::makeText("p: " + m.pText()));
     EXPECT_EQ(block.at(9, 1), CellValue::makeText("MULTIPLE COMPARISON OF GROUPS "));
     EXPECT_EQ(block.at(10, 1), CellValue::makeText("* = significant at p<0.0500"));
-    EXPECT_EQ(block.at(11, 1), CellValue::makeText("critical difference: " + m.criticalDifferenceText()));
+    EXPECT_EQ(block.at(11, 1),
+              CellValue::makeText("critical difference: " + m.criticalDifferenceText()));
     // The comparison table from row offset 11: identifiers and mean ranks that
     // read as numbers become numbers.
     EXPECT_TRUE(block.at(12, 1).isEmpty());
@@ -58,8 +59,9 @@ TEST(ReportBlock, LayoutWithComparison) {
 
 TEST(ReportBlock, WithoutComparisonEverythingElseIsEmpty) {
     AnalysisModel m;  // p 0.7901
-    m.loadTable({{"", "a", "b", "c"}, {"x", "1", "3", "2"}, {"y", "2", "2", "1"}, {"z", "3", "1", "3"}},
-                std::nullopt);
+    m.loadTable(
+        {{"", "a", "b", "c"}, {"x", "1", "3", "2"}, {"y", "2", "2", "1"}, {"z", "3", "1", "3"}},
+        std::nullopt);
     m.calculate();
     ASSERT_FALSE(m.comparisonCurrent());
     const ReportBlock block(m, "d", "2014.1");
@@ -83,7 +85,9 @@ TEST(ReportBlock, PShownEqualToAlphaIsNotSignificant) {
 // the one of alpha 0.1, must not reach the report.
 TEST(ReportBlock, AComparisonNotMadeIsNotWrittenWhateverThePShown) {
     AnalysisModel m;
-    m.loadTable({{"", "a", "b", "c", "d"}, {"x", "1", "2", "1", "1"}, {"y", "2", "1", "3", "2"},
+    m.loadTable({{"", "a", "b", "c", "d"},
+                 {"x", "1", "2", "1", "1"},
+                 {"y", "2", "1", "3", "2"},
                  {"z", "3", "3", "2", "3"}},
                 std::nullopt);
     m.setAlphaText("0.1");

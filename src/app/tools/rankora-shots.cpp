@@ -50,9 +50,9 @@
 #include "app/helppages.h"
 #include "app/mainform.h"
 #include "app/newversion.h"
-#include "app/versionstore.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/versionstore.h"
 #include "excel/files/filesbackend.h"
 #include "rankora/version.h"
 
@@ -322,7 +322,8 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
         for (int c = 1; c <= 200; ++c) {
             state = state * 1664525u + 1013904223u;
             char value[32];
-            std::snprintf(value, sizeof value, "%.6f", 30.0 + static_cast<double>(state >> 8) / 1677721.6);
+            std::snprintf(value, sizeof value, "%.6f",
+                          30.0 + static_cast<double>(state >> 8) / 1677721.6);
             line.emplace_back(value);
         }
         large.push_back(std::move(line));

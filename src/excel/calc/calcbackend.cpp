@@ -59,10 +59,10 @@
 #include <rtl/uri.hxx>
 #include <rtl/ustring.hxx>
 
+#include "core/error.h"
 #include "excel/calc/unosession.h"
 #include "excel/combolist.h"
 #include "excel/conversions.h"
-#include "core/error.h"
 
 namespace rankora {
 

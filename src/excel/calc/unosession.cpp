@@ -9,9 +9,9 @@
 #include <cppuhelper/bootstrap.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include "core/error.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/combolist.h"
-#include "core/error.h"
 
 namespace rankora::calc {
 

@@ -25,11 +25,16 @@ std::size_t entity(std::string_view text, std::size_t i, std::string& out) {
     const std::size_t semi = text.find(';', i);
     if (semi == std::string_view::npos || semi - i > 10) unsupported();
     const std::string_view name = text.substr(i + 1, semi - i - 1);
-    if (name == "lt") out += '<';
-    else if (name == "gt") out += '>';
-    else if (name == "amp") out += '&';
-    else if (name == "quot") out += '"';
-    else if (name == "apos") out += '\'';
+    if (name == "lt")
+        out += '<';
+    else if (name == "gt")
+        out += '>';
+    else if (name == "amp")
+        out += '&';
+    else if (name == "quot")
+        out += '"';
+    else if (name == "apos")
+        out += '\'';
     else if (name.size() >= 2 && name[0] == '#') {
         unsigned long cp = 0;
         const bool hex = name[1] == 'x';
@@ -37,9 +42,12 @@ std::size_t entity(std::string_view text, std::size_t i, std::string& out) {
         if (digits.empty()) unsupported();
         for (char ch : digits) {
             int d = -1;
-            if (ch >= '0' && ch <= '9') d = ch - '0';
-            else if (hex && ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-            else if (hex && ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+            if (ch >= '0' && ch <= '9')
+                d = ch - '0';
+            else if (hex && ch >= 'a' && ch <= 'f')
+                d = ch - 'a' + 10;
+            else if (hex && ch >= 'A' && ch <= 'F')
+                d = ch - 'A' + 10;
             if (d < 0) unsupported();
             cp = cp * (hex ? 16 : 10) + static_cast<unsigned long>(d);
             if (cp > 0x10FFFF) unsupported();
@@ -100,7 +108,8 @@ void checkDeclaration(std::string_view d) {
         if ((next == 0 && value != "1.0") || (next == 1 && value != "UTF-8") ||
             (next == 2 && value != "YES" && value != "NO"))
             unsupported();
-        if (next == 2 && d.substr(i + 1, close - i - 1) != "yes" && d.substr(i + 1, close - i - 1) != "no")
+        if (next == 2 && d.substr(i + 1, close - i - 1) != "yes" &&
+            d.substr(i + 1, close - i - 1) != "no")
             unsupported();
         ++next;
         i = close + 1;

@@ -5,13 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/error.h"
 #include "excel/combolist.h"
 #include "excel/delimited.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 #include "excel/nativefs.h"
 
 namespace rankora {
@@ -140,7 +140,7 @@ void checkSheetName(const std::string& name, const std::vector<Sheet>& sheets, s
 struct FilesBackend::Impl {
     struct Book {
         std::string name;
-        std::string path;  // absolute; empty for a new book without a file name
+        std::string path;       // absolute; empty for a new book without a file name
         std::string givenPath;  // the name given for it, when a symbolic link leads to path
         BookFormat format = BookFormat::Xlsx;
         bool isNew = false;

@@ -3,10 +3,10 @@
 
 #include <algorithm>
 
+#include "core/error.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 
 namespace rankora::files {
 
@@ -27,7 +27,8 @@ std::int64_t repeatCount(const char** attrs, std::string_view attr) {
 class ContentHandler : public XmlHandler {
   public:
     ContentHandler(Workbook& book, std::string displayName)
-        : book_(book), displayName_(std::move(displayName)),
+        : book_(book),
+          displayName_(std::move(displayName)),
           bookWhat_("the spreadsheet '" + displayName_ + "'") {}
 
     void startElement(std::string_view qname, const char** attrs) override {

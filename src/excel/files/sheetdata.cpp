@@ -6,8 +6,8 @@
 #include <sys/mman.h>
 #endif
 
-#include "excel/files/workbook.h"
 #include "core/error.h"
+#include "excel/files/workbook.h"
 
 namespace rankora::files {
 

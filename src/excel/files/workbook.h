@@ -39,8 +39,8 @@ class SheetData {
     // right, [row, column] counted from 1 within the rectangle; nothing is
     // allocated for the empty ones.
     void visit(const CellRange& range,
-               const std::function<void(std::int32_t row, std::int32_t col, const CellValue& value)>&
-                   each) const;
+               const std::function<void(std::int32_t row, std::int32_t col,
+                                        const CellValue& value)>& each) const;
     // Puts a block into the rectangle: what the rectangle held goes, the
     // block's non-empty values come.
     void assign(const CellRange& range, const ValueBlock& values);

@@ -6,12 +6,12 @@
 #include <limits>
 #include <map>
 
+#include "core/error.h"
 #include "excel/files/fastxml.h"
 #include "excel/files/opc.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
 #include "excel/files/zippackage.h"
-#include "core/error.h"
 
 namespace rankora::files {
 
@@ -115,7 +115,8 @@ class WorkbookHandler : public XmlHandler {
 // guides (<rPh>) left out.
 class SharedStringsHandler : public XmlHandler {
   public:
-    SharedStringsHandler(TextBudget& budget, std::string what) : budget_(budget), what_(std::move(what)) {}
+    SharedStringsHandler(TextBudget& budget, std::string what)
+        : budget_(budget), what_(std::move(what)) {}
     std::vector<std::string> strings;
     void startElement(std::string_view qname, const char**) override {
         const std::string_view name = localName(qname);
@@ -193,8 +194,13 @@ class SheetHandler : public XmlHandler {
     SheetHandler(SheetData& data, const std::vector<std::string>& sst,
                  const std::vector<bool>& dateXf, bool date1904, std::string label,
                  TextBudget& budget, std::string bookWhat)
-        : data_(data), sst_(sst), dateXf_(dateXf), date1904_(date1904), label_(std::move(label)),
-          budget_(budget), bookWhat_(std::move(bookWhat)) {}
+        : data_(data),
+          sst_(sst),
+          dateXf_(dateXf),
+          date1904_(date1904),
+          label_(std::move(label)),
+          budget_(budget),
+          bookWhat_(std::move(bookWhat)) {}
 
     bool hasFormulas = false;
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <exception>
 
-#include "excel/conversions.h"
 #include "core/error.h"
+#include "excel/conversions.h"
 
 namespace rankora::files {
 

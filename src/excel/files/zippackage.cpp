@@ -64,7 +64,7 @@ struct ZipReader::Impl {
     zip_t* zip = nullptr;
     std::string displayName;
     PackageLimits limits;
-    std::uint64_t used = 0;  // uncompressed bytes handed out so far
+    std::uint64_t used = 0;          // uncompressed bytes handed out so far
     std::set<std::int64_t> counted;  // entries in used: one read again counts once
 
     ~Impl() {

@@ -4,10 +4,10 @@
 #include <set>
 #include <string_view>
 
+#include "core/error.h"
 #include "excel/combolist.h"
 #include "excel/conversions.h"
 #include "excel/msexcel/automation.h"
-#include "core/error.h"
 
 namespace rankora {
 

@@ -10,8 +10,8 @@
 #include <QSaveFile>
 #include <cmath>
 
-#include "plot/svgwriter.h"
 #include "core/error.h"
+#include "plot/svgwriter.h"
 
 namespace rankora::plot {
 

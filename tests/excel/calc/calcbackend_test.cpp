@@ -36,11 +36,11 @@
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
+#include "core/error.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/calc/unosession.h"
 #include "excel/combolist.h"
 #include "excel/excelcom.h"
-#include "core/error.h"
 
 namespace rankora {
 namespace {

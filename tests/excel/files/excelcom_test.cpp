@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
-#include "core/error.h"
 #include "testutil.h"
 
 namespace rankora {

@@ -6,10 +6,10 @@
 
 #include <cmath>
 
+#include "core/error.h"
 #include "excel/files/filesbackend.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
-#include "core/error.h"
 #include "testutil.h"
 
 namespace rankora {

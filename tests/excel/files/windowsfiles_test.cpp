@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "core/error.h"
 #include "excel/files/filesbackend.h"
 #include "excel/nativefs.h"
-#include "core/error.h"
 #include "testutil.h"
 
 namespace rankora {

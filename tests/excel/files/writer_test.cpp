@@ -11,10 +11,10 @@
 #include <functional>
 #include <regex>
 
+#include "core/error.h"
 #include "excel/files/filesbackend.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
-#include "core/error.h"
 #include "testutil.h"
 
 namespace rankora {
@@ -289,7 +289,8 @@ TEST(WorkbookWriter, AnInterruptedWriteLeavesTheOriginal) {
     } catch (const Error& e) {
 #ifdef _WIN32
         // The system's words for ERROR_DISK_FULL: Windows' or Wine's.
-        EXPECT_TRUE(std::regex_search(e.what(), std::regex("not enough space on the disk|Disk full")))
+        EXPECT_TRUE(
+            std::regex_search(e.what(), std::regex("not enough space on the disk|Disk full")))
             << e.what();
 #else
         EXPECT_NE(std::string(e.what()).find("No space left on device"), std::string::npos)

@@ -11,10 +11,10 @@
 #include <QTest>
 #include <cmath>
 
+#include "core/error.h"
 #include "pictureinputs.h"
 #include "plot/svgwriter.h"
 #include "plot/textmetrics.h"
-#include "core/error.h"
 
 #ifdef RANKORA_WITH_QTSVG
 #include <QSvgRenderer>
