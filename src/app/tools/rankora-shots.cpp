@@ -58,6 +58,20 @@
 
 namespace {
 
+// Answers the questions a command asks as a user going on would: Discard to
+// "discard the table?", OK to the others; `left` questions at most.
+void answerQuestions(int left) {
+    QTimer::singleShot(20, [left] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (box != nullptr && box->button(QMessageBox::Discard) != nullptr)
+            box->button(QMessageBox::Discard)->click();
+        else if (auto* ask = qobject_cast<QDialog*>(modal))
+            ask->accept();
+        if (left > 1) answerQuestions(left - 1);
+    });
+}
+
 using rankora::Tmainform;
 using Block = std::vector<std::vector<std::string>>;
 
@@ -335,6 +349,8 @@ std::vector<std::pair<QString, QPixmap>> pageShots() {
             text += (i > 0 ? QStringLiteral("\t") : QString()) + QString::fromStdString(line[i]);
         text += u'\n';
     }
+    // The paste asks whether the pasted table may go, then its shape.
+    answerQuestions(3);
     w.runCommand([&w, &text] { w.pasteIntoInput(text, 0, 0); });
     shots.emplace_back(QStringLiteral("page-input-500x200.png"), shown.page(0));
     return shots;
