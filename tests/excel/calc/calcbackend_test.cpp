@@ -344,7 +344,10 @@ TEST_F(CalcLink, ARefusedSheetNameLeavesTheNewSheetUnderCalcsName) {
         {"'quoted'", "apostrophe"}, {"DATA", "already has a sheet named 'Data'"},
     };
     std::size_t count = backend_->sheets().size();
-    for (const auto& [name, why] : refused) {
+    for (const auto& entry : refused) {
+        // Named, not bound: the checking macro captures them in a lambda.
+        const std::string& name = entry.first;
+        const std::string& why = entry.second;
         std::string finalName = "untouched";
         EXPECT_ERROR(com.AddSheetLast(name, finalName), why);
         EXPECT_EQ(finalName, "untouched");
