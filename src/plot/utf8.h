@@ -4,9 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/utf8.h"
+
 // Walking UTF-8 one character at a time. Texts come from spreadsheet cells,
 // so they may hold anything: a byte that does not start a well-formed
 // character is taken as one U+FFFD.
+
 namespace rankora::plot {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
@@ -45,22 +48,6 @@ inline char32_t decodeAt(std::string_view text, std::size_t pos, std::size_t& le
     return cp;
 }
 
-inline void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+using core::appendUtf8;
 
 }  // namespace rankora::plot

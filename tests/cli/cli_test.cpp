@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "clirun.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 
@@ -25,60 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using rankora::testing::Outcome;
 
-class CliTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("rankora-cli-test-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string file(const std::string& name, const std::string& content) {
-        const fs::path p = dir_ / name;
-        std::ofstream(p, std::ios::binary) << content;
-        return p.string();
-    }
-
-    static std::string slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-
-    // Runs rankora-cli with the arguments (quoted for the shell), stdin from a
-    // file when given.
-    Outcome run(const std::vector<std::string>& args, const std::string& stdinFile = "") {
-        const fs::path out = dir_ / "stdout", err = dir_ / "stderr";
-#ifdef _WIN32
-        // cmd.exe: double quotes, and the whole line quoted once more, since
-        // cmd /c takes off the first and the last quote.
-        std::string cmd = "\"\"" + fs::absolute(RANKORA_CLI_PATH).make_preferred().string() + "\"";
-        for (const std::string& a : args) cmd += " \"" + a + "\"";
-        if (!stdinFile.empty()) cmd += " < \"" + stdinFile + "\"";
-        cmd += " > \"" + out.string() + "\" 2> \"" + err.string() + "\"\"";
-        const int status = std::system(cmd.c_str());
-#else
-        std::string cmd = "'" RANKORA_CLI_PATH "'";
-        for (const std::string& a : args) cmd += " '" + a + "'";
-        if (!stdinFile.empty()) cmd += " < '" + stdinFile + "'";
-        cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";
-        const int raw = std::system(cmd.c_str());
-        const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-        return {status, slurp(out), slurp(err)};
-    }
-
-    fs::path dir_;
-};
+class CliTest : public rankora::testing::CliFixture {};
 
 const char* kExample = "id,a,b,c,d\nR1,1,2,1,1\nR2,2,1,3,2\nR3,3,3,2,3\n";
 

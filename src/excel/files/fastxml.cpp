@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/utf8.h"
+
 namespace rankora::files {
 
 namespace {
@@ -56,21 +58,7 @@ std::size_t entity(std::string_view text, std::size_t i, std::string& out) {
         if (!(cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) ||
               (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF)))
             unsupported();
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
+        core::appendUtf8(out, static_cast<char32_t>(cp));
     } else {
         unsupported();
     }
@@ -185,14 +173,15 @@ void FastXmlScanner::text(std::size_t from, std::size_t to) {
     // Plain ASCII without carriage returns (expat would turn them into line
     // feeds) and without "]]>" goes as it stands.
     bool plain = true;
-    for (unsigned char c : t) {
+    for (const char ch : t) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 ? !(c == '\t' || c == '\n') : (c >= 0x80 || c == ']')) unsupported();
         if (c == '&') plain = false;
     }
     if (open_.empty()) {
         // Outside the root only blanks.
-        for (unsigned char c : t)
-            if (!space(c)) unsupported();
+        for (const char c : t)
+            if (!space(static_cast<unsigned char>(c))) unsupported();
         return;
     }
     if (plain) {

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "core/error.h"
+#include "core/utf8.h"
 #include "excel/files/opc.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xmlutil.h"
@@ -1012,23 +1013,7 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
 
 // ---- the encoding of a part ---------------------------------------------------
 
-void appendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
+using core::appendUtf8;
 
 // UTF-16 text (without its byte order mark) as UTF-8; false for a lone
 // surrogate or an odd length.
