@@ -346,7 +346,7 @@ TEST_F(CliTest, OutputOverTheLimitWritesNothing) {
     const std::string good = file("good.csv", kExample);
     const std::string book = (dir_ / "out.xlsx").string();
     const std::string svg = (dir_ / "cd.svg").string();
-    for (const std::string& format : {"json", "report"}) {
+    for (const char* format : {"json", "report"}) {
         const Outcome r =
             run({good, "--format", format, "--output", book, "--plot", svg, "--max-output", "2k"});
         EXPECT_EQ(r.status, 1) << format << ": " << r.err;
