@@ -25,6 +25,7 @@ class Sink {
     Sink& operator=(const Sink&) = delete;
 
     void put(std::string_view s) {
+        if (s.empty()) return;  // an empty view may have no data at all: no memcpy from null
         if (s.size() > kChunk - used_) {
             drain();
             if (s.size() >= kChunk) {
