@@ -7,7 +7,7 @@
 #   scripts/test.sh --sanitize       the unit and window tests built with ASan+UBSan
 #                                    (build-asan/), then the workbook reader's
 #                                    read-ahead thread under TSan (build-tsan/)
-#   scripts/test.sh --sanitize=unit  the same with the unit tests only (what CI runs)
+#   scripts/test.sh --sanitize=unit  the unit tests under ASan+UBSan only (what CI runs)
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -51,6 +51,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
 LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" -L "$labels" || status=1
+
+[[ $sanitize == unit ]] && exit $status
 
 # The reader inflates large parts on a second thread while it parses.
 configure "$root/build-tsan" thread
