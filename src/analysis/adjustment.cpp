@@ -5,6 +5,20 @@
 
 namespace rankora {
 
+std::string_view adjustedWords(Adjustment adjustment) {
+    switch (adjustment) {
+        case Adjustment::Holm:
+            return "Holm-adjusted";
+        case Adjustment::Bonferroni:
+            return "Bonferroni-adjusted";
+        case Adjustment::Fdr:
+            return "Benjamini\u2013Hochberg-adjusted";
+        case Adjustment::None:
+            break;
+    }
+    return "unadjusted";
+}
+
 std::string_view adjustmentName(Adjustment adjustment) {
     switch (adjustment) {
         case Adjustment::None:

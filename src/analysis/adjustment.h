@@ -22,6 +22,8 @@ enum class Adjustment {
 std::string_view adjustmentName(Adjustment adjustment);
 // The method of a name as adjustmentName writes it; none for any other text.
 std::optional<Adjustment> adjustmentFromName(std::string_view name);
+// How a text names the decisions made with it: "unadjusted", "Holm-adjusted", …
+std::string_view adjustedWords(Adjustment adjustment);
 
 // p.adjust(p, method) for p-values without NA.
 std::vector<double> adjustPValues(std::span<const double> p, Adjustment adjustment);

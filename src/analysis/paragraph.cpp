@@ -16,20 +16,6 @@ std::string count(std::int64_t n, const std::string& one, const std::string& man
     return formatInteger(n) + " " + (n == 1 ? one : many);
 }
 
-std::string adjustedWords(Adjustment a) {
-    switch (a) {
-        case Adjustment::None:
-            return "unadjusted";
-        case Adjustment::Holm:
-            return "Holm-adjusted";
-        case Adjustment::Bonferroni:
-            return "Bonferroni-adjusted";
-        case Adjustment::Fdr:
-            return "Benjamini\u2013Hochberg-adjusted";
-    }
-    return "unadjusted";
-}
-
 }  // namespace
 
 std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
@@ -59,7 +45,8 @@ std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, 
         s += " No pairwise comparisons were made (p \u2265 " + alpha + ").";
         return s;
     }
-    s += " Pairwise comparisons (Conover, " + alpha + ", " + adjustedWords(in.adjustment) + ") ";
+    s += " Pairwise comparisons (Conover, " + alpha + ", " +
+         std::string(adjustedWords(in.adjustment)) + ") ";
     if (in.pairs == 1)
         s += in.differingPairs == 1 ? "found the two " + w.groups + " different"
                                     : "found no difference between the two " + w.groups;

@@ -14,24 +14,6 @@
 
 namespace rankora {
 
-namespace {
-
-std::string decisionWords(Adjustment adjustment) {
-    switch (adjustment) {
-        case Adjustment::Holm:
-            return "Holm-adjusted";
-        case Adjustment::Bonferroni:
-            return "Bonferroni-adjusted";
-        case Adjustment::Fdr:
-            return "Benjamini\u2013Hochberg-adjusted";
-        case Adjustment::None:
-            break;
-    }
-    return "unadjusted";
-}
-
-}  // namespace
-
 plot::DrawingInput drawingInputOf(const AnalysisDetails& d, const std::vector<std::string>& ids,
                                   char decimalSeparator) {
     plot::DrawingInput in;
@@ -43,7 +25,7 @@ plot::DrawingInput drawingInputOf(const AnalysisDetails& d, const std::vector<st
     in.compared = d.comparisonMade();
     // Without p-values (every block orders the groups alike) the marks decide.
     const bool adjusted = d.adjustment() != Adjustment::None && d.pairwiseDefined();
-    in.adjustment = decisionWords(adjusted ? d.adjustment() : Adjustment::None);
+    in.adjustment = std::string(adjustedWords(adjusted ? d.adjustment() : Adjustment::None));
     if (in.compared) {
         if (!adjusted) in.criticalDifference = d.criticalDifferenceOfMeanRanks();
         const auto k = static_cast<std::size_t>(d.groups());
