@@ -68,13 +68,13 @@ class ResultPagesTest : public QObject {
         Cells wide, turned{{"", "R1", "R2", "R3"}},
             longTable{{"note", "farm", "treatment", "yield"}};
         for (const auto& line : kExample) wide.push_back(line);
-        for (int c = 1; c <= 4; ++c) {
+        for (std::size_t c = 1; c <= 4; ++c) {
             std::vector<std::string> line{kExample[0][c]};
-            for (int r = 1; r <= 3; ++r) line.push_back(kExample[r][c]);
+            for (std::size_t r = 1; r <= 3; ++r) line.push_back(kExample[r][c]);
             turned.push_back(line);
         }
-        for (int r = 3; r >= 1; --r)
-            for (int c = 1; c <= 4; ++c)
+        for (std::size_t r = 3; r >= 1; --r)
+            for (std::size_t c = 1; c <= 4; ++c)
                 longTable.push_back({"x", kExample[0][c], kExample[r][0], kExample[r][c]});
         Cells gaps{{"", "C1", "C2", "C3", "C4", "C5"},
                    {"R1", "1", "", "2", "1", "1"},
@@ -434,9 +434,10 @@ class ResultPagesTest : public QObject {
     void pasteAsksTheShape() {
         open();
         QString clip = QStringLiteral("\tR1\tR2\tR3\n");
-        for (int c = 1; c <= 4; ++c) {
+        for (std::size_t c = 1; c <= 4; ++c) {
             clip += QStringLiteral("C%1").arg(c);
-            for (int r = 1; r <= 3; ++r) clip += u'\t' + QString::fromStdString(kExample[r][c]);
+            for (std::size_t r = 1; r <= 3; ++r)
+                clip += u'\t' + QString::fromStdString(kExample[r][c]);
             clip += u'\n';
         }
         clip += QStringLiteral("C5\t1\t\t3\n");
