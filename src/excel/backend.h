@@ -31,6 +31,18 @@ struct CellRange {
     bool empty() const { return lastCol < firstCol || lastRow < firstRow; }
 };
 
+// A picture placed on a sheet: a PNG image anchored at a cell, its top-left
+// corner on the cell's top-left corner, moving with that cell.
+struct SheetPicture {
+    std::string png;          // the PNG file's bytes
+    double width = 0;         // the size it is shown at, in pixels at 96 per inch
+    double height = 0;        //   (the image itself may hold more pixels)
+    std::int32_t col = 1;     // the anchor cell, counted from 1
+    std::int32_t row = 1;
+    std::string name;         // the picture's name in the spreadsheet
+    std::string description;  // its alternative text, for those who cannot see it
+};
+
 // The largest sheet a spreadsheet holds.
 inline constexpr std::int32_t kMaxSheetColumns = 16384;
 inline constexpr std::int32_t kMaxSheetRows = 1048576;
@@ -43,6 +55,8 @@ struct LinkCapabilities {
     std::vector<std::string> fileExtensions;
     // A new book is kept in a file the caller names, which must be .xlsx.
     bool newBooksAreFiles = false;
+    // writeRangeWithPicture places pictures.
+    bool placesPictures = false;
 
     bool opensFiles() const { return !fileExtensions.empty(); }
 };
@@ -128,6 +142,20 @@ class SpreadsheetBackend {
     // rectangle's size.
     virtual void writeRange(const CellRange& range, const ValueBlock& values,
                             const std::string& numberFormat) = 0;
+    // Writes the values as writeRange does and places the picture on the same
+    // sheet, as one change: a failure leaves neither the values nor the
+    // picture. Only where capabilities() say it places pictures; elsewhere it
+    // refuses before anything changes.
+    virtual void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
+                                       const std::string& numberFormat,
+                                       const SheetPicture& picture) {
+        (void)range;
+        (void)values;
+        (void)numberFormat;
+        (void)picture;
+        throw Error("This spreadsheet link cannot place pictures; save the report without the "
+                    "diagram");
+    }
 };
 
 }  // namespace rankora

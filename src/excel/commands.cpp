@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "analysis/numtext.h"
@@ -16,6 +17,10 @@
 namespace rankora {
 
 namespace {
+
+constexpr const char* kNoPictures =
+    "This spreadsheet link cannot place the diagram beside the report; save the report without "
+    "it";
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian calendar).
 void civilFromDays(long long z, int& y, int& m, int& d) {
@@ -242,6 +247,8 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
         throw Error("No book is named: choose the workbook to save into, or \"new book\"");
     if (!request.newSheet && request.sheet.empty())
         throw Error("No sheet is named: choose the sheet to write into, or \"new sheet\"");
+    if (request.picture != nullptr && !backend.capabilities().placesPictures)
+        throw Error(kNoPictures);
     if (request.newBook) {
         if (newBookFile.empty() || !backend.capabilities().newBooksAreFiles) return;
         const std::string fileName = std::filesystem::path(newBookFile).filename().string();
@@ -270,6 +277,16 @@ void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveReque
     const ReportBlock block(model, request.date, kVersion);
     if (request.col < 1 || request.row < 1)
         throw Error("The report needs a top-left cell within the sheet");
+    std::optional<SheetPicture> picture;
+    if (request.picture != nullptr) {
+        if (!excelcom.backend().capabilities().placesPictures) throw Error(kNoPictures);
+        picture = *request.picture;
+        picture->col = request.col + block.cols();
+        picture->row = request.row;
+        if (picture->col > kMaxSheetColumns)
+            throw Error("The report ends at the last column of the sheet, which leaves no room "
+                        "for the diagram beside it; write the report further left");
+    }
     if (request.newBook) {
         excelcom.AddBook();
         if (request.onNewBook) request.onNewBook(excelcom.backend().activeBook());
@@ -284,7 +301,7 @@ void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveReque
     }
     excelcom.AttachActive();
     excelcom.WriteRange(request.col, request.col + block.cols() - 1, request.row,
-                        request.row + block.rows() - 1, block);
+                        request.row + block.rows() - 1, block, picture ? &*picture : nullptr);
     if (request.details == nullptr) return;
     const ValueBlock& details = *request.details;
     const std::string reportSheet = excelcom.currentWorksheet();

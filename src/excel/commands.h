@@ -75,20 +75,25 @@ struct SaveRequest {
     // a new sheet named after the report's (detailsSheetName), in the same
     // book; the report's sheet is active again afterwards.
     const ValueBlock* details = nullptr;
+    // Also placed, when given: a picture (the critical-difference diagram)
+    // beside the report, anchored at the cell right of the block's top-right
+    // cell (its own anchor is not read), in the same change as the block.
+    const SheetPicture* picture = nullptr;
 };
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
 // nothing), then the book is added or activated, the sheet added or
-// activated, and the block written in one call at the chosen cell; then
-// the details block, when asked for, on its own sheet.
+// activated, and the block written in one call at the chosen cell, with the
+// picture beside it when one is given; then the details block, when asked
+// for, on its own sheet.
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request);
 
 // The rules of every save, checked before anything is made or written: a book
 // and a sheet are named unless new ones are asked for; where new books are
 // files, the new book's file (once it is known: newBookFile) is .xlsx and its
 // name is not that of an open book; a read-only book (.ods, text) is not
-// written into.
+// written into; a picture is placed only where the link places pictures.
 // Throws rankora::Error saying what to choose instead.
 void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
                      const std::string& newBookFile = {});

@@ -142,14 +142,19 @@ CellRange TExcelcom::checkedRange(std::int32_t firstCol, std::int32_t lastCol,
 }
 
 void TExcelcom::WriteRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
-                           std::int32_t lastRow, const ValueBlock& values) {
+                           std::int32_t lastRow, const ValueBlock& values,
+                           const SheetPicture* picture) {
     const CellRange range = checkedRange(firstCol, lastCol, firstRow, lastRow);
     if (values.rows() != lastRow - firstRow + 1 || values.cols() != lastCol - firstCol + 1)
         throw Error("The block of " + std::to_string(values.rows()) + " x " +
                     std::to_string(values.cols()) + " values does not fit the range " +
                     cellAddress(firstCol, firstRow) + ":" + cellAddress(lastCol, lastRow));
     if (!connected_) connect();
-    backend_->writeRange(range, values, numberFormatText(decimalSeparator_));
+    if (picture != nullptr)
+        backend_->writeRangeWithPicture(range, values, numberFormatText(decimalSeparator_),
+                                        *picture);
+    else
+        backend_->writeRange(range, values, numberFormatText(decimalSeparator_));
 }
 
 DenseValueBlock TExcelcom::ReadRange(std::int32_t firstCol, std::int32_t lastCol,

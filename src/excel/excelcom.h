@@ -30,8 +30,11 @@ class TExcelcom {
     void AddSheetLast(const std::string& name, std::string& finalName);
     void ActivateBook(const std::string& name);
     void ActivateSheet(const std::string& name);
+    // With a picture, the picture is placed on the same sheet in the same
+    // change (where the link places pictures).
     void WriteRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
-                    std::int32_t lastRow, const ValueBlock& values);
+                    std::int32_t lastRow, const ValueBlock& values,
+                    const SheetPicture* picture = nullptr);
     DenseValueBlock ReadRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
                               std::int32_t lastRow);
     // The cells of the range that hold a value, as SpreadsheetBackend::readCells gives them.
