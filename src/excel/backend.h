@@ -34,10 +34,10 @@ struct CellRange {
 // A picture placed on a sheet: a PNG image anchored at a cell, its top-left
 // corner on the cell's top-left corner, moving with that cell.
 struct SheetPicture {
-    std::string png;          // the PNG file's bytes
-    double width = 0;         // the size it is shown at, in pixels at 96 per inch
-    double height = 0;        //   (the image itself may hold more pixels)
-    std::int32_t col = 1;     // the anchor cell, counted from 1
+    std::string png;       // the PNG file's bytes
+    double width = 0;      // the size it is shown at, in pixels at 96 per inch
+    double height = 0;     //   (the image itself may hold more pixels)
+    std::int32_t col = 1;  // the anchor cell, counted from 1
     std::int32_t row = 1;
     std::string name;         // the picture's name in the spreadsheet
     std::string description;  // its alternative text, for those who cannot see it
@@ -153,8 +153,9 @@ class SpreadsheetBackend {
         (void)values;
         (void)numberFormat;
         (void)picture;
-        throw Error("This spreadsheet link cannot place pictures; save the report without the "
-                    "diagram");
+        throw Error(
+            "This spreadsheet link cannot place pictures; save the report without the "
+            "diagram");
     }
 };
 

@@ -284,8 +284,9 @@ void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveReque
         picture->col = request.col + block.cols();
         picture->row = request.row;
         if (picture->col > kMaxSheetColumns)
-            throw Error("The report ends at the last column of the sheet, which leaves no room "
-                        "for the diagram beside it; write the report further left");
+            throw Error(
+                "The report ends at the last column of the sheet, which leaves no room "
+                "for the diagram beside it; write the report further left");
     }
     if (request.newBook) {
         excelcom.AddBook();
