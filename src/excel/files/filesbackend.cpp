@@ -291,6 +291,17 @@ void FilesBackend::readCells(const CellRange& range, const CellVisitor& each) {
 
 void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
                               const std::string& numberFormat) {
+    write(range, values, numberFormat, nullptr);
+}
+
+void FilesBackend::writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
+                                         const std::string& numberFormat,
+                                         const SheetPicture& picture) {
+    write(range, values, numberFormat, &picture);
+}
+
+void FilesBackend::write(const CellRange& range, const ValueBlock& values,
+                         const std::string& numberFormat, const SheetPicture* picture) {
     Impl::Book& b = impl_->activeBook();
     Sheet& sheet = impl_->activeWorksheet();
     if (range.empty() || range.firstCol < 1 || range.firstRow < 1 ||
@@ -332,6 +343,7 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
         w.range = range;
         w.values = &values;
         w.formatCode = code;
+        w.picture = picture;
         bytes = files::updateXlsx(zip, w);
     } else {
         if (!(stampOf(b.path) == b.stamp) && lock.waited())
@@ -353,6 +365,7 @@ void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
         w.values = &values;
         w.formatCode = code;
         w.bookHasFormulas = b.wb.hasFormulas;
+        w.picture = picture;
         bytes = files::updateXlsx(zip, w);
     }
     files::writeFileReplacing(b.path, bytes);

@@ -53,6 +53,10 @@ class FilesBackend final : public SpreadsheetBackend {
     void readCells(const CellRange& range, const CellVisitor& each) override;
     void writeRange(const CellRange& range, const ValueBlock& values,
                     const std::string& numberFormat) override;
+    // The picture goes into the sheet's drawing in the same save as the cells.
+    void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
+                               const std::string& numberFormat,
+                               const SheetPicture& picture) override;
 
     // Opens a workbook file and makes it the active book, its active sheet the
     // one the file marks active (else the first). Opening a file that is open
@@ -78,9 +82,11 @@ class FilesBackend final : public SpreadsheetBackend {
 
     // The file name extensions openFile() knows, lower case with the dot.
     static std::vector<std::string> fileExtensions();
-    LinkCapabilities capabilities() const override { return {fileExtensions(), true}; }
+    LinkCapabilities capabilities() const override { return {fileExtensions(), true, true}; }
 
   private:
+    void write(const CellRange& range, const ValueBlock& values, const std::string& numberFormat,
+               const SheetPicture* picture);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -35,6 +35,16 @@ constexpr const char* kWorksheetContentType =
 constexpr const char* kStylesContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr const char* kXmlDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr const char* kDrawingType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+constexpr const char* kImageType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
+constexpr const char* kDrawingContentType =
+    "application/vnd.openxmlformats-officedocument.drawing+xml";
+constexpr const char* kSpreadsheetDrawingNs =
+    "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+constexpr const char* kDrawingMainNs = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr const char* kRelsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr std::size_t kMaxCellText = 32767;  // what a spreadsheet cell holds
 
 bool sameText(std::string_view a, std::string_view b) {
@@ -420,7 +430,10 @@ struct BlockCells {
     }
 };
 
-std::string newSheetXml(const std::string& ns, const BlockCells* block) {
+// A new worksheet, with the block's cells when one is given, and a drawing
+// (by its relationship id) when drawingRelId is not empty.
+std::string newSheetXml(const std::string& ns, const BlockCells* block,
+                        const std::string& drawingRelId = {}) {
     std::string out = kXmlDecl;
     out += "<worksheet xmlns=\"" + ns + "\" xmlns:r=\"" + std::string(kRelNamespace) + "\">";
     out += "<dimension ref=\"" + (block ? rangeRef(block->range) : std::string("A1")) + "\"/>";
@@ -441,7 +454,9 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block) {
     }
     out +=
         "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
-        "footer=\"0.3\"/></worksheet>";
+        "footer=\"0.3\"/>";
+    if (!drawingRelId.empty()) out += "<drawing r:id=\"" + drawingRelId + "\"/>";
+    out += "</worksheet>";
     return out;
 }
 
@@ -500,12 +515,29 @@ class SheetScan : public XmlHandler {
     std::vector<FormulaRange> formulaRanges;
     bool formulaInBlock = false;
     bool rowsInOrder = true;
+    // The sheet's drawing (its relationship id), and where one would go: before
+    // the first of the sheet's elements that follow it, else before the end
+    // tag of the sheet.
+    std::string drawingRelId;
+    bool hasDrawing = false;
+    std::int64_t drawingGoesAt = -1;
+    std::string relPrefix;  // "r:" where the sheet's root binds the relationships namespace
 
     void startElement(std::string_view qname, const char** attrs) override {
         const std::int64_t off = map_(stream_->eventOffset());
         const std::int64_t len = stream_->eventLength();
         ++depth_;
         const std::string_view name = localName(qname);
+        if (depth_ == 1)
+            for (const char** a = attrs; a && a[0]; a += 2)
+                if (std::string_view(a[0]).substr(0, 6) == "xmlns:" && a[1] == kRelNamespace)
+                    relPrefix = std::string(a[0] + 6) + ":";
+        if (depth_ == 2 && sheetDataStart >= 0 && drawingGoesAt < 0 && followsDrawing(name))
+            drawingGoesAt = off;
+        if (depth_ == 2 && name == "drawing") {
+            hasDrawing = true;
+            if (const char* id = attribute(attrs, "id")) drawingRelId = id;
+        }
         if (depth_ == 2 && name == "dimension") {
             dimensionStart = off;
             dimensionEnd = off + len;
@@ -605,6 +637,8 @@ class SheetScan : public XmlHandler {
                 c.end = len == 0 ? c.startTagEnd : off + len;
                 trackCell_ = false;
             }
+        } else if (depth_ == 1 && drawingGoesAt < 0) {
+            drawingGoesAt = off;
         }
         --depth_;
     }
@@ -613,6 +647,15 @@ class SheetScan : public XmlHandler {
 
   private:
     bool inSheetData() const { return sheetDataStart >= 0 && !sheetDataClosed_; }
+    // The worksheet's elements that come after its drawing, in the schema's
+    // order (controls and embedded objects come wrapped in AlternateContent).
+    static bool followsDrawing(std::string_view name) {
+        for (const char* n :
+             {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls",
+              "webPublishItems", "tableParts", "extLst", "AlternateContent"})
+            if (name == n) return true;
+        return false;
+    }
 
     const CellRange& block_;
     XmlStream*& stream_;
@@ -854,6 +897,11 @@ std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellR
 struct SheetRewrite {
     std::string xml;
     bool formulaRemoved = false;
+    bool hasDrawing = false;
+    std::string drawingRelId;       // the sheet's drawing, when it has one
+    std::size_t drawingGoesAt = 0;  // where in xml a drawing element would go
+    std::string prefix;             // of the sheet's main namespace ("x:"), or empty
+    std::string relPrefix;          // of the relationships namespace on its root, or empty
 };
 
 SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
@@ -1006,8 +1054,17 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
         copyTo(scan.sheetDataEndStart);
         while (next <= block.lastRow) newRow(next++, 0);
     }
+    // What follows is copied as it is, so a place in it moves by the growth.
+    const std::int64_t copiedFrom = pos;
     copyTo(static_cast<std::int64_t>(xml.size()));
     budget.check(where, out.size());
+    result.hasDrawing = scan.hasDrawing;
+    result.drawingRelId = scan.drawingRelId;
+    result.prefix = p;
+    result.relPrefix = scan.relPrefix;
+    if (scan.drawingGoesAt < copiedFrom)
+        throw Error("The " + label + " is damaged: it does not end after its sheetData");
+    result.drawingGoesAt = out.size() - (xml.size() - static_cast<std::size_t>(scan.drawingGoesAt));
     return result;
 }
 
@@ -1092,6 +1149,74 @@ std::string utf8Part(std::string bytes, const std::string& label) {
 
 // ---- the package -------------------------------------------------------------
 
+// ---- a picture on a sheet ------------------------------------------------------
+
+// A length in pixels at 96 per inch as English Metric Units.
+std::int64_t emuOf(double px) {
+    return std::llround(std::max(px, 1.0) * 9525.0);
+}
+
+// The anchor of a picture in a drawing part: its top-left corner on the
+// anchor cell's, its size fixed. With declare, the anchor binds the prefixes
+// it uses itself, so it reads the same in a drawing part whatever prefixes
+// that part chose.
+std::string pictureAnchorXml(const SheetPicture& p, std::uint32_t shapeId,
+                             const std::string& imageRelId, bool declare) {
+    const std::string cx = std::to_string(emuOf(p.width));
+    const std::string cy = std::to_string(emuOf(p.height));
+    std::string out = "<xdr:oneCellAnchor";
+    if (declare)
+        out += std::string(" xmlns:xdr=\"") + kSpreadsheetDrawingNs + "\" xmlns:a=\"" +
+               kDrawingMainNs + "\" xmlns:r=\"" + std::string(kRelNamespace) + "\"";
+    out += "><xdr:from><xdr:col>" + std::to_string(p.col - 1) +
+           "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" + std::to_string(p.row - 1) +
+           "</xdr:row><xdr:rowOff>0</xdr:rowOff></xdr:from><xdr:ext cx=\"" + cx + "\" cy=\"" + cy +
+           "\"/><xdr:pic><xdr:nvPicPr><xdr:cNvPr id=\"" + std::to_string(shapeId) + "\" name=\"";
+    appendEscaped(out, p.name, false);
+    out += "\" descr=\"";
+    appendEscaped(out, p.description, false);
+    out +=
+        "\"/><xdr:cNvPicPr><a:picLocks noChangeAspect=\"1\"/></xdr:cNvPicPr></xdr:nvPicPr>"
+        "<xdr:blipFill><a:blip r:embed=\"" +
+        imageRelId +
+        "\"/><a:stretch><a:fillRect/></a:stretch></xdr:blipFill><xdr:spPr><a:xfrm><a:off "
+        "x=\"0\" y=\"0\"/><a:ext cx=\"" +
+        cx + "\" cy=\"" + cy +
+        "\"/></a:xfrm><a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></xdr:spPr></xdr:pic>"
+        "<xdr:clientData/></xdr:oneCellAnchor>";
+    return out;
+}
+
+// A drawing part holding one picture.
+std::string newDrawingXml(const SheetPicture& p, const std::string& imageRelId) {
+    return std::string(kXmlDecl) + "<xdr:wsDr xmlns:xdr=\"" + kSpreadsheetDrawingNs +
+           "\" xmlns:a=\"" + kDrawingMainNs + "\" xmlns:r=\"" + std::string(kRelNamespace) + "\">" +
+           pictureAnchorXml(p, 2, imageRelId, false) + "</xdr:wsDr>";
+}
+
+// The relative target that names part from sourcePart ("../media/image1.png"
+// from "xl/drawings/drawing1.xml").
+std::string relativeTarget(std::string_view sourcePart, std::string_view part) {
+    const auto folders = [](std::string_view path) {
+        std::vector<std::string_view> out;
+        for (std::size_t slash; (slash = path.find('/')) != std::string_view::npos;) {
+            out.push_back(path.substr(0, slash));
+            path.remove_prefix(slash + 1);
+        }
+        return out;
+    };
+    const std::vector<std::string_view> from = folders(sourcePart);
+    const std::vector<std::string_view> to = folders(part);
+    std::size_t common = 0;
+    while (common < from.size() && common < to.size() && sameText(from[common], to[common]))
+        ++common;
+    std::string out;
+    for (std::size_t i = common; i < from.size(); ++i) out += "../";
+    for (std::size_t i = common; i < to.size(); ++i) out += std::string(to[i]) + "/";
+    out += part.substr(part.rfind('/') + 1);
+    return out;
+}
+
 struct Package {
     ZipReader& zip;
     std::string book;
@@ -1112,6 +1237,49 @@ struct Package {
         return i < 0 ? part : zip.entryName(i);
     }
     bool has(const std::string& part) const { return zip.find(part) >= 0; }
+    bool adds(const std::string& part) const {
+        return std::any_of(added.begin(), added.end(),
+                           [&](const auto& entry) { return sameText(entry.first, part); });
+    }
+};
+
+// A relationships part being added to: the package's own, or a new one.
+class Relationships {
+  public:
+    Relationships(Package& pkg, const std::string& part) {
+        if (pkg.has(part)) {
+            doc_.load(pkg.read(part), pkg.entryName(part), pkg.book);
+        } else {
+            doc_.load(
+                std::string(kXmlDecl) + "<Relationships xmlns=\"" + kRelsNs + "\"></Relationships>",
+                part, pkg.book);
+        }
+        for (pugi::xml_node n = doc_.root().first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_element) ids_.insert(n.attribute("Id").value());
+    }
+    // A new relationship; returns its id.
+    std::string add(const std::string& type, const std::string& target) {
+        std::string id;
+        for (int i = 1; !ids_.insert(id = "rId" + std::to_string(i)).second; ++i) {
+        }
+        pugi::xml_node root = doc_.root();
+        pugi::xml_node r = root.append_child((prefixOf(root) + "Relationship").c_str());
+        r.append_attribute("Id").set_value(id.c_str());
+        r.append_attribute("Type").set_value(type.c_str());
+        r.append_attribute("Target").set_value(target.c_str());
+        return id;
+    }
+    void store(Package& pkg) {
+        std::string bytes = doc_.save();
+        if (pkg.has(doc_.part))
+            pkg.replaced[pkg.entryName(doc_.part)] = std::move(bytes);
+        else
+            pkg.added.emplace_back(doc_.part, std::move(bytes));
+    }
+
+  private:
+    Doc doc_;
+    std::set<std::string> ids_;
 };
 
 struct TableInfo {
@@ -1152,6 +1320,7 @@ class PackageUpdate {
         checkSize();
         if (!targetIsNew_) rewriteTargetSheet();
         appendNewSheets();
+        if (w_.picture != nullptr) placePicture();
         if (formulaRemoved_) dropCalculationChain();
         if (formulaRemoved_ || (!targetIsNew_ && w_.bookHasFormulas)) requestRecalculation();
         serialiseDocuments();
@@ -1275,6 +1444,8 @@ class PackageUpdate {
             *w_.values, *styleMap_, tables, budget_, least_.bytes);
         formulaRemoved_ = sr.formulaRemoved;
         pkg_.replaced[targetPart_] = std::move(sr.xml);
+        sheetRewrite_ = std::move(sr);
+        sheetRewrite_.xml.clear();
     }
 
     // New sheets, after the last sheet; the target among them gets the block.
@@ -1297,8 +1468,106 @@ class PackageUpdate {
             addOverride(part, kWorksheetContentType);
             const bool target = sameText(name, w_.sheet);
             BlockCells cells{w_.range, *w_.values, *styleMap_, "", &budget_};
-            pkg_.added.emplace_back(part, newSheetXml(ns, target ? &cells : nullptr));
+            // The new sheet's relationships hold only its drawing, as rId1.
+            const bool drawing = target && w_.picture != nullptr;
+            pkg_.added.emplace_back(
+                part, newSheetXml(ns, target ? &cells : nullptr, drawing ? "rId1" : ""));
+            if (target) targetPart_ = part;
         }
+    }
+
+    // The picture on the target sheet: a new image part, named by a new
+    // anchor in the sheet's drawing (a new drawing part when it has none).
+    void placePicture() {
+        const SheetPicture& picture = *w_.picture;
+        if (picture.png.rfind("\x89PNG\r\n\x1a\n", 0) != 0)
+            throw Error("The picture to place beside the block is not a PNG image");
+        if (picture.col < 1 || picture.col > kMaxSheetColumns || picture.row < 1 ||
+            picture.row > kMaxSheetRows)
+            throw Error("The picture's cell lies beyond the last cell of the sheet");
+        const std::string media = freePart("xl/media/image", ".png");
+        pkg_.added.emplace_back(media, picture.png);
+        ensureDefault("png", "image/png");
+
+        if (!targetIsNew_ && sheetRewrite_.hasDrawing) {
+            std::string part;
+            for (const Relationship& r : readRelationships(zip_, targetPart_))
+                if (r.id == sheetRewrite_.drawingRelId && !r.external) part = r.target;
+            if (part.empty() || !pkg_.has(part))
+                throw Error("The workbook '" + pkg_.book +
+                            "' is damaged: the drawing of its sheet '" + w_.sheet + "' is missing");
+            part = pkg_.entryName(part);
+            Doc drawing;
+            drawing.load(pkg_.read(part), part, pkg_.book);
+            if (localOf(drawing.root()) != "wsDr")
+                throw Error("The workbook '" + pkg_.book + "' is damaged: its part '" + part +
+                            "' is not a drawing");
+            Relationships rels(pkg_, relsPartName(part));
+            const std::string image = rels.add(kImageType, relativeTarget(part, media));
+            std::uint32_t shapeId = 1;
+            for (const pugi::xpath_node& n : drawing.root().select_nodes(".//*")) {
+                const pugi::xml_node e = n.node();
+                if (localOf(e) == "cNvPr")
+                    shapeId = std::max(shapeId, toIndex(attr(e, "id").value()) + 1);
+            }
+            const std::string anchor = pictureAnchorXml(picture, shapeId, image, true);
+            if (!drawing.root().append_buffer(anchor.data(), anchor.size(), kParseFlags,
+                                              pugi::encoding_utf8))
+                throw Error("The picture could not be added to the drawing '" + part + "'");
+            pkg_.replaced[part] = drawing.save();
+            rels.store(pkg_);
+            return;
+        }
+
+        const std::string part = freePart("xl/drawings/drawing", ".xml");
+        Relationships drawingRels(pkg_, relsPartName(part));
+        const std::string image = drawingRels.add(kImageType, relativeTarget(part, media));
+        pkg_.added.emplace_back(part, newDrawingXml(picture, image));
+        drawingRels.store(pkg_);
+        addOverride(part, kDrawingContentType);
+
+        Relationships sheetRels(pkg_, relsPartName(targetPart_));
+        const std::string id = sheetRels.add(kDrawingType, relativeTarget(targetPart_, part));
+        sheetRels.store(pkg_);
+        if (targetIsNew_) {
+            if (id != "rId1") throw Error("The new sheet's drawing lost its relationship");
+            return;
+        }
+        // The drawing element goes where the schema wants it in the sheet.
+        std::string element = '<' + sheetRewrite_.prefix + "drawing ";
+        if (!sheetRewrite_.relPrefix.empty()) {
+            element += sheetRewrite_.relPrefix + "id=\"" + id + "\"/>";
+        } else {
+            const std::string r = sheetRewrite_.prefix == "r:" ? "rel" : "r";
+            element += "xmlns:" + r + "=\"" + std::string(kRelNamespace) + "\" " + r + ":id=\"" +
+                       id + "\"/>";
+        }
+        pkg_.replaced[targetPart_].insert(sheetRewrite_.drawingGoesAt, element);
+    }
+
+    // A part name not in the package yet: stem + number + extension.
+    std::string freePart(const std::string& stem, const char* extension) const {
+        for (int i = 1;; ++i) {
+            std::string part = stem + std::to_string(i) + extension;
+            if (!pkg_.has(part) && !pkg_.adds(part)) return part;
+        }
+    }
+
+    // The content type of an extension, unless the package gives one.
+    void ensureDefault(const char* extension, const char* contentType) {
+        pugi::xml_node root = types_.root();
+        pugi::xml_node lastDefault;
+        for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element || localOf(n) != "Default") continue;
+            if (sameText(n.attribute("Extension").value(), extension)) return;
+            lastDefault = n;
+        }
+        const std::string name = prefixOf(root) + "Default";
+        pugi::xml_node d = lastDefault ? root.insert_child_after(name.c_str(), lastDefault)
+                                       : root.prepend_child(name.c_str());
+        d.append_attribute("Extension").set_value(extension);
+        d.append_attribute("ContentType").set_value(contentType);
+        types_.dirty = true;
     }
 
     // A formula overwritten takes the calculation chain with it.
@@ -1416,6 +1685,7 @@ class PackageUpdate {
     std::uint32_t maxSheetId_ = 0;
     std::string targetPart_;
     bool targetIsNew_ = false;
+    SheetRewrite sheetRewrite_;  // what the rewrite of an existing target sheet found
     PartBudget budget_;
     BlockSize least_;
     bool formulaRemoved_ = false;

@@ -19,8 +19,9 @@ struct SheetWrite {
     std::string sheet;                   // the sheet written into: an existing one or a new one
     CellRange range;
     const ValueBlock* values = nullptr;
-    std::string formatCode = "0.000";  // the number format, in the file's notation
-    bool bookHasFormulas = false;      // formulas elsewhere may depend on the cells written
+    std::string formatCode = "0.000";       // the number format, in the file's notation
+    bool bookHasFormulas = false;           // formulas elsewhere may depend on the cells written
+    const SheetPicture* picture = nullptr;  // also placed on the sheet written, when given
 };
 
 // The package with the block written. Everything that must be refused

@@ -210,5 +210,101 @@ TEST(OfficeRoundTrip, ReportsWrittenIntoEveryProducersBookReadBack) {
     }
 }
 
+// The pictures of a workbook as LibreOffice and openpyxl see them, one line
+// each: "office: SHEET!CELL NAME WIDTHxHEIGHT" (the cell the picture is
+// anchored in once LibreOffice has saved the book as .ods, the size in
+// hundredths of an inch, the image found in the package) and
+// "openpyxl: SHEET!CELL WIDTHxHEIGHT" (the anchor and the image's pixels).
+std::string picturesSeen(const ScratchDir& dir, const std::string& path) {
+    const std::string out = (dir.path() / "ods").string();
+    run("soffice -env:UserInstallation=file://" + (dir.path() / "profile").string() +
+        " --headless --convert-to ods --outdir '" + out + "' '" + path + "'");
+    const std::string ods = out + "/" + std::filesystem::path(path).stem().string() + ".ods";
+    const std::string script = R"(import sys, zipfile, openpyxl
+from openpyxl.utils import get_column_letter
+import xml.etree.ElementTree as ET
+T = '{urn:oasis:names:tc:opendocument:xmlns:table:1.0}'
+D = '{urn:oasis:names:tc:opendocument:xmlns:drawing:1.0}'
+S = '{urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0}'
+X = '{http://www.w3.org/1999/xlink}'
+z = zipfile.ZipFile(sys.argv[2])
+names = set(z.namelist())
+for table in ET.fromstring(z.read('content.xml')).iter(T + 'table'):
+    row = 0
+    for r in table.iter(T + 'table-row'):
+        col = 0
+        for c in r:
+            if c.tag not in (T + 'table-cell', T + 'covered-table-cell'):
+                continue
+            for f in c.iter(D + 'frame'):
+                img = f.find(D + 'image')
+                if img is None or img.get(X + 'href') not in names:
+                    continue
+                size = '%.0fx%.0f' % tuple(float(f.get(S + k)[:-2]) * 100 for k in ('width', 'height'))
+                print('office: %s!%s%d %s %s' % (table.get(T + 'name'), get_column_letter(col + 1),
+                                                 row + 1, f.get(D + 'name'), size))
+            col += int(c.get(T + 'number-columns-repeated', '1'))
+        row += int(r.get(T + 'number-rows-repeated', '1'))
+wb = openpyxl.load_workbook(sys.argv[1])
+for ws in wb.worksheets:
+    for image in ws._images:
+        m = image.anchor._from
+        print('openpyxl: %s!%s%d %dx%d' % (ws.title, get_column_letter(m.col + 1), m.row + 1,
+                                            image.width, image.height))
+)";
+    testing::writeAll(dir / "pictures.py", script);
+    return run("/usr/bin/python3 '" + (dir / "pictures.py") + "' '" + path + "' '" + ods + "'");
+}
+
+// A picture beside a report, in a new sheet, in a sheet whose drawing holds a
+// chart, and in a new book: LibreOffice and openpyxl find it at its cell.
+TEST(OfficeRoundTrip, APictureBesideAReportOpensInLibreOfficeAndOpenpyxl) {
+    SheetPicture picture;
+    picture.png = testing::tinyPng(48, 24);
+    picture.width = 400;
+    picture.height = 200;
+    picture.col = 5;  // E
+    picture.row = 3;
+    picture.name = "Critical-difference diagram";
+    picture.description = "Groups joined by bars";
+    const DenseValueBlock values = reportLike();
+
+    ScratchDir dir;
+    const std::string intoOpenpyxl = dir.copy("openpyxl.xlsx");
+    const std::string withChart = dir / "chart.xlsx";
+    testing::writeBookWithChart(withChart);
+    const std::string newBook = dir / "new.xlsx";
+    {
+        FilesBackend b;
+        b.openFile(intoOpenpyxl);
+        b.addSheetLast();
+        b.writeRangeWithPicture({2, 4, 3, 5}, values, "0.000", picture);
+        b.openFile(withChart);
+        b.writeRangeWithPicture({2, 4, 10, 12}, values, "0.000", [&] {
+            SheetPicture below = picture;
+            below.row = 10;
+            return below;
+        }());
+        b.addBook();
+        b.setNewBookPath("Book1", newBook);
+        b.writeRangeWithPicture({2, 4, 3, 5}, values, "0.000", picture);
+    }
+    EXPECT_EQ(picturesSeen(dir, intoOpenpyxl),
+              "office: Sheet1!E3 Critical-difference diagram 417x208\n"
+              "openpyxl: Sheet1!E3 48x24\n");
+    // The chart stays (LibreOffice shows it as an object, not a picture).
+    const std::string chart = picturesSeen(dir, withChart);
+    EXPECT_EQ(chart,
+              "office: Data!E10 Critical-difference diagram 417x208\n"
+              "openpyxl: Data!E10 48x24\n");
+    EXPECT_EQ(picturesSeen(dir, newBook),
+              "office: Sheet1!E3 Critical-difference diagram 417x208\n"
+              "openpyxl: Sheet1!E3 48x24\n");
+    // The cells are there as before.
+    EXPECT_EQ(calcSheets(dir, withChart).at("Data"),
+              "1,,,\n3,,,\n,,,\n,,,\n,,,\n,,,\n,,,\n,,,\n,,,\n,FRIEDMAN & co <test>,,"
+              "version:2014.1\n,1.500,-2.000,\n,,,  *  \n");
+}
+
 }  // namespace
 }  // namespace rankora

@@ -75,6 +75,14 @@ std::vector<std::string> zipOrder(const std::string& path);
 // A package made of these entries, deflated.
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// A workbook as libxlsxwriter writes it with a line chart at D2 of its one
+// worksheet "Data", so that the sheet has a drawing already.
+void writeBookWithChart(const std::string& path);
+
+// A valid PNG of width × height opaque pixels in one colour (stored, not
+// compressed), for pictures placed in workbooks.
+std::string tinyPng(std::uint32_t width, std::uint32_t height);
+
 inline CellValue num(double v) {
     return CellValue::makeNumber(v);
 }

@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "excel/files/filesbackend.h"
+#include "excel/files/opc.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
 #include "testutil.h"
@@ -273,6 +274,166 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
     b.openFile(dir / "t.csv");
     EXPECT_TRUE(b.isReadOnly("t.csv"));
     EXPECT_THROW(b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000"), Error);
+}
+
+SheetPicture pictureAt(std::int32_t col, std::int32_t row) {
+    SheetPicture p;
+    p.png = testing::tinyPng(40, 20);
+    p.width = 400;
+    p.height = 200;
+    p.col = col;
+    p.row = row;
+    p.name = "Critical-difference diagram";
+    p.description = "Groups & their \"mean ranks\"";
+    return p;
+}
+
+// The picture goes into the drawing of the sheet written, in the same save
+// as the cells: a new drawing where the sheet has none, in the place the
+// schema gives it among the sheet's elements, or one more anchor in the
+// drawing the sheet has. Every other part stays byte for byte.
+TEST(WorkbookWriter, APictureBesideTheBlockJoinsTheSheetsDrawing) {
+    struct Case {
+        const char* name;
+        const char* fixture;  // empty: a libxlsxwriter book with a chart on "Data"
+        const char* sheet;    // empty: a new sheet
+        const char* range;
+        std::vector<std::string> changed;
+        const char* sheetPart;
+        const char* drawingElement;  // as the sheet XML holds it, and what follows it
+        const char* drawingPart;
+        const char* imageRel;  // the drawing's relationship to the image
+        std::uint32_t shapeId;
+    };
+    const std::vector<Case> cases = {
+        {"new sheet",
+         "handmade.xlsx",
+         "",
+         "B2:C3",
+         {"+xl/drawings/_rels/drawing1.xml.rels", "+xl/drawings/drawing1.xml",
+          "+xl/media/image1.png", "+xl/worksheets/_rels/sheet3.xml.rels",
+          "+xl/worksheets/sheet3.xml", "[Content_Types].xml", "xl/_rels/workbook.xml.rels",
+          "xl/styles.xml", "xl/workbook.xml"},
+         "xl/worksheets/sheet3.xml",
+         "<drawing r:id=\"rId1\"/></worksheet>",
+         "xl/drawings/drawing1.xml",
+         "Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "image\" Target=\"../media/image1.png\"",
+         2},
+        {"sheet with a table and no relationships namespace",
+         "openpyxl.xlsx",
+         "Table",
+         "D1:E2",
+         {"+xl/drawings/_rels/drawing2.xml.rels", "+xl/drawings/drawing2.xml",
+          "+xl/media/image1.png", "[Content_Types].xml", "xl/styles.xml",
+          "xl/worksheets/_rels/sheet2.xml.rels", "xl/worksheets/sheet2.xml"},
+         "xl/worksheets/sheet2.xml",
+         "<drawing xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+         "relationships\" r:id=\"rId2\"/><tableParts",
+         "xl/drawings/drawing2.xml",
+         "Target=\"../media/image1.png\"",
+         2},
+        {"prefixed sheet",
+         "prefixed.xlsx",
+         "Input",
+         "H1:I2",
+         {"+xl/drawings/_rels/drawing1.xml.rels", "+xl/drawings/drawing1.xml",
+          "+xl/media/image1.png", "+xl/worksheets/_rels/sheet1.xml.rels", "[Content_Types].xml",
+          "xl/styles.xml", "xl/workbook.xml" /* recalculation on load */,
+          "xl/worksheets/sheet1.xml"},
+         "xl/worksheets/sheet1.xml",
+         "footer=\"0.3\"/><x:drawing r:id=\"rId1\"/></x:worksheet>",
+         "xl/drawings/drawing1.xml",
+         "Target=\"../media/image1.png\"",
+         2},
+        {"sheet with a chart",
+         "",
+         "Data",
+         "L1:M2",
+         {"+xl/media/image1.png", "[Content_Types].xml", "xl/drawings/_rels/drawing1.xml.rels",
+          "xl/drawings/drawing1.xml", "xl/styles.xml", "xl/worksheets/sheet1.xml"},
+         "xl/worksheets/sheet1.xml",
+         "<drawing r:id=\"rId1\"/>",
+         "xl/drawings/drawing1.xml",
+         "Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+         "image\" Target=\"../media/image1.png\"",
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        std::string path = dir / "book.xlsx";
+        if (*c.fixture)
+            path = dir.copy(c.fixture);
+        else
+            testing::writeBookWithChart(path);
+        const std::string before = dir / "before.xlsx";
+        std::filesystem::copy_file(path, before);
+
+        FilesBackend b;
+        b.openFile(path);
+        if (*c.sheet)
+            b.activateSheet(c.sheet);
+        else
+            b.addSheetLast();
+        const CellRange r = ref(c.range);
+        const DenseValueBlock values = block(2, 2, {text("report"), num(1.5), {}, num(2)});
+        const SheetPicture picture = pictureAt(r.lastCol + 1, r.firstRow);
+        b.writeRangeWithPicture(r, values, "0.000", picture);
+
+        EXPECT_EQ(changedParts(before, path), c.changed);
+        const auto parts = zipEntries(path);
+        EXPECT_TRUE(parts.at("xl/media/image1.png").data == picture.png);
+        const std::string sheet = parts.at(c.sheetPart).data;
+        EXPECT_NE(sheet.find(c.drawingElement), std::string::npos) << sheet;
+        EXPECT_EQ(std::regex_search(sheet, std::regex("drawing r:id[^<]*<[^>]*drawing r:id")),
+                  false);
+        const std::string drawing = parts.at(c.drawingPart).data;
+        const std::string anchor = drawing.substr(drawing.rfind("<xdr:oneCellAnchor"));
+        EXPECT_NE(anchor.find("<xdr:col>" + std::to_string(picture.col - 1) +
+                              "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>" +
+                              std::to_string(picture.row - 1) + "</xdr:row>"),
+                  std::string::npos)
+            << anchor;
+        EXPECT_NE(anchor.find("<xdr:ext cx=\"3810000\" cy=\"1905000\"/>"), std::string::npos);
+        EXPECT_NE(anchor.find("id=\"" + std::to_string(c.shapeId + (*c.fixture ? 0 : 1)) +
+                              "\" name=\"Critical-difference diagram\" descr=\"Groups &amp; "
+                              "their &quot;mean ranks&quot;\""),
+                  std::string::npos)
+            << anchor;
+        const std::string drawingRels = parts.at(files::relsPartName(c.drawingPart)).data;
+        EXPECT_NE(drawingRels.find(c.imageRel), std::string::npos) << drawingRels;
+        EXPECT_NE(parts.at("[Content_Types].xml").data.find("<Default Extension=\"png\""),
+                  std::string::npos);
+
+        // The cells read back, in this run and from the file.
+        expectSameBlock(b.readRange(r), values);
+        FilesBackend fresh;
+        fresh.openFile(path);
+        fresh.activateSheet(b.activeSheet());
+        expectSameBlock(fresh.readRange(r), values);
+    }
+}
+
+// A picture that cannot be placed refuses the whole save: the cells are
+// not written either.
+TEST(WorkbookWriter, APictureThatCannotBePlacedLeavesTheFileAsItWas) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    const std::string bytes = testing::readAll(path);
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Input");
+    const CellRange r = ref("H1");
+    const DenseValueBlock shown = b.readRange(r);
+    SheetPicture notPng = pictureAt(9, 1);
+    notPng.png = "GIF89a";
+    SheetPicture offSheet = pictureAt(kMaxSheetColumns + 1, 1);
+    for (const SheetPicture* p : {&notPng, &offSheet}) {
+        EXPECT_THROW(b.writeRangeWithPicture(r, block(1, 1, {num(9)}), "0.000", *p), Error);
+        EXPECT_TRUE(testing::readAll(path) == bytes) << "the file changed";
+        expectSameBlock(b.readRange(r), shown);
+    }
 }
 
 TEST(WorkbookWriter, AnInterruptedWriteLeavesTheOriginal) {
