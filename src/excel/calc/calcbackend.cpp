@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/beans/XPropertySetInfo.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
 #include <com/sun/star/connection/ConnectionSetupException.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
@@ -19,6 +22,8 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -27,6 +32,11 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
+#include <com/sun/star/io/XInputStream.hpp>
+#include <com/sun/star/io/XSeekableInputStream.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
@@ -478,33 +488,83 @@ class CalcBackend final : public SpreadsheetBackend {
         });
     }
 
+    LinkCapabilities capabilities() const override {
+        LinkCapabilities c;
+        c.placesPictures = true;
+        return c;
+    }
+
     void writeRange(const CellRange& range, const ValueBlock& values,
                     const std::string& numberFormat) override {
-        const std::int32_t rows = range.lastRow - range.firstRow + 1;
-        const std::int32_t cols = range.lastCol - range.firstCol + 1;
-        if (range.empty() || values.rows() != rows || values.cols() != cols)
-            throw Error("The block of " + std::to_string(values.rows()) + " x " +
-                        std::to_string(values.cols()) + " values does not fit the range " +
-                        rangeText(range));
-        // Built before the office is touched: a block too large for memory
-        // then changes nothing.
-        Sequence<Sequence<Any>> data(rows);
-        Sequence<Any>* lines = data.getArray();
-        for (std::int32_t r = 0; r < rows; ++r) {
-            lines[r].realloc(cols);
-            Any* line = lines[r].getArray();
-            for (std::int32_t c = 0; c < cols; ++c) line[c] = toAny(values.at(r + 1, c + 1));
-        }
+        const Sequence<Sequence<Any>> data = dataArray(range, values);
         run("write the cells " + rangeText(range), [&] {
             const Book book = currentBook();
             book.requireCellsChangeable(book.activeSheet());
             const Reference<css::table::XCellRange> cells = cellRange(book, range);
+            writeCells(cells, data, formatKey(book, numberFormat));
+        });
+    }
+
+    void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
+                               const std::string& numberFormat,
+                               const SheetPicture& picture) override {
+        const Sequence<Sequence<Any>> data = dataArray(range, values);
+        if (picture.col < 1 || picture.row < 1)
+            throw Error("The picture needs a cell of the sheet to be placed at");
+        const std::string anchorText = cellAddress(picture.col, picture.row);
+        const css::awt::Size size = shownSize(picture);
+        if (!looksLikePng(picture.png))
+            throw Error("The picture could not be read: it is not a PNG image");
+        const Sequence<sal_Int8> bytes(reinterpret_cast<const sal_Int8*>(picture.png.data()),
+                                       static_cast<sal_Int32>(picture.png.size()));
+        run("write the cells " + rangeText(range) + " with the picture at " + anchorText, [&] {
+            const Book book = currentBook();
+            const Reference<css::sheet::XSpreadsheet> sheet = book.activeSheet();
+            book.requireCellsChangeable(sheet);
+            const Reference<css::table::XCellRange> cells = cellRange(book, range);
+            const Reference<css::table::XCellRange> anchorCell =
+                cellRange(book, {picture.col, picture.col, picture.row, picture.row});
             const sal_Int32 key = formatKey(book, numberFormat);
-            // The values go first: where Calc refuses them (part of an array
-            // formula, say) the cells keep their formats too.
-            requiredAs<css::sheet::XCellRangeData>(cells, "cell data")->setDataArray(data);
-            requiredAs<css::beans::XPropertySet>(cells, "cell properties")
-                ->setPropertyValue("NumberFormat", Any(key));
+
+            // Everything that may fail without changing the sheet comes
+            // first: the graphic, the shape and where it goes.
+            const Reference<css::graphic::XGraphic> graphic = readGraphic(bytes);
+            const Reference<css::drawing::XShape> shape = requiredAs<css::drawing::XShape>(
+                requiredAs<css::lang::XMultiServiceFactory>(book.model, "shape factory")
+                    ->createInstance("com.sun.star.drawing.GraphicObjectShape"),
+                "picture shape");
+            const Reference<css::beans::XPropertySet> shapeProps =
+                requiredAs<css::beans::XPropertySet>(shape, "picture properties");
+            shapeProps->setPropertyValue("Graphic", Any(graphic));
+            css::awt::Point position;
+            if (!(requiredAs<css::beans::XPropertySet>(anchorCell, "cell properties")
+                      ->getPropertyValue("Position") >>= position))
+                throw Error("LibreOffice Calc gave no position of the cell " + anchorText);
+            shape->setSize(size);
+            shape->setPosition(position);
+            const Reference<css::drawing::XShapes> page = drawPage(sheet);
+
+            // Then the sheet changes: the shape is added, and taken away again
+            // when anything after it fails, so a failure leaves neither the
+            // picture nor the values (the values go last).
+            page->add(shape);
+            try {
+                shapeProps->setPropertyValue("Anchor", Any(anchorCell->getCellByPosition(0, 0)));
+                shapeProps->setPropertyValue("Name", Any(toOUString(picture.name)));
+                shapeProps->setPropertyValue("Description", Any(toOUString(picture.description)));
+                const Reference<css::beans::XPropertySetInfo> info =
+                    shapeProps->getPropertySetInfo();
+                if (info.is() && info->hasPropertyByName("Title"))
+                    shapeProps->setPropertyValue("Title", Any(toOUString(picture.name)));
+                writeCells(cells, data, key);
+            } catch (...) {
+                try {
+                    page->remove(shape);
+                } catch (...) {
+                    // The office went away; the first failure is the one to tell.
+                }
+                throw;
+            }
         });
     }
 
@@ -542,6 +602,89 @@ class CalcBackend final : public SpreadsheetBackend {
         if (!onlyLocation) text += ": " + message;
         if (!type.empty()) text += " (" + type + ")";
         return text;
+    }
+
+    // The values as setDataArray takes them, built before the office is
+    // touched: a block too large for memory then changes nothing.
+    static Sequence<Sequence<Any>> dataArray(const CellRange& range, const ValueBlock& values) {
+        const std::int32_t rows = range.lastRow - range.firstRow + 1;
+        const std::int32_t cols = range.lastCol - range.firstCol + 1;
+        if (range.empty() || values.rows() != rows || values.cols() != cols)
+            throw Error("The block of " + std::to_string(values.rows()) + " x " +
+                        std::to_string(values.cols()) + " values does not fit the range " +
+                        rangeText(range));
+        Sequence<Sequence<Any>> data(rows);
+        Sequence<Any>* lines = data.getArray();
+        for (std::int32_t r = 0; r < rows; ++r) {
+            lines[r].realloc(cols);
+            Any* line = lines[r].getArray();
+            for (std::int32_t c = 0; c < cols; ++c) line[c] = toAny(values.at(r + 1, c + 1));
+        }
+        return data;
+    }
+
+    static void writeCells(const Reference<css::table::XCellRange>& cells,
+                           const Sequence<Sequence<Any>>& data, sal_Int32 formatKey) {
+        // The values go first: where Calc refuses them (part of an array
+        // formula, say) the cells keep their formats too.
+        requiredAs<css::sheet::XCellRangeData>(cells, "cell data")->setDataArray(data);
+        requiredAs<css::beans::XPropertySet>(cells, "cell properties")
+            ->setPropertyValue("NumberFormat", Any(formatKey));
+    }
+
+    // The size a picture is shown at, from pixels at 96 per inch to the
+    // hundredths of a millimetre of the drawing layer.
+    static css::awt::Size shownSize(const SheetPicture& picture) {
+        constexpr double kPerPixel = 2540.0 / 96.0;
+        constexpr double kLargest = 1e6;  // pixels; some 26 metres
+        const auto side = [&](double pixels) {
+            if (!std::isfinite(pixels) || pixels <= 0 || pixels > kLargest)
+                throw Error("The picture's size of " + std::to_string(picture.width) + " x " +
+                            std::to_string(picture.height) + " pixels cannot be shown");
+            return static_cast<sal_Int32>(std::max(1L, std::lround(pixels * kPerPixel)));
+        };
+        return {side(picture.width), side(picture.height)};
+    }
+
+    static bool looksLikePng(const std::string& bytes) {
+        static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+        return bytes.size() > kSignature.size() && bytes.size() <= SAL_MAX_INT32 &&
+               bytes.starts_with(kSignature);
+    }
+
+    // The office's graphic of the PNG bytes; the stream is made in the office,
+    // so the bytes cross the connection once.
+    Reference<css::graphic::XGraphic> readGraphic(const Sequence<sal_Int8>& bytes) {
+        Reference<css::graphic::XGraphic> graphic;
+        try {
+            const Reference<css::io::XSeekableInputStream> stream =
+                css::io::SequenceInputStream::createStreamFromSequence(context_, bytes);
+            Sequence<css::beans::PropertyValue> media(1);
+            media.getArray()[0].Name = "InputStream";
+            media.getArray()[0].Value <<= Reference<css::io::XInputStream>(stream.get());
+            graphic = css::graphic::GraphicProvider::create(context_)->queryGraphic(media);
+        } catch (const css::lang::DisposedException&) {
+            throw;  // the connection is lost, not the picture
+        } catch (const css::uno::Exception&) {
+            throw Error("The picture could not be read by LibreOffice Calc (" +
+                        toUtf8(cppu::getCaughtException().getValueTypeName()) + ")");
+        }
+        if (!graphic.is())
+            throw Error(
+                "The picture could not be read by LibreOffice Calc: it is not a PNG "
+                "image it understands");
+        return graphic;
+    }
+
+    // The drawing page of a sheet, where its shapes are.
+    static Reference<css::drawing::XShapes> drawPage(
+        const Reference<css::sheet::XSpreadsheet>& sheet) {
+        const Reference<css::drawing::XDrawPageSupplier> supplier =
+            requiredAs<css::drawing::XDrawPageSupplier>(sheet, "drawing page");
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        return requiredAs<css::drawing::XShapes>(supplier->getDrawPage(), "drawing page");
+#pragma GCC diagnostic pop
     }
 
     // Makes sure the connection works: an earlier one is tried once and

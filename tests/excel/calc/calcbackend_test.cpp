@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,14 +24,22 @@
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <com/sun/star/sheet/XArrayFormulaRange.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
@@ -133,6 +142,28 @@ class Office {
         rtl::OUString code;
         formats->getNumberFormats()->getByKey(key)->getPropertyValue("FormatString") >>= code;
         return calc::toUtf8(code);
+    }
+
+    Reference<css::sheet::XSpreadsheet> sheet(const std::string& title, const std::string& name) {
+        const Reference<css::sheet::XSpreadsheetDocument> doc(book(title), UNO_QUERY_THROW);
+        return {doc->getSheets()->getByName(calc::toOUString(name)), UNO_QUERY_THROW};
+    }
+
+    // The shapes on a sheet's drawing page.
+    Reference<css::container::XIndexAccess> shapes(const std::string& title,
+                                                   const std::string& name) {
+        const Reference<css::drawing::XDrawPageSupplier> pages(sheet(title, name), UNO_QUERY_THROW);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        return {pages->getDrawPage(), UNO_QUERY_THROW};
+#pragma GCC diagnostic pop
+    }
+
+    void arrayFormula(const std::string& title, const std::string& name, const std::string& range,
+                      const std::string& formula) {
+        const Reference<css::sheet::XArrayFormulaRange> cells(
+            sheet(title, name)->getCellRangeByName(calc::toOUString(range)), UNO_QUERY_THROW);
+        cells->setArrayFormula(calc::toOUString(formula));
     }
 
   private:
@@ -552,6 +583,126 @@ TEST_F(CalcLink, WritesIntoANewBookThatBecomesCurrent) {
     EXPECT_TRUE(com.connected());
     expectReadBack(com.ReadRange(1, 3, 1, 9), block);
     EXPECT_EQ(office_->formatCode(added, "Sheet1", 2, 9), "0.000");
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+// A PNG of 3 x 2 pixels.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00"
+    "\x00\x02\x08\x02\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63"
+    "\xf8\xcf\xc0\xc0\x00\xc1\x70\x16\x00\x3b\xd8\x05\xfb\x36\x11\x98\xea\x00\x00\x00\x00\x49"
+    "\x45\x4e\x44\xae\x42\x60\x82",
+    73);
+
+SheetPicture pictureAt(std::int32_t col, std::int32_t row, std::string png = kPng) {
+    SheetPicture p;
+    p.png = std::move(png);
+    p.width = 120;
+    p.height = 90;
+    p.col = col;
+    p.row = row;
+    p.name = "Diagram 1";
+    p.description = "Mean ranks of three treatments";
+    return p;
+}
+
+template <class T>
+T property(const Reference<css::uno::XInterface>& object, const char* name) {
+    T value{};
+    const Reference<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
+    EXPECT_TRUE(props->getPropertyValue(rtl::OUString::createFromAscii(name)) >>= value) << name;
+    return value;
+}
+
+TEST_F(CalcLink, PlacesAPictureBesideTheBlockAnchoredToItsCell) {
+    EXPECT_TRUE(backend_->capabilities().placesPictures);
+    open("Picture.xlsx");
+    TExcelcom com(backend_);
+    com.ActivateBook("Picture.xlsx");
+    std::string sheet;
+    com.AddSheetLast("", sheet);
+    com.AttachActive();
+    const DenseValueBlock block = reportBlock();
+    const SheetPicture picture = pictureAt(6, 2);  // F2, right of C2:E10
+    com.WriteRange(3, 5, 2, 10, block, &picture);
+
+    expectReadBack(backend_->readRange({3, 5, 2, 10}), block);
+    EXPECT_EQ(office_->formatCode("Picture.xlsx", sheet, 4, 5), "0.000");
+
+    const Reference<css::container::XIndexAccess> shapes = office_->shapes("Picture.xlsx", sheet);
+    ASSERT_EQ(shapes->getCount(), 1);
+    const Reference<css::drawing::XShape> shape(shapes->getByIndex(0), UNO_QUERY_THROW);
+    EXPECT_TRUE(Reference<css::lang::XServiceInfo>(shape, UNO_QUERY_THROW)
+                    ->supportsService("com.sun.star.drawing.GraphicObjectShape"));
+    EXPECT_EQ(calc::toUtf8(property<rtl::OUString>(shape, "Name")), picture.name);
+    EXPECT_EQ(calc::toUtf8(property<rtl::OUString>(shape, "Title")), picture.name);
+    EXPECT_EQ(calc::toUtf8(property<rtl::OUString>(shape, "Description")), picture.description);
+
+    // Anchored to the cell, whose top-left corner it shares.
+    const Reference<css::sheet::XCellAddressable> anchor(
+        property<Reference<css::uno::XInterface>>(shape, "Anchor"), UNO_QUERY);
+    ASSERT_TRUE(anchor.is()) << "the picture is not anchored to a cell";
+    EXPECT_EQ(anchor->getCellAddress().Column, 5);
+    EXPECT_EQ(anchor->getCellAddress().Row, 1);
+    const auto corner = property<css::awt::Point>(
+        office_->sheet("Picture.xlsx", sheet)->getCellByPosition(5, 1), "Position");
+    EXPECT_EQ(shape->getPosition().X, corner.X);
+    EXPECT_EQ(shape->getPosition().Y, corner.Y);
+
+    // 120 x 90 pixels at 96 per inch, in hundredths of a millimetre.
+    EXPECT_NEAR(shape->getSize().Width, 3175, 1);
+    EXPECT_NEAR(shape->getSize().Height, 2381.25, 1);
+    const auto graphic = property<Reference<css::graphic::XGraphic>>(shape, "Graphic");
+    ASSERT_TRUE(graphic.is());
+    const auto pixels = property<css::awt::Size>(graphic, "SizePixel");
+    EXPECT_EQ(pixels.Width, 3);
+    EXPECT_EQ(pixels.Height, 2);
+}
+
+// Each refusal leaves the sheet as it was: no picture, the cells unchanged.
+TEST_F(CalcLink, ARefusedPictureWriteLeavesNeitherThePictureNorTheValues) {
+    struct Case {
+        const char* what;
+        std::string png;
+        std::function<void(Office&, const std::string& book)> prepare;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"protected sheet", kPng,
+         [](Office& o, const std::string& book) { o.protect(book, "Data"); },
+         "The sheet 'Data' of the book"},
+        {"no PNG", "GIF89a not a png", nullptr, "The picture could not be read"},
+        // The signature passes; the office finds no image after it.
+        {"broken PNG", kPng.substr(0, 8) + std::string(40, '\x07'), nullptr,
+         "The picture could not be read"},
+        // Calc refuses values over part of an array formula, after the
+        // picture was added.
+        {"values refused", kPng,
+         [](Office& o, const std::string& book) { o.arrayFormula(book, "Data", "D3:E4", "=1+1"); },
+         "could not write the cells C3:D3"},
+    };
+    DenseValueBlock block(1, 2);
+    block.set(1, 1, CellValue::makeNumber(9));
+    block.set(1, 2, CellValue::makeNumber(8));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string book = open("Refused" + std::to_string(n++) + ".xlsx");
+        if (c.prepare) c.prepare(*office_, book);
+        TExcelcom com(backend_);
+        com.ActivateBook(book);
+        com.ActivateSheet("Data");
+        const DenseValueBlock before = backend_->readRange({3, 5, 3, 4});  // C3:E4
+        const sal_Int32 shapesBefore = office_->shapes(book, "Data")->getCount();
+        const SheetPicture picture = pictureAt(6, 3, c.png);
+
+        EXPECT_ERROR(com.WriteRange(3, 4, 3, 3, block, &picture), c.error);
+        EXPECT_EQ(office_->shapes(book, "Data")->getCount(), shapesBefore);
+        expectReadBack(backend_->readRange({3, 5, 3, 4}), before);
+        EXPECT_EQ(office_->formatCode(book, "Data", 3, 3), "General");
+    }
 }
 
 // ---------------------------------------------------------------------------
