@@ -169,8 +169,11 @@ void writeSvg(const Drawing& d, const QString& path) {
     writeBytes(QStringLiteral("SVG"), path, QByteArray::fromStdString(toSvg(d)));
 }
 
-std::vector<unsigned char> cdDiagramPng(const DrawingInput& input, int widthPx, double dpi) {
-    return pngBytes(layoutCdDiagram(input), widthPx, dpi);
+RasterPicture cdDiagramRaster(const DrawingInput& input, double scale) {
+    const Drawing d = layoutCdDiagram(input);
+    const int widthPx = static_cast<int>(std::lround(d.width * scale));
+    const std::vector<unsigned char> png = pngBytes(d, widthPx, 96 * scale);
+    return {std::string(png.begin(), png.end()), d.width, d.height, d.title, d.description};
 }
 
 }  // namespace rankora::plot

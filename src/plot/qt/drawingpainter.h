@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <string>
 #include <vector>
 
 #include "plot/drawing.h"
@@ -32,8 +33,18 @@ void writePng(const Drawing& drawing, const QString& path, int widthPx, double d
 void writePdf(const Drawing& drawing, const QString& path);
 void writeSvg(const Drawing& drawing, const QString& path);
 
-// The critical-difference diagram as PNG bytes, to place into a workbook.
-std::vector<unsigned char> cdDiagramPng(const DrawingInput& input, int widthPx = 1600,
-                                        double dpi = 240);
+// A picture to place into a workbook: PNG bytes with `scale` pixels a unit,
+// the size it is shown at (in units), and its title and caption.
+struct RasterPicture {
+    std::string png;
+    double width = 0;
+    double height = 0;
+    std::string title;
+    std::string description;
+};
+
+// The critical-difference diagram as such a picture, sharp on a screen of
+// 2.5 times the common resolution (240 dots per inch at its size).
+RasterPicture cdDiagramRaster(const DrawingInput& input, double scale = 2.5);
 
 }  // namespace rankora::plot
