@@ -21,6 +21,7 @@ class QTabWidget;
 namespace rankora {
 
 class SpreadsheetBackend;
+struct SheetPicture;
 class TExcelcom;
 struct LinkDialogHooks;
 class GridModel;
@@ -149,6 +150,9 @@ class Tmainform : public QMainWindow {
     void showResultPagesCurrency(bool stale);
     // The details of the current results as the save command writes them.
     std::unique_ptr<ValueBlock> detailsBlock() const;
+    // The critical-difference diagram of the chart page (the decisions of the
+    // adjustment chosen) as the picture placed beside a saved report.
+    SheetPicture diagramPicture() const;
     DetailsPage* detailsPage_ = nullptr;
     ChartPage* chartPage_ = nullptr;
 

@@ -9,7 +9,9 @@
 #include "app/detailspage.h"
 #include "app/mainform.h"
 #include "core/error.h"
+#include "excel/backend.h"
 #include "excel/detailsblock.h"
+#include "plot/qt/drawingpainter.h"
 #include "plot/rankpictures.h"
 
 namespace rankora {
@@ -77,6 +79,21 @@ std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
         throw Error(kCalculateFirst);
     return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
                                           decimalSeparatorOf(locale_));
+}
+
+SheetPicture Tmainform::diagramPicture() const {
+    const AnalysisDetails* details = detailsPage_->details();
+    if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
+        throw Error(kCalculateFirst);
+    plot::RasterPicture raster = plot::cdDiagramRaster(
+        drawingInputOf(*details, detailsPage_->groupIds(), decimalSeparatorOf(locale_)));
+    SheetPicture picture;
+    picture.png = std::move(raster.png);
+    picture.width = raster.width;
+    picture.height = raster.height;
+    picture.name = std::move(raster.title);
+    picture.description = std::move(raster.description);
+    return picture;
 }
 
 void Tmainform::showResultPagesCurrency(bool stale) {

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
+#include <optional>
 
 #include "app/errorbox.h"
 #include "app/helppages.h"
@@ -309,6 +310,10 @@ void Tmainform::SavetoExcel1Click() {
     // The details block is made before anything is written (mainform_details.cpp).
     const std::unique_ptr<ValueBlock> details = dialog.writeDetails() ? detailsBlock() : nullptr;
     request.details = details.get();
+    // So is the diagram's picture.
+    std::optional<SheetPicture> diagram;
+    if (dialog.placeDiagram()) diagram = diagramPicture();
+    request.picture = diagram ? &*diagram : nullptr;
     const bool newBookFile = request.newBook && backend_->capabilities().newBooksAreFiles;
     checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
     std::string newBookPath;

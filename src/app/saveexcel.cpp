@@ -80,18 +80,31 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
         QStringLiteral("The chi-square form, Kendall's W, the pairwise p-values and the letters, "
                        "on a sheet named after the report's with \" details\" appended"));
     grid->addWidget(detailscheck_, 4, 0, 1, 4);
+    diagramcheck_ = new QCheckBox(QStringLiteral("place the diagram beside the report"), this);
+    diagramcheck_->setObjectName(QStringLiteral("diagramcheck"));
+    if (link_.backend().capabilities().placesPictures) {
+        diagramcheck_->setToolTip(
+            QStringLiteral("The critical-difference diagram of the chart page as a picture, "
+                           "anchored one column right of the report's top-right cell"));
+    } else {
+        diagramcheck_->setEnabled(false);
+        diagramcheck_->setToolTip(
+            QStringLiteral("This spreadsheet link cannot place pictures; export the diagram "
+                           "from the chart page instead"));
+    }
+    grid->addWidget(diagramcheck_, 5, 0, 1, 4);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKbut_);
     buttons->addWidget(cancelbut_);
     buttons->addStretch();
-    grid->addWidget(okReason_, 5, 0, 1, 6);
-    grid->addLayout(buttons, 6, 0, 1, 6);
+    grid->addWidget(okReason_, 6, 0, 1, 6);
+    grid->addLayout(buttons, 7, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
-                   newsheetcheck_, openbut_, detailscheck_});
+                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_});
 
     for (QLineEdit* field : {colout_, rowout_})
         connect(field, &QLineEdit::textChanged, this, [this, field] {
@@ -168,6 +181,10 @@ void Tsaveexcelform::cancelbutClick() {
 
 bool Tsaveexcelform::writeDetails() const {
     return detailscheck_->isChecked();
+}
+
+bool Tsaveexcelform::placeDiagram() const {
+    return diagramcheck_->isEnabled() && diagramcheck_->isChecked();
 }
 
 SaveRequest Tsaveexcelform::saveRequest() const {

@@ -41,6 +41,9 @@ class Tsaveexcelform : public LinkDialog {
     // "also write the details": the details of the analysis as a second
     // block, on a sheet named after the report's.
     bool writeDetails() const;
+    // "place the diagram beside the report": the critical-difference diagram
+    // as a picture right of the report (where the link places pictures).
+    bool placeDiagram() const;
 
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();
@@ -64,6 +67,7 @@ class Tsaveexcelform : public LinkDialog {
     QCheckBox* newbookcheck_ = nullptr;
     QCheckBox* newsheetcheck_ = nullptr;
     QCheckBox* detailscheck_ = nullptr;
+    QCheckBox* diagramcheck_ = nullptr;
     std::vector<QLineEdit*> edits_;
 };
 

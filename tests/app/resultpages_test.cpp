@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +17,9 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <memory>
+#include <regex>
 
 #include "app/chartpage.h"
 #include "app/detailspage.h"
@@ -28,6 +31,7 @@
 #include "excel/calc/calcbackend.h"
 #include "excel/detailsblock.h"
 #include "excel/excelcom.h"
+#include "excel/files/zippackage.h"
 #include "testbooks.h"
 
 using namespace rankora;
@@ -474,12 +478,15 @@ class ResultPagesTest : public QObject {
         read("wide", "E", "4");
         calculate("0.1");
         chooseAdjustment("Holm");
-        auto save = [this](bool details) {
-            whenShown<Tsaveexcelform>([details](Tsaveexcelform* dialog) {
+        auto save = [this](bool details, bool diagram = false) {
+            whenShown<Tsaveexcelform>([details, diagram](Tsaveexcelform* dialog) {
                 QTRY_VERIFY(dialog->listsFilled());
                 auto* check = dialogChild<QCheckBox>(dialog, "detailscheck");
                 QVERIFY(!check->isChecked());  // off by default
                 if (details) check->click();
+                auto* diagramCheck = dialogChild<QCheckBox>(dialog, "diagramcheck");
+                QVERIFY(diagramCheck->isEnabled() && !diagramCheck->isChecked());
+                if (diagram) diagramCheck->click();
                 dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
                 dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
                 QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
@@ -515,6 +522,25 @@ class ResultPagesTest : public QObject {
         QVERIFY(std::abs(d.ref(19, 6).number - 3 * 0.0321044921875) < 1e-9);
         QCOMPARE(d.ref(19, 7).text, std::string("different"));
         QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
+
+        // The diagram of the chart page, with the decisions of the adjustment
+        // chosen, right of the report (B2:F17 for three groups): at G2.
+        QVERIFY(files::ZipReader::openFile(book_, "data.xlsx").find("xl/media/image1.png") < 0);
+        save(false, true);
+        files::ZipReader zip = files::ZipReader::openFile(book_, "data.xlsx");
+        const std::string png = zip.read(zip.find("xl/media/image1.png"));
+        const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()),
+                                              static_cast<int>(png.size()), "PNG");
+        QVERIFY(!image.isNull());
+        const std::string drawing = zip.read(zip.find("xl/drawings/drawing1.xml"));
+        QVERIFY(
+            drawing.find("<xdr:col>6</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>1</xdr:row>") !=
+            std::string::npos);
+        // Shown at the drawing's size, the image 2.5 times as fine.
+        std::smatch ext;
+        QVERIFY(std::regex_search(drawing, ext, std::regex("<xdr:ext cx=\"([0-9]+)\"")));
+        QCOMPARE(image.width(), static_cast<int>(std::lround(std::stod(ext[1]) / 9525 * 2.5)));
+        QVERIFY(QString::fromStdString(drawing).contains(QStringLiteral("Holm")));
     }
 
     // The same through a running office (scripts/office-test.sh BUILD --
