@@ -24,6 +24,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "cli/details_output.h"
+#include "cli/diagram.h"
 #include "cli/layout_options.h"
 #include "cli/output.h"
 #include "cli/outputsize.h"
@@ -36,6 +37,8 @@
 #include "excel/files/filesbackend.h"
 #include "excel/nativefs.h"
 #include "excel/report.h"
+#include "plot/modelinput.h"
+#include "plot/rankpictures.h"
 #include "rankora/version.h"
 
 namespace {
@@ -56,6 +59,7 @@ struct Options {
     std::string cell = "A1";
     std::string link = "files";
     std::string maxOutput;
+    bool diagram = false;
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
@@ -167,10 +171,12 @@ void prepareHeap(const std::string& path) {
 
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
-void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
+void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt,
+                     const SheetPicture* diagram) {
     const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
     SpreadsheetBackend& backend = excelcom.backend();
     SaveRequest request;
+    request.picture = diagram;
     request.col = at.firstCol;
     request.row = at.firstRow;
     request.date = todayIso();
@@ -203,11 +209,12 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
 // Another save into the same workbook (another run of this tool, say) may
 // come between reading the book and writing it: then the book is read again
 // and the save repeated, a bounded number of times.
-void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt) {
+void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt,
+                 const SheetPicture* diagram) {
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
-            writeOutputOnce(model, excelcom, opt);
+            writeOutputOnce(model, excelcom, opt, diagram);
             return;
         } catch (const WorkbookChangedError&) {
             if (attempt == kAttempts) throw;
@@ -293,10 +300,18 @@ int run(const Options& opt) {
     plan.details = opt.details.details;
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
+    std::optional<plot::Drawing> diagramDrawing;
+    if (opt.diagram) {
+        diagramDrawing = plot::layoutCdDiagram(plot::drawingInputFrom(model));
+        plan.imageBytes = cli::diagramBytesBound(*diagramDrawing);
+    }
     cli::checkOutputSize(model, plan, maxOutput);
 
     cli::PlotFiles plots(opt.plots, model);
-    if (!opt.output.empty()) writeOutput(model, excelcom, opt);
+    // Painted before the workbook is touched: a failure leaves it as it was.
+    std::optional<SheetPicture> diagram;
+    if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
+    if (!opt.output.empty()) writeOutput(model, excelcom, opt, diagram ? &*diagram : nullptr);
     try {
         plots.commit();
         printResults(model, opt, sep);
@@ -351,6 +366,10 @@ int main(int argc, char** argv) {
                    "Overwrite the report's rectangle in this sheet instead of adding a sheet")
         ->needs(output);
     app.add_option("--cell", opt.cell, "Top-left cell of the report block (default A1)")
+        ->needs(output);
+    app.add_flag("--diagram", opt.diagram,
+                 "Place the critical-difference diagram beside the report, as a picture anchored "
+                 "one column right of its top-right cell")
         ->needs(output);
     app.add_option("--link", opt.link,
                    "files (default): TABLE is a file; calc: TABLE is the title of a book open in "

@@ -68,6 +68,10 @@ struct Drawing {
     std::vector<Shape> shapes;  // in painting order, on a white ground
 };
 
+// Pixels a unit of the pictures placed into workbooks: sharp on a screen of
+// 2.5 times the common resolution (240 dots per inch at their size).
+inline constexpr double kWorkbookPictureScale = 2.5;
+
 // The fonts every renderer asks for, in order of preference. The layouts
 // measure texts with the metrics of the first.
 inline constexpr const char* kFontFamilies[] = {"DejaVu Sans", "Arial", "Helvetica", "sans-serif"};

@@ -63,18 +63,22 @@ class CliFixture : public ::testing::Test {
     // Runs rankora-cli with the arguments (quoted for the shell), stdin from a
     // file when given.
     Outcome run(const std::vector<std::string>& args, const std::string& stdinFile = "") const {
+        return runTool(RANKORA_CLI_PATH, args, stdinFile);
+    }
+    // The same with a copy of the tool elsewhere.
+    Outcome runTool(const std::string& tool, const std::vector<std::string>& args,
+                    const std::string& stdinFile = "") const {
         const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
 #ifdef _WIN32
         // cmd.exe: double quotes, and the whole line quoted once more, since
         // cmd /c takes off the first and the last quote.
-        std::string cmd =
-            "\"\"" + std::filesystem::absolute(RANKORA_CLI_PATH).make_preferred().string() + "\"";
+        std::string cmd = "\"\"" + std::filesystem::absolute(tool).make_preferred().string() + "\"";
         for (const std::string& a : args) cmd += " \"" + a + "\"";
         if (!stdinFile.empty()) cmd += " < \"" + stdinFile + "\"";
         cmd += " > \"" + out.string() + "\" 2> \"" + err.string() + "\"\"";
         const int status = std::system(cmd.c_str());
 #else
-        std::string cmd = "'" RANKORA_CLI_PATH "'";
+        std::string cmd = "'" + tool + "'";
         for (const std::string& a : args) cmd += " '" + a + "'";
         if (!stdinFile.empty()) cmd += " < '" + stdinFile + "'";
         cmd += " > '" + out.string() + "' 2> '" + err.string() + "'";

@@ -11,19 +11,13 @@
 #include <vector>
 
 #include "clirun.h"
+#include "excel/files/zippackage.h"
 
 namespace {
 
 using rankora::testing::Outcome;
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A text with its no-break spaces as plain ones.
 std::string plain(std::string text) {
@@ -107,6 +101,47 @@ TEST_F(PlotOptions, AnUnwritablePathChangesNothing) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(filesHere().empty()) << "neither the other picture nor the workbook";
+}
+
+// --diagram places the critical-difference diagram beside the report, as
+// the save dialog's check box does: the picture module beside the tool paints
+// it. Without the module (a build without the window, or a copy of the tool
+// alone) the run fails before the workbook is touched.
+TEST_F(PlotOptions, DiagramBesideTheReportInTheWorkbook) {
+    const std::string book = path("book.xlsx");
+    const std::vector<std::string> args = {RANKORA_EXAMPLE_TABLE, "--output", book, "--diagram"};
+#if RANKORA_CLI_PICTURES
+    const Outcome r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "nothing of Qt's on standard error";
+    rankora::files::ZipReader zip = rankora::files::ZipReader::openFile(book, "book.xlsx");
+    const std::string png = zip.read(zip.find("xl/media/image1.png"));
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // Ten groups: the report fills A to L, the diagram starts at M1.
+    const std::string drawing = zip.read(zip.find("xl/drawings/drawing1.xml"));
+    EXPECT_NE(drawing.find("<xdr:col>12</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>0</xdr:row>"),
+              std::string::npos)
+        << drawing;
+    EXPECT_NE(drawing.find("name=\"Critical-difference diagram\""), std::string::npos);
+
+    // The tool alone, without its module.
+    fs::create_directories(dir_ / "alone");
+    const fs::path alone = dir_ / "alone" / fs::path(RANKORA_CLI_PATH).filename();
+    fs::copy_file(RANKORA_CLI_PATH, alone);
+    const std::string before = slurp(book);
+    const Outcome missing = runTool(alone.string(), args);
+#else
+    const std::string before = slurp(book);
+    const Outcome missing = run(args);
+#endif
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("picture module"), std::string::npos) << missing.err;
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(slurp(book) == before) << "the workbook changed";
+
+    const Outcome noBook = run({RANKORA_EXAMPLE_TABLE, "--diagram"});
+    EXPECT_EQ(noBook.status, 2);
+    EXPECT_NE(noBook.err.find("--output"), std::string::npos) << noBook.err;
 }
 
 }  // namespace

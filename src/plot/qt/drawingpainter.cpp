@@ -169,11 +169,14 @@ void writeSvg(const Drawing& d, const QString& path) {
     writeBytes(QStringLiteral("SVG"), path, QByteArray::fromStdString(toSvg(d)));
 }
 
-RasterPicture cdDiagramRaster(const DrawingInput& input, double scale) {
-    const Drawing d = layoutCdDiagram(input);
+RasterPicture rasterPicture(const Drawing& d, double scale) {
     const int widthPx = static_cast<int>(std::lround(d.width * scale));
     const std::vector<unsigned char> png = pngBytes(d, widthPx, 96 * scale);
     return {std::string(png.begin(), png.end()), d.width, d.height, d.title, d.description};
+}
+
+RasterPicture cdDiagramRaster(const DrawingInput& input, double scale) {
+    return rasterPicture(layoutCdDiagram(input), scale);
 }
 
 }  // namespace rankora::plot

@@ -43,8 +43,8 @@ struct RasterPicture {
     std::string description;
 };
 
-// The critical-difference diagram as such a picture, sharp on a screen of
-// 2.5 times the common resolution (240 dots per inch at its size).
-RasterPicture cdDiagramRaster(const DrawingInput& input, double scale = 2.5);
+RasterPicture rasterPicture(const Drawing& drawing, double scale = kWorkbookPictureScale);
+// The critical-difference diagram as such a picture.
+RasterPicture cdDiagramRaster(const DrawingInput& input, double scale = kWorkbookPictureScale);
 
 }  // namespace rankora::plot
