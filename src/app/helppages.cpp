@@ -133,6 +133,9 @@ const char* const kSave[] = {
     "'also write the details' adds a sheet named after the report's, with ' details' appended:",
     "the chi-square form, Kendall's W, the exact p, the p of every pair of groups, the letters",
     "and the results paragraph of the details page.",
+    "",
+    "'place the diagram beside the report' puts the critical-difference diagram of the chart",
+    "page into the sheet as a picture, one column right of the report's top-right cell.",
 };
 
 const char* const kTroubleBand[] = {
