@@ -304,7 +304,7 @@ void Tmainform::SavetoExcel1Click() {
         locale_.toString(QDate::currentDate(), QLocale::ShortFormat).toStdString();
     // The block is made first: without a calculation (a p field of dashes)
     // the command ends here, before anything is asked or written.
-    { const ReportBlock check(model_, date, kVersion); }
+    const std::int32_t reportColumns = ReportBlock(model_, date, kVersion).cols();
     SaveRequest request = dialog.saveRequest();
     request.date = date;
     // The details block is made before anything is written (mainform_details.cpp).
@@ -333,10 +333,15 @@ void Tmainform::SavetoExcel1Click() {
     undo_->markSaved();
     bookInUse_ = QString::fromStdString(Excelcom_->backend().activeBook());
     showLinkStatus();
-    showStatus(QStringLiteral("Report saved in %1, sheet %2 at %3")
-                   .arg(QString::fromStdString(Excelcom_->backend().activeBook()),
-                        QString::fromStdString(Excelcom_->backend().activeSheet()),
-                        QString::fromStdString(cellAddress(request.col, request.row))));
+    QString saved = QStringLiteral("Report saved in %1, sheet %2 at %3")
+                        .arg(QString::fromStdString(Excelcom_->backend().activeBook()),
+                             QString::fromStdString(Excelcom_->backend().activeSheet()),
+                             QString::fromStdString(cellAddress(request.col, request.row)));
+    if (diagram)
+        saved +=
+            QStringLiteral(", the diagram at %1")
+                .arg(QString::fromStdString(cellAddress(request.col + reportColumns, request.row)));
+    showStatus(saved);
 }
 
 }  // namespace rankora

@@ -541,6 +541,9 @@ class ResultPagesTest : public QObject {
         QVERIFY(std::regex_search(drawing, ext, std::regex("<xdr:ext cx=\"([0-9]+)\"")));
         QCOMPARE(image.width(), static_cast<int>(std::lround(std::stod(ext[1]) / 9525 * 2.5)));
         QVERIFY(QString::fromStdString(drawing).contains(QStringLiteral("Holm")));
+        QCOMPARE(
+            w_->statusBar()->currentMessage(),
+            QStringLiteral("Report saved in data.xlsx, sheet Sheet4 at B2, the diagram at G2"));
     }
 
     // The same through a running office (scripts/office-test.sh BUILD --
