@@ -1269,6 +1269,17 @@ class Relationships {
         r.append_attribute("Target").set_value(target.c_str());
         return id;
     }
+    // Takes a relationship away; returns the target it named (empty when
+    // there was none of that id).
+    std::string remove(const std::string& id) {
+        for (pugi::xml_node n = doc_.root().first_child(); n; n = n.next_sibling()) {
+            if (n.type() != pugi::node_element || id != n.attribute("Id").value()) continue;
+            std::string target = n.attribute("Target").value();
+            doc_.root().remove_child(n);
+            return target;
+        }
+        return {};
+    }
     void store(Package& pkg) {
         std::string bytes = doc_.save();
         if (pkg.has(doc_.part))
@@ -1503,6 +1514,7 @@ class PackageUpdate {
                 throw Error("The workbook '" + pkg_.book + "' is damaged: its part '" + part +
                             "' is not a drawing");
             Relationships rels(pkg_, relsPartName(part));
+            replaceEarlierPicture(drawing, rels, part);
             const std::string image = rels.add(kImageType, relativeTarget(part, media));
             std::uint32_t shapeId = 1;
             for (const pugi::xpath_node& n : drawing.root().select_nodes(".//*")) {
@@ -1543,6 +1555,62 @@ class PackageUpdate {
                        id + "\"/>";
         }
         pkg_.replaced[targetPart_].insert(sheetRewrite_.drawingGoesAt, element);
+    }
+
+    // A picture of ours saved before at the same cell under the same name
+    // (the report written again over its rectangle) is replaced, not
+    // covered: its anchor goes, and its image with it where nothing else
+    // shows that image.
+    void replaceEarlierPicture(Doc& drawing, Relationships& rels, const std::string& drawingPart) {
+        const SheetPicture& picture = *w_.picture;
+        const auto number = [](const pugi::xml_node& from, std::string_view name) {
+            return child(from, name).text().as_llong(-1);
+        };
+        std::vector<std::string> images;
+        for (pugi::xml_node anchor = drawing.root().first_child(); anchor;) {
+            const pugi::xml_node next = anchor.next_sibling();
+            const pugi::xml_node from = child(anchor, "from");
+            const pugi::xml_node pic = child(anchor, "pic");
+            const pugi::xml_node props = child(child(pic, "nvPicPr"), "cNvPr");
+            if (anchor.type() == pugi::node_element && from && props &&
+                number(from, "col") == picture.col - 1 && number(from, "row") == picture.row - 1 &&
+                picture.name == props.attribute("name").value()) {
+                images.emplace_back(attr(child(child(pic, "blipFill"), "blip"), "embed").value());
+                drawing.root().remove_child(anchor);
+            }
+            anchor = next;
+        }
+        for (const std::string& id : images) {
+            if (id.empty()) continue;
+            bool stillShown = false;
+            for (const pugi::xpath_node& n : drawing.root().select_nodes(".//*"))
+                if (localOf(n.node()) == "blip" && id == attr(n.node(), "embed").value())
+                    stillShown = true;
+            if (stillShown) continue;
+            const std::string target = rels.remove(id);
+            if (target.empty()) continue;
+            const std::string image = resolveTarget(drawingPart, target);
+            if (pkg_.has(image) && !namedElsewhere(image, relsPartName(drawingPart)))
+                pkg_.removed.insert(pkg_.entryName(image));
+        }
+    }
+
+    // Whether a relationship of a part other than the one given names this part.
+    bool namedElsewhere(const std::string& part, const std::string& exceptRels) {
+        for (std::int64_t i = 0; i < zip_.entryCount(); ++i) {
+            const std::string name = zip_.entryName(i);
+            if (name.size() < 5 || name.compare(name.size() - 5, 5, ".rels") != 0 ||
+                sameText(name, exceptRels))
+                continue;
+            // "a/_rels/b.xml.rels" holds the relationships of "a/b.xml".
+            const std::size_t folder = name.rfind("_rels/");
+            if (folder == std::string::npos) continue;
+            const std::string source =
+                name.substr(0, folder) + name.substr(folder + 6, name.size() - folder - 11);
+            for (const Relationship& r : readRelationships(zip_, source))
+                if (!r.external && sameText(r.target, part)) return true;
+        }
+        return false;
     }
 
     // A part name not in the package yet: stem + number + extension.

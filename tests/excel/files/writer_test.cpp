@@ -415,6 +415,44 @@ TEST(WorkbookWriter, APictureBesideTheBlockJoinsTheSheetsDrawing) {
     }
 }
 
+// A report written again over its rectangle brings its diagram again: the
+// earlier picture at that cell is replaced, with its image, while a picture
+// elsewhere (and the chart) stays.
+TEST(WorkbookWriter, APictureSavedAgainAtItsCellReplacesTheEarlierOne) {
+    ScratchDir dir;
+    const std::string path = dir / "book.xlsx";
+    testing::writeBookWithChart(path);
+    FilesBackend b;
+    b.openFile(path);
+    const DenseValueBlock values = block(1, 1, {num(1)});
+    SheetPicture first = pictureAt(12, 1);
+    b.writeRangeWithPicture(ref("K1"), values, "0.000", first);
+    SheetPicture elsewhere = pictureAt(12, 30);
+    b.writeRangeWithPicture(ref("K30"), values, "0.000", elsewhere);
+    SheetPicture again = pictureAt(12, 1);
+    again.png = testing::tinyPng(8, 8);
+    b.writeRangeWithPicture(ref("K1"), values, "0.000", again);
+
+    const auto parts = zipEntries(path);
+    std::vector<std::string> media;
+    for (const auto& [name, e] : parts)
+        if (name.rfind("xl/media/", 0) == 0) media.push_back(name);
+    EXPECT_EQ(media, (std::vector<std::string>{"xl/media/image2.png", "xl/media/image3.png"}));
+    EXPECT_TRUE(parts.at("xl/media/image3.png").data == again.png);
+    const std::string drawing = parts.at("xl/drawings/drawing1.xml").data;
+    const auto count = [&](const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = drawing.find(what); at != std::string::npos;
+             at = drawing.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<xdr:oneCellAnchor"), 2u) << drawing;
+    EXPECT_EQ(count("<xdr:graphicFrame"), 1u) << "the chart stays";
+    const std::string rels = parts.at("xl/drawings/_rels/drawing1.xml.rels").data;
+    EXPECT_EQ(rels.find("image1.png"), std::string::npos) << rels;
+}
+
 // A picture that cannot be placed refuses the whole save: the cells are
 // not written either.
 TEST(WorkbookWriter, APictureThatCannotBePlacedLeavesTheFileAsItWas) {
