@@ -43,6 +43,7 @@
 #include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
@@ -547,6 +548,10 @@ class CalcBackend final : public SpreadsheetBackend {
             // Then the sheet changes: the shape is added, and taken away again
             // when anything after it fails, so a failure leaves neither the
             // picture nor the values (the values go last).
+            // A picture of ours from an earlier save at this cell is replaced
+            // once the new one is in place.
+            const std::vector<Reference<css::drawing::XShape>> earlier =
+                picturesAt(page, picture.name, anchorCell);
             page->add(shape);
             try {
                 shapeProps->setPropertyValue("Anchor", Any(anchorCell->getCellByPosition(0, 0)));
@@ -565,6 +570,7 @@ class CalcBackend final : public SpreadsheetBackend {
                 }
                 throw;
             }
+            for (const Reference<css::drawing::XShape>& old : earlier) page->remove(old);
         });
     }
 
@@ -674,6 +680,29 @@ class CalcBackend final : public SpreadsheetBackend {
                 "The picture could not be read by LibreOffice Calc: it is not a PNG "
                 "image it understands");
         return graphic;
+    }
+
+    // The shapes of the page with this name anchored at this cell.
+    static std::vector<Reference<css::drawing::XShape>> picturesAt(
+        const Reference<css::drawing::XShapes>& page, const std::string& name,
+        const Reference<css::table::XCellRange>& cell) {
+        std::vector<Reference<css::drawing::XShape>> found;
+        const Reference<css::sheet::XCellAddressable> at(cell->getCellByPosition(0, 0), UNO_QUERY);
+        if (!at.is()) return found;
+        const css::table::CellAddress want = at->getCellAddress();
+        const OUString wantName = toOUString(name);
+        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+            const Reference<css::beans::XPropertySet> props(page->getByIndex(i), UNO_QUERY);
+            if (!props.is()) continue;
+            OUString shapeName;
+            if (!(props->getPropertyValue("Name") >>= shapeName) || shapeName != wantName) continue;
+            Reference<css::sheet::XCellAddressable> anchor;
+            if (!(props->getPropertyValue("Anchor") >>= anchor) || !anchor.is()) continue;
+            const css::table::CellAddress a = anchor->getCellAddress();
+            if (a.Sheet == want.Sheet && a.Column == want.Column && a.Row == want.Row)
+                found.emplace_back(props, UNO_QUERY);
+        }
+        return found;
     }
 
     // The drawing page of a sheet, where its shapes are.

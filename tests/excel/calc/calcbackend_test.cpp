@@ -659,6 +659,23 @@ TEST_F(CalcLink, PlacesAPictureBesideTheBlockAnchoredToItsCell) {
     const auto pixels = property<css::awt::Size>(graphic, "SizePixel");
     EXPECT_EQ(pixels.Width, 3);
     EXPECT_EQ(pixels.Height, 2);
+
+    // Written again over its rectangle, the report's picture replaces the
+    // earlier one at its cell; a picture at another cell stays.
+    const SheetPicture below = pictureAt(6, 20);
+    com.WriteRange(3, 5, 20, 28, block, &below);
+    com.WriteRange(3, 5, 2, 10, block, &picture);
+    ASSERT_EQ(shapes->getCount(), 2);
+    std::vector<sal_Int32> rows;
+    for (sal_Int32 i = 0; i < shapes->getCount(); ++i) {
+        const Reference<css::sheet::XCellAddressable> at(
+            property<Reference<css::uno::XInterface>>(
+                Reference<css::uno::XInterface>(shapes->getByIndex(i), UNO_QUERY), "Anchor"),
+            UNO_QUERY);
+        rows.push_back(at.is() ? at->getCellAddress().Row : -1);
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<sal_Int32>{1, 19}));
 }
 
 // Each refusal leaves the sheet as it was: no picture, the cells unchanged.
