@@ -1,5 +1,8 @@
 #include "excel/msexcel/excelbackend.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -21,6 +24,9 @@ using automation::Variant;
 
 // Excel's constants used here.
 constexpr std::int32_t xlWorksheet = -4167;
+constexpr std::int32_t xlMove = 2;  // XlPlacement: moves with its cell, keeps its size
+constexpr std::int32_t msoFalse = 0;
+constexpr std::int32_t msoTrue = -1;
 
 std::string inQuotes(std::string_view s) {
     return "'" + std::string(s) + "'";
@@ -118,6 +124,96 @@ std::string toText(const Variant& v) {
     if (FAILED(::VariantChangeType(s.put(), const_cast<VARIANT*>(&v.raw()), 0, VT_BSTR))) return {};
     return Bstr::toUtf8(s.raw().bstrVal);
 }
+
+// The picture's size in points, Excel's unit for shapes: pixels at 96 per
+// inch are 0.75 points each.
+struct PointSize {
+    double width;
+    double height;
+};
+
+PointSize shownSize(const SheetPicture& picture) {
+    constexpr double kLargest = 1e6;  // pixels; some 26 metres
+    const auto fits = [&](double pixels) {
+        return std::isfinite(pixels) && pixels > 0 && pixels <= kLargest;
+    };
+    if (!fits(picture.width) || !fits(picture.height))
+        throw Error("The picture's size of " + std::to_string(picture.width) + " x " +
+                    std::to_string(picture.height) + " pixels cannot be shown");
+    return {picture.width * 0.75, picture.height * 0.75};
+}
+
+bool looksLikePng(const std::string& bytes) {
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
+    return bytes.size() > kSignature.size() && bytes.starts_with(kSignature);
+}
+
+// A file of our own in the user's temporary folder holding the picture for
+// Shapes.AddPicture, which takes pictures from files only. Its name is new
+// (created exclusively, never one that was there); it is removed when this
+// ends, whatever happened meanwhile.
+class TemporaryPicture {
+  public:
+    explicit TemporaryPicture(const std::string& png) {
+        wchar_t folder[MAX_PATH + 1] = {};
+        const DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
+        if (n == 0 || n > MAX_PATH)
+            throw Error(
+                "The picture could not be handed to Excel: Windows names no folder for "
+                "temporary files");
+        static std::atomic<unsigned> counter = 0;
+        HANDLE file = INVALID_HANDLE_VALUE;
+        for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+            path_ = std::wstring(folder, n) + L"rankora-picture-" +
+                    std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(::GetTickCount()) + L"-" + std::to_wstring(++counter) + L".png";
+            file = ::CreateFileW(path_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY, nullptr);
+            if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS &&
+                ::GetLastError() != ERROR_ALREADY_EXISTS)
+                break;
+        }
+        if (file == INVALID_HANDLE_VALUE) {
+            const HRESULT hr = HRESULT_FROM_WIN32(::GetLastError());
+            path_.clear();
+            throw Error(
+                "The picture could not be handed to Excel: no temporary file could be "
+                "made in " +
+                automation::utf8(folder) + " (" + automation::describeHresult(hr) + ")");
+        }
+        std::size_t done = 0;
+        bool ok = true;
+        while (ok && done < png.size()) {
+            const DWORD chunk =
+                static_cast<DWORD>(std::min<std::size_t>(png.size() - done, 1u << 30));
+            DWORD written = 0;
+            ok = ::WriteFile(file, png.data() + done, chunk, &written, nullptr) && written > 0;
+            done += written;
+        }
+        const HRESULT hr = ok ? S_OK : HRESULT_FROM_WIN32(::GetLastError());
+        ok = ::CloseHandle(file) && ok;
+        if (!ok) {
+            remove();
+            throw Error(
+                "The picture could not be handed to Excel: writing the temporary file "
+                "failed (" +
+                automation::describeHresult(hr) + ")");
+        }
+    }
+    ~TemporaryPicture() { remove(); }
+    TemporaryPicture(const TemporaryPicture&) = delete;
+    TemporaryPicture& operator=(const TemporaryPicture&) = delete;
+
+    std::string path() const { return automation::utf8(path_); }
+    // Removes the file now (Excel has taken the picture in).
+    void remove() {
+        if (!path_.empty()) ::DeleteFileW(path_.c_str());
+        path_.clear();
+    }
+
+  private:
+    std::wstring path_;
+};
 
 class ExcelBackend final : public SpreadsheetBackend {
   public:
@@ -271,29 +367,92 @@ class ExcelBackend final : public SpreadsheetBackend {
 
     void writeRange(const CellRange& range, const ValueBlock& values,
                     const std::string& numberFormat) override {
+        Variant block = valueMatrix(range, values);
+        run("write the cells " + rangeText(range),
+            [&] { writeCells(rangeObject(range), std::move(block), numberFormat); });
+    }
+
+    LinkCapabilities capabilities() const override {
+        LinkCapabilities c;
+        c.placesPictures = true;
+        return c;
+    }
+
+    void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
+                               const std::string& numberFormat,
+                               const SheetPicture& picture) override {
+        Variant block = valueMatrix(range, values);
+        if (!looksLikePng(picture.png))
+            throw Error("The picture could not be read: it is not a PNG image");
+        if (picture.col < 1 || picture.col > kMaxSheetColumns || picture.row < 1 ||
+            picture.row > kMaxSheetRows)
+            throw Error("The picture's cell lies beyond the last cell of the sheet");
+        const PointSize size = shownSize(picture);
+        const std::string anchorText = cellAddress(picture.col, picture.row);
+        run("write the cells " + rangeText(range) + " with the picture at " + anchorText, [&] {
+            const Dispatch sheet = activeSheetObject();
+            const Dispatch cells = rangeObject(range);
+            // The picture's top-left corner on the anchor cell's, in points
+            // from the sheet's top-left corner.
+            const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
+            const Variant left = anchor.get("Left");
+            const Variant top = anchor.get("Top");
+
+            // The sheet changes from here: the picture is added, and deleted
+            // again when anything after it fails, so a failure leaves neither
+            // the picture nor the values (the values go last).
+            Dispatch shape;
+            {
+                TemporaryPicture file(picture.png);
+                shape =
+                    Dispatch(sheet.object("Shapes")
+                                 .call("AddPicture",
+                                       {Variant::text(file.path()), Variant::integer(msoFalse),
+                                        Variant::integer(msoTrue), left, top,
+                                        Variant::number(size.width), Variant::number(size.height)})
+                                 .dispatch());
+            }
+            if (!shape) throw Error("Excel gave no picture back from Shapes.AddPicture");
+            try {
+                if (!picture.name.empty()) shape.put("Name", Variant::text(picture.name));
+                shape.put("AlternativeText", Variant::text(picture.description));
+                shape.put("Placement", Variant::integer(xlMove));
+                writeCells(cells, std::move(block), numberFormat);
+            } catch (...) {
+                try {
+                    shape.call("Delete");
+                } catch (...) {
+                    // Excel went away; the first failure is the one to tell.
+                }
+                throw;
+            }
+        });
+    }
+
+  private:
+    // The values as Range.Value takes them, built before Excel is touched: a
+    // block that does not fit, or is too large for memory, changes nothing.
+    static Variant valueMatrix(const CellRange& range, const ValueBlock& values) {
         const std::int32_t rows = range.lastRow - range.firstRow + 1;
         const std::int32_t cols = range.lastCol - range.firstCol + 1;
         if (range.empty() || values.rows() != rows || values.cols() != cols)
             throw Error("The block of " + std::to_string(values.rows()) + " x " +
                         std::to_string(values.cols()) + " values does not fit the range " +
                         rangeText(range));
-        // Built before Excel is touched: a block too large for memory then
-        // changes nothing.
         automation::VariantMatrix matrix(rows, cols);
         for (std::int32_t r = 1; r <= rows; ++r)
             for (std::int32_t c = 1; c <= cols; ++c)
                 matrix.set(r, c, toVariant(values.at(r, c)).raw());
-        Variant block = matrix.release();
-        run("write the cells " + rangeText(range), [&] {
-            const Dispatch cells = rangeObject(range);
-            // The values go first: where Excel refuses them (a protected
-            // sheet, part of an array formula) the cells keep their formats.
-            cells.put("Value", std::move(block));
-            cells.put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
-        });
+        return matrix.release();
     }
 
-  private:
+    static void writeCells(const Dispatch& cells, Variant block, const std::string& numberFormat) {
+        // The values go first: where Excel refuses them (a protected
+        // sheet, part of an array formula) the cells keep their formats.
+        cells.put("Value", std::move(block));
+        cells.put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
+    }
+
     // Runs one operation against Excel, attached first, and turns every
     // failure into an Error that says what could not be done and why. When
     // Excel went away the connection is dropped, so the next operation

@@ -12,16 +12,38 @@
 //   Workbooks:   Count, Item(index or name), Add([Template])
 //   Workbook:    Name, Activate, ActiveSheet, Sheets, Worksheets, SaveAs(Filename)
 //   Sheets, Worksheets: Count, Item(index or name), Add([Before], [After], [Count], [Type])
-//   Worksheet:   Name (read and write), Activate, Range(Cell1), UsedRange,
-//                Protect, Unprotect, ProtectContents
+//   Worksheet:   Name (read and write), Activate, Range(Cell1), UsedRange, Shapes,
+//                Protect([Password], [DrawingObjects], [Contents]), Unprotect,
+//                ProtectContents, ProtectDrawingObjects
 //   Chart sheet: Name, Activate
 //   Range:       Value, Value2, NumberFormat (read and write), Row, Column,
-//                Rows, Columns, Count
+//                Rows, Columns, Count, Left, Top
+//   Shapes:      Count, Item(index or name),
+//                AddPicture(Filename, LinkToFile, SaveWithDocument, Left, Top, Width, Height)
+//   Shape:       Name, AlternativeText, Placement (read and write), Left, Top,
+//                Width, Height, Delete
 //
-// and two members of its own: Application.StandInBusyFor(milliseconds), after
+// Where the stand-in has to choose what Excel would take from its settings
+// or from the file, it takes fixed values:
+// - every column is Excel's default width, 8.43 characters of the default
+//   font, which is 48 points (64 pixels); every row is Excel's default height
+//   of 15 points (20 pixels). Range.Left and Range.Top count those from A1.
+// - AddPicture keeps pictures embedded only (LinkToFile msoFalse,
+//   SaveWithDocument msoTrue): it reads the file once, refuses one that is
+//   missing or does not start with the PNG signature, and keeps its bytes.
+//   A picture is named "Picture N", N counting the pictures added to the
+//   sheet, and moves and sizes with its cells (Placement xlMoveAndSize) until
+//   told otherwise.
+// - Protect's DrawingObjects and Contents are True when left out, as Excel
+//   documents; protected shapes can be neither added, changed nor deleted.
+//
+// It has members of its own: Application.StandInBusyFor(milliseconds), after
 // which every call is rejected with RPC_E_CALL_REJECTED for that long, as
-// Excel rejects calls while a cell is being edited, and
-// Application.StandInProcessId, by which a test knows its own stand-in.
+// Excel rejects calls while a cell is being edited;
+// Application.StandInProcessId, by which a test knows its own stand-in; and
+// Shape.StandInPictureBytes (the bytes AddPicture read, as an array of
+// bytes) and Shape.StandInPictureFile (the file name it was given), by which
+// a test sees what reached the stand-in.
 //
 //   excel-standin.exe [READY_EVENT]
 //
@@ -50,6 +72,12 @@ const wchar_t* const kExcelClsidText = L"{00024500-0000-0000-C000-000000000046}"
 
 constexpr long xlWorksheet = -4167;
 constexpr long xlChart = -4109;
+constexpr long xlMoveAndSize = 1;
+constexpr long xlMove = 2;
+constexpr long xlFreeFloating = 3;
+// Excel's default column width and row height, in points.
+constexpr double kColumnWidth = 48.0;
+constexpr double kRowHeight = 15.0;
 constexpr HRESULT kExcelError = static_cast<HRESULT>(0x800A03EC);
 
 std::wstring lower(std::wstring s) {
@@ -87,12 +115,25 @@ class Value {
 
 using Cell = std::pair<long, long>;  // row, column
 
+// A picture on a sheet; sizes and positions in points.
+struct Picture {
+    std::wstring name;
+    std::wstring alternativeText;
+    long placement = xlMoveAndSize;
+    double left = 0, top = 0, width = 0, height = 0;
+    std::string bytes;  // the file AddPicture read
+    std::wstring file;  // the name it was given
+};
+
 struct Sheet {
     std::wstring name;
     bool chart = false;
-    bool locked = false;
+    bool locked = false;         // the contents are protected
+    bool drawingLocked = false;  // the shapes are protected
     std::map<Cell, Value> cells;
     std::map<Cell, std::wstring> formats;
+    std::vector<std::shared_ptr<Picture>> pictures;  // in the order they were added
+    long picturesMade = 0;
 };
 
 struct Book {
@@ -179,6 +220,30 @@ void setBool(VARIANT* result, bool b) {
     if (result == nullptr) return;
     result->vt = VT_BOOL;
     result->boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+void setDouble(VARIANT* result, double d) {
+    if (result == nullptr) return;
+    result->vt = VT_R8;
+    result->dblVal = d;
+}
+
+double toDouble(const VARIANT* v) {
+    VARIANT out;
+    ::VariantInit(&out);
+    if (v == nullptr || FAILED(::VariantChangeType(&out, const_cast<VARIANT*>(v), 0, VT_R8)))
+        throw Fail{DISP_E_TYPEMISMATCH};
+    return out.dblVal;
+}
+
+// An optional True/False argument (an MsoTriState or a Boolean).
+bool toBool(const VARIANT* v, bool absent) {
+    if (v == nullptr) return absent;
+    VARIANT out;
+    ::VariantInit(&out);
+    if (FAILED(::VariantChangeType(&out, const_cast<VARIANT*>(v), 0, VT_BOOL)))
+        throw Fail{DISP_E_TYPEMISMATCH};
+    return out.boolVal != VARIANT_FALSE;
 }
 
 // --- the objects ------------------------------------------------------------------
@@ -306,8 +371,9 @@ class Range final : public Object {
 
   protected:
     const std::vector<std::wstring>& members() const override {
-        static const std::vector<std::wstring> m = {
-            L"Value", L"Value2", L"NumberFormat", L"Row", L"Column", L"Rows", L"Columns", L"Count"};
+        static const std::vector<std::wstring> m = {L"Value",  L"Value2", L"NumberFormat", L"Row",
+                                                    L"Column", L"Rows",   L"Columns",      L"Count",
+                                                    L"Left",   L"Top"};
         return m;
     }
     void invoke(const std::wstring& name, WORD flags, const Args& args, VARIANT* result) override {
@@ -340,6 +406,10 @@ class Range final : public Object {
             giveObject(result, new Range(sheet_, r1_, c1_, r2_, c2_, Part::Rows));
         } else if (name == L"Columns") {
             giveObject(result, new Range(sheet_, r1_, c1_, r2_, c2_, Part::Columns));
+        } else if (name == L"Left") {
+            setDouble(result, (c1_ - 1) * kColumnWidth);
+        } else if (name == L"Top") {
+            setDouble(result, (r1_ - 1) * kRowHeight);
         } else if (name == L"Count") {
             const long rows = r2_ - r1_ + 1, cols = c2_ - c1_ + 1;
             setLong(result, part_ == Part::Rows      ? rows
@@ -435,6 +505,187 @@ class Range final : public Object {
     Part part_;
 };
 
+const wchar_t* const kProtectedShapes =
+    L": The shape you're trying to change is on a protected sheet. To make a change, "
+    L"unprotect the sheet. You might be requested to enter a password.";
+
+class ShapeObject final : public Object {
+  public:
+    ShapeObject(std::shared_ptr<Sheet> sheet, std::shared_ptr<Picture> picture)
+        : sheet_(std::move(sheet)), picture_(std::move(picture)) {}
+
+  protected:
+    const std::vector<std::wstring>& members() const override {
+        static const std::vector<std::wstring> m = {L"Name",
+                                                    L"AlternativeText",
+                                                    L"Placement",
+                                                    L"Left",
+                                                    L"Top",
+                                                    L"Width",
+                                                    L"Height",
+                                                    L"Delete",
+                                                    L"StandInPictureBytes",
+                                                    L"StandInPictureFile"};
+        return m;
+    }
+    void invoke(const std::wstring& name, WORD flags, const Args& args, VARIANT* result) override {
+        const auto& list = sheet_->pictures;
+        if (std::find(list.begin(), list.end(), picture_) == list.end())
+            throw Raise{kExcelError, L"The object has been deleted."};
+        Picture& p = *picture_;
+        const bool put = putting(flags);
+        if (put || name == L"Delete") {
+            if (sheet_->drawingLocked)
+                throw Raise{kExcelError,
+                            (put ? L"Unable to set the " + name + L" property of the Shape class"
+                                 : std::wstring(L"Delete method of Shape class failed")) +
+                                kProtectedShapes};
+        }
+        if (name == L"Name") {
+            if (!put) return setText(result, p.name);
+            const std::wstring wanted = toText(&args.value());
+            if (wanted.empty()) throw Raise{kExcelError, L"Invalid name for a shape."};
+            p.name = wanted;
+        } else if (name == L"AlternativeText") {
+            if (!put) return setText(result, p.alternativeText);
+            p.alternativeText = toText(&args.value());
+        } else if (name == L"Placement") {
+            if (!put) return setLong(result, p.placement);
+            const long placement = toLong(&args.value());
+            if (placement != xlMoveAndSize && placement != xlMove && placement != xlFreeFloating)
+                throw Raise{kExcelError,
+                            L"Unable to set the Placement property of the Shape class"};
+            p.placement = placement;
+        } else if (put) {
+            throw Fail{DISP_E_MEMBERNOTFOUND};  // the rest are read here only
+        } else if (name == L"Left") {
+            setDouble(result, p.left);
+        } else if (name == L"Top") {
+            setDouble(result, p.top);
+        } else if (name == L"Width") {
+            setDouble(result, p.width);
+        } else if (name == L"Height") {
+            setDouble(result, p.height);
+        } else if (name == L"Delete") {
+            sheet_->pictures.erase(std::find(list.begin(), list.end(), picture_));
+        } else if (name == L"StandInPictureBytes") {
+            if (result == nullptr) return;
+            SAFEARRAY* a = ::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(p.bytes.size()));
+            if (a == nullptr) throw Fail{E_OUTOFMEMORY};
+            void* data = nullptr;
+            ::SafeArrayAccessData(a, &data);
+            std::copy(p.bytes.begin(), p.bytes.end(), static_cast<char*>(data));
+            ::SafeArrayUnaccessData(a);
+            result->vt = VT_ARRAY | VT_UI1;
+            result->parray = a;
+        } else if (name == L"StandInPictureFile") {
+            setText(result, p.file);
+        }
+    }
+
+  private:
+    std::shared_ptr<Sheet> sheet_;
+    std::shared_ptr<Picture> picture_;
+};
+
+// The pixel size a PNG's header gives (0 x 0 when it has none).
+std::pair<unsigned long, unsigned long> pngPixels(const std::string& bytes) {
+    if (bytes.size() < 24 || bytes.compare(12, 4, "IHDR") != 0) return {0, 0};
+    const auto big = [&](std::size_t at) {
+        unsigned long n = 0;
+        for (std::size_t i = 0; i < 4; ++i) n = n << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return n;
+    };
+    return {big(16), big(20)};
+}
+
+class ShapesObject final : public Object {
+  public:
+    explicit ShapesObject(std::shared_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
+
+  protected:
+    const std::vector<std::wstring>& members() const override {
+        static const std::vector<std::wstring> m = {L"Count", L"Item", L"AddPicture"};
+        return m;
+    }
+    void invoke(const std::wstring& name, WORD, const Args& args, VARIANT* result) override {
+        const auto& list = sheet_->pictures;
+        if (name == L"Count") {
+            setLong(result, static_cast<long>(list.size()));
+        } else if (name == L"Item") {
+            const VARIANT* which = args.at(0);
+            if (which != nullptr && which->vt == VT_BSTR) {
+                const std::wstring wanted = toText(which);
+                for (const auto& p : list)
+                    if (same(p->name, wanted))
+                        return giveObject(result, new ShapeObject(sheet_, p));
+                throw Raise{kExcelError, L"The item with the specified name wasn't found."};
+            }
+            const long i = toLong(which);
+            if (i < 1 || static_cast<std::size_t>(i) > list.size())
+                throw Raise{kExcelError,
+                            L"The index into the specified collection is out of "
+                            L"bounds."};
+            giveObject(result, new ShapeObject(sheet_, list[static_cast<std::size_t>(i - 1)]));
+        } else if (name == L"AddPicture") {
+            addPicture(args, result);
+        }
+    }
+
+  private:
+    void addPicture(const Args& args, VARIANT* result) {
+        // Every argument is required.
+        for (std::size_t i = 0; i < 7; ++i)
+            if (args.at(i) == nullptr) throw Fail{DISP_E_PARAMNOTFOUND};
+        const std::wstring file = toText(args.at(0));
+        const bool link = toBool(args.at(1), false);
+        const bool save = toBool(args.at(2), false);
+        if (!link && !save)
+            throw Raise{kExcelError,
+                        L"AddPicture: SaveWithDocument must be msoTrue when "
+                        L"LinkToFile is msoFalse."};
+        if (link) throw Fail{E_NOTIMPL};  // linked pictures are not kept here
+        if (sheet_->drawingLocked)
+            throw Raise{kExcelError,
+                        std::wstring(L"Unable to get the AddPicture property of the Shapes "
+                                     L"class") +
+                            kProtectedShapes};
+
+        auto p = std::make_shared<Picture>();
+        p->file = file;
+        const HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            throw Raise{kExcelError, L"The specified file wasn't found: " + file};
+        char chunk[4096];
+        DWORD got = 0;
+        while (::ReadFile(h, chunk, sizeof chunk, &got, nullptr) && got > 0)
+            p->bytes.append(chunk, got);
+        ::CloseHandle(h);
+        if (p->bytes.rfind("\x89PNG\r\n\x1a\n", 0) != 0)
+            throw Raise{kExcelError,
+                        L"Unable to get the AddPicture property of the Shapes "
+                        L"class: the file is not a picture the stand-in reads "
+                        L"(only PNG): " +
+                            file};
+
+        p->left = toDouble(args.at(3));
+        p->top = toDouble(args.at(4));
+        p->width = toDouble(args.at(5));
+        p->height = toDouble(args.at(6));
+        // -1 keeps the file's own size: its pixels at 96 per inch.
+        const auto [pixelsWide, pixelsHigh] = pngPixels(p->bytes);
+        if (p->width == -1) p->width = pixelsWide * 0.75;
+        if (p->height == -1) p->height = pixelsHigh * 0.75;
+        if (!(p->width > 0 && p->height > 0)) throw Fail{E_INVALIDARG};
+        p->name = L"Picture " + std::to_wstring(++sheet_->picturesMade);
+        sheet_->pictures.push_back(p);
+        giveObject(result, new ShapeObject(sheet_, p));
+    }
+
+    std::shared_ptr<Sheet> sheet_;
+};
+
 class SheetObject final : public Object {
   public:
     explicit SheetObject(std::shared_ptr<Sheet> sheet) : sheet_(std::move(sheet)) {}
@@ -442,8 +693,9 @@ class SheetObject final : public Object {
   protected:
     const std::vector<std::wstring>& members() const override {
         static const std::vector<std::wstring> worksheet = {
-            L"Name",    L"Activate",  L"Range",          L"UsedRange",
-            L"Protect", L"Unprotect", L"ProtectContents"};
+            L"Name",      L"Activate",        L"Range",
+            L"UsedRange", L"Shapes",          L"Protect",
+            L"Unprotect", L"ProtectContents", L"ProtectDrawingObjects"};
         static const std::vector<std::wstring> chart = {L"Name", L"Activate"};
         return sheet_->chart ? chart : worksheet;
     }
@@ -485,12 +737,19 @@ class SheetObject final : public Object {
                 c2 = std::max(c2, cell.second);
             }
             giveObject(result, new Range(sheet_, r1, c1, r2, c2));
+        } else if (name == L"Shapes") {
+            giveObject(result, new ShapesObject(sheet_));
         } else if (name == L"Protect") {
-            sheet_->locked = true;
+            // Protect(Password, DrawingObjects, Contents, ...): no password is kept.
+            sheet_->drawingLocked = toBool(args.at(1), true);
+            sheet_->locked = toBool(args.at(2), true);
         } else if (name == L"Unprotect") {
             sheet_->locked = false;
+            sheet_->drawingLocked = false;
         } else if (name == L"ProtectContents") {
             setBool(result, sheet_->locked);
+        } else if (name == L"ProtectDrawingObjects") {
+            setBool(result, sheet_->drawingLocked);
         }
     }
 

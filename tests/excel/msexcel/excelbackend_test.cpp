@@ -1,12 +1,14 @@
 // The Excel link's nine operations against the Excel stand-in
 // (excel_standin.cpp), a separate process reached over COM as Excel is: every
 // operation, the errors of a missing Excel, a protected sheet, a refused name
-// and a busy Excel, and an Excel that went away. These tests show that the
+// and a busy Excel, and an Excel that went away; and a block written with a
+// picture beside it, or refused with neither. These tests show that the
 // link speaks Excel's documented object model as the stand-in implements it;
 // they do not show that Excel itself answers the same way.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +25,7 @@ namespace {
 using rankora::CellValue;
 using rankora::ComboList;
 using rankora::DenseValueBlock;
+using rankora::SheetPicture;
 using rankora::TExcelcom;
 using rankora::automation::Bstr;
 using rankora::automation::Dispatch;
@@ -49,6 +52,63 @@ std::string text(const Variant& v) {
 // A cell of the active sheet of the stand-in, read directly.
 Variant cell(Dispatch& app, const char* address) {
     return app.object("ActiveSheet").object("Range", {Variant::text(address)}).get("Value");
+}
+
+double number(const Variant& v) {
+    Variant d;
+    if (FAILED(::VariantChangeType(d.put(), const_cast<VARIANT*>(&v.raw()), 0, VT_R8)))
+        return -12345;
+    return d.raw().dblVal;
+}
+
+// A PNG of 3 x 2 pixels.
+const std::string kPng(
+    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00"
+    "\x00\x02\x08\x02\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63"
+    "\xf8\xcf\xc0\xc0\x00\xc1\x70\x16\x00\x3b\xd8\x05\xfb\x36\x11\x98\xea\x00\x00\x00\x00\x49"
+    "\x45\x4e\x44\xae\x42\x60\x82",
+    73);
+
+SheetPicture pictureAt(std::int32_t col, std::int32_t row, std::string png = kPng) {
+    SheetPicture p;
+    p.png = std::move(png);
+    p.width = 120;
+    p.height = 90;
+    p.col = col;
+    p.row = row;
+    p.name = "Diagram 1";
+    p.description = "Mean ranks of three treatments";
+    return p;
+}
+
+// The bytes of an array of bytes (VT_ARRAY | VT_UI1).
+std::string bytes(const Variant& v) {
+    if (v.type() != (VT_ARRAY | VT_UI1)) return "<not an array of bytes>";
+    SAFEARRAY* a = v.raw().parray;
+    LONG lower = 0, upper = -1;
+    ::SafeArrayGetLBound(a, 1, &lower);
+    ::SafeArrayGetUBound(a, 1, &upper);
+    void* data = nullptr;
+    ::SafeArrayAccessData(a, &data);
+    std::string out(static_cast<const char*>(data), static_cast<std::size_t>(upper - lower + 1));
+    ::SafeArrayUnaccessData(a);
+    return out;
+}
+
+std::filesystem::path tempFolder() {
+    wchar_t folder[MAX_PATH + 1] = {};
+    ::GetTempPathW(MAX_PATH + 1, folder);
+    return std::filesystem::path(folder);
+}
+
+// The files the link left in the temporary folder for pictures.
+Names leftPictureFiles() {
+    Names out;
+    for (const auto& entry : std::filesystem::directory_iterator(tempFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("rankora-picture-", 0) == 0) out.push_back(name);
+    }
+    return out;
 }
 
 class ExcelLinkTest : public ::testing::Test {
@@ -277,6 +337,110 @@ TEST_F(ExcelLinkTest, ExcelThatWentAwayIsReattachedWhenItIsBack) {
     again.addBook("two.xlsx");
     com.AttachActive();
     EXPECT_EQ(com.currentWorkbook(), "two.xlsx");
+}
+
+TEST_F(ExcelLinkTest, PlacesThePictureBesideTheBlockMovingWithItsCell) {
+    EXPECT_TRUE(backend_->capabilities().placesPictures);
+    ExcelStandIn excel;
+    excel.addBook("picture.xlsx");
+    TExcelcom com(backend_, ',');
+    DenseValueBlock block(9, 3);
+    for (std::int32_t r = 1; r <= 9; ++r)
+        for (std::int32_t c = 1; c <= 3; ++c) block.set(r, c, CellValue::makeNumber(r * 10 + c));
+    const SheetPicture picture = pictureAt(6, 2);  // F2, right of C2:E10
+    com.WriteRange(3, 5, 2, 10, block, &picture);
+
+    EXPECT_EQ(cell(excel.app(), "C2").raw().dblVal, 11.0);
+    EXPECT_EQ(cell(excel.app(), "E10").raw().dblVal, 93.0);
+    Dispatch sheet = excel.app().object("ActiveSheet");
+    EXPECT_EQ(text(sheet.object("Range", {Variant::text("C2:E10")}).get("NumberFormat")), "0.000");
+
+    Dispatch shapes = sheet.object("Shapes");
+    ASSERT_EQ(number(shapes.get("Count")), 1);
+    Dispatch shape = shapes.object("Item", {Variant::text("Diagram 1")});
+    EXPECT_EQ(text(shape.get("Name")), picture.name);
+    EXPECT_EQ(text(shape.get("AlternativeText")), picture.description);
+    EXPECT_EQ(number(shape.get("Placement")), 2);  // xlMove: moves with F2, keeps its size
+    // On F2's top-left corner: five default columns of 48 points, one row of 15.
+    Dispatch f2 = sheet.object("Range", {Variant::text("F2")});
+    EXPECT_EQ(number(shape.get("Left")), number(f2.get("Left")));
+    EXPECT_EQ(number(shape.get("Top")), number(f2.get("Top")));
+    EXPECT_EQ(number(shape.get("Left")), 240);
+    EXPECT_EQ(number(shape.get("Top")), 15);
+    // 120 x 90 pixels at 96 per inch, in points.
+    EXPECT_EQ(number(shape.get("Width")), 90);
+    EXPECT_EQ(number(shape.get("Height")), 67.5);
+    EXPECT_EQ(bytes(shape.get("StandInPictureBytes")), kPng);
+
+    // Embedded from a file of the link's own in the temporary folder, which
+    // is gone again.
+    const std::filesystem::path file(text(shape.get("StandInPictureFile")));
+    EXPECT_EQ(file.parent_path(), tempFolder().parent_path()) << file;
+    EXPECT_EQ(file.extension(), ".png");
+    EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    EXPECT_EQ(leftPictureFiles(), Names{});
+}
+
+// Each refusal leaves the sheet as it was: the earlier picture alone, the
+// cells unchanged, no file left behind.
+TEST_F(ExcelLinkTest, ARefusedPictureWriteLeavesNeitherThePictureNorTheValues) {
+    struct Case {
+        const char* what;
+        SheetPicture picture;
+        std::function<void(Dispatch& sheet)> prepare;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"no PNG", pictureAt(6, 3, "GIF89a not a png"), nullptr, "it is not a PNG image"},
+        {"anchor beyond the sheet", pictureAt(16385, 3), nullptr,
+         "The picture's cell lies beyond the last cell of the sheet"},
+        {"no size",
+         [] {
+             SheetPicture p = pictureAt(6, 3);
+             p.width = 0;
+             return p;
+         }(),
+         nullptr, "cannot be shown"},
+        // Excel refuses the picture itself.
+        {"shapes protected", pictureAt(6, 3), [](Dispatch& sheet) { sheet.call("Protect"); },
+         "Excel could not write the cells C3:D3 with the picture at F3"},
+        // Protect(DrawingObjects:=False): the picture is added, then the
+        // values are refused.
+        {"values refused", pictureAt(6, 3),
+         [](Dispatch& sheet) {
+             sheet.call("Protect", {Variant::missing(), Variant::logical(false)});
+         },
+         "Unable to set the Value property of the Range class"},
+    };
+    DenseValueBlock block(1, 2);
+    block.set(1, 1, CellValue::makeNumber(9));
+    block.set(1, 2, CellValue::makeNumber(8));
+    DenseValueBlock title(1, 1);
+    title.set(1, 1, CellValue::makeText("earlier"));
+    ExcelStandIn excel;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        excel.addBook("refused" + std::to_string(n++) + ".xlsx");
+        TExcelcom com(backend_);
+        // An earlier report with its diagram, of the same name, at H1.
+        const SheetPicture earlier = pictureAt(8, 1);
+        com.WriteRange(1, 1, 1, 1, title, &earlier);
+        Dispatch sheet = excel.app().object("ActiveSheet");
+        sheet.object("Range", {Variant::text("C3")}).put("Value", Variant::text("kept"));
+        if (c.prepare) c.prepare(sheet);
+
+        const std::string e = errorOf([&] { com.WriteRange(3, 4, 3, 3, block, &c.picture); });
+        EXPECT_NE(e.find(c.error), std::string::npos) << e;
+        Dispatch shapes = sheet.object("Shapes");
+        ASSERT_EQ(number(shapes.get("Count")), 1);
+        EXPECT_EQ(number(shapes.object("Item", {Variant::integer(1)}).get("Left")), 7 * 48);
+        EXPECT_EQ(text(cell(excel.app(), "C3")), "kept");
+        EXPECT_EQ(cell(excel.app(), "D3").type(), VT_EMPTY);
+        EXPECT_EQ(text(sheet.object("Range", {Variant::text("C3:D3")}).get("NumberFormat")),
+                  "General");
+        EXPECT_EQ(leftPictureFiles(), Names{});
+    }
 }
 
 }  // namespace
