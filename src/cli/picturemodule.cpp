@@ -19,9 +19,11 @@ namespace {
 
 // Painting text needs the fonts of a QGuiApplication. A terminal tool has
 // no window: on Linux the offscreen platform serves, whatever display there
-// is or is not; Windows' own platform needs none.
-void ensureApplication() {
-    if (QGuiApplication::instance() != nullptr) return;
+// is or is not; Windows' own platform needs none. The application lives for
+// the one call: ended at the process's exit instead, in a library being
+// unloaded, Windows would end it under the loader's lock.
+std::unique_ptr<QGuiApplication> makeApplication() {
+    if (QGuiApplication::instance() != nullptr) return nullptr;
     // Qt's notes on its environment are not the tool's to print; its
     // failures reach the tool as exceptions or an image that is not made.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -37,8 +39,7 @@ void ensureApplication() {
     static char name[] = "rankora-cli", option[] = "-platform", platform[] = "offscreen";
     static char* argv[] = {name, option, platform, nullptr};
 #endif
-    static const std::unique_ptr<QGuiApplication> application =
-        std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 }  // namespace
@@ -47,7 +48,7 @@ extern "C" RANKORA_MODULE_EXPORT int rankora_raster_picture(const rankora::plot:
                                                             double scale, RankoraPictureSink sink,
                                                             void* context) {
     try {
-        ensureApplication();
+        const std::unique_ptr<QGuiApplication> application = makeApplication();
         const rankora::plot::RasterPicture r = rankora::plot::rasterPicture(*drawing, scale);
         const RankoraRasterPicture picture{r.png.data(), r.png.size(),    r.width,
                                            r.height,     r.title.c_str(), r.description.c_str()};
