@@ -118,6 +118,13 @@ std::int32_t toInt(const Variant& v, const char* what) {
     return static_cast<std::int32_t>(i.raw().lVal);
 }
 
+double toNumber(const Variant& v) {
+    Variant d;
+    if (FAILED(::VariantChangeType(d.put(), const_cast<VARIANT*>(&v.raw()), 0, VT_R8)))
+        throw Error("Excel gave no number where it gives a position");
+    return d.raw().dblVal;
+}
+
 std::string toText(const Variant& v) {
     if (v.type() == VT_BSTR) return Bstr::toUtf8(v.raw().bstrVal);
     Variant s;
@@ -397,6 +404,10 @@ class ExcelBackend final : public SpreadsheetBackend {
             const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
             const Variant left = anchor.get("Left");
             const Variant top = anchor.get("Top");
+            // A picture of ours from an earlier save at this cell is replaced
+            // once the new one and the values are in place.
+            const std::vector<Dispatch> earlier =
+                picturesAt(sheet.object("Shapes"), picture.name, toNumber(left), toNumber(top));
 
             // The sheet changes from here: the picture is added, and deleted
             // again when anything after it fails, so a failure leaves neither
@@ -414,10 +425,12 @@ class ExcelBackend final : public SpreadsheetBackend {
             }
             if (!shape) throw Error("Excel gave no picture back from Shapes.AddPicture");
             try {
-                if (!picture.name.empty()) shape.put("Name", Variant::text(picture.name));
                 shape.put("AlternativeText", Variant::text(picture.description));
                 shape.put("Placement", Variant::integer(xlMove));
                 writeCells(cells, std::move(block), numberFormat);
+                for (const Dispatch& old : earlier) old.call("Delete");
+                // Named last, when no earlier picture holds the name.
+                if (!picture.name.empty()) shape.put("Name", Variant::text(picture.name));
             } catch (...) {
                 try {
                     shape.call("Delete");
@@ -430,6 +443,22 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
   private:
+    // The shapes named so whose top-left corner lies at (left, top), in points.
+    static std::vector<Dispatch> picturesAt(const Dispatch& shapes, const std::string& name,
+                                            double left, double top) {
+        std::vector<Dispatch> found;
+        if (name.empty()) return found;
+        const std::int32_t count = toInt(shapes.get("Count"), "the number of shapes");
+        for (std::int32_t i = 1; i <= count; ++i) {
+            const Dispatch shape = shapes.object("Item", {Variant::integer(i)});
+            if (toText(shape.get("Name")) != name) continue;
+            if (std::abs(toNumber(shape.get("Left")) - left) < 0.01 &&
+                std::abs(toNumber(shape.get("Top")) - top) < 0.01)
+                found.push_back(shape);
+        }
+        return found;
+    }
+
     // The values as Range.Value takes them, built before Excel is touched: a
     // block that does not fit, or is too large for memory, changes nothing.
     static Variant valueMatrix(const CellRange& range, const ValueBlock& values) {

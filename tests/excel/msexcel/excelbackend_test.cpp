@@ -7,6 +7,7 @@
 // they do not show that Excel itself answers the same way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -379,6 +380,18 @@ TEST_F(ExcelLinkTest, PlacesThePictureBesideTheBlockMovingWithItsCell) {
     EXPECT_EQ(file.extension(), ".png");
     EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(leftPictureFiles(), Names{});
+
+    // Written again over its rectangle, the report's picture replaces the
+    // earlier one at F2; one at another cell stays.
+    const SheetPicture below = pictureAt(6, 20);
+    com.WriteRange(3, 5, 20, 28, block, &below);
+    com.WriteRange(3, 5, 2, 10, block, &picture);
+    ASSERT_EQ(number(shapes.get("Count")), 2);
+    std::vector<double> tops;
+    for (std::int32_t i = 1; i <= 2; ++i)
+        tops.push_back(number(shapes.object("Item", {Variant::integer(i)}).get("Top")));
+    std::sort(tops.begin(), tops.end());
+    EXPECT_EQ(tops, (std::vector<double>{15, 19 * 15}));
 }
 
 // Each refusal leaves the sheet as it was: the earlier picture alone, the
