@@ -1468,7 +1468,7 @@ class PackageUpdate {
             std::string part;
             do {
                 part = folder + "worksheets/sheet" + std::to_string(sheetNumber++) + ".xml";
-            } while (pkg_.has(part));
+            } while (pkg_.has(part) || pkg_.has(relsPartName(part)));
             const std::string id = newRelId();
             pugi::xml_node s = sheetsNode_.append_child((prefixOf(sheetsNode_) + "sheet").c_str());
             s.append_attribute("name").set_value(name.c_str());
@@ -1617,7 +1617,7 @@ class PackageUpdate {
     std::string freePart(const std::string& stem, const char* extension) const {
         for (int i = 1;; ++i) {
             std::string part = stem + std::to_string(i) + extension;
-            if (!pkg_.has(part) && !pkg_.adds(part)) return part;
+            if (!pkg_.has(part) && !pkg_.adds(part) && !pkg_.has(relsPartName(part))) return part;
         }
     }
 
