@@ -125,8 +125,11 @@ std::vector<unsigned char> pngBytes(const Drawing& d, int widthPx, double dpi) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (!renderImage(d, widthPx, dpi).save(&buffer, "PNG"))
-        throw Error("The picture could not be encoded as PNG");
+    QImage image = renderImage(d, widthPx, dpi);
+    // The pictures are mostly grey on white: without colour, one byte a
+    // pixel, which makes the file about a third and the encoding faster.
+    if (image.allGray()) image.convertTo(QImage::Format_Grayscale8);
+    if (!image.save(&buffer, "PNG")) throw Error("The picture could not be encoded as PNG");
     return {bytes.begin(), bytes.end()};
 }
 

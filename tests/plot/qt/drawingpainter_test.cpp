@@ -128,6 +128,14 @@ class DrawingPainterTest : public QObject {
         QVERIFY(decoded.loadFromData(png.data(), static_cast<int>(png.size()), "PNG"));
         QCOMPARE(decoded.width(), 800);
         QCOMPARE(decoded.dotsPerMeterX(), 5906);
+        // Grey pictures are written with one byte a pixel; colour stays.
+        QCOMPARE(decoded.format(), QImage::Format_Grayscale8);
+        Drawing red;
+        red.width = red.height = 10;
+        red.shapes.push_back(Rect{0, 0, 10, 10, {200, 0, 0}, {}});
+        const std::vector<unsigned char> redPng = pngBytes(red, 10, 96);
+        QVERIFY(decoded.loadFromData(redPng.data(), static_cast<int>(redPng.size()), "PNG"));
+        QCOMPARE(QColor(decoded.pixel(5, 5)), QColor(200, 0, 0));
 
         QVERIFY_THROWS_EXCEPTION(rankora::Error, renderImage(d, 0, 300));
     }
