@@ -1,7 +1,7 @@
 // The pictures of the results for k = 30 and k = 200 groups: laying out each
 // picture and writing its SVG, painting it into an image 2000 pixels wide
 // (300 dpi, the chart page's default PNG export), the same encoded as PNG,
-// and writing a PDF.
+// writing a PDF, and the diagram as the picture placed into a workbook.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/plot_bench [--benchmark_filter=...]
 //
@@ -57,6 +57,15 @@ void BM_Pdf(benchmark::State& state) {
     for (auto _ : state) rankora::plot::writePdf(drawing, path);
 }
 
+// The diagram as the picture placed beside a report in a workbook: laid
+// out, painted 2.5 times as fine as its size, and encoded as PNG.
+void BM_WorkbookPicture(benchmark::State& state) {
+    const auto in = input(static_cast<int>(state.range(0)));
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = rankora::plot::cdDiagramRaster(in).png.size();
+    state.counters["png_kB"] = static_cast<double>(bytes) / 1e3;
+}
+
 // Arguments: k, picture (0 the critical-difference diagram, 1 the mean-rank plot).
 void pictures(benchmark::internal::Benchmark* b) {
     b->ArgNames({"k", "means"})->Unit(benchmark::kMillisecond);
@@ -68,6 +77,7 @@ BENCHMARK(BM_LayoutAndSvg)->Apply(pictures);
 BENCHMARK(BM_Paint)->Apply(pictures);
 BENCHMARK(BM_Png)->Apply(pictures);
 BENCHMARK(BM_Pdf)->Apply(pictures);
+BENCHMARK(BM_WorkbookPicture)->ArgName("k")->Arg(30)->Arg(200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

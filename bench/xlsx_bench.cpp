@@ -1,6 +1,7 @@
 // The workbook-files backend on a large workbook: opening a 100,000 x 20
 // numeric .xlsx, and writing the report block for k = 200 rows (215 x 202
-// cells) into it, on a new sheet and over a rectangle of its big sheet.
+// cells) into it, on a new sheet (also with the diagram beside it) and over a
+// rectangle of its big sheet.
 //
 //   build/bench/xlsx_bench [--benchmark_repetitions=5]
 //
@@ -75,9 +76,28 @@ void BM_OpenLargeXlsx(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
 }
 
-void writeReport(benchmark::State& state, bool newSheet) {
+// A picture as large as the diagram of 200 groups is as PNG, its bytes as
+// little compressible as a PNG's.
+rankora::SheetPicture diagramLike() {
+    rankora::SheetPicture p;
+    p.png = std::string("\x89PNG\r\n\x1a\n", 8);
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 150'000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        p.png += static_cast<char>(x >> 24);
+    }
+    p.width = 640;
+    p.height = 900;
+    p.col = 3 + kK + 2;
+    p.row = 4;
+    p.name = "Critical-difference diagram";
+    return p;
+}
+
+void writeReport(benchmark::State& state, bool newSheet, bool picture = false) {
     const fs::path copy = fs::temp_directory_path() / "rankora-bench-write.xlsx";
     const ReportBlock report;
+    const rankora::SheetPicture diagram = diagramLike();
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(bigWorkbook(), copy, fs::copy_options::overwrite_existing);
@@ -85,7 +105,11 @@ void writeReport(benchmark::State& state, bool newSheet) {
         b.openFile(copy.string());
         state.ResumeTiming();
         if (newSheet) b.addSheetLast();
-        b.writeRange({3, 3 + kK + 1, 4, 4 + kK + 14}, report, "0.000");
+        const rankora::CellRange at{3, 3 + kK + 1, 4, 4 + kK + 14};
+        if (picture)
+            b.writeRangeWithPicture(at, report, "0.000", diagram);
+        else
+            b.writeRange(at, report, "0.000");
     }
     state.counters["file_MB"] = static_cast<double>(fs::file_size(copy)) / 1e6;
     fs::remove(copy);
@@ -97,10 +121,15 @@ void BM_WriteReportNewSheet(benchmark::State& state) {
 void BM_WriteReportOverBigSheet(benchmark::State& state) {
     writeReport(state, false);
 }
+// The report on a new sheet with the diagram beside it (150 kB of PNG).
+void BM_WriteReportNewSheetWithPicture(benchmark::State& state) {
+    writeReport(state, true, true);
+}
 
 BENCHMARK(BM_OpenLargeXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteReportNewSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteReportOverBigSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteReportNewSheetWithPicture)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
