@@ -15,7 +15,9 @@ TEST(Conversions, ColumnNumber) {
                                                    {703, "AAA"}, {16384, "XFD"}};
     for (const auto& [number, text] : letters) {
         EXPECT_EQ(columnLetters(number), text) << number;
-        if (std::string_view(text).size() <= 2) EXPECT_EQ(columnnumber(text), number) << text;
+        if (std::string_view(text).size() <= 2) {
+            EXPECT_EQ(columnnumber(text), number) << text;
+        }
     }
     EXPECT_EQ(cellAddress(28, 10), "AB10");
 }

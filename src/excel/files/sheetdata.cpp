@@ -170,12 +170,12 @@ void SheetData::visit(
     const std::function<void(std::int32_t, std::int32_t, const CellValue&)>& each) const {
     CellValue v;
     auto r = std::lower_bound(rows_.begin(), rows_.end(), range.firstRow,
-                              [](const Row& x, std::int32_t v) { return x.row < v; });
+                              [](const Row& x, std::int32_t row) { return x.row < row; });
     for (; r != rows_.end() && r->row <= range.lastRow; ++r) {
         const auto first = cells_.begin() + r->first;
         const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
         auto c = std::lower_bound(first, last, range.firstCol,
-                                  [](const Cell& x, std::int32_t v) { return x.col < v; });
+                                  [](const Cell& x, std::int32_t col) { return x.col < col; });
         for (; c != last && c->col <= range.lastCol; ++c) {
             v.kind = c->kind;
             if (isTextKind(c->kind)) {

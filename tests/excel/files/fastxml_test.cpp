@@ -124,7 +124,9 @@ TEST(FastXml, GivesUpOrAgreesWithExpat) {
             if (taken) {
                 ASSERT_TRUE(fast.has_value()) << doc;
             }
-            if (fast) EXPECT_EQ(*fast, viaExpat(doc)) << doc << " in pieces of " << piece;
+            if (fast) {
+                EXPECT_EQ(*fast, viaExpat(doc)) << doc << " in pieces of " << piece;
+            }
         }
     }
 }
@@ -134,8 +136,9 @@ TEST(FastXml, FuzzRegressionsAgreeWithExpat) {
     for (const auto& file : std::filesystem::directory_iterator(RANKORA_FUZZ_REGRESSIONS)) {
         const std::string doc = slurp(file.path());
         for (std::size_t piece : {doc.size() + 1, std::size_t{1}, std::size_t{5}})
-            if (const auto fast = viaScanner(doc, piece))
+            if (const auto fast = viaScanner(doc, piece)) {
                 EXPECT_EQ(*fast, viaExpat(doc)) << file.path() << " in pieces of " << piece;
+            }
     }
 }
 

@@ -339,8 +339,8 @@ TEST(WorkbookReader, ReadAheadOfALargePartLosesNoCell) {
     std::mt19937 random(7);
     double expectedSum = 0;
     for (int r = 1; r <= kRows; ++r) {
-        const std::uint32_t v = random() % 1'000'000;
-        expectedSum += v + r;
+        const auto v = static_cast<std::uint32_t>(random() % 1'000'000);
+        expectedSum += v + static_cast<double>(r);
         sheet += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
                  std::to_string(v) + "</v></c><c r=\"B" + std::to_string(r) + "\"><v>" +
                  std::to_string(r) + "</v></c></row>";

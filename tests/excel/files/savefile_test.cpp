@@ -226,7 +226,9 @@ TEST(SavingAWorkbook, KeepsOwnerGroupModeAndAttributes) {
     const std::string path = dir.copy("handmade.xlsx");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    }
     struct stat before {};
     ASSERT_EQ(::stat(path.c_str(), &before), 0);
     const bool attrs = ::setxattr(path.c_str(), "user.rankora", "kept", 4, 0) == 0;
@@ -256,7 +258,9 @@ TEST(SavingAWorkbook, LinksAndOwnersARenameWouldLoseAreKeptInPlace) {
         ScratchDir dir;
         const std::string path = dir.copy("handmade.xlsx");
         const std::string other = dir / "other.xlsx";
-        if (c.hardLink) ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+        if (c.hardLink) {
+            ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+        }
         files::testing::forceInPlace(c.foreignOwner);
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -267,7 +271,9 @@ TEST(SavingAWorkbook, LinksAndOwnersARenameWouldLoseAreKeptInPlace) {
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_nlink, before.st_nlink);
         EXPECT_EQ(a1(path), num(4));
-        if (c.hardLink) EXPECT_TRUE(testing::readAll(other) == testing::readAll(path));
+        if (c.hardLink) {
+            EXPECT_TRUE(testing::readAll(other) == testing::readAll(path));
+        }
         EXPECT_EQ(namesIn(dir.path()).size(), c.hardLink ? 2u : 1u);
     }
 }
