@@ -1,6 +1,7 @@
 #include "excel/conversions.h"
 
 #include "analysis/numtext.h"
+#include "core/error.h"
 
 namespace rankora {
 
@@ -47,6 +48,15 @@ CellValue texttovariant(std::string_view text, char decimalSeparator) {
     CellValue v;
     texttovariant(text, v, decimalSeparator);
     return v;
+}
+
+void checkBlockFits(const CellRange& range, const ValueBlock& values) {
+    if (range.empty() || values.rows() != range.lastRow - range.firstRow + 1 ||
+        values.cols() != range.lastCol - range.firstCol + 1)
+        throw Error("The block of " + std::to_string(values.rows()) + " x " +
+                    std::to_string(values.cols()) + " values does not fit the range " +
+                    cellAddress(range.firstCol, range.firstRow) + ":" +
+                    cellAddress(range.lastCol, range.lastRow));
 }
 
 }  // namespace rankora

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "excel/backend.h"
 #include "excel/cellvalue.h"
 
 // The conversions where the program meets a worksheet: column letters to
@@ -22,6 +23,9 @@ std::string columnLetters(std::int32_t column);
 
 // "B2", "AA10": the address of one cell.
 std::string cellAddress(std::int32_t column, std::int32_t row);
+
+// Throws unless the block of values has the size of the (not empty) range.
+void checkBlockFits(const CellRange& range, const ValueBlock& values);
 
 // The typed form of a table text: a 32-bit integer when the whole text reads as
 // one (optional blanks and sign), else a real when it reads as a number with the

@@ -145,10 +145,7 @@ void TExcelcom::WriteRange(std::int32_t firstCol, std::int32_t lastCol, std::int
                            std::int32_t lastRow, const ValueBlock& values,
                            const SheetPicture* picture) {
     const CellRange range = checkedRange(firstCol, lastCol, firstRow, lastRow);
-    if (values.rows() != lastRow - firstRow + 1 || values.cols() != lastCol - firstCol + 1)
-        throw Error("The block of " + std::to_string(values.rows()) + " x " +
-                    std::to_string(values.cols()) + " values does not fit the range " +
-                    cellAddress(firstCol, firstRow) + ":" + cellAddress(lastCol, lastRow));
+    checkBlockFits(range, values);
     if (!connected_) connect();
     if (picture != nullptr)
         backend_->writeRangeWithPicture(range, values, numberFormatText(decimalSeparator_),

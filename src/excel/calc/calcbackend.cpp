@@ -613,12 +613,9 @@ class CalcBackend final : public SpreadsheetBackend {
     // The values as setDataArray takes them, built before the office is
     // touched: a block too large for memory then changes nothing.
     static Sequence<Sequence<Any>> dataArray(const CellRange& range, const ValueBlock& values) {
-        const std::int32_t rows = range.lastRow - range.firstRow + 1;
-        const std::int32_t cols = range.lastCol - range.firstCol + 1;
-        if (range.empty() || values.rows() != rows || values.cols() != cols)
-            throw Error("The block of " + std::to_string(values.rows()) + " x " +
-                        std::to_string(values.cols()) + " values does not fit the range " +
-                        rangeText(range));
+        checkBlockFits(range, values);
+        const std::int32_t rows = values.rows();
+        const std::int32_t cols = values.cols();
         Sequence<Sequence<Any>> data(rows);
         Sequence<Any>* lines = data.getArray();
         for (std::int32_t r = 0; r < rows; ++r) {

@@ -7,6 +7,7 @@
 
 #include "core/error.h"
 #include "excel/combolist.h"
+#include "excel/conversions.h"
 #include "excel/delimited.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xlsxwrite.h"
@@ -307,9 +308,7 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
     if (range.empty() || range.firstCol < 1 || range.firstRow < 1 ||
         range.lastCol > kMaxSheetColumns || range.lastRow > kMaxSheetRows)
         throw Error("The cell range is not valid");
-    if (values.rows() != range.lastRow - range.firstRow + 1 ||
-        values.cols() != range.lastCol - range.firstCol + 1)
-        throw Error("The block of values does not fit the range " + files::rangeRef(range));
+    checkBlockFits(range, values);
     if (b.format != BookFormat::Xlsx)
         throw Error("The workbook '" + b.name +
                     "' cannot be written: .ods and text files are only read. Choose a new book "

@@ -462,12 +462,9 @@ class ExcelBackend final : public SpreadsheetBackend {
     // The values as Range.Value takes them, built before Excel is touched: a
     // block that does not fit, or is too large for memory, changes nothing.
     static Variant valueMatrix(const CellRange& range, const ValueBlock& values) {
-        const std::int32_t rows = range.lastRow - range.firstRow + 1;
-        const std::int32_t cols = range.lastCol - range.firstCol + 1;
-        if (range.empty() || values.rows() != rows || values.cols() != cols)
-            throw Error("The block of " + std::to_string(values.rows()) + " x " +
-                        std::to_string(values.cols()) + " values does not fit the range " +
-                        rangeText(range));
+        checkBlockFits(range, values);
+        const std::int32_t rows = values.rows();
+        const std::int32_t cols = values.cols();
         automation::VariantMatrix matrix(rows, cols);
         for (std::int32_t r = 1; r <= rows; ++r)
             for (std::int32_t c = 1; c <= cols; ++c)

@@ -45,6 +45,7 @@
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
+#include "../testpicture.h"
 #include "core/error.h"
 #include "excel/calc/calcbackend.h"
 #include "excel/calc/unosession.h"
@@ -588,25 +589,8 @@ TEST_F(CalcLink, WritesIntoANewBookThatBecomesCurrent) {
 // ---------------------------------------------------------------------------
 // Pictures
 
-// A PNG of 3 x 2 pixels.
-const std::string kPng(
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00"
-    "\x00\x02\x08\x02\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63"
-    "\xf8\xcf\xc0\xc0\x00\xc1\x70\x16\x00\x3b\xd8\x05\xfb\x36\x11\x98\xea\x00\x00\x00\x00\x49"
-    "\x45\x4e\x44\xae\x42\x60\x82",
-    73);
-
-SheetPicture pictureAt(std::int32_t col, std::int32_t row, std::string png = kPng) {
-    SheetPicture p;
-    p.png = std::move(png);
-    p.width = 120;
-    p.height = 90;
-    p.col = col;
-    p.row = row;
-    p.name = "Diagram 1";
-    p.description = "Mean ranks of three treatments";
-    return p;
-}
+using testing::pictureAt;
+const std::string kPng = testing::tinyPng(3, 2);
 
 template <class T>
 T property(const Reference<css::uno::XInterface>& object, const char* name) {

@@ -50,30 +50,6 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entr
     return w.finish();
 }
 
-namespace {
-
-std::uint32_t crc32(std::string_view bytes) {
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (const char ch : bytes) {
-        c ^= static_cast<std::uint8_t>(ch);
-        for (int k = 0; k < 8; ++k) c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
-void appendBig32(std::string& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFFu);
-}
-
-void appendChunk(std::string& out, const char* type, const std::string& data) {
-    appendBig32(out, static_cast<std::uint32_t>(data.size()));
-    const std::string body = type + data;
-    out += body;
-    appendBig32(out, crc32(body));
-}
-
-}  // namespace
-
 void writeBookWithChart(const std::string& path) {
     lxw_workbook* wb = workbook_new(path.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");
@@ -83,44 +59,6 @@ void writeBookWithChart(const std::string& path) {
     chart_add_series(chart, nullptr, "=Data!$A$1:$A$2");
     worksheet_insert_chart(ws, 1, 3, chart);
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + path);
-}
-
-std::string tinyPng(std::uint32_t width, std::uint32_t height) {
-    std::string header;
-    appendBig32(header, width);
-    appendBig32(header, height);
-    header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-    // Each row: filter 0, then the pixels.
-    std::string raw;
-    for (std::uint32_t y = 0; y < height; ++y) {
-        raw += '\0';
-        for (std::uint32_t x = 0; x < width; ++x) raw += "\x30\x60\xC0";
-    }
-    // A zlib stream of stored deflate blocks, with its Adler-32.
-    std::string z = "\x78\x01";
-    for (std::size_t at = 0; at < raw.size() || at == 0;) {
-        const std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-        const bool last = at + n == raw.size();
-        z += static_cast<char>(last ? 1 : 0);
-        z += static_cast<char>(n & 0xFF);
-        z += static_cast<char>(n >> 8);
-        z += static_cast<char>(~n & 0xFF);
-        z += static_cast<char>((~n >> 8) & 0xFF);
-        z.append(raw, at, n);
-        at += n;
-        if (last) break;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (const char ch : raw) {
-        a = (a + static_cast<std::uint8_t>(ch)) % 65521u;
-        b = (b + a) % 65521u;
-    }
-    appendBig32(z, (b << 16) | a);
-    std::string png("\x89PNG\r\n\x1a\n", 8);
-    appendChunk(png, "IHDR", header);
-    appendChunk(png, "IDAT", z);
-    appendChunk(png, "IEND", {});
-    return png;
 }
 
 }  // namespace rankora::testing

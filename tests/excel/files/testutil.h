@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "../testpicture.h"
 #include "excel/cellvalue.h"
 
 // Helpers of the workbook-files tests: fixture paths, scratch folders, and a
@@ -78,10 +79,6 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entr
 // A workbook as libxlsxwriter writes it with a line chart at D2 of its one
 // worksheet "Data", so that the sheet has a drawing already.
 void writeBookWithChart(const std::string& path);
-
-// A valid PNG of width × height opaque pixels in one colour (stored, not
-// compressed), for pictures placed in workbooks.
-std::string tinyPng(std::uint32_t width, std::uint32_t height);
 
 inline CellValue num(double v) {
     return CellValue::makeNumber(v);

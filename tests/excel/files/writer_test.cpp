@@ -22,6 +22,7 @@ namespace rankora {
 namespace {
 
 using testing::num;
+using testing::pictureAt;
 using testing::ScratchDir;
 using testing::text;
 using testing::zipEntries;
@@ -276,18 +277,6 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
     EXPECT_THROW(b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000"), Error);
 }
 
-SheetPicture pictureAt(std::int32_t col, std::int32_t row) {
-    SheetPicture p;
-    p.png = testing::tinyPng(40, 20);
-    p.width = 400;
-    p.height = 200;
-    p.col = col;
-    p.row = row;
-    p.name = "Critical-difference diagram";
-    p.description = "Groups & their \"mean ranks\"";
-    return p;
-}
-
 // The picture goes into the drawing of the sheet written, in the same save
 // as the cells: a new drawing where the sheet has none, in the place the
 // schema gives it among the sheet's elements, or one more anchor in the
@@ -395,7 +384,7 @@ TEST(WorkbookWriter, APictureBesideTheBlockJoinsTheSheetsDrawing) {
                               std::to_string(picture.row - 1) + "</xdr:row>"),
                   std::string::npos)
             << anchor;
-        EXPECT_NE(anchor.find("<xdr:ext cx=\"3810000\" cy=\"1905000\"/>"), std::string::npos);
+        EXPECT_NE(anchor.find("<xdr:ext cx=\"1143000\" cy=\"857250\"/>"), std::string::npos);
         EXPECT_NE(anchor.find("id=\"" + std::to_string(c.shapeId + (*c.fixture ? 0 : 1)) +
                               "\" name=\"Critical-difference diagram\" descr=\"Groups &amp; "
                               "their &quot;mean ranks&quot;\""),

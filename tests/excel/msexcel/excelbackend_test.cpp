@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../testpicture.h"
 #include "excel/combolist.h"
 #include "excel/excelcom.h"
 #include "excel/msexcel/automation.h"
@@ -62,25 +63,8 @@ double number(const Variant& v) {
     return d.raw().dblVal;
 }
 
-// A PNG of 3 x 2 pixels.
-const std::string kPng(
-    "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x03\x00\x00"
-    "\x00\x02\x08\x02\x00\x00\x00\x12\x16\xf1\x4d\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63"
-    "\xf8\xcf\xc0\xc0\x00\xc1\x70\x16\x00\x3b\xd8\x05\xfb\x36\x11\x98\xea\x00\x00\x00\x00\x49"
-    "\x45\x4e\x44\xae\x42\x60\x82",
-    73);
-
-SheetPicture pictureAt(std::int32_t col, std::int32_t row, std::string png = kPng) {
-    SheetPicture p;
-    p.png = std::move(png);
-    p.width = 120;
-    p.height = 90;
-    p.col = col;
-    p.row = row;
-    p.name = "Diagram 1";
-    p.description = "Mean ranks of three treatments";
-    return p;
-}
+using rankora::testing::pictureAt;
+const std::string kPng = rankora::testing::tinyPng(3, 2);
 
 // The bytes of an array of bytes (VT_ARRAY | VT_UI1).
 std::string bytes(const Variant& v) {
@@ -358,7 +342,7 @@ TEST_F(ExcelLinkTest, PlacesThePictureBesideTheBlockMovingWithItsCell) {
 
     Dispatch shapes = sheet.object("Shapes");
     ASSERT_EQ(number(shapes.get("Count")), 1);
-    Dispatch shape = shapes.object("Item", {Variant::text("Diagram 1")});
+    Dispatch shape = shapes.object("Item", {Variant::text(picture.name)});
     EXPECT_EQ(text(shape.get("Name")), picture.name);
     EXPECT_EQ(text(shape.get("AlternativeText")), picture.description);
     EXPECT_EQ(number(shape.get("Placement")), 2);  // xlMove: moves with F2, keeps its size
