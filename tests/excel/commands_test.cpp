@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "excel/files/filesbackend.h"
+#include "excel/files/zippackage.h"
 
 namespace rankora {
 namespace {
@@ -180,6 +181,38 @@ TEST_F(ReadTableTest, SaveBeforeCalculatingTouchesNothing) {
         m.inputTable().setCell(1, 1, "5");
         m.markInputChanged();
     }
+}
+
+// The picture goes right of the report, at its first row; a report that
+// ends at the sheet's last column leaves no room, which is said before a
+// book or sheet is made.
+TEST_F(ReadTableTest, TheDiagramGoesRightOfTheReport) {
+    AnalysisModel m;
+    readTable(m, *com_, {"", parseRange("B2:E8"), std::string("-99")}, {});
+    m.calculate();
+    const std::string book = (dir_ / "out.xlsx").string();
+    SheetPicture picture;
+    picture.png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+    picture.width = picture.height = 10;
+    picture.col = picture.row = 99;  // not read: the report says where
+    SaveRequest request;
+    request.newBook = true;
+    request.picture = &picture;
+    request.onNewBook = [&](const std::string& name) { files_->setNewBookPath(name, book); };
+    const std::int32_t reportColumns = m.groupCount() + 2;
+    request.col = kMaxSheetColumns - reportColumns + 1;  // ends at XFD
+    EXPECT_THROW(saveReport(m, *com_, request), Error);
+    EXPECT_EQ(files_->books().size(), 1u) << "a book was made";
+
+    request.col = 3;
+    request.row = 4;
+    saveReport(m, *com_, request);
+    files::ZipReader zip = files::ZipReader::openFile(book, "out.xlsx");
+    const std::string drawing = zip.read(zip.find("xl/drawings/drawing1.xml"));
+    EXPECT_NE(drawing.find("<xdr:col>" + std::to_string(3 + reportColumns - 1) +
+                           "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row>"),
+              std::string::npos)
+        << drawing;
 }
 
 }  // namespace
