@@ -8,6 +8,7 @@
 # The test, in a Wine prefix of its own made afresh:
 #   for the current user and for all users:
 #   - a silent install (/S), then the installed rankora-cli.exe on the installed example,
+#     also writing a report with its diagram into a new workbook,
 #   - the Start-menu entry, "Open with Rankora" for .xlsx/.ods/.csv and the entry under
 #     installed programs in the registry,
 #   - a silent uninstall that leaves nothing of the program behind: its folder, shortcut
@@ -67,7 +68,7 @@ try_mode() {
     echo "windows-package: silent install for $mode"
     "${wine_run[@]}" "$setup" /S "/$mode"
     wait_wine
-    for f in rankora.exe rankora-cli.exe Uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
+    for f in rankora.exe rankora-cli.exe rankora-cli-pictures.dll Uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll \
         platforms/qwindows.dll styles/qwindowsvistastyle.dll examples/methods.csv; do
         [[ -f $dir/$f ]] || fail "$mode: $f is not in $dir"
     done
@@ -78,6 +79,16 @@ try_mode() {
     out=$("${wine_run[@]}" "$windir\\rankora-cli.exe" "$windir\\examples\\methods.csv" --alpha 0.05 --sort) ||
         fail "$mode: the installed rankora-cli.exe failed"
     grep -q '"t2"' <<<"$out" || fail "$mode: the installed rankora-cli.exe printed no result: $out"
+    # The diagram beside a report: the picture module and Qt's platform
+    # plugin are found in the installed folder.
+    local book=$prefix/drive_c/report-$mode.xlsx
+    rm -f "$book"
+    "${wine_run[@]}" "$windir\\rankora-cli.exe" "$windir\\examples\\methods.csv" --output "C:\\report-$mode.xlsx" \
+        --diagram >/dev/null || fail "$mode: the installed rankora-cli.exe could not place the diagram"
+    python3 -c 'import sys, zipfile; sys.exit("xl/media/image1.png" not in zipfile.ZipFile(sys.argv[1]).namelist())' \
+        "$book" 2>/dev/null ||
+        fail "$mode: the report the installed rankora-cli.exe wrote holds no diagram"
+    rm -f "$book"
     for ext in .xlsx .ods .csv; do
         has_key "$hive\\Software\\Classes\\$ext\\OpenWithProgids" Rankora.Table || fail "$mode: no Open with Rankora for $ext"
     done
