@@ -37,7 +37,10 @@ fail() {
 started=$SECONDS
 
 echo "windows-test: the test programs under Wine"
-ctest --test-dir "$build" --output-on-failure -j 2 -LE 'calc|office' || fail "ctest"
+# Wine's server now and then drops a program's connection as it starts ("wine
+# client error:0: recvmsg: Connection reset by peer"), failing a test that
+# never ran. A test is tried a second time; one that fails twice fails.
+ctest --test-dir "$build" --output-on-failure -j 2 -LE 'calc|office' --repeat until-pass:2 || fail "ctest"
 
 echo "windows-test: the decimal separator of the regional settings"
 key='HKCU\Control Panel\International'
