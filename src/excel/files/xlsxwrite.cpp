@@ -898,10 +898,10 @@ struct SheetRewrite {
     std::string xml;
     bool formulaRemoved = false;
     bool hasDrawing = false;
-    std::string drawingRelId;       // the sheet's drawing, when it has one
-    std::size_t drawingGoesAt = 0;  // where in xml a drawing element would go
-    std::string prefix;             // of the sheet's main namespace ("x:"), or empty
-    std::string relPrefix;          // of the relationships namespace on its root, or empty
+    std::string drawingRelId;                  // the sheet's drawing, when it has one
+    std::optional<std::size_t> drawingGoesAt;  // where in xml a drawing element would go
+    std::string prefix;                        // of the sheet's main namespace ("x:"), or empty
+    std::string relPrefix;  // of the relationships namespace on its root, or empty
 };
 
 SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
@@ -1062,9 +1062,9 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
     result.drawingRelId = scan.drawingRelId;
     result.prefix = p;
     result.relPrefix = scan.relPrefix;
-    if (scan.drawingGoesAt < copiedFrom)
-        throw Error("The " + label + " is damaged: it does not end after its sheetData");
-    result.drawingGoesAt = out.size() - (xml.size() - static_cast<std::size_t>(scan.drawingGoesAt));
+    if (scan.drawingGoesAt >= copiedFrom)
+        result.drawingGoesAt =
+            out.size() - (xml.size() - static_cast<std::size_t>(scan.drawingGoesAt));
     return result;
 }
 
@@ -1147,8 +1147,6 @@ std::string utf8Part(std::string bytes, const std::string& label) {
                 "spreadsheet program (as UTF-8), then try again");
 }
 
-// ---- the package -------------------------------------------------------------
-
 // ---- a picture on a sheet ------------------------------------------------------
 
 // A length in pixels at 96 per inch as English Metric Units.
@@ -1216,6 +1214,8 @@ std::string relativeTarget(std::string_view sourcePart, std::string_view part) {
     out += part.substr(part.rfind('/') + 1);
     return out;
 }
+
+// ---- the package -------------------------------------------------------------
 
 struct Package {
     ZipReader& zip;
@@ -1554,7 +1554,10 @@ class PackageUpdate {
             element += "xmlns:" + r + "=\"" + std::string(kRelNamespace) + "\" " + r + ":id=\"" +
                        id + "\"/>";
         }
-        pkg_.replaced[targetPart_].insert(sheetRewrite_.drawingGoesAt, element);
+        if (!sheetRewrite_.drawingGoesAt)
+            throw Error("The part '" + targetPart_ + "' of '" + pkg_.book +
+                        "' is damaged: it does not end after its sheetData");
+        pkg_.replaced[targetPart_].insert(*sheetRewrite_.drawingGoesAt, element);
     }
 
     // A picture of ours saved before at the same cell under the same name
