@@ -124,7 +124,12 @@ Tmainform::Tmainform(const QLocale& locale, QWidget* parent)
     showModel();
 }
 
-Tmainform::~Tmainform() = default;
+Tmainform::~Tmainform() {
+    // The pages show the model's tables, and an editor still open on one
+    // commits into them as it closes: the pages go first, while the model
+    // and the other members are still there.
+    delete centralWidget();
+}
 
 // ---- construction -----------------------------------------------------------
 

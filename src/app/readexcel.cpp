@@ -149,6 +149,13 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     connect(helpbut_, &QPushButton::clicked, this, &Treadexcelform::helpbutClick);
 }
 
+Treadexcelform::~Treadexcelform() {
+    // Taking the dialog down moves the focus out of its fields, which would
+    // run their handlers on a dialog no longer whole.
+    for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_, stoprowin_})
+        field->disconnect(this);
+}
+
 QWidget* Treadexcelform::firstField() const {
     return startcolin_;
 }

@@ -31,6 +31,7 @@ class Treadexcelform : public LinkDialog {
   public:
     explicit Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, LinkDialogHooks hooks = {},
                             QWidget* parent = nullptr);
+    ~Treadexcelform() override;
 
     // The accepted range and choices: the sheet named in the sheet list, the
     // columns of the two column fields, the rows of the two row fields (start
