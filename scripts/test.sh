@@ -7,7 +7,8 @@
 #   scripts/test.sh --sanitize       the unit and window tests built with ASan+UBSan
 #                                    (build-asan/), then the workbook reader's
 #                                    read-ahead thread under TSan (build-tsan/)
-#   scripts/test.sh --sanitize=unit  the unit tests under ASan+UBSan only (what CI runs)
+#   scripts/test.sh --sanitize=asan  the unit and window tests under ASan+UBSan, no TSan (what CI runs)
+#   scripts/test.sh --sanitize=unit  the unit tests under ASan+UBSan only
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,8 +18,9 @@ sanitize=""
 case ${1:-} in
     --sanitize) sanitize=all ;;
     --sanitize=unit) sanitize=unit ;;
+    --sanitize=asan) sanitize=asan ;;
     "") ;;
-    *) echo "usage: $0 [--sanitize | --sanitize=unit]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--sanitize | --sanitize=asan | --sanitize=unit]" >&2; exit 2 ;;
 esac
 
 if [[ -z $sanitize ]]; then
@@ -52,7 +54,7 @@ LSAN_OPTIONS=suppressions=$root/scripts/lsan-suppressions.txt \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" -L "$labels" || status=1
 
-[[ $sanitize == unit ]] && exit $status
+[[ $sanitize == all ]] || exit $status
 
 # The reader inflates large parts on a second thread while it parses.
 configure "$root/build-tsan" thread
