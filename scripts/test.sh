@@ -9,6 +9,8 @@
 #                                    read-ahead thread under TSan (build-tsan/)
 #   scripts/test.sh --sanitize=asan  the unit and window tests under ASan+UBSan, no TSan (what CI runs)
 #   scripts/test.sh --sanitize=unit  the unit tests under ASan+UBSan only
+#
+# Every build it makes treats a compiler warning as an error.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,7 +27,7 @@ esac
 
 if [[ -z $sanitize ]]; then
     build=${RANKORA_BUILD_DIR:-$root/build}
-    "$root/scripts/setup.sh"
+    RANKORA_CMAKE_ARGS="-DRANKORA_WARNINGS_AS_ERRORS=ON ${RANKORA_CMAKE_ARGS:-}" "$root/scripts/setup.sh"
     status=0
     ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -LE calc || status=1
     if grep -q '^RANKORA_WITH_CALC:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
@@ -43,7 +45,7 @@ if [[ $sanitize == unit ]]; then
     labels=unit
 fi
 configure() {  # DIR SANITIZERS
-    RANKORA_BUILD_DIR=$1 RANKORA_CMAKE_ARGS="-DRANKORA_SANITIZE=$2 -DRANKORA_BUILD_BENCH=OFF \
+    RANKORA_BUILD_DIR=$1 RANKORA_CMAKE_ARGS="-DRANKORA_WARNINGS_AS_ERRORS=ON -DRANKORA_SANITIZE=$2 -DRANKORA_BUILD_BENCH=OFF \
         -DRANKORA_WITH_CALC=OFF -DRANKORA_BUILD_GUI=$gui" "$root/scripts/setup.sh"
 }
 status=0

@@ -122,8 +122,8 @@ const char* const kSave[] = {
     "- Choose Save to Excel from the File menu",
     "- in the Save-to-Excel dialog",
     "1. choose on which sheet to write the results, by default the program will insert a new sheet",
-    "2. give column and row to write the results. Note that the contents of this range will be "
-    "overwritten",
+    ("2. give column and row to write the results. Note that the contents of this range will be "
+     "overwritten"),
     "3. press OK",
     "",
     "Without Excel: the results go into an open .xlsx workbook file, or into a new book that",
@@ -139,8 +139,8 @@ const char* const kSave[] = {
 };
 
 const char* const kTroubleBand[] = {
-    "Texts cannot be handled as values. When Rankora finds a text that cannot be converted into a "
-    "number it will report ",
+    ("Texts cannot be handled as values. When Rankora finds a text that cannot be converted into a "
+     "number it will report "),
     "a \"not a valid floating point value\" error.    ",
     "Replace texts with numerical values or codes.",
     "When the error box is closed, the input page shows the offending cell selected.",
@@ -157,8 +157,8 @@ const char* const kTroubleGeneral[] = {
     "",
     "Rankora reads the decimals visible in Excel; increase the number of decimals if required",
     "",
-    "Rankora expects 1 header row and 1 leading column with column and row identifiers, "
-    "respectively. ",
+    ("Rankora expects 1 header row and 1 leading column with column and row identifiers, "
+     "respectively. "),
     "Only the row identifiers are reported in the output.",
 };
 

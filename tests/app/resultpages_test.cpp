@@ -97,7 +97,7 @@ class ResultPagesTest : public QObject {
     // Ctrl+R answered: sheet, range, then `shape` sets the dialog's choices.
     void read(const char* sheet, const char* c2, const char* r2,
               std::function<void(Treadexcelform*)> shape = {}) {
-        whenShown<Treadexcelform>([=, this](Treadexcelform* dialog) {
+        whenShown<Treadexcelform>([=](Treadexcelform* dialog) {
             QTRY_VERIFY(dialog->listsFilled());
             choose(dialog->sheetbox(), QString::fromLatin1(sheet));
             dialogChild<QLineEdit>(dialog, "startcolin")->setText(QStringLiteral("A"));
