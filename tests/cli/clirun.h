@@ -40,7 +40,10 @@ class CliFixture : public ::testing::Test {
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override {
-        std::filesystem::remove_all(dir_);
+        // Under Wine a program that has just ended may hold its files a moment
+        // longer; a scratch folder left behind then is no failure of the test.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
 
     // A file of this content in the scratch folder; its path.
@@ -68,7 +71,11 @@ class CliFixture : public ::testing::Test {
     // The same with a copy of the tool elsewhere.
     Outcome runTool(const std::string& tool, const std::vector<std::string>& args,
                     const std::string& stdinFile = "") const {
-        const std::filesystem::path out = dir_ / "stdout", err = dir_ / "stderr";
+        // Files of their own for every run: under Wine the last program may
+        // still hold its output files when the next run's shell opens them
+        // ("Sharing violation").
+        const std::string n = std::to_string(++runs_);
+        const std::filesystem::path out = dir_ / ("stdout-" + n), err = dir_ / ("stderr-" + n);
 #ifdef _WIN32
         // cmd.exe: double quotes, and the whole line quoted once more, since
         // cmd /c takes off the first and the last quote.
@@ -89,6 +96,7 @@ class CliFixture : public ::testing::Test {
     }
 
     std::filesystem::path dir_;
+    mutable int runs_ = 0;
 };
 
 }  // namespace rankora::testing

@@ -42,9 +42,11 @@ class PlotOptions : public rankora::testing::CliFixture {
   protected:
     std::vector<std::string> filesHere() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.path().filename() != "stdout" && e.path().filename() != "stderr")
-                names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("stdout-", 0) != 0 && name.rfind("stderr-", 0) != 0)
+                names.push_back(name);
+        }
         std::sort(names.begin(), names.end());
         return names;
     }
