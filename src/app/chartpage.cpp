@@ -24,6 +24,7 @@
 #include <cmath>
 
 #include "app/errorbox.h"
+#include "app/statusfeedback.h"
 #include "core/error.h"
 #include "plot/qt/drawingpainter.h"
 #include "plot/svgwriter.h"
@@ -319,10 +320,18 @@ void ChartPage::copyToClipboard() const {
 
 // ---- the buttons ------------------------------------------------------------------
 
-void ChartPage::runExport(const std::function<void()>& action) {
+namespace {
+QString exportedMessage(const QString& path) {
+    return QStringLiteral("Picture exported to %1").arg(QDir::toNativeSeparators(path));
+}
+}  // namespace
+
+void ChartPage::runExport(const std::function<QString()>& action) {
     try {
-        action();
+        const QString done = action();
+        if (!done.isEmpty()) emit reported(done);
     } catch (const std::exception& e) {
+        emit reported(failureMessage(QStringLiteral("Export"), errorText(e)));
         showErrorBox(this, errorText(e));
     }
 }
@@ -347,12 +356,14 @@ void ChartPage::exportPngClick() {
     runExport([this] {
         const plot::Drawing& d = current();
         PngExportDialog options(pngWidth_, pngDpi_, d.height / d.width, this);
-        if (options.exec() != QDialog::Accepted) return;
+        if (options.exec() != QDialog::Accepted) return QString();
         pngWidth_ = options.widthPx();
         pngDpi_ = options.dpi();
         const QString path = askFile(QStringLiteral("Export the picture as PNG"),
                                      QStringLiteral("png"), QStringLiteral("PNG image (*.png)"));
-        if (!path.isEmpty()) exportPng(path, pngWidth_, pngDpi_);
+        if (path.isEmpty()) return QString();
+        exportPng(path, pngWidth_, pngDpi_);
+        return exportedMessage(path);
     });
 }
 
@@ -361,7 +372,9 @@ void ChartPage::exportSvgClick() {
         current();
         const QString path = askFile(QStringLiteral("Export the picture as SVG"),
                                      QStringLiteral("svg"), QStringLiteral("SVG image (*.svg)"));
-        if (!path.isEmpty()) exportSvg(path);
+        if (path.isEmpty()) return QString();
+        exportSvg(path);
+        return exportedMessage(path);
     });
 }
 
@@ -370,12 +383,17 @@ void ChartPage::exportPdfClick() {
         current();
         const QString path = askFile(QStringLiteral("Export the picture as PDF"),
                                      QStringLiteral("pdf"), QStringLiteral("PDF document (*.pdf)"));
-        if (!path.isEmpty()) exportPdf(path);
+        if (path.isEmpty()) return QString();
+        exportPdf(path);
+        return exportedMessage(path);
     });
 }
 
 void ChartPage::copyClick() {
-    runExport([this] { copyToClipboard(); });
+    runExport([this] {
+        copyToClipboard();
+        return QStringLiteral("Picture copied to the clipboard");
+    });
 }
 
 // ---- the PNG options -----------------------------------------------------------------

@@ -62,6 +62,11 @@ class ChartPage : public QWidget {
     static constexpr const char* kStaleNote =
         "The table has changed since this calculation: press calculate.";
 
+  signals:
+    // The outcome of an export or a copy, for the window's status bar: what
+    // was written where, or that it failed and why.
+    void reported(const QString& message);
+
   private:
     void updateState();
     const plot::Drawing& current() const;  // throws when nothing current
@@ -71,7 +76,8 @@ class ChartPage : public QWidget {
     void exportPdfClick();
     void copyClick();
     QString askFile(const QString& title, const QString& suffix, const QString& filter);
-    void runExport(const std::function<void()>& action);
+    // Runs an export; the action returns what it did ("" when cancelled).
+    void runExport(const std::function<QString()>& action);
 
     std::optional<plot::DrawingInput> input_;
     mutable std::optional<plot::Drawing> cd_;  // laid out when first needed

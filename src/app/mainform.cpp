@@ -39,6 +39,7 @@
 #include "app/statusfeedback.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
+#include "excel/commands.h"
 #include "excel/excelcom.h"
 #include "rankora/version.h"
 
@@ -165,8 +166,10 @@ void Tmainform::createWidgets() {
     auto* saveRegistry = new QPushButton(QStringLiteral("SaveRegistryButton"), panel1);
     saveRegistry->setObjectName(QStringLiteral("SaveRegistryButton"));
     saveRegistry->hide();
-    connect(saveRegistry, &QPushButton::clicked, this,
-            [this] { runCommand([this] { SaveRegistryButtonClick(); }, NoTable); });
+    connect(saveRegistry, &QPushButton::clicked, this, [this] {
+        runCommand([this] { SaveRegistryButtonClick(); }, NoTable,
+                   QStringLiteral("Storing the settings"));
+    });
 
     auto* top = new QHBoxLayout(panel1);
     top->setContentsMargins(16, 8, 16, 8);
@@ -210,7 +213,8 @@ void Tmainform::createWidgets() {
         const int col = at.isValid() ? at.column() : 0;
         const QString text = QApplication::clipboard()->text();
         const bool whole = row == 0 && col == 0;
-        runCommand([&] { pasteIntoInput(text, row, col); }, whole ? AllTables : InputTable);
+        runCommand([&] { pasteIntoInput(text, row, col); }, whole ? AllTables : InputTable,
+                   QStringLiteral("Paste"));
     });
     rankgrid_ = new GridTableView;
     rankgrid_->setObjectName(QStringLiteral("rankgrid"));
@@ -288,7 +292,8 @@ QWidget* Tmainform::createOutputPage() {
     sortMultipleRG_->addButton(sort, 1);
     connect(sortMultipleRG_, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
         if (checked)
-            runCommand([this, item] { SortMultipleRGClick(item); }, RankTable | ComparisonTable);
+            runCommand([this, item] { SortMultipleRGClick(item); }, RankTable | ComparisonTable,
+                       QStringLiteral("Ordering the comparison"));
     });
 
     auto* panel4Layout = new QHBoxLayout(panel4);
@@ -330,17 +335,21 @@ void Tmainform::createActions() {
     newTable->setObjectName(QStringLiteral("NewTable1"));
     newTable->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     // The command shows the new table itself, with its first data cell current.
-    connect(newTable, &QAction::triggered, this,
-            [this] { runCommand([this] { NewTableClick(); }, NoTable); });
+    connect(newTable, &QAction::triggered, this, [this] {
+        runCommand([this] { NewTableClick(); }, NoTable, QStringLiteral("New table"));
+    });
     QAction* read = file->addAction(QStringLiteral("&Read data from Excel file"));
     read->setObjectName(QStringLiteral("ReadExcel1"));
     read->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
-    connect(read, &QAction::triggered, this, [this] { runCommand([this] { ReadExcel1Click(); }); });
+    connect(read, &QAction::triggered, this, [this] {
+        runCommand([this] { ReadExcel1Click(); }, AllTables, QStringLiteral("Read"));
+    });
     QAction* save = file->addAction(QStringLiteral("&Save results to Excel"));
     save->setObjectName(QStringLiteral("SavetoExcel1"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    connect(save, &QAction::triggered, this,
-            [this] { runCommand([this] { SavetoExcel1Click(); }, NoTable); });
+    connect(save, &QAction::triggered, this, [this] {
+        runCommand([this] { SavetoExcel1Click(); }, NoTable, QStringLiteral("Save"));
+    });
     QAction* exitSeparator = file->addSeparator();
     QAction* exit = file->addAction(QStringLiteral("&Exit"));
     exit->setObjectName(QStringLiteral("Exit1"));
@@ -352,7 +361,10 @@ void Tmainform::createActions() {
     QAction* calculate = menuBar()->addAction(QStringLiteral("Calculate"));
     calculate->setObjectName(QStringLiteral("Calculate1"));
     calculate->setShortcut(QKeySequence(Qt::Key_F9));
-    auto run = [this] { runCommand([this] { calculateClick(); }, RankTable | ComparisonTable); };
+    auto run = [this] {
+        runCommand([this] { calculateClick(); }, RankTable | ComparisonTable,
+                   QStringLiteral("Calculation"));
+    };
     connect(calculate, &QAction::triggered, this, run);
     connect(calculate_, &QPushButton::clicked, this, run);
 
@@ -361,15 +373,16 @@ void Tmainform::createActions() {
     QAction* helpItem = help->addAction(QStringLiteral("&Help"));
     helpItem->setObjectName(QStringLiteral("Help2"));
     connect(helpItem, &QAction::triggered, this,
-            [this] { runCommand([this] { Help2Click(); }, NoTable); });
+            [this] { runCommand([this] { Help2Click(); }, NoTable, QStringLiteral("Help")); });
     QAction* disclaimer = help->addAction(QStringLiteral("&Disclaimer"));
     disclaimer->setObjectName(QStringLiteral("Disclaimer1"));
-    connect(disclaimer, &QAction::triggered, this,
-            [this] { runCommand([this] { Disclaimer1Click(); }, NoTable); });
+    connect(disclaimer, &QAction::triggered, this, [this] {
+        runCommand([this] { Disclaimer1Click(); }, NoTable, QStringLiteral("Disclaimer"));
+    });
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("About1"));
     connect(about, &QAction::triggered, this,
-            [this] { runCommand([this] { About1Click(); }, NoTable); });
+            [this] { runCommand([this] { About1Click(); }, NoTable, QStringLiteral("About")); });
 
     // Ctrl+PgDown and Ctrl+PgUp go through the pages, wherever the focus is.
     for (const auto& [name, key, step] : {std::tuple{"NextPage", Qt::Key_PageDown, 1},
@@ -402,8 +415,13 @@ void Tmainform::handOverInputs() {
                                                                 : ComparisonOrder::Input);
 }
 
-bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
+bool Tmainform::runCommand(const std::function<void()>& command, int tables, const QString& name) {
     inputgrid_->commitPendingEdit();
+    // The status bar says the command failed and why before the error box
+    // shows, so it never keeps the attempt's "…" or the last success.
+    const auto failed = [&](const QString& text, bool refused = false) {
+        showStatus(failureMessage(name, text, refused));
+    };
     try {
         handOverInputs();
         command();
@@ -413,24 +431,34 @@ bool Tmainform::runCommand(const std::function<void()>& command, int tables) {
         return true;
     } catch (const CellConversionError& error) {
         // The conversion message, then where the cell lies.
+        unchanged_ = false;
         showModel(tables);
-        showErrorBox(this, errorText(error) + u'\n' +
-                               QString::fromStdString(model_.cellPlace(error.col(), error.row())));
+        const QString text = errorText(error) + u'\n' +
+                             QString::fromStdString(model_.cellPlace(error.col(), error.row()));
+        failed(text);
+        showErrorBox(this, text);
         showCellError(error.col(), error.row());
     } catch (const FieldError& error) {
         // Back to the field, its text selected for typing over.
+        unchanged_ = false;
         showModel(tables);
-        showErrorBox(this,
-                     errorText(error) + QStringLiteral("\nfield '%1'").arg(qs(error.field())));
+        const QString text =
+            errorText(error) + QStringLiteral("\nfield '%1'").arg(qs(error.field()));
+        failed(text);
+        showErrorBox(this, text);
         if (error.field() == "alpha") {
             inputalpha_->setFocus(Qt::OtherFocusReason);
             inputalpha_->selectAll();
         }
     } catch (const std::exception& error) {
+        unchanged_ = false;
         showModel(tables);
+        failed(errorText(error), dynamic_cast<const BookRefusedError*>(&error) != nullptr);
         showErrorBox(this, errorText(error));
     } catch (...) {
+        unchanged_ = false;
         showModel(tables);
+        failed(QStringLiteral("An unexpected error occurred."));
         showErrorBox(this, QStringLiteral("An unexpected error occurred."));
     }
     return false;
@@ -652,7 +680,8 @@ void Tmainform::showEvent(QShowEvent* event) {
 void Tmainform::closeEvent(QCloseEvent* event) {
     // Every close stores the version; a failure is reported and the window
     // closes all the same.
-    runCommand([this] { SaveRegistryButtonClick(); }, NoTable);
+    runCommand([this] { SaveRegistryButtonClick(); }, NoTable,
+               QStringLiteral("Storing the settings"));
     event->accept();
 }
 

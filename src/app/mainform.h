@@ -22,6 +22,8 @@ namespace rankora {
 
 class SpreadsheetBackend;
 struct SheetPicture;
+struct SaveRequest;
+struct DataPlace;
 class TExcelcom;
 struct LinkDialogHooks;
 class GridModel;
@@ -54,11 +56,13 @@ class Tmainform : public QMainWindow {
     // Runs a command: an open cell edit is committed and the fields are handed
     // to the model first; afterwards the window shows the model's state. An
     // error is shown in the error box (for a cell that is not a number the
-    // input page then shows that cell) and the result is false.
+    // input page then shows that cell), the status bar says that the command
+    // (`name`, "Save") failed and why, and the result is false.
     // `tables` names the tables the command may change; only their views are
     // reset (the others keep their scroll position and current cell).
     enum Table { NoTable = 0, InputTable = 1, RankTable = 2, ComparisonTable = 4, AllTables = 7 };
-    bool runCommand(const std::function<void()>& command, int tables = AllTables);
+    bool runCommand(const std::function<void()>& command, int tables = AllTables,
+                    const QString& name = {});
     bool unchanged_ = false;  // set by a command that ended without changing anything
 
     // Shows the model's current state: the given tables, the result fields
@@ -122,6 +126,10 @@ class Tmainform : public QMainWindow {
     LinkDialogHooks linkDialogHooks();
     // Asks where a new book is saved; empty when the user cancels.
     std::string askNewBookFile();
+    // Makes the request one for a new book (on its new sheet): asks for its
+    // file where new books are files and checks the target; false when the
+    // user cancels. `newBookPath` must outlive the save.
+    bool toNewBook(SaveRequest& request, std::string& newBookPath);
     void showCellError(int col, int row);
     QWidget* createOutputPage();
     // Shows whether the results belong to the table and alpha as they are now:
@@ -204,7 +212,8 @@ class Tmainform : public QMainWindow {
     Link link_ = Link::Files;
     std::shared_ptr<SpreadsheetBackend> backend_;
     std::unique_ptr<TExcelcom> Excelcom_;
-    std::string dataBook_;  // the book of the last accepted read
+    std::string dataBook_;                 // the book of the last accepted read
+    std::unique_ptr<DataPlace> dataRead_;  // its sheet and range too
     QAction* openWorkbook_ = nullptr;
     QAction* filesLink_ = nullptr;
     QAction* calcLink_ = nullptr;

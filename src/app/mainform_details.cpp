@@ -48,6 +48,7 @@ void Tmainform::createResultPages() {
     chartPage_ = new ChartPage;
     datapages_->addTab(detailsPage_, QStringLiteral("details"));
     datapages_->addTab(chartPage_, QStringLiteral("chart"));
+    connect(chartPage_, &ChartPage::reported, this, [this](const QString& m) { showStatus(m); });
     // The pictures follow the decisions of the adjustment chosen.
     connect(detailsPage_, &DetailsPage::adjustmentChanged, this, [this] { showPictures(); });
 }

@@ -7,6 +7,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <optional>
@@ -76,8 +78,9 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
     openWorkbook_->setObjectName(QStringLiteral("OpenWorkbook1"));
     openWorkbook_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     fileMenu->insertAction(read, openWorkbook_);
-    connect(openWorkbook_, &QAction::triggered, this,
-            [this] { runCommand([this] { OpenWorkbook1Click(); }, NoTable); });
+    connect(openWorkbook_, &QAction::triggered, this, [this] {
+        runCommand([this] { OpenWorkbook1Click(); }, NoTable, QStringLiteral("Open"));
+    });
     recent_ = new RecentWorkbooks(
         [this](const QString& file) {
             runCommand(
@@ -86,7 +89,7 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
                         throw Error(missingWorkbookMessage(file).toStdString());
                     openWorkbook(QDir::toNativeSeparators(file).toStdString());
                 },
-                NoTable);
+                NoTable, QStringLiteral("Open"));
         },
         this);
     fileMenu->insertMenu(read, recent_->menu());
@@ -121,7 +124,8 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
         const Link chosen = item == calcLink_    ? Link::Calc
                             : item == excelLink_ ? Link::Excel
                                                  : Link::Files;
-        if (!runCommand([this, chosen] { setLink(chosen); }, NoTable)) {
+        if (!runCommand([this, chosen] { setLink(chosen); }, NoTable,
+                        QStringLiteral("Changing the link"))) {
             // The menu shows the link in use.
             filesLink_->setChecked(link_ == Link::Files);
             calcLink_->setChecked(link_ == Link::Calc);
@@ -153,6 +157,7 @@ void Tmainform::useLink(Link link) {
     backend_ = std::move(backend);
     Excelcom_ = std::make_unique<TExcelcom>(backend_, decimalSeparatorOf(locale_));
     dataBook_.clear();
+    dataRead_.reset();
     filesLink_->setChecked(link_ == Link::Files);
     calcLink_->setChecked(link_ == Link::Calc);
     if (excelLink_ != nullptr) excelLink_->setChecked(link_ == Link::Excel);
@@ -213,10 +218,10 @@ void Tmainform::openWorkbook(const std::string& path) {
 
 void Tmainform::openWorkbooks(const QStringList& files) {
     if (files.isEmpty()) return;
-    if (!runCommand([this] { setLink(Link::Files); }, NoTable)) return;
+    if (!runCommand([this] { setLink(Link::Files); }, NoTable, QStringLiteral("Open"))) return;
     for (const QString& file : files)
         runCommand([this, file] { openWorkbook(QDir::toNativeSeparators(file).toStdString()); },
-                   NoTable);
+                   NoTable, QStringLiteral("Open"));
 }
 
 void Tmainform::OpenWorkbook1Click() {
@@ -250,6 +255,8 @@ void Tmainform::ReadExcel1Click() {
         return readTable(model_, *Excelcom_, request, conventions, shape, &report);
     }();
     dataBook_ = Excelcom_->currentWorkbook();
+    dataRead_ = std::make_unique<DataPlace>(
+        DataPlace{dataBook_, Excelcom_->backend().activeSheet(), range});
     storeShapeChoice(shape.groups, shape.dropIncomplete);
     showShapeInUse(shape);
     lastShapeReport_ = report.message();
@@ -294,6 +301,68 @@ std::string Tmainform::askNewBookFile() {
     return QDir::toNativeSeparators(ask.selectedFiles().front()).toStdString();
 }
 
+namespace {
+
+// The question before a save writes over filled cells; the answer.
+enum class OverwriteAnswer { NewSheet, Overwrite, Cancel };
+
+OverwriteAnswer askOverwrite(QWidget* parent, const SaveCover& cover) {
+    QMessageBox ask(QMessageBox::Warning, QStringLiteral("Save results to Excel"),
+                    QString::fromStdString(overwriteText(cover)), QMessageBox::NoButton, parent);
+    ask.setObjectName(QStringLiteral("overwriteQuestion"));
+    ask.setInformativeText(
+        QStringLiteral("Save the report on a new sheet of the book, or write it over those "
+                       "cells? Cancel leaves everything as it was."));
+    QPushButton* newSheet =
+        ask.addButton(QStringLiteral("Save on a new sheet"), QMessageBox::AcceptRole);
+    newSheet->setObjectName(QStringLiteral("saveOnNewSheet"));
+    QPushButton* overwrite =
+        ask.addButton(QStringLiteral("Overwrite them"), QMessageBox::DestructiveRole);
+    overwrite->setObjectName(QStringLiteral("overwriteThem"));
+    ask.addButton(QMessageBox::Cancel);
+    ask.setDefaultButton(newSheet);
+    ask.setEscapeButton(QMessageBox::Cancel);
+    ask.exec();
+    if (ask.clickedButton() == newSheet) return OverwriteAnswer::NewSheet;
+    if (ask.clickedButton() == overwrite) return OverwriteAnswer::Overwrite;
+    return OverwriteAnswer::Cancel;
+}
+
+// The message of a save refused for its book, with the way out; true when
+// the user chooses to save in a new book.
+bool offerNewBook(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save results to Excel"), text,
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("bookRefusedBox"));
+    QPushButton* newBook =
+        box.addButton(QStringLiteral("Save in a new book…"), QMessageBox::AcceptRole);
+    newBook->setObjectName(QStringLiteral("saveInNewBook"));
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == newBook;
+}
+
+}  // namespace
+
+bool Tmainform::toNewBook(SaveRequest& request, std::string& newBookPath) {
+    request.newBook = true;
+    request.newSheet = true;
+    request.book.clear();
+    request.onNewBook = nullptr;
+    checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
+    if (!backend_->capabilities().newBooksAreFiles) return true;
+    // The file dialog has asked before replacing an existing file.
+    newBookPath = askNewBookFile();
+    if (newBookPath.empty()) return false;
+    checkSaveTarget(*backend_, request, newBookPath);
+    request.onNewBook = [this, &newBookPath](const std::string& name) {
+        backend_->setNewBookPath(name, newBookPath, true);
+    };
+    return true;
+}
+
 void Tmainform::SavetoExcel1Click() {
     // Only results that belong to the table on screen are saved; nothing is
     // asked before that is known.
@@ -307,6 +376,7 @@ void Tmainform::SavetoExcel1Click() {
     const std::int32_t reportColumns = ReportBlock(model_, date, kVersion).cols();
     SaveRequest request = dialog.saveRequest();
     request.date = date;
+    if (dataRead_) request.dataRead = *dataRead_;
     // The details block is made before anything is written (mainform_details.cpp).
     const std::unique_ptr<ValueBlock> details = dialog.writeDetails() ? detailsBlock() : nullptr;
     request.details = details.get();
@@ -314,21 +384,35 @@ void Tmainform::SavetoExcel1Click() {
     std::optional<SheetPicture> diagram;
     if (dialog.placeDiagram()) diagram = diagramPicture();
     request.picture = diagram ? &*diagram : nullptr;
-    const bool newBookFile = request.newBook && backend_->capabilities().newBooksAreFiles;
-    checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
     std::string newBookPath;
-    if (newBookFile) {
-        // The file dialog has asked before replacing an existing file.
-        newBookPath = askNewBookFile();
-        if (newBookPath.empty()) return;
-        checkSaveTarget(*backend_, request, newBookPath);
-        request.onNewBook = [this, &newBookPath](const std::string& name) {
-            backend_->setNewBookPath(name, newBookPath, true);
-        };
+    if (request.newBook) {
+        if (!toNewBook(request, newBookPath)) return;
+    } else {
+        checkSaveTarget(*backend_, request);
     }
-    {
-        const BusyWork busy(feedback_, QStringLiteral("Saving the report…"));
-        saveReport(model_, *Excelcom_, request);
+    // The link layer refuses what the user is to decide; the window asks and
+    // saves again with the answer.
+    for (;;) {
+        try {
+            const BusyWork busy(feedback_, QStringLiteral("Saving the report…"));
+            saveReport(model_, *Excelcom_, request);
+            break;
+        } catch (const OverwriteRefusedError& refused) {
+            const OverwriteAnswer answer = askOverwrite(this, refused.cover());
+            if (answer == OverwriteAnswer::Cancel) {
+                showStatus(QStringLiteral("Save cancelled: nothing was written"));
+                return;
+            }
+            if (answer == OverwriteAnswer::NewSheet)
+                request.newSheet = true;
+            else
+                request.overwrite = true;
+        } catch (const BookRefusedError& refused) {
+            if (request.newBook) throw;
+            const QString text = errorText(refused);
+            showStatus(failureMessage(QStringLiteral("Save"), text, true));
+            if (!offerNewBook(this, text) || !toNewBook(request, newBookPath)) return;
+        }
     }
     undo_->markSaved();
     bookInUse_ = QString::fromStdString(Excelcom_->backend().activeBook());

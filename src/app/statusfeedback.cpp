@@ -67,7 +67,19 @@ void StatusFeedback::beginBusy(const QString& what) {
 void StatusFeedback::endBusy() {
     if (depth_ == 0 || --depth_ > 0) return;
     progress_->hide();
+    // "Saving the report…" was the attempt, not its outcome: the last
+    // outcome shows until the command tells its own.
+    bar_->showMessage(message_);
     QApplication::restoreOverrideCursor();
+}
+
+QString failureMessage(const QString& command, const QString& errorText, bool refused) {
+    QString why = errorText.section(u'\n', 0, 0).trimmed();
+    const qsizetype advice = why.indexOf(QStringLiteral("; "));
+    if (advice > 0) why.truncate(advice);
+    if (command.isEmpty()) return QStringLiteral("Failed: %1").arg(why);
+    return QStringLiteral("%1 %2: %3")
+        .arg(command, refused ? QStringLiteral("refused") : QStringLiteral("failed"), why);
 }
 
 QString calculatedMessage(const QString& statistic, const QString& pText, double p) {

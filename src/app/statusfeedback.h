@@ -57,6 +57,12 @@ class BusyWork {
     StatusFeedback* feedback_;
 };
 
+// The status after a failed command: "Save failed: <why>", or "Save
+// refused: <why>" when the target refused it as a whole (`refused`). The why
+// is the error's first line up to the advice after its first "; ", which the
+// error box shows whole. Without a name: "Failed: <why>".
+QString failureMessage(const QString& command, const QString& errorText, bool refused = false);
+
 // "Calculated: T2 13.232, p 0.0000 (< 0.0001)": the statistic and p as the
 // fields show them; a p that the field shows as zero gets its bound.
 QString calculatedMessage(const QString& statistic, const QString& pText, double p);

@@ -60,6 +60,7 @@ struct Options {
     std::string link = "files";
     std::string maxOutput;
     bool diagram = false;
+    bool overwrite = false;
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
@@ -172,7 +173,7 @@ void prepareHeap(const std::string& path) {
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
 void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt,
-                     const SheetPicture* diagram) {
+                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
     const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
     SpreadsheetBackend& backend = excelcom.backend();
     SaveRequest request;
@@ -182,6 +183,8 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
     request.date = todayIso();
     request.newSheet = opt.targetSheet.empty();
     request.sheet = opt.targetSheet;
+    request.overwrite = opt.overwrite;
+    request.dataRead = dataRead;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
         if (std::filesystem::exists(pathFromUtf8(opt.output))) {
@@ -203,18 +206,24 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
         request.book = opt.output;
     }
     checkSaveTarget(backend, request, newBookFile);
-    saveReport(model, excelcom, request);
+    try {
+        saveReport(model, excelcom, request);
+    } catch (const OverwriteRefusedError& refused) {
+        throw Error(overwriteText(refused.cover()) +
+                    " Nothing was written: give --overwrite to write over them, or leave out "
+                    "--target-sheet to write the report on a new sheet");
+    }
 }
 
 // Another save into the same workbook (another run of this tool, say) may
 // come between reading the book and writing it: then the book is read again
 // and the save repeated, a bounded number of times.
 void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt,
-                 const SheetPicture* diagram) {
+                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
-            writeOutputOnce(model, excelcom, opt, diagram);
+            writeOutputOnce(model, excelcom, opt, diagram, dataRead);
             return;
         } catch (const WorkbookChangedError&) {
             if (attempt == kAttempts) throw;
@@ -269,6 +278,7 @@ int run(const Options& opt) {
 
     const TableShape shape = cli::tableShape(opt.layout);
     ShapeReport shaped;
+    std::optional<DataPlace> dataRead;  // the book, sheet and range read, when read from a book
     if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
         // Plain text tables take the direct road: read once, straight into the table.
         model.loadTable(shapeTable(cli::readTextTable(opt.table), shape, shaped), opt.missing);
@@ -283,7 +293,9 @@ int run(const Options& opt) {
         request.sheet = opt.sheet;
         if (!opt.range.empty()) request.range = parseRange(opt.range);
         request.substitute = opt.missing;
-        readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped);
+        const CellRange read =
+            readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped);
+        dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
     }
     cli::tellShapeReport(shaped);
     model.setAlphaText(opt.alpha);  // in the separator's notation (checkOptionTexts)
@@ -311,7 +323,8 @@ int run(const Options& opt) {
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
-    if (!opt.output.empty()) writeOutput(model, excelcom, opt, diagram ? &*diagram : nullptr);
+    if (!opt.output.empty())
+        writeOutput(model, excelcom, opt, diagram ? &*diagram : nullptr, dataRead);
     try {
         plots.commit();
         printResults(model, opt, sep);
@@ -362,9 +375,15 @@ int main(int argc, char** argv) {
         "--output", opt.output,
         "Write the report block into this workbook (.xlsx; created when missing) or, with "
         "--link calc, into this open book ('new' for a new one)");
-    app.add_option("--target-sheet", opt.targetSheet,
-                   "Overwrite the report's rectangle in this sheet instead of adding a sheet")
-        ->needs(output);
+    auto* targetSheet = app.add_option(
+        "--target-sheet", opt.targetSheet,
+        "Write the report over its rectangle in this sheet instead of adding a sheet; refused "
+        "when cells there hold something (an earlier report at the same cell excepted)");
+    targetSheet->needs(output);
+    app.add_flag("--overwrite", opt.overwrite,
+                 "With --target-sheet: write over the cells under the report's rectangle even "
+                 "when they hold something")
+        ->needs(targetSheet);
     app.add_option("--cell", opt.cell, "Top-left cell of the report block (default A1)")
         ->needs(output);
     app.add_flag("--diagram", opt.diagram,

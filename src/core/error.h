@@ -12,6 +12,15 @@ class Error : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A save refused for the workbook as a whole, whatever is written into it:
+// it is open in another program, it or its folder is read-only, it is a
+// format that is only read, or it changed on disk since it was read. Saving
+// in a new book may still work, so the window offers that.
+class BookRefusedError : public Error {
+  public:
+    using Error::Error;
+};
+
 // The arithmetic faults that would have trapped: invalid operation, division
 // by zero and overflow. The texts are the ones users know from the program.
 class FloatingPointError : public Error {

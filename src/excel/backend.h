@@ -41,6 +41,10 @@ struct SheetPicture {
     std::int32_t row = 1;
     std::string name;         // the picture's name in the spreadsheet
     std::string description;  // its alternative text, for those who cannot see it
+    // A picture of the same name placed before at the anchor cell is
+    // replaced; so is one at this column of the anchor's row, when not 0 (the
+    // diagram beside an earlier report of another width).
+    std::int32_t replacesCol = 0;
 };
 
 // The largest sheet a spreadsheet holds.

@@ -1,9 +1,11 @@
 #include "excel/commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "analysis/numtext.h"
@@ -48,7 +50,168 @@ std::string twoDigits(int v) {
     return s.size() < 2 ? "0" + s : s;
 }
 
+// "Measurements", or "'My data'" when the name needs quotes in a reference.
+std::string sheetRef(const std::string& sheet) {
+    bool plain = !sheet.empty() && std::isdigit(static_cast<unsigned char>(sheet[0])) == 0;
+    for (const char ch : sheet) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) == 0 && c != '_' && c != '.' && c < 0x80) plain = false;
+    }
+    if (plain) return sheet;
+    std::string quoted = "'";
+    for (const char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool contains(const CellRange& r, std::int32_t col, std::int32_t row) {
+    return col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow;
+}
+
+bool containsRange(const CellRange& outer, const CellRange& inner) {
+    return contains(outer, inner.firstCol, inner.firstRow) &&
+           contains(outer, inner.lastCol, inner.lastRow);
+}
+
+bool isText(const CellValue& v, std::string_view text) {
+    return v.kind == CellValue::Kind::Text && v.text == text;
+}
+
+struct EarlierReport {
+    CellRange cells;              // what its texts and comparison table fill
+    std::int32_t diagramCol = 0;  // where its diagram was anchored, 0 when not known
+};
+
+// An earlier report whose title is in the cell at (col, row) of the active
+// sheet, its size read from its own layout: the title block (rows 0 to 8,
+// columns 0 to 3 from the corner) and, after a comparison ("mean_rank" at
+// offset (12, 1)), the table of k + 2 rows and columns from row offset 11,
+// k counted along the mean ranks of row offset 12 and down column offset 1.
+// Its block was k + 2 columns wide (at least 4), the diagram beside it; k
+// comes from the table, else from its "df1: k-1" line.
+std::optional<EarlierReport> earlierReportAt(TExcelcom& excelcom, std::int32_t col,
+                                             std::int32_t row) {
+    const CellRange head{col, std::min(col + 3, kMaxSheetColumns), row,
+                         std::min(row + 12, kMaxSheetRows)};
+    CellValue title, df1, marker;
+    excelcom.ReadCells(head, [&](std::int32_t r, std::int32_t c, const CellValue& v) {
+        if (r == 1 && c == 1) title = v;
+        if (r == 5 && c == 1) df1 = v;
+        if (r == 13 && c == 2) marker = v;
+    });
+    if (!isText(title, kReportTitle)) return std::nullopt;
+    std::int32_t groups = 0;
+    std::int32_t df = 0;
+    if (df1.kind == CellValue::Kind::Text && df1.text.rfind("df1: ", 0) == 0 &&
+        tryTextToInt32(std::string_view(df1.text).substr(5), df) && df >= 1 &&
+        df < kMaxSheetColumns)
+        groups = df + 1;
+    EarlierReport earlier;
+    earlier.cells = {head.firstCol, head.lastCol, row, std::min(row + 8, kMaxSheetRows)};
+    if (isText(marker, "mean_rank") && col + 2 <= kMaxSheetColumns && row + 13 <= kMaxSheetRows) {
+        std::int32_t across = 0;
+        excelcom.ReadCells({col + 2, kMaxSheetColumns, row + 12, row + 12},
+                           [&](std::int32_t, std::int32_t c, const CellValue&) {
+                               if (c == across + 1) ++across;
+                           });
+        std::int32_t down = 0;
+        if (across > 0)
+            excelcom.ReadCells({col + 1, col + 1, row + 13,
+                                static_cast<std::int32_t>(std::min<std::int64_t>(
+                                    std::int64_t{row} + 12 + across, kMaxSheetRows))},
+                               [&](std::int32_t r, std::int32_t, const CellValue&) {
+                                   if (r == down + 1) ++down;
+                               });
+        groups = std::min(across, down);
+        earlier.cells.lastRow = row + 12 + groups;
+        earlier.cells.lastCol = std::max(earlier.cells.lastCol, col + groups + 1);
+    }
+    if (groups > 0 && std::int64_t{col} + std::max(groups + 2, 4) <= kMaxSheetColumns)
+        earlier.diagramCol = col + std::max(groups + 2, 4);
+    return earlier;
+}
+
+// The report block written over a larger rectangle: empty beyond its own
+// cells, which clears what an earlier report left there.
+class PaddedBlock final : public ValueBlock {
+  public:
+    PaddedBlock(const ValueBlock& inner, std::int32_t rows, std::int32_t cols)
+        : inner_(inner), rows_(rows), cols_(cols) {}
+    std::int32_t rows() const override { return rows_; }
+    std::int32_t cols() const override { return cols_; }
+    CellValue at(std::int32_t row, std::int32_t col) const override {
+        return row <= inner_.rows() && col <= inner_.cols() ? inner_.at(row, col) : CellValue{};
+    }
+
+  private:
+    const ValueBlock& inner_;
+    std::int32_t rows_;
+    std::int32_t cols_;
+};
+
+class EmptyBlock final : public ValueBlock {
+  public:
+    EmptyBlock(std::int32_t rows, std::int32_t cols) : rows_(rows), cols_(cols) {}
+    std::int32_t rows() const override { return rows_; }
+    std::int32_t cols() const override { return cols_; }
+    CellValue at(std::int32_t, std::int32_t) const override { return {}; }
+
+  private:
+    std::int32_t rows_;
+    std::int32_t cols_;
+};
+
 }  // namespace
+
+std::string overwriteText(const SaveCover& cover) {
+    std::string text = "The report would overwrite " + groupedNumber(cover.filled) + " filled " +
+                       (cover.filled == 1 ? "cell" : "cells") + " in " + sheetRef(cover.sheet) +
+                       "!" + rangeText(cover.block);
+    if (cover.data)
+        text += std::string(", among them ") + (cover.allOfData ? "the" : "part of the") +
+                " data read from " + rangeText(*cover.data);
+    return text + ".";
+}
+
+OverwriteRefusedError::OverwriteRefusedError(SaveCover cover)
+    : Error(overwriteText(cover) +
+            " Nothing was written: save on a new sheet, or choose to "
+            "overwrite them."),
+      cover_(std::move(cover)) {}
+
+SaveCover inspectSaveTarget(TExcelcom& excelcom, const std::string& sheet, const CellRange& block,
+                            const std::optional<DataPlace>& dataRead, const std::string& book) {
+    SaveCover cover;
+    cover.sheet = sheet;
+    cover.block = block;
+    const std::optional<EarlierReport> earlier =
+        earlierReportAt(excelcom, block.firstCol, block.firstRow);
+    CellRange around = block;
+    if (earlier) {
+        cover.earlierReport = earlier->cells;
+        cover.earlierDiagramCol = earlier->diagramCol;
+        around.lastCol = std::max(around.lastCol, earlier->cells.lastCol);
+        around.lastRow = std::max(around.lastRow, earlier->cells.lastRow);
+    }
+    std::optional<CellRange> data;
+    if (dataRead && sameName(dataRead->book, book) && sameName(dataRead->sheet, sheet))
+        data = dataRead->range;
+    excelcom.ReadCells(around, [&](std::int32_t r, std::int32_t c, const CellValue&) {
+        const std::int32_t col = around.firstCol + c - 1;
+        const std::int32_t row = around.firstRow + r - 1;
+        if (earlier && contains(earlier->cells, col, row)) return;
+        if (!contains(block, col, row)) {
+            ++cover.filledBeside;
+            return;
+        }
+        ++cover.filled;
+        if (data && contains(*data, col, row)) ++cover.filledOfData;
+    });
+    if (cover.filledOfData > 0) {
+        cover.data = data;
+        cover.allOfData = containsRange(block, *data);
+    }
+    return cover;
+}
 
 std::string formatDate(double serial, const std::string& pattern) {
     const double days = std::floor(serial);
@@ -266,9 +429,10 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
         return;
     }
     if (backend.isReadOnly(request.book))
-        throw Error("The workbook '" + request.book +
-                    "' cannot be written: .ods and text files are only read. Choose a new book "
-                    "or an .xlsx workbook");
+        throw BookRefusedError(
+            "The workbook '" + request.book +
+            "' cannot be written: .ods and text files are only read. Choose a new book "
+            "or an .xlsx workbook");
 }
 
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {
@@ -294,15 +458,65 @@ void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveReque
     } else {
         excelcom.ActivateBook(request.book);
     }
+    const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
+                               request.row + block.rows() - 1};
+    std::optional<SaveCover> cover;
     if (request.newSheet) {
         std::string name;
         excelcom.AddSheetLast("", name);
+        excelcom.AttachActive();
     } else {
+        // The rectangle is read before anything is written; a refusal makes
+        // the sheet that was active before active again.
+        std::string wasActive;
+        try {
+            wasActive = excelcom.backend().activeSheet();
+        } catch (const std::exception&) {
+            // no book open: nothing to go back to
+        }
         excelcom.ActivateSheet(request.sheet);
+        excelcom.AttachActive();
+        cover = inspectSaveTarget(excelcom, excelcom.currentWorksheet(), blockRange,
+                                  request.dataRead, excelcom.currentWorkbook());
+        if (cover->filled > 0 && !request.overwrite) {
+            if (!wasActive.empty() && !sameName(wasActive, excelcom.currentWorksheet())) {
+                try {
+                    excelcom.ActivateSheet(wasActive);
+                } catch (const std::exception&) {
+                    // the refusal is what the user needs to hear
+                }
+            }
+            throw OverwriteRefusedError(*cover);
+        }
     }
-    excelcom.AttachActive();
-    excelcom.WriteRange(request.col, request.col + block.cols() - 1, request.row,
-                        request.row + block.rows() - 1, block, picture ? &*picture : nullptr);
+    // Over an earlier report at the same cell, its cells outside the new
+    // block are cleared: in the same write where the rectangle around both
+    // holds nothing else, else by a second write of its own part.
+    CellRange writeAt = blockRange;
+    std::optional<CellRange> clearAfter;
+    if (cover && cover->earlierReport) {
+        const CellRange& old = *cover->earlierReport;
+        const CellRange both{blockRange.firstCol, std::max(blockRange.lastCol, old.lastCol),
+                             blockRange.firstRow, std::max(blockRange.lastRow, old.lastRow)};
+        if (cover->filledBeside == 0) {
+            writeAt = both;
+        } else if (old.lastCol > blockRange.lastCol) {
+            clearAfter = CellRange{blockRange.lastCol + 1, old.lastCol, old.firstRow, old.lastRow};
+        } else {
+            clearAfter = CellRange{old.firstCol, old.lastCol, blockRange.lastRow + 1, old.lastRow};
+        }
+        if (picture && cover->earlierDiagramCol > 0 && cover->earlierDiagramCol != picture->col)
+            picture->replacesCol = cover->earlierDiagramCol;
+    }
+    const PaddedBlock written(block, writeAt.lastRow - writeAt.firstRow + 1,
+                              writeAt.lastCol - writeAt.firstCol + 1);
+    excelcom.WriteRange(writeAt.firstCol, writeAt.lastCol, writeAt.firstRow, writeAt.lastRow,
+                        written, picture ? &*picture : nullptr);
+    if (clearAfter)
+        excelcom.WriteRange(clearAfter->firstCol, clearAfter->lastCol, clearAfter->firstRow,
+                            clearAfter->lastRow,
+                            EmptyBlock(clearAfter->lastRow - clearAfter->firstRow + 1,
+                                       clearAfter->lastCol - clearAfter->firstCol + 1));
     if (request.details == nullptr) return;
     const ValueBlock& details = *request.details;
     const std::string reportSheet = excelcom.currentWorksheet();

@@ -60,6 +60,13 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
                     const TextConventions& conventions, const TableShape& shape = {},
                     ShapeReport* shaped = nullptr);
 
+// Where the table was read from: named when a save would write over it.
+struct DataPlace {
+    std::string book;
+    std::string sheet;
+    CellRange range;
+};
+
 struct SaveRequest {
     bool newBook = false;
     std::string book;  // when not newBook: the book to write into
@@ -79,14 +86,69 @@ struct SaveRequest {
     // beside the report, anchored at the cell right of the block's top-right
     // cell (its own anchor is not read), in the same change as the block.
     const SheetPicture* picture = nullptr;
+    // Into an existing sheet, cells that hold something under the report's
+    // rectangle are written over only when this is true; else the save is
+    // refused with OverwriteRefusedError before anything is written. An
+    // earlier report anchored at the same cell is not counted: it is replaced.
+    bool overwrite = false;
+    // The range the table was read from, if any: the refusal says whether the
+    // report would cover it.
+    std::optional<DataPlace> dataRead;
 };
+
+// What the report's rectangle on an existing sheet holds before a save.
+struct SaveCover {
+    std::string sheet;
+    CellRange block;                // the rectangle the report block would cover
+    std::int64_t filled = 0;        // its cells that hold something (an earlier report's excepted)
+    std::int64_t filledOfData = 0;  // of those, cells of the range the table was read from
+    std::optional<CellRange> data;  // that range, when the block covers some of its cells
+    bool allOfData = false;         // the block covers the whole of that range
+    // An earlier report anchored at the block's top-left cell (its first cell
+    // holds the report's title): the rectangle its texts and table fill, read
+    // from its own layout, and the column its diagram was anchored at (0 when
+    // not known).
+    std::optional<CellRange> earlierReport;
+    std::int32_t earlierDiagramCol = 0;
+    // Filled cells inside the rectangle around the block and the earlier
+    // report that belong to neither (they are never written).
+    std::int64_t filledBeside = 0;
+};
+
+// "The report would overwrite 61 filled cells in Measurements!C4:N20, among
+// them the data read from C4:K9."
+std::string overwriteText(const SaveCover& cover);
+
+// A save into an existing sheet refused because the report would write over
+// filled cells (and overwrite was not asked for). Nothing was written; the
+// book and sheet that were active before are active again.
+class OverwriteRefusedError : public Error {
+  public:
+    explicit OverwriteRefusedError(SaveCover cover);
+    const SaveCover& cover() const { return cover_; }
+
+  private:
+    SaveCover cover_;
+};
+
+// Looks at the cells of the active sheet (the one named `sheet`) that a
+// report block of `block`'s size at its top-left cell would cover, and at an
+// earlier report anchored there; reads only, and on a sparse sheet (workbook
+// files) visits only the cells that hold something.
+SaveCover inspectSaveTarget(TExcelcom& excelcom, const std::string& sheet, const CellRange& block,
+                            const std::optional<DataPlace>& dataRead = std::nullopt,
+                            const std::string& book = {});
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
 // nothing), then the book is added or activated, the sheet added or
 // activated, and the block written in one call at the chosen cell, with the
 // picture beside it when one is given; then the details block, when asked
-// for, on its own sheet.
+// for, on its own sheet. Into an existing sheet the rectangle is read first
+// (inspectSaveTarget): filled cells there refuse the save (before anything is
+// written) unless request.overwrite; an earlier report anchored at the same
+// cell is replaced, and its cells outside the new block are cleared, its
+// diagram replaced by the new one.
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request);
 
 // The rules of every save, checked before anything is made or written: a book

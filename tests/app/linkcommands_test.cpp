@@ -571,6 +571,163 @@ class LinkCommandsTest : public QObject {
                  QStringLiteral("Report saved in data.xlsx, sheet Sheet1 at C4"));
     }
 
+    // The walk of issue 18: Measurements!C4:K9 read, calculated, saved with
+    // "new sheet" unticked at Measurements C4. The save asks before it writes
+    // over the data and the note; Cancel leaves the book byte for byte, the
+    // default answer saves on a new sheet, "Overwrite them" overwrites.
+    void saveOverTheDataReadAsks() {
+        const std::string study = path("study.xlsx");
+        const auto table = [] {
+            Cells t{{"", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"}};
+            for (int g = 1; g <= 5; ++g) {
+                std::vector<std::string> line{"g" + std::to_string(g)};
+                for (int b = 1; b <= 8; ++b)
+                    line.push_back(std::to_string(b == 1 && g <= 2 ? 3 - g : g));
+                t.push_back(line);
+            }
+            return t;
+        }();
+        writeWorkbook(study, {{"Measurements", 1, 1, {{"Tensile strength, batch 7"}}}});
+        {
+            FilesBackend files;
+            files.openFile(study);
+            DenseValueBlock block(6, 9);
+            for (std::size_t r = 0; r < 6; ++r)
+                for (std::size_t c = 0; c < 9; ++c)
+                    block.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
+                              cellOf(table[r][c]));
+            files.writeRange({3, 11, 4, 9}, block, "0.000");
+            DenseValueBlock note(1, 1);
+            note.set(1, 1, CellValue::makeText("note: g3 measured twice"));
+            files.writeRange({3, 3, 12, 12}, note, "0.000");
+        }
+        open();
+        openBook(study);
+        read("study.xlsx", "Measurements", {"c", "k", "4", "9"});
+        QCOMPARE(w_->model().groupCount(), 5);
+        calculate();
+        const QByteArray before = bytesOf(study);
+        const auto overMeasurements = [](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("study.xlsx"));
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newsheetcheck")),
+                              Qt::LeftButton);
+            choose(dialog->sheetbox(), QStringLiteral("Measurements"));
+        };
+        const QString question = QStringLiteral(
+            "The report would overwrite 42 filled cells in Measurements!C4:I23, among them part "
+            "of the data read from C4:K9.");
+
+        // Cancel: nothing written, and the status bar says so.
+        QString asked;
+        QString defaultButton;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        save("c", "4", overMeasurements);
+        QCOMPARE(asked, question);
+        QCOMPARE(defaultButton, QStringLiteral("Save on a new sheet"));
+        QCOMPARE(bytesOf(study), before);
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Save cancelled: nothing was written"));
+
+        // Enter takes the default: a new sheet, the data as it was.
+        asked.clear();
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        save("c", "4", overMeasurements);
+        QCOMPARE(asked, question);
+        QCOMPARE(sheetNames(study), (std::vector<std::string>{"Measurements", "Sheet1"}));
+        QCOMPARE(text(readBack(study, "Sheet1", {3, 3, 4, 4}).ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        const DenseValueBlock kept = readBack(study, "Measurements", {3, 3, 4, 12});
+        QVERIFY(kept.ref(1, 1).isEmpty());
+        QCOMPARE(text(kept.ref(2, 1)), std::string("g1"));
+        QCOMPARE(text(kept.ref(9, 1)), std::string("note: g3 measured twice"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Report saved in study.xlsx, sheet Sheet1 at C4"));
+
+        // "Overwrite them": over the data; saved again there, it is the
+        // program's own report and nothing is asked.
+        whenShown<QMessageBox>([](QMessageBox* box) {
+            box->findChild<QPushButton*>(QStringLiteral("overwriteThem"))->click();
+        });
+        save("c", "4", overMeasurements);
+        QCOMPARE(text(readBack(study, "Measurements", {3, 3, 4, 4}).ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        save("c", "4", overMeasurements);
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Report saved in study.xlsx, sheet Measurements at C4"));
+        QCOMPARE(sheetNames(study), (std::vector<std::string>{"Measurements", "Sheet1"}));
+    }
+
+    // A save refused for its book says so in the status bar, never "Saving
+    // the report…" or the last success, and offers a new book, which saves.
+    void aSaveRefusedForTheBookSaysWhyAndOffersANewBook() {
+        readAndCalculate();
+        const QString lock = QString::fromStdString(path(".~lock.data.xlsx#"));
+        {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x,x,desk,10.01.2025 10:42,file:///home/x/.config/libreoffice/4;");
+        }
+        const QByteArray before = bytesOf(data_);
+        const QString refused = QStringLiteral(
+            "Save refused: The workbook 'data.xlsx' is in use: it is open in another "
+            "spreadsheet program (by x on desk since 10.01.2025 10:42) (its lock file "
+            "'.~lock.data.xlsx#' lies beside it)");
+        const auto intoData = [](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+        };
+        QString shown;
+        QString statusThen;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            shown = box->text();
+            statusThen = w_->statusBar()->currentMessage();
+            box->button(QMessageBox::Ok)->click();
+        });
+        save("a", "1", intoData);
+        QVERIFY2(shown.startsWith(QStringLiteral("The workbook 'data.xlsx' is in use")),
+                 qPrintable(shown));
+        QCOMPARE(statusThen, refused);
+        QCOMPARE(w_->statusBar()->currentMessage(), refused);
+        QCOMPARE(bytesOf(data_), before);
+
+        // "Save in a new book…": the new book's file asked for, saved there.
+        const std::string results = path("instead.xlsx");
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            answerFileDialog(QString::fromStdString(results));
+            box->findChild<QPushButton*>(QStringLiteral("saveInNewBook"))->click();
+        });
+        save("a", "1", intoData);
+        QCOMPARE(bytesOf(data_), before);
+        QCOMPARE(text(readBack(results, "Sheet2", {1, 1, 1, 1}).ref(1, 1)),
+                 std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Report saved in instead.xlsx, sheet Sheet2 at A1"));
+        QVERIFY(QFile::remove(lock));
+
+        // Any other failure: "… failed: why".
+        answerErrorBox(&shown);
+        save("b", "3", [](Tsaveexcelform* dialog) {
+            choose(dialog->booksbox(), QStringLiteral("data.xlsx"));
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newsheetcheck")),
+                              Qt::LeftButton);
+            dialog->sheetbox()->setEditText({});
+        });
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Save failed: No sheet is named: choose the sheet to write "
+                                "into, or \"new sheet\""));
+        w_->runCommand([this] { w_->model().inputTable().setCell(2, 1, "x"); });
+        answerErrorBox(&shown);
+        keys("F9");
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Calculation failed: 'x' is not a valid floating point value"));
+    }
+
     // Each command says in the status bar what it did, the permanent part
     // names the book in use, and the page that shows the outcome comes forward.
     void statusBarSaysWhatEachCommandDid() {

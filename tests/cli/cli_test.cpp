@@ -236,6 +236,38 @@ TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
         1);
 }
 
+// --output over a sheet's filled cells: refused, naming the count, the
+// rectangle and the data read, the book byte for byte as it was; written
+// with --overwrite; an earlier report at the same cell is replaced unasked.
+TEST_F(CliTest, OutputOverFilledCellsIsRefusedUnlessOverwriteIsGiven) {
+    const std::string book = exampleWorkbook(dir_ / "in.xlsx");
+    const std::string before = slurp(book);
+    const std::vector<std::string> over = {
+        book,       "--sheet", "data",           "--range", "B2:F5",  "--missing", "3",
+        "--output", book,      "--target-sheet", "data",    "--cell", "B2"};
+    const Outcome refused = run(over);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    // 3 groups: 18 rows by 5 columns, B2:F19, over all 19 filled cells of B2:F5.
+    EXPECT_EQ(refused.err,
+              "The report would overwrite 19 filled cells in data!B2:F19, among them the data "
+              "read from B2:F5. Nothing was written: give --overwrite to write over them, or "
+              "leave out --target-sheet to write the report on a new sheet\n");
+    EXPECT_EQ(slurp(book), before);
+
+    std::vector<std::string> forced = over;
+    forced.push_back("--overwrite");
+    const Outcome written = run(forced);
+    ASSERT_EQ(written.status, 0) << written.err;
+    EXPECT_NE(slurp(book), before);
+    // Again at the same cell: its own report, replaced without --overwrite.
+    const std::string table = file("t.csv", ",a,b,c\nr1,1,2,3\nr2,2,3,1\nr3,3,1,2\nr4,1,3,2\n");
+    const Outcome again = run({table, "--output", book, "--target-sheet", "data", "--cell", "B2"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    // --overwrite means nothing without a sheet to write over.
+    EXPECT_EQ(run({table, "--output", book, "--overwrite"}).status, 2);
+}
+
 #ifndef _WIN32
 // Eight saves into one workbook at once: each ends with its sheet in the
 // book, or with an "in use" error; none reports success and loses its sheet.

@@ -4,10 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 
+#include "excel/conversions.h"
 #include "excel/files/filesbackend.h"
 #include "excel/files/zippackage.h"
+#include "excel/report.h"
 
 namespace rankora {
 namespace {
@@ -213,6 +216,224 @@ TEST_F(ReadTableTest, TheDiagramGoesRightOfTheReport) {
                            "</xdr:col><xdr:colOff>0</xdr:colOff><xdr:row>3</xdr:row>"),
               std::string::npos)
         << drawing;
+}
+
+// ---- a save into an existing sheet reads the rectangle first -------------------
+
+// k groups by 8 blocks, every block ordering the groups alike but the first,
+// which swaps the first two: significant, with a comparison.
+std::vector<std::vector<std::string>> orderedTable(int groups) {
+    std::vector<std::vector<std::string>> t(static_cast<std::size_t>(groups) + 1);
+    t[0].push_back("");
+    for (int b = 1; b <= 8; ++b) t[0].push_back("b" + std::to_string(b));
+    for (int g = 1; g <= groups; ++g) {
+        auto& line = t[static_cast<std::size_t>(g)];
+        line.push_back("g" + std::to_string(g));
+        for (int b = 1; b <= 8; ++b) line.push_back(std::to_string(b == 1 && g <= 2 ? 3 - g : g));
+    }
+    return t;
+}
+
+class SaveOverCellsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("rankora-saveover-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        book_ = (dir_ / "study.xlsx").string();
+        // Measurements: a title at A1, the table at C4:K9 (5 groups by 8
+        // blocks, the corner empty), a note at C12; Reports: empty.
+        FilesBackend files;
+        files.addBook();
+        files.renameActiveSheet("Measurements");
+        files.addSheetLast();
+        files.renameActiveSheet("Reports");
+        files.setNewBookPath(files.activeBook(), book_);
+        files.activateSheet("Measurements");
+        const auto table = orderedTable(5);
+        DenseValueBlock block(6, 9);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 9; ++c) {
+                const std::string& t =
+                    table[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                if (t.empty()) continue;
+                block.set(
+                    r + 1, c + 1,
+                    r > 0 && c > 0 ? CellValue::makeNumber(std::stod(t)) : CellValue::makeText(t));
+            }
+        files.writeRange({3, 11, 4, 9}, block, "0.000");
+        DenseValueBlock title(1, 1);
+        title.set(1, 1, CellValue::makeText("Tensile strength, batch 7"));
+        files.writeRange({1, 1, 1, 1}, title, "0.000");
+        DenseValueBlock note(1, 1);
+        note.set(1, 1, CellValue::makeText("note: g3 measured twice"));
+        files.writeRange({3, 3, 12, 12}, note, "0.000");
+        files_ = std::make_shared<FilesBackend>();
+        files_->openFile(book_);
+        com_ = std::make_unique<TExcelcom>(files_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string bytes() const {
+        std::ifstream in(book_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // The filled cells of a sheet of the book as it is on disk: "C4=text".
+    std::map<std::string, std::string> cellsOnDisk(const std::string& sheet) const {
+        FilesBackend files;
+        files.openFile(book_);
+        files.activateSheet(sheet);
+        std::map<std::string, std::string> cells;
+        const CellRange used = files.usedRange();
+        if (used.empty()) return cells;
+        files.readCells(used, [&](std::int32_t r, std::int32_t c, const CellValue& v) {
+            cells[cellAddress(used.firstCol + c - 1, used.firstRow + r - 1)] =
+                v.kind == CellValue::Kind::Text ? v.text : std::to_string(v.number);
+        });
+        return cells;
+    }
+    SaveRequest into(const std::string& sheet, const char* cell) const {
+        SaveRequest request;
+        request.book = "study.xlsx";
+        request.newSheet = false;
+        request.sheet = sheet;
+        const CellRange at = parseRange(cell);
+        request.col = at.firstCol;
+        request.row = at.firstRow;
+        request.date = "2025-01-01";
+        return request;
+    }
+    static void calculated(AnalysisModel& m, int groups) {
+        m.loadTable(orderedTable(groups), std::nullopt);
+        m.calculate();
+        ASSERT_TRUE(m.results() && m.results()->compared);
+    }
+
+    fs::path dir_;
+    std::string book_;
+    std::shared_ptr<FilesBackend> files_;
+    std::unique_ptr<TExcelcom> com_;
+};
+
+// The walk of the issue: C4:K9 read, the report saved at C4 of the same
+// sheet. Refused, naming the count, the rectangle and the data; the file as
+// it was, the sheet active before active again. Asked for, it overwrites.
+TEST_F(SaveOverCellsTest, FilledCellsRefuseTheSaveUnlessOverwriteIsAsked) {
+    AnalysisModel m;
+    readTable(m, *com_, {"Measurements", parseRange("C4:K9"), std::nullopt}, {});
+    m.calculate();
+    com_->ActivateSheet("Reports");
+    const std::string before = bytes();
+    SaveRequest request = into("Measurements", "C4");
+    request.dataRead = DataPlace{"study.xlsx", "Measurements", parseRange("C4:K9")};
+    // 5 groups: 20 rows by 7 columns, C4:I23; the table's C4:I9 holds 41
+    // filled cells (the corner is empty), the note one.
+    const std::string expected =
+        "The report would overwrite 42 filled cells in Measurements!C4:I23, among them part of "
+        "the data read from C4:K9.";
+    try {
+        saveReport(m, *com_, request);
+        FAIL() << "saved over the data";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(files_->activeSheet(), "Reports");
+
+    // Away from the data, only the note is in the way; a cell of its own.
+    request = into("Measurements", "A11");
+    try {
+        saveReport(m, *com_, request);
+        FAIL() << "saved over the note";
+    } catch (const OverwriteRefusedError& e) {
+        EXPECT_EQ(overwriteText(e.cover()),
+                  "The report would overwrite 1 filled cell in Measurements!A11:G30.");
+        EXPECT_FALSE(e.cover().data);
+    }
+    EXPECT_EQ(bytes(), before);
+
+    request = into("Measurements", "C4");
+    request.overwrite = true;
+    saveReport(m, *com_, request);
+    const auto cells = cellsOnDisk("Measurements");
+    EXPECT_EQ(cells.at("C4"), kReportTitle);
+    EXPECT_EQ(cells.at("A1"), "Tensile strength, batch 7");
+    EXPECT_EQ(cells.at("C12"), kReportComparison);  // over the note
+    EXPECT_EQ(cells.at("J4"), "b7");                // beside the block: kept
+}
+
+// Saving again over one's own report is not asked about; the earlier
+// report's cells outside the new block are cleared, and its diagram is
+// replaced by the new one, wherever the earlier width put it.
+TEST_F(SaveOverCellsTest, AnEarlierReportAtTheCellIsReplacedWithoutStrayCells) {
+    SheetPicture picture;
+    picture.png = std::string("\x89PNG\r\n\x1a\n", 8) + "picture";
+    picture.width = picture.height = 10;
+    picture.name = "Critical-difference diagram";
+    const auto drawingAnchors = [&] {
+        files::ZipReader zip = files::ZipReader::openFile(book_, "study.xlsx");
+        std::string drawing;
+        for (std::int64_t i = 0; i < zip.entryCount(); ++i)
+            if (zip.entryName(i).rfind("xl/drawings/drawing", 0) == 0 &&
+                zip.entryName(i).find(".rels") == std::string::npos)
+                drawing += zip.read(i);
+        std::vector<std::string> cols;
+        for (std::size_t at = drawing.find("<xdr:from><xdr:col>"); at != std::string::npos;
+             at = drawing.find("<xdr:from><xdr:col>", at + 1)) {
+            const std::size_t from = at + std::string_view("<xdr:from><xdr:col>").size();
+            cols.push_back(drawing.substr(from, drawing.find('<', from) - from));
+        }
+        return cols;
+    };
+    const std::vector<std::pair<int, std::vector<std::string>>> saves = {
+        // 8 groups at B2: B2:K24, the diagram at L2 (column index 11).
+        {8, {"11"}},
+        // 3 groups: B2:F19; the earlier table reached K22, its diagram L2.
+        {3, {"6"}},
+        // 4 groups after 3: the block covers the earlier one.
+        {4, {"7"}},
+    };
+    for (const auto& [groups, anchors] : saves) {
+        AnalysisModel m;
+        calculated(m, groups);
+        SaveRequest request = into("Reports", "B2");
+        request.picture = &picture;
+        saveReport(m, *com_, request);
+        EXPECT_EQ(drawingAnchors(), anchors) << groups;
+        const auto cells = cellsOnDisk("Reports");
+        // Nothing outside the new block: k + 2 columns from B, k + 15 rows from 2.
+        const CellRange block{2, 2 + groups + 1, 2, 2 + groups + 14};
+        for (const auto& [address, value] : cells) {
+            const CellRange at = parseRange(address);
+            EXPECT_TRUE(at.firstCol >= block.firstCol && at.firstCol <= block.lastCol &&
+                        at.firstRow >= block.firstRow && at.firstRow <= block.lastRow)
+                << groups << " groups: " << address << " = " << value;
+        }
+        EXPECT_EQ(cells.at("B2"), kReportTitle);
+        EXPECT_EQ(cells.at(cellAddress(3, 14)), "mean_rank");
+        EXPECT_EQ(cells.at(cellAddress(3 + groups, 13)), "g" + std::to_string(groups));
+    }
+}
+
+// Where the earlier report sticks out to the right and the new one further
+// down, the corner between them is neither's: a cell there is kept, and the
+// earlier report's column is cleared all the same.
+TEST_F(SaveOverCellsTest, TheCornerBesideBothReportsIsKept) {
+    AnalysisModel six;
+    calculated(six, 6);  // B2:I20 holds its texts and table (rows to 2 + 18)
+    saveReport(six, *com_, into("Reports", "B2"));
+    {
+        com_->ActivateSheet("Reports");
+        DenseValueBlock keep(1, 1);
+        keep.set(1, 1, CellValue::makeText("keep"));
+        com_->WriteRange(9, 9, 21, 21, keep);  // I21: right of 5 groups' block, below 6's table
+    }
+    AnalysisModel five;
+    calculated(five, 5);  // B2:H21
+    saveReport(five, *com_, into("Reports", "B2"));
+    const auto cells = cellsOnDisk("Reports");
+    EXPECT_EQ(cells.at("I21"), "keep");
+    for (std::int32_t row = 2; row <= 20; ++row)
+        EXPECT_FALSE(cells.contains(cellAddress(9, row))) << "I" << row;
 }
 
 }  // namespace

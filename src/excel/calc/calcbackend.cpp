@@ -149,9 +149,10 @@ struct Book {
     void requireWritable() const {
         const Reference<css::frame::XStorable> storable(model, UNO_QUERY);
         if (storable.is() && storable->isReadonly())
-            throw Error("The book " + inQuotes(title) +
-                        " is open read-only in LibreOffice Calc; choose another book or a new "
-                        "one");
+            throw BookRefusedError(
+                "The book " + inQuotes(title) +
+                " is open read-only in LibreOffice Calc; choose another book or a new "
+                "one");
     }
     void requireSheetsChangeable() const {
         requireWritable();
@@ -548,10 +549,17 @@ class CalcBackend final : public SpreadsheetBackend {
             // Then the sheet changes: the shape is added, and taken away again
             // when anything after it fails, so a failure leaves neither the
             // picture nor the values (the values go last).
-            // A picture of ours from an earlier save at this cell is replaced
-            // once the new one is in place.
-            const std::vector<Reference<css::drawing::XShape>> earlier =
+            // A picture of ours from an earlier save at this cell (or at the
+            // column replacesCol of its row) is replaced once the new one is
+            // in place.
+            std::vector<Reference<css::drawing::XShape>> earlier =
                 picturesAt(page, picture.name, anchorCell);
+            if (picture.replacesCol > 0 && picture.replacesCol <= kMaxSheetColumns)
+                for (Reference<css::drawing::XShape>& old :
+                     picturesAt(page, picture.name,
+                                cellRange(book, {picture.replacesCol, picture.replacesCol,
+                                                 picture.row, picture.row})))
+                    earlier.push_back(std::move(old));
             page->add(shape);
             try {
                 shapeProps->setPropertyValue("Anchor", Any(anchorCell->getCellByPosition(0, 0)));

@@ -310,9 +310,10 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
         throw Error("The cell range is not valid");
     checkBlockFits(range, values);
     if (b.format != BookFormat::Xlsx)
-        throw Error("The workbook '" + b.name +
-                    "' cannot be written: .ods and text files are only read. Choose a new book "
-                    "or an .xlsx workbook");
+        throw BookRefusedError(
+            "The workbook '" + b.name +
+            "' cannot be written: .ods and text files are only read. Choose a new book "
+            "or an .xlsx workbook");
     if (b.isNew && b.path.empty())
         throw Error("The new workbook '" + b.name +
                     "' has no file name yet; give the name of the .xlsx file to save it as");

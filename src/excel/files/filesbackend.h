@@ -12,9 +12,9 @@ namespace rankora {
 // A save refused because the file changed on disk since it was read (another
 // program, or another Rankora, saved into it meanwhile). Opening the file
 // again and repeating the save is safe.
-class WorkbookChangedError : public Error {
+class WorkbookChangedError : public BookRefusedError {
   public:
-    using Error::Error;
+    using BookRefusedError::BookRefusedError;
 };
 
 // The spreadsheet as the set of workbook files opened in this run of the

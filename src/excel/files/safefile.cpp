@@ -323,13 +323,13 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
         std::chrono::steady_clock::now() + std::chrono::milliseconds(hooks().lockWaitMs);
     const auto cannot = [&](int err) {
         if (err == ENOENT || err == ENOTDIR)
-            return Error("The folder '" + at.dir.string() + "' does not exist");
+            return BookRefusedError("The folder '" + at.dir.string() + "' does not exist");
         if (err == EACCES || err == EPERM || err == EROFS)
-            return Error("The folder '" + at.dir.string() + "' is read-only; '" + at.name +
-                         "' cannot be saved there");
-        return Error("'" + at.name + "' cannot be saved: its lock file '" +
-                     detail::lockFileName(at.name) + "' cannot be made (" + systemError(err) +
-                     "); nothing was written");
+            return BookRefusedError("The folder '" + at.dir.string() + "' is read-only; '" +
+                                    at.name + "' cannot be saved there");
+        return BookRefusedError("'" + at.name + "' cannot be saved: its lock file '" +
+                                detail::lockFileName(at.name) + "' cannot be made (" +
+                                systemError(err) + "); nothing was written");
     };
     for (;;) {
         // Our lock file appears whole and already held, or not at all.
@@ -361,7 +361,8 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
             if (errno == ENOENT) continue;
             std::string text;
             readSmallFile(lockPath_, text);
-            throw Error(detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+            throw BookRefusedError(
+                detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
         }
         std::string text;
         readSmallFile(lockPath_, text);
@@ -375,7 +376,8 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
             text.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
             if (!detail::isOurLockLine(text)) {
                 ::close(fd);
-                throw Error(detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+                throw BookRefusedError(
+                    detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
             }
             // Left by a save that was killed: ours now.
             if (::ftruncate(fd, 0) != 0 || !writeAllTo(fd, line.data(), line.size(), false)) {
@@ -388,10 +390,11 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
         }
         ::close(fd);
         if (!text.empty() && !detail::isOurLockLine(text))
-            throw Error(detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+            throw BookRefusedError(
+                detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
         waited_ = true;
         if (std::chrono::steady_clock::now() >= deadline)
-            throw Error(detail::inUseByRankora(at.name));
+            throw BookRefusedError(detail::inUseByRankora(at.name));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     removeStaleTemps(at.dir, at.name);
@@ -417,7 +420,8 @@ void checkTarget(const std::string& path, bool mayExist) {
                         "' exists already; choose another name or confirm replacing it");
         if (!S_ISREG(st.st_mode)) throw Error("'" + path + "' is not a regular file");
         if (!hasWriteBits(st.st_mode) || ::access(path.c_str(), W_OK) != 0)
-            throw Error("The workbook '" + at.name + "' is read-only; nothing was written");
+            throw BookRefusedError("The workbook '" + at.name +
+                                   "' is read-only; nothing was written");
         const std::string backup = (at.dir / detail::backupName(at.name)).string();
         if (::access(backup.c_str(), F_OK) == 0)
             throw Error(detail::backupLeft(at.name, detail::backupName(at.name)));
@@ -425,8 +429,8 @@ void checkTarget(const std::string& path, bool mayExist) {
     struct stat ds {};
     if (::stat(at.dir.c_str(), &ds) != 0 || !hasWriteBits(ds.st_mode) ||
         ::access(at.dir.c_str(), W_OK | X_OK) != 0)
-        throw Error("The folder '" + at.dir.string() + "' is read-only; '" + at.name +
-                    "' cannot be saved there");
+        throw BookRefusedError("The folder '" + at.dir.string() + "' is read-only; '" + at.name +
+                               "' cannot be saved there");
 }
 
 void writeFileReplacing(const std::string& path, const std::string& bytes) {

@@ -142,10 +142,10 @@ void refuseForeignLockFiles(const std::vector<std::string>& paths,
         std::string text;
         const std::string excel = "~$" + name;
         if (readFile(utf8FromPath(dir / pathFromUtf8(excel)), text))
-            throw Error(inUseByProgram(name, excel, std::string()));
+            throw BookRefusedError(inUseByProgram(name, excel, std::string()));
         const std::string office = lockFileName(name);
         if (readFile(utf8FromPath(dir / pathFromUtf8(office)), text) && !isOurLockLine(text))
-            throw Error(inUseByProgram(name, office, text));
+            throw BookRefusedError(inUseByProgram(name, office, text));
     }
 }
 

@@ -150,11 +150,12 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
         std::string text;
         readSmallFile(lockPath_, text);
         if (!text.empty() && !detail::isOurLockLine(text))
-            throw Error(detail::inUseByProgram(name, lockName, text));
+            throw BookRefusedError(detail::inUseByProgram(name, lockName, text));
         // One of ours that can be deleted was left behind; a live one cannot.
         if (!text.empty() && ::DeleteFileW(lock.c_str())) continue;
         waited_ = true;
-        if (std::chrono::steady_clock::now() >= deadline) throw Error(detail::inUseByRankora(name));
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw BookRefusedError(detail::inUseByRankora(name));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
@@ -180,7 +181,7 @@ void checkTarget(const std::string& path, bool mayExist) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         throw Error("'" + path + "' is not a regular file");
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        throw Error("The workbook '" + name + "' is read-only; nothing was written");
+        throw BookRefusedError("The workbook '" + name + "' is read-only; nothing was written");
     // Whether the file could be replaced now: a program that holds it open
     // without letting others delete it (as Excel does) keeps it in place.
     Handle probe(INVALID_HANDLE_VALUE);

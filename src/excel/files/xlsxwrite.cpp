@@ -1563,7 +1563,8 @@ class PackageUpdate {
     // A picture of ours saved before at the same cell under the same name
     // (the report written again over its rectangle) is replaced, not
     // covered: its anchor goes, and its image with it where nothing else
-    // shows that image.
+    // shows that image. So does one at the column replacesCol of the same
+    // row (the diagram beside an earlier report of another width).
     void replaceEarlierPicture(Doc& drawing, Relationships& rels, const std::string& drawingPart) {
         const SheetPicture& picture = *w_.picture;
         const auto number = [](const pugi::xml_node& from, std::string_view name) {
@@ -1576,7 +1577,9 @@ class PackageUpdate {
             const pugi::xml_node pic = child(anchor, "pic");
             const pugi::xml_node props = child(child(pic, "nvPicPr"), "cNvPr");
             if (anchor.type() == pugi::node_element && from && props &&
-                number(from, "col") == picture.col - 1 && number(from, "row") == picture.row - 1 &&
+                (number(from, "col") == picture.col - 1 ||
+                 (picture.replacesCol > 0 && number(from, "col") == picture.replacesCol - 1)) &&
+                number(from, "row") == picture.row - 1 &&
                 picture.name == props.attribute("name").value()) {
                 images.emplace_back(attr(child(child(pic, "blipFill"), "blip"), "embed").value());
                 drawing.root().remove_child(anchor);

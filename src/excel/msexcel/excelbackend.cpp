@@ -404,10 +404,19 @@ class ExcelBackend final : public SpreadsheetBackend {
             const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
             const Variant left = anchor.get("Left");
             const Variant top = anchor.get("Top");
-            // A picture of ours from an earlier save at this cell is replaced
-            // once the new one and the values are in place.
-            const std::vector<Dispatch> earlier =
+            // A picture of ours from an earlier save at this cell (or at the
+            // column replacesCol of its row) is replaced once the new one and
+            // the values are in place.
+            std::vector<Dispatch> earlier =
                 picturesAt(sheet.object("Shapes"), picture.name, toNumber(left), toNumber(top));
+            if (picture.replacesCol > 0 && picture.replacesCol <= kMaxSheetColumns) {
+                const Dispatch before = sheet.object(
+                    "Range", {Variant::text(cellAddress(picture.replacesCol, picture.row))});
+                for (Dispatch& old :
+                     picturesAt(sheet.object("Shapes"), picture.name, toNumber(before.get("Left")),
+                                toNumber(before.get("Top"))))
+                    earlier.push_back(std::move(old));
+            }
 
             // The sheet changes from here: the picture is added, and deleted
             // again when anything after it fails, so a failure leaves neither

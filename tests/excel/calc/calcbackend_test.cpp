@@ -50,6 +50,8 @@
 #include "excel/calc/calcbackend.h"
 #include "excel/calc/unosession.h"
 #include "excel/combolist.h"
+#include "excel/commands.h"
+#include "excel/conversions.h"
 #include "excel/excelcom.h"
 
 namespace rankora {
@@ -660,6 +662,77 @@ TEST_F(CalcLink, PlacesAPictureBesideTheBlockAnchoredToItsCell) {
     }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<sal_Int32>{1, 19}));
+}
+
+// The save reads the report's rectangle through Calc too: a note under it
+// refuses the save, nothing changed; an earlier report at the cell is
+// replaced without asking, no cell of it left, its diagram replaced.
+TEST_F(CalcLink, ASaveReadsItsRectangleFirstAndReplacesItsOwnReport) {
+    open("Over.xlsx");
+    TExcelcom com(backend_);
+    com.ActivateBook("Over.xlsx");
+    std::string sheet;
+    com.AddSheetLast("", sheet);
+    com.AttachActive();
+    DenseValueBlock note(1, 1);
+    note.set(1, 1, CellValue::makeText("note"));
+    com.WriteRange(3, 3, 12, 12, note);
+    const auto calculated = [](AnalysisModel& m, int groups) {
+        std::vector<std::vector<std::string>> t(static_cast<std::size_t>(groups) + 1);
+        t[0] = {"", "b1", "b2", "b3", "b4", "b5", "b6"};
+        for (int g = 1; g <= groups; ++g) {
+            t[static_cast<std::size_t>(g)].push_back("g" + std::to_string(g));
+            for (int b = 1; b <= 6; ++b)
+                t[static_cast<std::size_t>(g)].push_back(
+                    std::to_string(b == 1 && g <= 2 ? 3 - g : g));
+        }
+        m.loadTable(t, std::nullopt);
+        m.calculate();
+    };
+    SaveRequest request;
+    request.book = "Over.xlsx";
+    request.newSheet = false;
+    request.sheet = sheet;
+    request.col = 3;
+    request.row = 4;
+    AnalysisModel five;
+    calculated(five, 5);
+    try {
+        saveReport(five, com, request);
+        FAIL() << "saved over the note";
+    } catch (const OverwriteRefusedError& e) {
+        EXPECT_EQ(e.cover().filled, 1);
+        EXPECT_EQ(rangeText(e.cover().block), "C4:I23");
+    }
+    EXPECT_TRUE(backend_->readRange({3, 9, 4, 11}).ref(1, 1).isEmpty());
+    EXPECT_EQ(backend_->readRange({3, 3, 12, 12}).ref(1, 1).text, "note");
+
+    // At C30: 8 groups with the diagram at M30, then 3 with it at H30.
+    request.row = 30;
+    SheetPicture picture = pictureAt(1, 1);
+    request.picture = &picture;
+    AnalysisModel eight;
+    calculated(eight, 8);
+    saveReport(eight, com, request);
+    AnalysisModel three;
+    calculated(three, 3);
+    saveReport(three, com, request);
+    const DenseValueBlock after = backend_->readRange({3, 12, 30, 52});
+    for (std::int32_t r = 1; r <= after.rows(); ++r)
+        for (std::int32_t c = 1; c <= after.cols(); ++c)
+            if (r > 18 || c > 5) {
+                EXPECT_TRUE(after.ref(r, c).isEmpty()) << cellAddress(c + 2, r + 29);
+            }
+    EXPECT_EQ(after.ref(1, 1).text, "FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA");
+    const Reference<css::container::XIndexAccess> shapes = office_->shapes("Over.xlsx", sheet);
+    ASSERT_EQ(shapes->getCount(), 1);
+    const Reference<css::sheet::XCellAddressable> at(
+        property<Reference<css::uno::XInterface>>(
+            Reference<css::uno::XInterface>(shapes->getByIndex(0), UNO_QUERY), "Anchor"),
+        UNO_QUERY);
+    ASSERT_TRUE(at.is());
+    EXPECT_EQ(at->getCellAddress().Column, 7);  // H
+    EXPECT_EQ(at->getCellAddress().Row, 29);
 }
 
 // Each refusal leaves the sheet as it was: no picture, the cells unchanged.

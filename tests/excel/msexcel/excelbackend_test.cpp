@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "../testpicture.h"
+#include "analysis/model.h"
 #include "excel/combolist.h"
+#include "excel/commands.h"
 #include "excel/excelcom.h"
 #include "excel/msexcel/automation.h"
 #include "excel/msexcel/excelbackend.h"
@@ -376,6 +378,70 @@ TEST_F(ExcelLinkTest, PlacesThePictureBesideTheBlockMovingWithItsCell) {
         tops.push_back(number(shapes.object("Item", {Variant::integer(i)}).get("Top")));
     std::sort(tops.begin(), tops.end());
     EXPECT_EQ(tops, (std::vector<double>{15, 19 * 15}));
+}
+
+// The save reads the report's rectangle through the Excel link too: a note
+// under it refuses the save; an earlier report at the cell is replaced
+// without asking, none of its cells left, its diagram replaced.
+TEST_F(ExcelLinkTest, ASaveReadsItsRectangleFirstAndReplacesItsOwnReport) {
+    ExcelStandIn excel;
+    excel.addBook("report.xlsx");
+    TExcelcom com(backend_);
+    DenseValueBlock note(1, 1);
+    note.set(1, 1, CellValue::makeText("note"));
+    com.WriteRange(3, 3, 12, 12, note);
+    const auto calculated = [](rankora::AnalysisModel& m, int groups) {
+        std::vector<std::vector<std::string>> t(static_cast<std::size_t>(groups) + 1);
+        t[0] = {"", "b1", "b2", "b3", "b4", "b5", "b6"};
+        for (int g = 1; g <= groups; ++g) {
+            auto& line = t[static_cast<std::size_t>(g)];
+            line.push_back("g" + std::to_string(g));
+            for (int b = 1; b <= 6; ++b)
+                line.push_back(std::to_string(b == 1 && g <= 2 ? 3 - g : g));
+        }
+        m.loadTable(t, std::nullopt);
+        m.calculate();
+    };
+    rankora::SaveRequest request;
+    request.book = "report.xlsx";
+    request.newSheet = false;
+    request.sheet = "Sheet1";
+    request.col = 3;
+    request.row = 4;
+    rankora::AnalysisModel five;
+    calculated(five, 5);
+    try {
+        rankora::saveReport(five, com, request);
+        FAIL() << "saved over the note";
+    } catch (const rankora::OverwriteRefusedError& e) {
+        EXPECT_EQ(e.cover().filled, 1);
+    }
+    EXPECT_EQ(text(cell(excel.app(), "C12")), "note");
+    EXPECT_EQ(cell(excel.app(), "C4").type(), VT_EMPTY);
+
+    // At C30: 8 groups with the diagram at M30, then 3 with it at H30.
+    request.row = 30;
+    const SheetPicture picture = pictureAt(1, 1);
+    request.picture = &picture;
+    rankora::AnalysisModel eight;
+    calculated(eight, 8);
+    rankora::saveReport(eight, com, request);
+    rankora::AnalysisModel three;
+    calculated(three, 3);
+    rankora::saveReport(three, com, request);
+    const DenseValueBlock after = backend_->readRange({3, 12, 30, 52});
+    for (std::int32_t r = 1; r <= after.rows(); ++r)
+        for (std::int32_t c = 1; c <= after.cols(); ++c)
+            if (r > 18 || c > 5) {
+                EXPECT_TRUE(after.ref(r, c).isEmpty()) << "row " << r + 29 << ", column " << c + 2;
+            }
+    EXPECT_EQ(after.ref(1, 1).text, "FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA");
+    Dispatch sheet = excel.app().object("ActiveSheet");
+    Dispatch shapes = sheet.object("Shapes");
+    ASSERT_EQ(number(shapes.get("Count")), 1);
+    Dispatch h30 = sheet.object("Range", {Variant::text("H30")});
+    EXPECT_EQ(number(shapes.object("Item", {Variant::integer(1)}).get("Left")),
+              number(h30.get("Left")));
 }
 
 // Each refusal leaves the sheet as it was: the earlier picture alone, the
