@@ -259,6 +259,32 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    // A range typed up to a three-letter column is read whole: A1:AAC4 is
+    // 705 columns, the identifiers and 704 blocks.
+    void readsAThreeLetterColumnWhole() {
+        Cells wide(4);
+        wide[0].push_back("id");
+        for (int g = 1; g <= 3; ++g)
+            wide[static_cast<std::size_t>(g)].push_back("g" + std::to_string(g));
+        for (int c = 1; c <= 704; ++c) {
+            wide[0].push_back("b" + std::to_string(c));
+            for (int g = 1; g <= 3; ++g)
+                wide[static_cast<std::size_t>(g)].push_back(std::to_string(g + c % 2));
+        }
+        wide[0].back() = "last";
+        const std::string book = path("wide.xlsx");
+        writeWorkbook(book, {{"wide", 1, 1, wide}});
+        open();
+        openBook(book);
+        read("wide.xlsx", "wide", {"a", "aac", "1", "4"});
+        const AnalysisModel& m = w_->model();
+        QCOMPARE(m.blockCount(), 704);
+        QCOMPARE(m.groupCount(), 3);
+        QCOMPARE(m.inputTable().cell(704, 0), std::string("last"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read 3 groups \u00d7 704 blocks from wide.xlsx, wide!A1:AAC4"));
+    }
+
     // Refused before anything changes: a range without room for the
     // identifiers, a row that is not a number, a sheet the book lacks.
     void failedReadsLeaveTheTable() {
@@ -277,10 +303,6 @@ class LinkCommandsTest : public QObject {
              "rows, the first row for the column identifiers and the first column for the row "
              "identifiers, with the stop column and row after the start"},
             {"data", {"c", "b", "2", "8"}, nullptr, "The range C2:B8 leaves no room"},
-            {"data",
-             {"b", "e", "2", "8"},
-             "x2",
-             "'x2' is not a valid integer value\nfield 'row #'"},
         };
         for (const auto& c : cases) {
             QString shown;
@@ -300,6 +322,18 @@ class LinkCommandsTest : public QObject {
             QVERIFY(!busy);  // the busy cursor is gone before the error box
             QVERIFY(snapshot() == before);
         }
+
+        // A row that is not a number is refused in the dialog, which stays open.
+        QString reason;
+        read("data.xlsx", "data", {"b", "e", "2", "8"}, [&](Treadexcelform* dialog) {
+            child<QLineEdit>(dialog, "startrowin")->setText(QStringLiteral("x2"));
+            QTest::mouseClick(child<QPushButton>(dialog, "OKbutton"), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            reason = child<QLabel>(dialog, "okReason")->text();
+            QTest::mouseClick(child<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+        });
+        QCOMPARE(reason, QStringLiteral("'x2' is not a valid integer value (field 'row #')"));
+        QVERIFY(snapshot() == before);
 
         QString shown;
         answerErrorBox(&shown);
