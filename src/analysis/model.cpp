@@ -418,7 +418,7 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
         substitute_ = *substitute;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-                if (isBlankText(block.at(c, r))) {
+                if ((r > 0 || c > 0) && isBlankText(block.at(c, r))) {
                     block.setCell(c, r, missingText_);
                     if (r == 0 || c == 0) continue;  // identifiers are not ranked
                     if (substituted_.empty())

@@ -211,10 +211,11 @@ class AnalysisModel {
     // Takes a block of texts as an accepted read of that range would: the
     // first line holds the column identifiers, the first field of each line
     // the row identifiers; with a substitute, a cell that is empty or blank
-    // gets it (and it becomes the missing-values text); without one, cells are
-    // taken as they are. Lines shorter than the longest are filled with empty
-    // cells first. The block needs at least two lines and two columns; a
-    // smaller one is refused before anything changes.
+    // gets it (and it becomes the missing-values text), the identifiers'
+    // corner excepted; without one, cells are taken as they are. Lines
+    // shorter than the longest are filled with empty cells first. The block
+    // needs at least two lines and two columns; a smaller one is refused
+    // before anything changes.
     void loadTable(TextTable block, std::optional<std::string> substitute);
     void loadTable(const std::vector<std::vector<std::string>>& block,
                    std::optional<std::string> substitute);

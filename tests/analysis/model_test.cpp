@@ -347,6 +347,18 @@ TEST(Calculate, SubstitutedCellsAreKnownWhileTheyHoldTheSubstitute) {
     EXPECT_EQ(m.cellPlace(1, 1), "row 'x' (1), column 'a' (1)");
 }
 
+// The identifiers' corner names nothing that is ranked: it stays as it was
+// read, empty included; the other identifiers still get the substitute.
+TEST(Calculate, TheCornerIsNeverSubstituted) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", ""}, {"", "1", "2"}, {"y", "3", ""}}, std::string("-99"));
+    EXPECT_EQ(m.inputTable().at(0, 0), "");
+    EXPECT_EQ(m.inputTable().at(2, 0), "-99");
+    EXPECT_EQ(m.inputTable().at(0, 1), "-99");
+    EXPECT_EQ(m.inputTable().at(2, 2), "-99");
+    EXPECT_EQ(m.substitutedCount(), 1u);
+}
+
 TEST(Calculate, CommaSeparatorAllTheWay) {
     AnalysisModel m(',');
     EXPECT_EQ(m.alphaText(), "0,05");

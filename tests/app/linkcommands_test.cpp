@@ -243,7 +243,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(grid.rowCount(), 7);
         QCOMPARE(grid.fixedCols(), 1);
         QCOMPARE(grid.fixedRows(), 1);
-        QCOMPARE(grid.cell(0, 0), std::string("-99"));  // the empty corner
+        QCOMPARE(grid.cell(0, 0), std::string());  // the empty corner stays empty
         QCOMPARE(grid.cell(1, 0), std::string("c1"));
         QCOMPARE(grid.cell(0, 1), std::string("r1"));
         QCOMPARE(grid.cell(1, 1), std::string("1"));
