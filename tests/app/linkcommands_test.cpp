@@ -87,6 +87,10 @@ class LinkCommandsTest : public QObject {
     QPointer<QMessageBox> seenBox_;
     QElapsedTimer seenFor_;
     QStringList unexpected_;
+    // The question about empty cells is answered at once: Enter (replace them)
+    // unless a test says otherwise. The questions asked are kept.
+    std::function<void(QMessageBox*)> emptyCellsAnswer_;
+    QStringList emptyCellQuestions_;
 
     std::string path(const char* name) const {
         return dir_.filePath(QString::fromLatin1(name)).toStdString();
@@ -200,6 +204,12 @@ class LinkCommandsTest : public QObject {
         other_ = path("other.xlsx");
         connect(&errorBoxWatch_, &QTimer::timeout, this, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->objectName() == QStringLiteral("emptyCellsQuestion") &&
+                box->isVisible()) {
+                emptyCellQuestions_ << box->text();
+                emptyCellsAnswer_(box);
+                return;
+            }
             if (box == nullptr || box != seenBox_) {
                 seenBox_ = box;
                 seenFor_.start();
@@ -212,6 +222,8 @@ class LinkCommandsTest : public QObject {
     }
     void init() {
         unexpected_.clear();
+        emptyCellQuestions_.clear();
+        emptyCellsAnswer_ = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); };
         storeVersion(QStringLiteral("2014.1"));
         QSettings(QString::fromLatin1(kSettingsOrganization),
                   QString::fromLatin1(kSettingsApplication))
