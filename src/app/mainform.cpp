@@ -256,6 +256,7 @@ QWidget* Tmainform::createOutputPage() {
     emptyCellsNote_->setObjectName(QStringLiteral("emptyCellsNote"));
     emptyCellsNote_->setContentsMargins(16, 6, 16, 0);
     emptyCellsNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    emptyCellsNote_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     emptyCellsNote_->hide();
     layout->addWidget(emptyCellsNote_);
 

@@ -260,6 +260,7 @@ void Tmainform::ReadExcel1Click() {
     }();
     if (!range) {
         unchanged_ = true;
+        showStatus(QStringLiteral("Read cancelled: the table is as it was"));
         return;
     }
     dataBook_ = Excelcom_->currentWorkbook();

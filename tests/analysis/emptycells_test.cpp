@@ -18,10 +18,8 @@ TextTable tableOf(const Rows& rows) {
 }
 
 // Blocks a and b have three empty or blank cells; c has none but the lowest value.
-const Rows kGaps = {{"id", "a", "b", "c"},
-                    {"x", "", " ", "-500"},
-                    {"y", "2", "", "3"},
-                    {"z", "4", "5", "6"}};
+const Rows kGaps = {
+    {"id", "a", "b", "c"}, {"x", "", " ", "-500"}, {"y", "2", "", "3"}, {"z", "4", "5", "6"}};
 
 TEST(EmptyCells, CountsTheDataCellsAndTheirBlocks) {
     struct Case {
@@ -34,10 +32,20 @@ TEST(EmptyCells, CountsTheDataCellsAndTheirBlocks) {
         SubstituteRank rank;
     };
     const Case cases[] = {
-        {"none", {{"", "a", "b"}, {"x", "1", "2"}, {"y", "3", "4"}}, "-99", '.', 0, 0,
+        {"none",
+         {{"", "a", "b"}, {"x", "1", "2"}, {"y", "3", "4"}},
+         "-99",
+         '.',
+         0,
+         0,
          SubstituteRank::Lowest},
-        {"identifiers do not count", {{"", "", "b"}, {"", "1", "2"}, {"y", "3", "4"}}, "-99", '.',
-         0, 0, SubstituteRank::Lowest},
+        {"identifiers do not count",
+         {{"", "", "b"}, {"", "1", "2"}, {"y", "3", "4"}},
+         "-99",
+         '.',
+         0,
+         0,
+         SubstituteRank::Lowest},
         // Only the blocks with empty cells matter: c's -500 is no concern.
         {"below the values of their blocks", kGaps, "-99", '.', 3, 2, SubstituteRank::Lowest},
         {"just below", kGaps, "1", '.', 3, 2, SubstituteRank::Lowest},
@@ -46,8 +54,13 @@ TEST(EmptyCells, CountsTheDataCellsAndTheirBlocks) {
         {"not a number", kGaps, "n/a", '.', 3, 2, SubstituteRank::NotANumber},
         {"comma separator", kGaps, "-1,5", ',', 3, 2, SubstituteRank::Lowest},
         {"the other separator", kGaps, "-1,5", '.', 3, 2, SubstituteRank::NotANumber},
-        {"one column, all empty", {{"id", "a", "b"}, {"x", "", "1"}, {"y", "", "2"}}, "0", '.', 2,
-         1, SubstituteRank::Lowest},
+        {"one column, all empty",
+         {{"id", "a", "b"}, {"x", "", "1"}, {"y", "", "2"}},
+         "0",
+         '.',
+         2,
+         1,
+         SubstituteRank::Lowest},
     };
     for (const Case& c : cases) {
         const EmptyCells found = findEmptyCells(tableOf(c.table), c.substitute, c.sep);

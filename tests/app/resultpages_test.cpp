@@ -470,6 +470,8 @@ class ResultPagesTest : public QObject {
                               "Replace them with -99 (they rank lowest in their blocks)"}));
         QCOMPARE(byDefault, answers.back());
         QVERIFY(!busy);  // no wait cursor over the question
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read cancelled: the table is as it was"));
         QCOMPARE(w_->model().blockCount(), 4);
         QVERIFY(w_->model().resultsCurrent());
         QCOMPARE(exampleResults(), expected);
