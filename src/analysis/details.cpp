@@ -74,6 +74,7 @@ DetailsInput detailsInput(const AnalysisModel& model) {
     in.alpha = model.alpha();
     in.comparisonMade = model.comparisonCurrent();
     in.criticalDifference = in.comparisonMade ? model.comparisonTable().criticalDifference() : 0;
+    if (model.results()) in.emptyCells = model.results()->emptyCells;
     return in;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/adjustment.h"
+#include "analysis/emptycells.h"
 
 // The details of an analysis beside its specified results: the chi-square
 // form of Friedman's statistic with its p, Kendall's W, the overall p as a
@@ -40,6 +41,8 @@ struct DetailsInput {
     // and its critical difference of rank sums.
     bool comparisonMade = false;
     double criticalDifference = 0;
+    // What was done about empty cells before the ranking.
+    EmptyCellHandling emptyCells;
 };
 
 // The numbers of the model's last calculation. Call it after a calculation
@@ -60,6 +63,7 @@ class AnalysisDetails {
     std::int32_t groups() const { return k_; }
     std::int32_t blocks() const { return b_; }
     double alpha() const { return in_.alpha; }
+    const EmptyCellHandling& emptyCells() const { return in_.emptyCells; }
     double rankSum(std::int32_t row) const { return in_.rankSums[static_cast<std::size_t>(row)]; }
     double meanRank(std::int32_t row) const { return rankSum(row) / b_; }
     // The rows by mean rank, highest first; rows with equal mean ranks in

@@ -58,6 +58,15 @@ void sortKeyed(std::vector<Keyed>& items, std::vector<Keyed>& spare) {
     if (from != items.data()) items.swap(spare);
 }
 
+// An identifier as a message quotes it; a long one is cut, at a character's start.
+std::string quotedIdentifier(std::string_view id) {
+    constexpr std::size_t kLongest = 60;
+    if (id.size() <= kLongest) return "'" + std::string(id) + "'";
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    return "'" + std::string(id.substr(0, cut)) + "…'";
+}
+
 }  // namespace
 
 bool isBlankText(std::string_view text) {
@@ -127,8 +136,15 @@ void AnalysisModel::rankColumns(RankOutcome& outcome) {
         for (int r = 1; r <= k; ++r) {
             const std::string_view text = input_.at(c, r);
             double x;
-            if (!tryTextToFloat(text, sep_, x))
+            if (!tryTextToFloat(text, sep_, x)) {
+                if (isBlankText(text))
+                    throw EmptyCellError("Cell (row " + quotedIdentifier(input_.at(0, r)) +
+                                             ", column " + quotedIdentifier(input_.at(c, 0)) +
+                                             ") is empty: type a value, or read the table again "
+                                             "choosing how empty cells are handled",
+                                         c, r);
                 throw CellConversionError(notAFloatMessage(text), c, r);
+            }
             column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r};
         }
         // Midranks: a value's rank is 1 + (number of smaller values) +
@@ -326,6 +342,7 @@ void AnalysisModel::calculate() {
     r.blocks = blocks_;
     RankOutcome outcome;
     rankColumns(outcome);  // a cell that is not a number stops here: nothing written
+    r.emptyCells = emptyCellHandling();
     // From here on the tables and fields are written step by step; should a
     // step fail, the results written before it stay, out of date.
     resultsRevision_ = inputRevision_ - 1;
@@ -359,6 +376,7 @@ void AnalysisModel::startNewInput() {
     results_.reset();
     substituted_.clear();
     substitutedCount_ = 0;
+    droppedBlocks_ = 0;
 }
 
 bool AnalysisModel::isSubstituted(int col, int row) const {
@@ -390,21 +408,25 @@ AnalysisModel::SubstituteRank AnalysisModel::substituteRank() const {
     return SubstituteRank::Lowest;
 }
 
+EmptyCellHandling AnalysisModel::emptyCellHandling() const {
+    EmptyCellHandling handled;
+    handled.substitute = substitute_;
+    handled.droppedBlocks = droppedBlocks_;
+    if (!substituted_.empty())
+        for (int r = 1; r <= groups_; ++r)
+            for (int c = 1; c <= blocks_; ++c) handled.replacedCells += isSubstituted(c, r);
+    return handled;
+}
+
 std::string AnalysisModel::cellPlace(int col, int row) const {
-    auto quoted = [](std::string_view id) {
-        // A long identifier is cut, at a character's start.
-        constexpr std::size_t kLongest = 60;
-        if (id.size() <= kLongest) return "'" + std::string(id) + "'";
-        std::size_t cut = kLongest;
-        while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
-        return "'" + std::string(id.substr(0, cut)) + "…'";
-    };
-    std::string place = "row " + quoted(input_.at(0, row)) + " (" + std::to_string(row) + ")";
-    place += ", column " + quoted(input_.at(col, 0)) + " (" + std::to_string(col) + ")";
+    std::string place =
+        "row " + quotedIdentifier(input_.at(0, row)) + " (" + std::to_string(row) + ")";
+    place += ", column " + quotedIdentifier(input_.at(col, 0)) + " (" + std::to_string(col) + ")";
     return place;
 }
 
-void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute) {
+void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute,
+                              std::int64_t droppedBlocks) {
     const int cols = block.colCount();
     const int rows = block.rowCount();
     if (rows < 2 || cols < 2)
@@ -418,7 +440,7 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
         substitute_ = *substitute;
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c)
-                if (isBlankText(block.at(c, r))) {
+                if ((r > 0 || c > 0) && isBlankText(block.at(c, r))) {
                     block.setCell(c, r, missingText_);
                     if (r == 0 || c == 0) continue;  // identifiers are not ranked
                     if (substituted_.empty())
@@ -434,10 +456,11 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     block.setFixedRows(1);
     input_ = std::move(block);
     setCounts(cols - 1, rows - 1);
+    droppedBlocks_ = droppedBlocks;
 }
 
 void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,
-                              std::optional<std::string> substitute) {
+                              std::optional<std::string> substitute, std::int64_t droppedBlocks) {
     std::size_t width = 0;
     for (const auto& line : block) width = std::max(width, line.size());
     if (block.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() - 1) ||
@@ -448,7 +471,7 @@ void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block
         for (std::size_t c = 0; c < width; ++c)
             builder.field(c < line.size() ? std::string_view(line[c]) : std::string_view(),
                           c + 1 == width);
-    loadTable(builder.finish(), std::move(substitute));
+    loadTable(builder.finish(), std::move(substitute), droppedBlocks);
 }
 
 void AnalysisModel::pasteData(const std::vector<std::vector<std::string>>& lines, std::int32_t col,

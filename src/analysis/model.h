@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/comparisongrid.h"
+#include "analysis/emptycells.h"
 #include "analysis/numtext.h"
 #include "analysis/texttable.h"
 
@@ -28,6 +29,13 @@ class CellConversionError : public ConversionError {
   private:
     int col_;
     int row_;
+};
+
+// A data cell of the input table that is empty (or blank): the message names
+// the cell by its identifiers and says how to go on.
+class EmptyCellError : public CellConversionError {
+  public:
+    using CellConversionError::CellConversionError;
 };
 
 // A field of the window that holds a text the command cannot use. The text
@@ -80,6 +88,8 @@ struct Results {
     double criticalDifference = 0.0;
     // The results belong to the input table and the alpha text as they are now.
     bool current = false;
+    // What was done about empty cells before the ranking.
+    EmptyCellHandling emptyCells;
 
     double meanRank(std::int32_t group) const {
         return rankSums[static_cast<std::size_t>(group)] / blocks;
@@ -174,9 +184,12 @@ class AnalysisModel {
     bool isSubstituted(int col, int row) const;
     // How many data cells hold the substitute of the last read or paste.
     std::size_t substitutedCount() const { return substitutedCount_; }
+    // What was done about the empty cells of the table as it is now: the data
+    // cells still holding the substitute, and the blocks the read left out.
+    EmptyCellHandling emptyCellHandling() const;
     // How the substituted cells rank: below every other value of their
     // columns, among them, or not at all (a substitute that is not a number).
-    enum class SubstituteRank { Lowest, AmongTheValues, NotANumber };
+    using SubstituteRank = rankora::SubstituteRank;
     SubstituteRank substituteRank() const;
 
     // Where a data cell lies, for the second line of an error: "row 'N high'
@@ -211,13 +224,16 @@ class AnalysisModel {
     // Takes a block of texts as an accepted read of that range would: the
     // first line holds the column identifiers, the first field of each line
     // the row identifiers; with a substitute, a cell that is empty or blank
-    // gets it (and it becomes the missing-values text); without one, cells are
-    // taken as they are. Lines shorter than the longest are filled with empty
-    // cells first. The block needs at least two lines and two columns; a
-    // smaller one is refused before anything changes.
-    void loadTable(TextTable block, std::optional<std::string> substitute);
+    // gets it (and it becomes the missing-values text), the identifiers'
+    // corner excepted; without one, cells are taken as they are. Lines
+    // shorter than the longest are filled with empty cells first. The block
+    // needs at least two lines and two columns; a smaller one is refused
+    // before anything changes. droppedBlocks: how many blocks with empty
+    // cells the read left out, for the results to say so.
+    void loadTable(TextTable block, std::optional<std::string> substitute,
+                   std::int64_t droppedBlocks = 0);
     void loadTable(const std::vector<std::vector<std::string>>& block,
-                   std::optional<std::string> substitute);
+                   std::optional<std::string> substitute, std::int64_t droppedBlocks = 0);
     // An empty table of dataRows × dataCols with identifiers R1 … Rk and
     // C1 … Cb, as a read of that size would leave it.
     void newTable(std::int32_t dataRows, std::int32_t dataCols);
@@ -278,6 +294,7 @@ class AnalysisModel {
     int substitutedCols_ = 0;  // the table's width when the flags were set
     std::string substitute_;
     std::size_t substitutedCount_ = 0;
+    std::int64_t droppedBlocks_ = 0;  // left out by the read of this table
 };
 
 // True when a text is empty once leading and trailing blanks and control

@@ -16,9 +16,8 @@ std::string count(std::int64_t n, const std::string& one, const std::string& man
     return formatInteger(n) + " " + (n == 1 ? one : many);
 }
 
-}  // namespace
-
-std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
+// The paragraph of the test and the comparison.
+std::string testParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
     const std::string groups = count(in.groups, w.group, w.groups);
     const std::string blocks = count(in.blocks, w.block, w.blocks);
     const std::string alpha = "\u03b1 = " + formatGeneral(in.alpha, sep);
@@ -64,6 +63,15 @@ std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, 
     return s;
 }
 
+}  // namespace
+
+std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
+    std::string s = testParagraph(in, w, sep);
+    const std::string empty = emptyCellsSentence(in.emptyCells, w.block, w.blocks);
+    if (!empty.empty()) s += " " + empty;
+    return s;
+}
+
 ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::string> groupIds,
                               std::int32_t maxLetterGroups) {
     ParagraphInput in;
@@ -81,6 +89,7 @@ ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::str
     // decisions are the comparison table's marks, whatever the adjustment.
     in.adjustment = d.pairwiseDefined() ? d.adjustment() : Adjustment::None;
     in.pairs = d.pairCount();
+    in.emptyCells = d.emptyCells();
     if (in.comparisonMade) {
         in.differingPairs = d.differingPairs();
         if (d.groups() <= maxLetterGroups) {

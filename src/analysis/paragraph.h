@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/adjustment.h"
+#include "analysis/emptycells.h"
 
 // A results paragraph ready for a paper, made from the numbers of an
 // analysis and nothing else.
@@ -40,6 +41,8 @@ struct ParagraphInput {
     // Group identifiers with their letters, highest mean rank first; empty
     // to leave the letters out (many groups).
     std::vector<std::pair<std::string, std::string>> letters;
+    // What was done about empty cells: said last, when anything was.
+    EmptyCellHandling emptyCells;
 };
 
 // For example: "A Friedman test in its F form (Conover, 1999) found that the

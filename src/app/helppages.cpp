@@ -71,9 +71,10 @@ const char* const kReadTop[] = {
     "Tables the other way round: when the groups to compare are the columns of the range, choose",
     "'groups compared: columns' and the table is taken transposed. 'long' reads a table of one",
     "value a line under a header line; choose its block, group and value columns in the lists.",
-    "Instead of replacing empty cells, 'drop their blocks' leaves out every block (column) that",
-    "has an empty cell. A paste of a whole table asks the same. The input page says which was "
-    "used.",
+    "When the range has empty cells, the read asks once whether to replace them with the value",
+    "given, or to leave out their blocks. With 'drop their blocks' ticked it leaves out every",
+    "block (column) that has an empty cell without asking. A paste of a whole table asks the",
+    "same. The input page says which was used; the output page says what was done.",
     "",
     "NOTE: Excel has to be running, and the book (spreadsheet) with your data",
     "      should be opened.",

@@ -1,21 +1,20 @@
 #include "app/linkdialogs.h"
 
-#include "app/dialogparts.h"
-
-#include "analysis/model.h"
-
-#include <QTimer>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStringList>
+#include <QTimer>
+#include <algorithm>
 
+#include "analysis/model.h"
 #include "analysis/numtext.h"
+#include "app/dialogparts.h"
 #include "excel/backend.h"
 #include "excel/combolist.h"
 #include "excel/conversions.h"
@@ -31,10 +30,6 @@ BusyCursor::~BusyCursor() {
 }
 
 namespace {
-
-bool isAsciiLetter(QChar c) {
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
-}
 
 // Only a-z become capitals, as column letters know no others.
 QString asciiUpper(QString text) {
@@ -65,28 +60,43 @@ void filterRangeField(QLineEdit* field, bool columnField) {
 }
 
 std::int32_t columnOfField(const QString& text, const std::string& field) {
-    const bool letters =
-        !text.isEmpty() && isAsciiLetter(text[0]) && (text.size() == 1 || isAsciiLetter(text[1]));
-    if (!letters)
-        throw FieldError(
-            "'" + text.toStdString() + "' is not a column: write the column's letters, A to ZZ",
-            field);
-    return columnnumber(text.toStdString());
-}
-
-std::int32_t rowOfField(const QString& text, const std::string& field) {
-    std::int32_t row = 0;
     try {
-        row = textToInt32(text.toStdString());
+        return columnnumber(text.toStdString());
     } catch (const Error& e) {
         throw FieldError(e.what(), field);
     }
-    if (row < 1 || row > kMaxSheetRows)
-        throw FieldError("Row " + std::to_string(row) +
-                             " is not a row of a sheet: rows are numbered 1 to " +
-                             std::to_string(kMaxSheetRows),
-                         field);
+}
+
+std::int32_t rowOfField(const QString& text, const std::string& field) {
+    const std::string digits = text.toStdString();
+    const auto beyond = [&](const std::string& row) {
+        return FieldError("Row " + row + " is not a row of a sheet: rows are numbered 1 to " +
+                              std::to_string(kMaxSheetRows),
+                          field);
+    };
+    std::int32_t row = 0;
+    if (!tryTextToInt32(digits, row)) {
+        // Digits alone name a row, however far beyond the sheet.
+        if (!digits.empty() &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            throw beyond(fieldExcerpt(digits));
+        try {
+            row = textToInt32(digits);  // throws the conversion error
+        } catch (const Error& e) {
+            throw FieldError(e.what(), field);
+        }
+    }
+    if (row < 1 || row > kMaxSheetRows) throw beyond(std::to_string(row));
     return row;
+}
+
+void refuseField(QLabel* reason, QLineEdit* field, const FieldError& error) {
+    reason->setText(
+        QStringLiteral("%1 (field '%2')")
+            .arg(QString::fromUtf8(error.what()), QString::fromStdString(error.field())));
+    reason->show();
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
 }
 
 ComboList comboListOf(const QComboBox* box) {

@@ -10,6 +10,7 @@
 #include "excel/excelcom.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -20,6 +21,7 @@ class QWidget;
 namespace rankora {
 
 class ComboList;
+class FieldError;
 
 // Services of the window that the dialogs use. Each may be left empty.
 struct LinkDialogHooks {
@@ -99,15 +101,20 @@ class BusyCursor {
 // deleted, and the caret goes to the end of the text.
 void filterRangeField(QLineEdit* field, bool columnField);
 
-// The worksheet column of a column field: its first two letters count
-// (columnnumber; "ABC" is column AB). Throws a FieldError naming `field`
-// when the text does not start with letters (possible only by pasting).
+// The worksheet column of a column field: its letters, A to XFD in either
+// case (columnnumber). Throws a FieldError naming `field` for a text that is
+// not letters alone or a column beyond XFD; nothing is read in part.
 std::int32_t columnOfField(const QString& text, const std::string& field);
 
-// The worksheet row of a row field: a decimal 32-bit integer (else the
-// conversion error "'<text>' is not a valid integer value"), within a sheet's
-// rows; both errors are FieldErrors naming `field`.
+// The worksheet row of a row field: a decimal number within a sheet's rows,
+// 1 to 1,048,576. Digits beyond that say so; any other text gives the
+// conversion error "'<text>' is not a valid integer value". Both are
+// FieldErrors naming `field`.
 std::int32_t rowOfField(const QString& text, const std::string& field);
+
+// A range field the OK check refuses: the reason under the fields, naming
+// the field, and the focus there with its text selected for typing over.
+void refuseField(QLabel* reason, QLineEdit* field, const FieldError& error);
 
 // A combo box's items, selection and text as the spreadsheet link fills
 // them, and back.

@@ -255,6 +255,14 @@ QWidget* Tmainform::createOutputPage() {
     layout->setSpacing(0);
     outputStaleNote_ = staleNote(QStringLiteral("outputStaleNote"));
     layout->addWidget(outputStaleNote_);
+    // What was done about empty cells before the ranking, when anything was.
+    emptyCellsNote_ = new QLabel;
+    emptyCellsNote_->setObjectName(QStringLiteral("emptyCellsNote"));
+    emptyCellsNote_->setContentsMargins(16, 6, 16, 0);
+    emptyCellsNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    emptyCellsNote_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    emptyCellsNote_->hide();
+    layout->addWidget(emptyCellsNote_);
 
     // Panel4: the overall test and the order of the comparison table.
     auto* panel4 = new QFrame;
@@ -430,11 +438,13 @@ bool Tmainform::runCommand(const std::function<void()>& command, int tables, con
         if (!std::exchange(unchanged_, false)) showModel(tables);
         return true;
     } catch (const CellConversionError& error) {
-        // The conversion message, then where the cell lies.
+        // The conversion message, then where the cell lies (an empty cell's
+        // message names it already).
         unchanged_ = false;
         showModel(tables);
-        const QString text = errorText(error) + u'\n' +
-                             QString::fromStdString(model_.cellPlace(error.col(), error.row()));
+        QString text = errorText(error);
+        if (dynamic_cast<const EmptyCellError*>(&error) == nullptr)
+            text += u'\n' + QString::fromStdString(model_.cellPlace(error.col(), error.row()));
         failed(text);
         showErrorBox(this, text);
         showCellError(error.col(), error.row());
@@ -482,6 +492,10 @@ void Tmainform::showModel(int tables) {
     critdifflabel_->setText(qs(model_.criticalDifferenceText()));
     mulcomplabel_->setText(qs(model_.comparisonHeading()));
     multigrid_->setVisible(model_.comparisonShown());
+    const QString emptyCells =
+        model_.results() ? qs(emptyCellsSentence(model_.results()->emptyCells)) : QString();
+    emptyCellsNote_->setText(emptyCells);
+    emptyCellsNote_->setVisible(!emptyCells.isEmpty());
     showCurrency();
 
     const QString alpha = qs(model_.alphaText());

@@ -199,6 +199,7 @@ class Tmainform : public QMainWindow {
     QLabel* critdifflabel_ = nullptr;
     QLabel* rankStaleNote_ = nullptr;
     QLabel* outputStaleNote_ = nullptr;
+    QLabel* emptyCellsNote_ = nullptr;  // what was done about empty cells
     QButtonGroup* sortMultipleRG_ = nullptr;
     ShortcutGuard* shortcutGuard_ = nullptr;
     StatusFeedback* feedback_ = nullptr;

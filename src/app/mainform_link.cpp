@@ -239,7 +239,7 @@ void Tmainform::ReadExcel1Click() {
         return;
     }
     // The range is checked before the tables change.
-    const ReadRequest request = dialog.readRequest();
+    ReadRequest request = dialog.readRequest();
     if (request.sheet.empty())
         throw Error("No sheet is named: open a workbook and choose the sheet to read from");
     if (!mayDiscardInput()) {
@@ -249,14 +249,28 @@ void Tmainform::ReadExcel1Click() {
     const TextConventions conventions{decimalSeparatorOf(locale_),
                                       locale_.dateFormat(QLocale::ShortFormat).toStdString()};
     const TableShape shape = dialog.tableShape();
+    // Empty data cells are asked about once, before the table changes, with
+    // the substitute of the dialog's field as the answer Enter takes.
+    const QString substitute = QString::fromStdString(request.substitute.value_or(std::string()));
+    request.askEmptyCells = [this, &substitute](const EmptyCells& found) {
+        feedback_->endBusy();  // the user's turn: no wait cursor over the question
+        const EmptyCellChoice choice = askAboutEmptyCells(this, found, substitute);
+        feedback_->beginBusy(QStringLiteral("Reading…"));
+        return choice;
+    };
     ShapeReport report;
-    const CellRange range = [&] {
+    const std::optional<CellRange> range = [&] {
         const BusyWork busy(feedback_, QStringLiteral("Reading…"));
         return readTable(model_, *Excelcom_, request, conventions, shape, &report);
     }();
+    if (!range) {
+        unchanged_ = true;
+        showStatus(QStringLiteral("Read cancelled: the table is as it was"));
+        return;
+    }
     dataBook_ = Excelcom_->currentWorkbook();
     dataRead_ = std::make_unique<DataPlace>(
-        DataPlace{dataBook_, Excelcom_->backend().activeSheet(), range});
+        DataPlace{dataBook_, Excelcom_->backend().activeSheet(), *range});
     storeShapeChoice(shape.groups, shape.dropIncomplete);
     showShapeInUse(shape);
     lastShapeReport_ = report.message();
@@ -266,7 +280,7 @@ void Tmainform::ReadExcel1Click() {
     datapages_->setCurrentIndex(0);
     showStatus(readSummary(QString::fromStdString(Excelcom_->backend().activeBook() + ", " +
                                                   Excelcom_->backend().activeSheet() + "!" +
-                                                  rangeText(range))) +
+                                                  rangeText(*range))) +
                shapeSummary());
 }
 

@@ -46,7 +46,8 @@ bool Tmainform::pasteWholeTable(const std::vector<std::vector<std::string>>& blo
     ShapeReport report;
     TextTable table = shapeTable(builder.finish(), shape, report);
     // Empty cells get the missing-values text when there is one.
-    model_.loadTable(std::move(table), missing.empty() ? std::nullopt : std::optional(missing));
+    model_.loadTable(std::move(table), missing.empty() ? std::nullopt : std::optional(missing),
+                     report.droppedBlocks);
     storeShapeChoice(shape.groups, shape.dropIncomplete);
     showShapeInUse(shape);
     lastShapeReport_ = report.message();

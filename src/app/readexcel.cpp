@@ -13,7 +13,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
+#include "analysis/model.h"
 #include "app/dialogparts.h"
 #include "app/tableshapechoice.h"
 #include "excel/combolist.h"
@@ -114,13 +116,21 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     connect(dropIncomplete_, &QCheckBox::toggled, this,
             [this](bool drop) { missvalin_->setEnabled(!drop); });
     grid->addWidget(dropIncomplete_, 7, 2, 1, 2);
+    okReason_ = new QLabel(this);
+    okReason_->setObjectName(QStringLiteral("okReason"));
+    okReason_->setWordWrap(true);
+    QPalette reasonColour = okReason_->palette();
+    reasonColour.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    okReason_->setPalette(reasonColour);
+    okReason_->hide();
+    grid->addWidget(okReason_, 8, 0, 1, 5);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(OKbutton_);
     buttons->addWidget(CancelButton_);
     buttons->addWidget(helpbut_);
     buttons->addStretch();
-    grid->addLayout(buttons, 8, 0, 1, 5);
+    grid->addLayout(buttons, 9, 0, 1, 5);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
@@ -139,7 +149,10 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     });
 
     for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_, stoprowin_})
-        connect(field, &QLineEdit::textChanged, this, [this, field] { col_rowinChange(field); });
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            col_rowinChange(field);
+            okReason_->hide();
+        });
     for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_})
         connect(field, &QLineEdit::editingFinished, this, [this] {
             if (longTable_->isChecked()) readLongHeader();
@@ -169,6 +182,19 @@ void Treadexcelform::col_rowinChange(QLineEdit* sender) {
 void Treadexcelform::OKbuttonClick() {
     if (QLineEdit* empty = firstEmpty(edits_)) {
         empty->setFocus();
+        return;
+    }
+    // A range the sheet does not have is refused here, where it can be
+    // corrected, rather than read in part.
+    try {
+        (void)readRequest();
+    } catch (const FieldError& error) {
+        const std::pair<const char*, QLineEdit*> fields[] = {{"column (A)", startcolin_},
+                                                             {"through (column)", stopcolin_},
+                                                             {"row #", startrowin_},
+                                                             {"through (row)", stoprowin_}};
+        for (const auto& [name, field] : fields)
+            if (error.field() == name) refuseField(okReason_, field, error);
         return;
     }
     accept();

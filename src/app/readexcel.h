@@ -74,6 +74,7 @@ class Treadexcelform : public LinkDialog {
     QComboBox* groupColumn_ = nullptr;
     QComboBox* valueColumn_ = nullptr;
     QCheckBox* dropIncomplete_ = nullptr;
+    QLabel* okReason_ = nullptr;  // why OK did not close the dialog
     // The edit fields in the order they were created: the OK check's order.
     std::vector<QLineEdit*> edits_;
 };

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "analysis/model.h"
 #include "app/dialogparts.h"
 #include "excel/combolist.h"
 
@@ -170,6 +171,12 @@ void Tsaveexcelform::OKbutClick() {
                              : QStringLiteral("Give the row where the report starts (1, 2, …)."));
         okReason_->show();
         empty->setFocus();
+        return;
+    }
+    try {
+        (void)saveRequest();
+    } catch (const FieldError& error) {
+        refuseField(okReason_, error.field() == "row #" ? rowout_ : colout_, error);
         return;
     }
     accept();

@@ -4,6 +4,8 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -49,6 +51,60 @@ QString groupsInUseText(const TableShape& shape) {
     if (shape.longColumns) return QStringLiteral("groups compared: rows (from a long table)");
     return shape.groups == GroupsIn::Columns ? QStringLiteral("groups compared: columns")
                                              : QStringLiteral("groups compared: rows");
+}
+
+QString emptyCellsQuestion(const EmptyCells& found) {
+    const bool oneCell = found.cells == 1;
+    return QStringLiteral("%1 %2 of the range %3 empty (in %4 %5).")
+        .arg(found.cells)
+        .arg(oneCell ? QStringLiteral("cell") : QStringLiteral("cells"),
+             oneCell ? QStringLiteral("is") : QStringLiteral("are"))
+        .arg(found.blocks)
+        .arg(found.blocks == 1 ? QStringLiteral("block") : QStringLiteral("blocks"));
+}
+
+QString replaceAnswer(const EmptyCells& found, const QString& substitute) {
+    const bool one = found.cells == 1;
+    QString how;
+    switch (found.substituteRank) {
+        case SubstituteRank::Lowest:
+            how = one                 ? QStringLiteral("it ranks lowest in its block")
+                  : found.blocks == 1 ? QStringLiteral("they rank lowest in their block")
+                                      : QStringLiteral("they rank lowest in their blocks");
+            break;
+        case SubstituteRank::AmongTheValues:
+            how = one ? QStringLiteral("it ranks as that number among the values")
+                      : QStringLiteral("they rank as that number among the values");
+            break;
+        case SubstituteRank::NotANumber:
+            how = QStringLiteral("not a number: calculate will stop there");
+            break;
+    }
+    return QStringLiteral("Replace %1 with %2 (%3)")
+        .arg(one ? QStringLiteral("it") : QStringLiteral("them"), substitute, how);
+}
+
+QString dropAnswer(const EmptyCells& found) {
+    if (found.blocks == 1) return QStringLiteral("Drop that block");
+    return QStringLiteral("Drop those %1 blocks").arg(found.blocks);
+}
+
+EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
+                                   const QString& substitute) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Empty cells"), emptyCellsQuestion(found),
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("emptyCellsQuestion"));
+    QPushButton* replace = box.addButton(replaceAnswer(found, substitute), QMessageBox::AcceptRole);
+    replace->setObjectName(QStringLiteral("replaceEmptyCells"));
+    QPushButton* drop = box.addButton(dropAnswer(found), QMessageBox::AcceptRole);
+    drop->setObjectName(QStringLiteral("dropEmptyCellBlocks"));
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(replace);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == replace) return EmptyCellChoice::Replace;
+    if (box.clickedButton() == drop) return EmptyCellChoice::DropBlocks;
+    return EmptyCellChoice::Cancel;
 }
 
 PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) : QDialog(parent) {

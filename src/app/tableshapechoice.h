@@ -3,10 +3,13 @@
 #include <QDialog>
 #include <QString>
 
+#include "analysis/emptycells.h"
 #include "analysis/tableshape.h"
+#include "excel/commands.h"
 
 class QCheckBox;
 class QRadioButton;
+class QWidget;
 
 namespace rankora {
 
@@ -20,6 +23,17 @@ void storeShapeChoice(GroupsIn groups, bool dropIncomplete);
 // "groups compared: rows", "… columns" or "… rows (from a long table)":
 // the line above the input table.
 QString groupsInUseText(const TableShape& shape);
+
+// The question a read asks when the table it found has empty data cells:
+// "12 cells of the range are empty (in 3 blocks).", answered "Replace them
+// with -99 (they rank lowest in their blocks)", "Drop those 3 blocks" or
+// "Cancel"; Enter replaces, Escape cancels. The replace answer says how the
+// substitute ranks.
+QString emptyCellsQuestion(const EmptyCells& found);
+QString replaceAnswer(const EmptyCells& found, const QString& substitute);
+QString dropAnswer(const EmptyCells& found);
+EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
+                                   const QString& substitute);
 
 // Asked once per paste of a whole table: where the groups compared are, and
 // whether the empty cells get the missing-values text or their blocks are

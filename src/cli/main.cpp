@@ -281,7 +281,8 @@ int run(const Options& opt) {
     std::optional<DataPlace> dataRead;  // the book, sheet and range read, when read from a book
     if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
         // Plain text tables take the direct road: read once, straight into the table.
-        model.loadTable(shapeTable(cli::readTextTable(opt.table), shape, shaped), opt.missing);
+        TextTable table = shapeTable(cli::readTextTable(opt.table), shape, shaped);
+        model.loadTable(std::move(table), opt.missing, shaped.droppedBlocks);
     } else {
         if (opt.table == "-")
             throw Error("--sheet and --range need a table file, not standard input");
@@ -293,8 +294,10 @@ int run(const Options& opt) {
         request.sheet = opt.sheet;
         if (!opt.range.empty()) request.range = parseRange(opt.range);
         request.substitute = opt.missing;
+        // The tool asks nothing, so a read either gives its range or throws.
         const CellRange read =
-            readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped);
+            readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped)
+                .value();
         dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
     }
     cli::tellShapeReport(shaped);
@@ -302,6 +305,13 @@ int run(const Options& opt) {
     model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
     try {
         model.calculate();
+    } catch (const EmptyCellError& e) {
+        // The window's way out is to type a value; the tool's is an option.
+        throw Error("Cell (row '" + fieldExcerpt(model.inputTable().at(0, e.row())) +
+                    "', column '" + fieldExcerpt(model.inputTable().at(e.col(), 0)) +
+                    "') is empty: give --missing TEXT to replace empty cells, or "
+                    "--drop-incomplete to leave out their blocks (data row " +
+                    std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")");
     } catch (const CellConversionError& e) {
         throw Error(e.what() + cellPlace(model, e));
     }

@@ -318,9 +318,9 @@ std::string rangeText(const CellRange& range) {
            cellAddress(range.lastCol, range.lastRow);
 }
 
-CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-                    const TextConventions& conventions, const TableShape& shape,
-                    ShapeReport* shaped) {
+std::optional<CellRange> readTable(AnalysisModel& model, TExcelcom& excelcom,
+                                   const ReadRequest& request, const TextConventions& conventions,
+                                   const TableShape& shape, ShapeReport* shaped) {
     if (request.range) {
         const CellRange& r = *request.range;
         if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
@@ -399,7 +399,22 @@ CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest
         throw Error("The data cells of the range " + rangeText(range) +
                     " are all empty: there is nothing to rank. Choose the range that holds the "
                     "values, with the identifiers in its first row and column");
-    model.loadTable(std::move(table), request.substitute);
+    if (request.askEmptyCells && !shape.dropIncomplete) {
+        const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
+                                                model.decimalSeparator());
+        if (empty.cells > 0) {
+            switch (request.askEmptyCells(empty)) {
+                case EmptyCellChoice::Cancel:
+                    return std::nullopt;
+                case EmptyCellChoice::DropBlocks:
+                    table = dropIncompleteBlocks(std::move(table), report);
+                    break;
+                case EmptyCellChoice::Replace:
+                    break;
+            }
+        }
+    }
+    model.loadTable(std::move(table), request.substitute, report.droppedBlocks);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }

@@ -40,10 +40,22 @@ CellRange parseRange(const std::string& text);
 // "B2:E8".
 std::string rangeText(const CellRange& range);
 
+// The answers to the question about the empty data cells a read found.
+enum class EmptyCellChoice {
+    Replace,     // they get the substitute
+    DropBlocks,  // their blocks are left out
+    Cancel,      // the read ends, changing nothing
+};
+
 struct ReadRequest {
     std::string sheet;                      // the sheet to read from; empty: the active sheet
     std::optional<CellRange> range;         // none: the sheet's used range
     std::optional<std::string> substitute;  // replaces empty and blank cells
+    // Asked once, before the table changes, when the data cells of the table
+    // as shaped have empty ones and their blocks are not dropped anyway; the
+    // substitute's rank is judged with the model's decimal separator. None:
+    // empty cells get the substitute.
+    std::function<EmptyCellChoice(const EmptyCells&)> askEmptyCells = {};
 };
 
 // Reads the range into the input table as an accepted read dialog does: the
@@ -55,10 +67,11 @@ struct ReadRequest {
 // missing-values text. The results are cleared. A range without room for the
 // identifier row and column, a range whose data cells are all empty, and
 // every failure of the read leave the tables, fields and counts as they were.
-// Returns the range read (the used range when none was asked for).
-CellRange readTable(AnalysisModel& model, TExcelcom& excelcom, const ReadRequest& request,
-                    const TextConventions& conventions, const TableShape& shape = {},
-                    ShapeReport* shaped = nullptr);
+// Returns the range read (the used range when none was asked for); none
+// when the question about empty cells was answered Cancel, nothing changed.
+std::optional<CellRange> readTable(AnalysisModel& model, TExcelcom& excelcom,
+                                   const ReadRequest& request, const TextConventions& conventions,
+                                   const TableShape& shape = {}, ShapeReport* shaped = nullptr);
 
 // Where the table was read from: named when a save would write over it.
 struct DataPlace {

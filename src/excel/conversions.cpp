@@ -6,16 +6,44 @@
 namespace rankora {
 
 namespace {
-int upper(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') ? u - ('a' - 'A') : u;
+
+bool isLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+
+// The number of letters alone, or -1; above kMaxSheetColumns it stops
+// counting, so a long text cannot overflow.
+std::int64_t lettersValue(std::string_view letters) {
+    if (letters.empty()) return -1;
+    std::int64_t value = 0;
+    for (const char c : letters) {
+        if (!isLetter(c)) return -1;
+        if (value <= kMaxSheetColumns) value = value * 26 + ((c & ~0x20) - 'A' + 1);
+    }
+    return value;
+}
+
 }  // namespace
 
+bool tryColumnNumber(std::string_view letters, std::int32_t& column) noexcept {
+    const std::int64_t value = lettersValue(letters);
+    if (value < 1 || value > kMaxSheetColumns) return false;
+    column = static_cast<std::int32_t>(value);
+    return true;
+}
+
 std::int32_t columnnumber(std::string_view letters) {
-    if (letters.empty()) return 0;
-    if (letters.size() == 1) return upper(letters[0]) - 64;
-    return (upper(letters[0]) - 64) * 26 + (upper(letters[1]) - 64);
+    const std::int64_t value = lettersValue(letters);
+    if (value < 0)
+        throw Error("'" + fieldExcerpt(letters) +
+                    "' is not a column: write the column's letters, A to XFD");
+    if (value > kMaxSheetColumns) {
+        std::string upper = fieldExcerpt(letters);
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        throw Error("Column " + upper + " lies beyond the last column of a sheet, XFD");
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 std::string columnLetters(std::int32_t column) {

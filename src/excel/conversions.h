@@ -12,11 +12,15 @@
 // cell.
 namespace rankora {
 
-// The column number of one or two column letters: A is 1, Z 26, AA 27, ZZ 702.
-// Letters are taken without regard to case; characters after the second are
-// ignored (ABC gives 28) and none is validated: keeping the field to letters is
-// the dialogs' job. An empty text gives 0.
+// The column number of a column's letters, one to three of them in either
+// case: A is 1, Z 26, AA 27, ZZ 702, AAA 703, XFD 16384. Every letter
+// counts. Throws rankora::Error for a text that is not letters alone
+// (empty, a digit, a blank) and for a column beyond XFD, the last of a sheet.
 std::int32_t columnnumber(std::string_view letters);
+
+// As columnnumber, without throwing: false (and `column` untouched) for a
+// text that is not a column A to XFD.
+bool tryColumnNumber(std::string_view letters, std::int32_t& column) noexcept;
 
 // The letters of a column number (1 gives A, 28 AB, 16384 XFD).
 std::string columnLetters(std::int32_t column);

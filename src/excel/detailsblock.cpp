@@ -1,5 +1,6 @@
 #include "excel/detailsblock.h"
 
+#include "analysis/emptycells.h"
 #include "analysis/paragraph.h"
 #include "core/error.h"
 #include "excel/backend.h"
@@ -9,7 +10,8 @@ namespace rankora {
 
 namespace {
 
-// Rows of the head: title, six numbers, adjustment, paragraph, a blank row.
+// Rows of the head: title, six numbers, adjustment, paragraph, what was done
+// about empty cells, a blank row.
 constexpr std::int32_t kHeadRows = 11;
 
 CellValue number(const std::optional<double>& value) {
@@ -70,6 +72,11 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
                              : text(std::string(adjustmentName(d_.adjustment())));
             case 9:
                 return label ? text("paragraph:") : text(paragraph_);
+            case 10: {
+                if (label) return text("empty cells:");
+                const std::string said = emptyCellsSentence(d_.emptyCells());
+                return text(said.empty() ? "none" : said);
+            }
             default:
                 return {};
         }

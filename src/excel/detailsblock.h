@@ -10,9 +10,10 @@
 // The second block of a saved report: the details of the analysis on a
 // sheet of their own. From the top: a title, the chi-square form with its
 // df and p, Kendall's W, the exact p, alpha and the adjustment, the results
-// paragraph, the groups in mean-rank order with their mean ranks and
-// letters, and every pair of groups (group, group, difference of mean ranks,
-// t, p, adjusted p, decision). Numbers are numbers at full precision; an
+// paragraph, what was done about empty cells ("none" when nothing), the
+// groups in mean-rank order with their mean ranks and letters, and every
+// pair of groups (group, group, difference of mean ranks, t, p, adjusted p,
+// decision). Numbers are numbers at full precision; an
 // undefined one is an empty cell. Cells are made as they are asked for: the
 // pairs are never held.
 namespace rankora {

@@ -254,7 +254,9 @@ TEST(Calculate, BadCellStopsBeforeAnythingIsWritten) {
         m.calculate();
         FAIL() << "no error";
     } catch (const CellConversionError& e) {
-        EXPECT_STREQ(e.what(), "'' is not a valid floating point value");
+        EXPECT_STREQ(e.what(),
+                     "Cell (row 'R3', column 'C1') is empty: type a value, or read the table "
+                     "again choosing how empty cells are handled");
         EXPECT_EQ(e.col(), 1);
         EXPECT_EQ(e.row(), 3);
     }
@@ -345,6 +347,71 @@ TEST(Calculate, SubstitutedCellsAreKnownWhileTheyHoldTheSubstitute) {
     EXPECT_EQ(m.substitutedCount(), 0u);
     EXPECT_FALSE(m.isSubstituted(1, 1));
     EXPECT_EQ(m.cellPlace(1, 1), "row 'x' (1), column 'a' (1)");
+}
+
+// A data cell emptied after the read is named, with the way out; a text that
+// is there but no number keeps the conversion error.
+TEST(Calculate, AnEmptiedCellSaysSoAndHowToGoOn) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"",
+         "Cell (row 'R2', column 'C3') is empty: type a value, or read the table again "
+         "choosing how empty cells are handled"},
+        {" \t",
+         "Cell (row 'R2', column 'C3') is empty: type a value, or read the table again "
+         "choosing how empty cells are handled"},
+        {"abc", "'abc' is not a valid floating point value"},
+    };
+    for (const auto& [text, message] : cases) {
+        AnalysisModel m = modelWith(kExample, "0.1");
+        m.inputTable().setCell(3, 2, text);
+        try {
+            m.calculate();
+            ADD_FAILURE() << "'" << text << "' was ranked";
+        } catch (const CellConversionError& e) {
+            EXPECT_STREQ(e.what(), message);
+            EXPECT_EQ(dynamic_cast<const EmptyCellError*>(&e) != nullptr, *text != 'a') << text;
+            EXPECT_EQ(e.col(), 3);
+            EXPECT_EQ(e.row(), 2);
+        }
+    }
+}
+
+// The identifiers' corner names nothing that is ranked: it stays as it was
+// read, empty included; the other identifiers still get the substitute.
+TEST(Calculate, TheCornerIsNeverSubstituted) {
+    AnalysisModel m;
+    m.loadTable({{"", "a", ""}, {"", "1", "2"}, {"y", "3", ""}}, std::string("-99"));
+    EXPECT_EQ(m.inputTable().at(0, 0), "");
+    EXPECT_EQ(m.inputTable().at(2, 0), "-99");
+    EXPECT_EQ(m.inputTable().at(0, 1), "-99");
+    EXPECT_EQ(m.inputTable().at(2, 2), "-99");
+    EXPECT_EQ(m.substitutedCount(), 1u);
+}
+
+// The results say what was done about empty cells: how many data cells hold
+// the substitute when they are ranked, and how many blocks the read left out.
+TEST(Calculate, ResultsSayHowEmptyCellsWereHandled) {
+    const std::vector<std::vector<std::string>> gaps{
+        {"id", "a", "b", "c"}, {"x", "", "1", "2"}, {"y", "1", " ", "3"}, {"z", "2", "3", "1"}};
+    AnalysisModel m;
+    m.loadTable(gaps, std::string("-99"));
+    m.calculate();
+    EXPECT_EQ(m.results()->emptyCells, (EmptyCellHandling{2, "-99", 0}));
+    // Typed over, a cell no longer holds the substitute.
+    m.inputTable().setCell(1, 1, "0");
+    m.markInputChanged();
+    m.calculate();
+    EXPECT_EQ(m.results()->emptyCells, (EmptyCellHandling{1, "-99", 0}));
+    // Blocks dropped before the table came to the model.
+    m.loadTable({{"id", "a", "c"}, {"x", "1", "2"}, {"y", "2", "1"}}, std::string("-99"), 1);
+    m.calculate();
+    EXPECT_EQ(m.results()->emptyCells, (EmptyCellHandling{0, "-99", 1}));
+    m.newTable(2, 2);
+    for (int c = 1; c <= 2; ++c)
+        for (int r = 1; r <= 2; ++r) m.inputTable().setCell(c, r, std::to_string(c * r));
+    m.calculate();
+    EXPECT_EQ(m.results()->emptyCells.droppedBlocks, 0);
+    EXPECT_EQ(m.results()->emptyCells.replacedCells, 0);
 }
 
 TEST(Calculate, CommaSeparatorAllTheWay) {

@@ -75,5 +75,36 @@ TEST(ResultsParagraph, NotSignificantSameOrderAndTied) {
               "comparisons were made.");
 }
 
+// What was done about empty cells closes the paragraph, in every form of it.
+TEST(ResultsParagraph, SaysWhatWasDoneAboutEmptyCells) {
+    AnalysisModel m;
+    m.loadTable(std::vector<std::vector<std::string>>{{"id", "a", "b", "c", "d"},
+                                                      {"R1", "", "2", "1", "1"},
+                                                      {"R2", "2", "1", "3", "2"},
+                                                      {"R3", "3", "3", "", "3"}},
+                std::string("-99"));
+    m.setAlphaText("0.05");
+    m.calculate();
+    const std::string read =
+        resultsParagraph(paragraphInput(AnalysisDetails(detailsInput(m)), kIds));
+    EXPECT_TRUE(
+        read.ends_with("were made (p \u2265 \u03b1 = 0.05). 2 empty cells were replaced by "
+                       "-99 before ranking."))
+        << read;
+
+    ParagraphInput tied;
+    tied.groups = 2;
+    tied.blocks = 1;
+    tied.allTied = true;
+    tied.emptyCells = {0, "-99", 3};
+    const ParagraphWords farms{"treatment", "treatments", "farm", "farms"};
+    EXPECT_TRUE(resultsParagraph(tied, farms)
+                    .ends_with("No pairwise comparisons were made. 3 farms with empty cells were "
+                               "left out."))
+        << resultsParagraph(tied, farms);
+    tied.emptyCells = {};
+    EXPECT_TRUE(resultsParagraph(tied).ends_with("No pairwise comparisons were made."));
+}
+
 }  // namespace
 }  // namespace rankora

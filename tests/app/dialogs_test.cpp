@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 #include <memory>
 
 #include "app/readexcel.h"
@@ -205,16 +206,17 @@ class DialogsTest : public QObject {
         }
         row->setText(QStringLiteral("2"));
         const ReadRequest request = dialog.readRequest();
-        QCOMPARE(request.range->firstCol, 28);  // ABC counts as AB
+        QCOMPARE(request.range->firstCol, 731);  // ABC, every letter counted
         QCOMPARE(request.range->lastCol, 5);
         QCOMPARE(request.range->firstRow, 2);
         QCOMPARE(request.range->lastRow, 8);
         QCOMPARE(*request.substitute, std::string("-99"));
         // Rows beyond the 32-bit range, row 0, a column that is not letters.
         for (const auto& [name, text, message] :
-             {std::tuple{"stoprowin", "99999999999", "'99999999999' is not a valid integer value"},
+             {std::tuple{"stoprowin", "99999999999",
+                         "Row 99999999999 is not a row of a sheet: rows are numbered 1 to 1048576"},
               {"stoprowin", "0", "Row 0 is not a row of a sheet: rows are numbered 1 to 1048576"},
-              {"stopcolin", "1E", "'1E' is not a column: write the column's letters, A to ZZ"}}) {
+              {"stopcolin", "1E", "'1E' is not a column: write the column's letters, A to XFD"}}) {
             auto* edit = child<QLineEdit>(&dialog, name);
             const QString before = edit->text();
             edit->setText(QString::fromLatin1(text));
@@ -226,6 +228,92 @@ class DialogsTest : public QObject {
             }
             edit->setText(before);
         }
+    }
+
+    // A range field takes every column from A to XFD and every row of a sheet;
+    // anything else keeps the dialog open, saying which field and why, with
+    // the focus there.
+    void rangeFields_data() {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("taken");  // the column or row read; 0: refused
+        QTest::addColumn<QString>("reason");
+        const QString notAColumn = QStringLiteral(
+            "'%1' is not a column: write the column's letters, A to XFD (field '%2')");
+        const QString beyond =
+            QStringLiteral("Column %1 lies beyond the last column of a sheet, XFD (field '%2')");
+        const QString notARow = QStringLiteral(
+            "Row %1 is not a row of a sheet: rows are numbered 1 to 1048576 (field '%2')");
+        QTest::newRow("read AAC") << false << "stopcolin"
+                                  << "AAC" << 705 << "";
+        QTest::newRow("read xfd") << false << "stopcolin"
+                                  << "xfd" << 16384 << "";
+        QTest::newRow("read XFE") << false << "stopcolin"
+                                  << "XFE" << 0 << beyond.arg("XFE", "through (column)");
+        QTest::newRow("read AAAA") << false << "startcolin"
+                                   << "AAAA" << 0 << beyond.arg("AAAA", "column (A)");
+        QTest::newRow("read A1B pasted") << false << "stopcolin"
+                                         << "A1B" << 0 << notAColumn.arg("A1B", "through (column)");
+        QTest::newRow("read last row") << false << "stoprowin"
+                                       << "1048576" << 1048576 << "";
+        QTest::newRow("read row beyond")
+            << false << "stoprowin"
+            << "1048577" << 0 << notARow.arg("1048577", "through (row)");
+        QTest::newRow("read row far beyond")
+            << false << "startrowin"
+            << "99999999999" << 0 << notARow.arg("99999999999", "row #");
+        QTest::newRow("save ABC") << true << "colout"
+                                  << "ABC" << 731 << "";
+        QTest::newRow("save AAAA") << true << "colout"
+                                   << "AAAA" << 0 << beyond.arg("AAAA", "column (A)");
+        QTest::newRow("save row beyond") << true << "rowout"
+                                         << "2000000" << 0 << notARow.arg("2000000", "row #");
+    }
+    void rangeFields() {
+        QFETCH(bool, save);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, taken);
+        QFETCH(QString, reason);
+        std::unique_ptr<LinkDialog> dialog;
+        if (save)
+            dialog = std::make_unique<Tsaveexcelform>(files_);
+        else
+            dialog = std::make_unique<Treadexcelform>(files_);
+        open(*dialog);
+        const QHash<QString, QString> filled{{"startcolin", "B"}, {"stopcolin", "E"},
+                                             {"startrowin", "2"}, {"stoprowin", "8"},
+                                             {"colout", "C"},     {"rowout", "4"}};
+        for (auto it = filled.begin(); it != filled.end(); ++it)
+            if (auto* edit = dialog->findChild<QLineEdit*>(it.key())) edit->setText(it.value());
+        auto* edit = dialog->findChild<QLineEdit*>(field);
+        edit->setText(text);  // as pasted: the filter lets inner characters through
+        auto* reasonLabel = dialog->findChild<QLabel*>(QStringLiteral("okReason"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(save ? QStringLiteral("OKbut")
+                                                               : QStringLiteral("OKbutton")),
+                          Qt::LeftButton);
+        if (taken == 0) {
+            QVERIFY(dialog->isVisible());
+            QCOMPARE(QApplication::focusWidget(), edit);
+            QVERIFY(reasonLabel != nullptr && reasonLabel->isVisible());
+            QCOMPARE(reasonLabel->text(), reason);
+            QCOMPARE(edit->text(), text.toUpper());  // nothing cut away
+            return;
+        }
+        QCOMPARE(dialog->result(), static_cast<int>(QDialog::Accepted));
+        if (save) {
+            const SaveRequest request = static_cast<Tsaveexcelform*>(dialog.get())->saveRequest();
+            QCOMPARE(field == QStringLiteral("colout") ? request.col : request.row, taken);
+            return;
+        }
+        const ReadRequest request = static_cast<Treadexcelform*>(dialog.get())->readRequest();
+        const CellRange& range = *request.range;
+        const std::map<QString, int> got{{"startcolin", range.firstCol},
+                                         {"stopcolin", range.lastCol},
+                                         {"startrowin", range.firstRow},
+                                         {"stoprowin", range.lastRow}};
+        QCOMPARE(got.at(field), taken);
     }
 
     // ---- the OK check -------------------------------------------------------------------

@@ -87,6 +87,10 @@ class LinkCommandsTest : public QObject {
     QPointer<QMessageBox> seenBox_;
     QElapsedTimer seenFor_;
     QStringList unexpected_;
+    // The question about empty cells is answered at once: Enter (replace them)
+    // unless a test says otherwise. The questions asked are kept.
+    std::function<void(QMessageBox*)> emptyCellsAnswer_;
+    QStringList emptyCellQuestions_;
 
     std::string path(const char* name) const {
         return dir_.filePath(QString::fromLatin1(name)).toStdString();
@@ -200,6 +204,12 @@ class LinkCommandsTest : public QObject {
         other_ = path("other.xlsx");
         connect(&errorBoxWatch_, &QTimer::timeout, this, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box != nullptr && box->objectName() == QStringLiteral("emptyCellsQuestion") &&
+                box->isVisible()) {
+                emptyCellQuestions_ << box->text();
+                emptyCellsAnswer_(box);
+                return;
+            }
             if (box == nullptr || box != seenBox_) {
                 seenBox_ = box;
                 seenFor_.start();
@@ -212,6 +222,8 @@ class LinkCommandsTest : public QObject {
     }
     void init() {
         unexpected_.clear();
+        emptyCellQuestions_.clear();
+        emptyCellsAnswer_ = [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); };
         storeVersion(QStringLiteral("2014.1"));
         QSettings(QString::fromLatin1(kSettingsOrganization),
                   QString::fromLatin1(kSettingsApplication))
@@ -243,7 +255,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(grid.rowCount(), 7);
         QCOMPARE(grid.fixedCols(), 1);
         QCOMPARE(grid.fixedRows(), 1);
-        QCOMPARE(grid.cell(0, 0), std::string("-99"));  // the empty corner
+        QCOMPARE(grid.cell(0, 0), std::string());  // the empty corner stays empty
         QCOMPARE(grid.cell(1, 0), std::string("c1"));
         QCOMPARE(grid.cell(0, 1), std::string("r1"));
         QCOMPARE(grid.cell(1, 1), std::string("1"));
@@ -257,6 +269,32 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(w_->excelcom().currentWorkbook(), std::string("data.xlsx"));
         calculate();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // A range typed up to a three-letter column is read whole: A1:AAC4 is
+    // 705 columns, the identifiers and 704 blocks.
+    void readsAThreeLetterColumnWhole() {
+        Cells wide(4);
+        wide[0].push_back("id");
+        for (int g = 1; g <= 3; ++g)
+            wide[static_cast<std::size_t>(g)].push_back("g" + std::to_string(g));
+        for (int c = 1; c <= 704; ++c) {
+            wide[0].push_back("b" + std::to_string(c));
+            for (int g = 1; g <= 3; ++g)
+                wide[static_cast<std::size_t>(g)].push_back(std::to_string(g + c % 2));
+        }
+        wide[0].back() = "last";
+        const std::string book = path("wide.xlsx");
+        writeWorkbook(book, {{"wide", 1, 1, wide}});
+        open();
+        openBook(book);
+        read("wide.xlsx", "wide", {"a", "aac", "1", "4"});
+        const AnalysisModel& m = w_->model();
+        QCOMPARE(m.blockCount(), 704);
+        QCOMPARE(m.groupCount(), 3);
+        QCOMPARE(m.inputTable().cell(704, 0), std::string("last"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read 3 groups \u00d7 704 blocks from wide.xlsx, wide!A1:AAC4"));
     }
 
     // Refused before anything changes: a range without room for the
@@ -277,10 +315,6 @@ class LinkCommandsTest : public QObject {
              "rows, the first row for the column identifiers and the first column for the row "
              "identifiers, with the stop column and row after the start"},
             {"data", {"c", "b", "2", "8"}, nullptr, "The range C2:B8 leaves no room"},
-            {"data",
-             {"b", "e", "2", "8"},
-             "x2",
-             "'x2' is not a valid integer value\nfield 'row #'"},
         };
         for (const auto& c : cases) {
             QString shown;
@@ -300,6 +334,18 @@ class LinkCommandsTest : public QObject {
             QVERIFY(!busy);  // the busy cursor is gone before the error box
             QVERIFY(snapshot() == before);
         }
+
+        // A row that is not a number is refused in the dialog, which stays open.
+        QString reason;
+        read("data.xlsx", "data", {"b", "e", "2", "8"}, [&](Treadexcelform* dialog) {
+            child<QLineEdit>(dialog, "startrowin")->setText(QStringLiteral("x2"));
+            QTest::mouseClick(child<QPushButton>(dialog, "OKbutton"), Qt::LeftButton);
+            QVERIFY(dialog->isVisible());
+            reason = child<QLabel>(dialog, "okReason")->text();
+            QTest::mouseClick(child<QPushButton>(dialog, "CancelButton"), Qt::LeftButton);
+        });
+        QCOMPARE(reason, QStringLiteral("'x2' is not a valid integer value (field 'row #')"));
+        QVERIFY(snapshot() == before);
 
         QString shown;
         answerErrorBox(&shown);

@@ -970,6 +970,11 @@ class MainformTest : public QObject {
             << "'1,5' is not a valid floating point value\nrow 'R1' (1), column 'C4' (4)";
         QTest::newRow("alpha") << 0 << 0 << "0,1"
                                << "'0,1' is not a valid floating point value\nfield 'alpha'";
+        // An empty entry: the cell emptied with Delete. Its message names it.
+        QTest::newRow("a cell emptied") << 3 << 2 << ""
+                                        << "Cell (row 'R2', column 'C3') is empty: type a value, "
+                                           "or read the table again choosing how empty cells "
+                                           "are handled";
     }
     void calculationErrorLeavesEverythingAndShowsTheCell() {
         QFETCH(int, col);
@@ -978,7 +983,12 @@ class MainformTest : public QObject {
         QFETCH(QString, message);
         open();
         calculateTypedExample();
-        if (col > 0) {
+        if (col > 0 && entry.isEmpty()) {
+            clickCell("inputgrid", col, row);
+            QTest::keyClick(grid("inputgrid"), Qt::Key_Delete);
+            showPage(2);
+            clickCell("multigrid", 3, 3);
+        } else if (col > 0) {
             typeCell(col, row, entry);
             showPage(2);
             clickCell("multigrid", 3, 3);  // somewhere else

@@ -433,6 +433,84 @@ class ResultPagesTest : public QObject {
         QVERIFY(storedDropIncomplete());
     }
 
+    // A read that finds empty data cells asks once, before the table
+    // changes: Escape keeps the table, the drop leaves out their blocks,
+    // Enter gives them the dialog's substitute; the output page and the
+    // paragraph say what was done.
+    void readAsksAboutEmptyCells() {
+        writeBook();
+        open();
+        w_->openWorkbook(book_);
+        read("wide", "E", "4");
+        calculate("0.1");
+        const QStringList expected = exampleResults();
+        QVERIFY(!child<QLabel>("emptyCellsNote")->isVisibleTo(w_.get()));
+
+        QString asked;
+        QStringList answers;
+        QString byDefault;
+        bool busy = true;
+        auto answer = [&](std::function<void(QMessageBox*)> act) {
+            whenShown<QMessageBox>([&, act](QMessageBox* box) {
+                QCOMPARE(box->objectName(), QStringLiteral("emptyCellsQuestion"));
+                asked = box->text();
+                answers.clear();
+                for (const QAbstractButton* b : box->buttons()) answers << b->text();
+                answers.sort();
+                byDefault = box->defaultButton()->text();
+                busy = QApplication::overrideCursor() != nullptr;
+                act(box);
+            });
+        };
+        answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        read("gaps", "F", "4");
+        QCOMPARE(asked, QStringLiteral("2 cells of the range are empty (in 2 blocks)."));
+        QCOMPARE(answers,
+                 (QStringList{"Cancel", "Drop those 2 blocks",
+                              "Replace them with -99 (they rank lowest in their blocks)"}));
+        QCOMPARE(byDefault, answers.back());
+        QVERIFY(!busy);  // no wait cursor over the question
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Read cancelled: the table is as it was"));
+        QCOMPARE(w_->model().blockCount(), 4);
+        QVERIFY(w_->model().resultsCurrent());
+        QCOMPARE(exampleResults(), expected);
+
+        // The blocks with empty cells left out: C1, C3 and C5 remain.
+        answer([](QMessageBox* box) {
+            QTest::mouseClick(box->findChild<QPushButton*>(QStringLiteral("dropEmptyCellBlocks")),
+                              Qt::LeftButton);
+        });
+        read("gaps", "F", "4");
+        QCOMPARE(w_->model().blockCount(), 3);
+        const TextTable& kept = w_->model().inputTable();
+        QCOMPARE(kept.cell(1, 0) + kept.cell(2, 0) + kept.cell(3, 0), std::string("C1C3C5"));
+        QVERIFY(w_->statusBar()->currentMessage().contains(
+            QStringLiteral("2 incomplete blocks dropped: 'C2', 'C4'")));
+        calculate("0.1");
+        QCOMPARE(text("emptyCellsNote"),
+                 QStringLiteral("2 blocks with empty cells were left out."));
+        QVERIFY(details()->paragraph().endsWith(
+            QStringLiteral(" 2 blocks with empty cells were left out.")));
+
+        // Enter: the substitute typed in the dialog.
+        answer([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        read("gaps", "F", "4", [](Treadexcelform* dialog) {
+            dialogChild<QLineEdit>(dialog, "missvalin")->setText(QStringLiteral("0"));
+        });
+        QVERIFY(answers.contains(
+            QStringLiteral("Replace them with 0 (they rank lowest in their blocks)")));
+        QCOMPARE(w_->model().blockCount(), 5);
+        QCOMPARE(w_->model().inputTable().cell(2, 1), std::string("0"));
+        calculate("0.1");
+        showPage("output");
+        QVERIFY(child<QLabel>("emptyCellsNote")->isVisible());
+        QCOMPARE(text("emptyCellsNote"),
+                 QStringLiteral("2 empty cells were replaced by 0 before ranking."));
+        QVERIFY(details()->paragraph().endsWith(
+            QStringLiteral(" 2 empty cells were replaced by 0 before ranking.")));
+    }
+
     // A paste of a whole table asks for its shape once: groups in columns
     // turn it; dropping leaves out the blocks with empty cells.
     void pasteAsksTheShape() {

@@ -143,6 +143,117 @@ TEST_F(ReadTableTest, AFailedReadChangesNothing) {
     }
 }
 
+// Given a question, a read that finds empty data cells asks it once, before
+// anything changes, and does as answered; a read that drops their blocks
+// anyway, or finds none, does not ask.
+TEST_F(ReadTableTest, EmptyCellsAreAskedAboutBeforeTheTableChanges) {
+    const fs::path gaps = dir_ / "gaps.csv";
+    std::ofstream(gaps) << "id,a,b,c,d\nx,1,,2,1\ny,2,5, ,3\nz,3,6,3,2\n";
+    files_->openFile(gaps.string());
+    struct Case {
+        const char* what;
+        const char* range;
+        const char* substitute;
+        bool drop;                              // "drop their blocks" chosen before the read
+        std::optional<EmptyCellChoice> answer;  // none: not asked
+        SubstituteRank rank;
+        bool read;
+        std::int32_t blocks;
+        EmptyCellHandling handled;
+    };
+    const Case cases[] = {
+        {"cancelled",
+         "A1:E4",
+         "-99",
+         false,
+         EmptyCellChoice::Cancel,
+         SubstituteRank::Lowest,
+         false,
+         0,
+         {}},
+        {"replaced",
+         "A1:E4",
+         "-99",
+         false,
+         EmptyCellChoice::Replace,
+         SubstituteRank::Lowest,
+         true,
+         4,
+         {2, "-99", 0}},
+        {"dropped",
+         "A1:E4",
+         "-99",
+         false,
+         EmptyCellChoice::DropBlocks,
+         SubstituteRank::Lowest,
+         true,
+         2,
+         {0, "-99", 2}},
+        {"a substitute among the values",
+         "A1:E4",
+         "4",
+         false,
+         EmptyCellChoice::Replace,
+         SubstituteRank::AmongTheValues,
+         true,
+         4,
+         {2, "4", 0}},
+        {"dropped anyway",
+         "A1:E4",
+         "-99",
+         true,
+         std::nullopt,
+         SubstituteRank::Lowest,
+         true,
+         2,
+         {0, "-99", 2}},
+        {"nothing empty",
+         "A1:B4",
+         "-99",
+         false,
+         std::nullopt,
+         SubstituteRank::Lowest,
+         true,
+         1,
+         {0, "-99", 0}},
+    };
+    for (const Case& c : cases) {
+        AnalysisModel m;
+        readTable(m, *com_, {"", parseRange("A1:B4"), std::string("0")}, {});
+        m.calculate();
+        const std::string t2 = m.statisticText();
+        int asked = 0;
+        EmptyCells seen;
+        ReadRequest request{"", parseRange(c.range), std::string(c.substitute)};
+        request.askEmptyCells = [&](const EmptyCells& found) {
+            ++asked;
+            seen = found;
+            return c.answer.value_or(EmptyCellChoice::Cancel);
+        };
+        TableShape shape;
+        shape.dropIncomplete = c.drop;
+        ShapeReport report;
+        const std::optional<CellRange> range = readTable(m, *com_, request, {}, shape, &report);
+        EXPECT_EQ(asked, c.answer ? 1 : 0) << c.what;
+        if (c.answer) {
+            EXPECT_EQ(seen.cells, 2) << c.what;
+            EXPECT_EQ(seen.blocks, 2) << c.what;
+            EXPECT_EQ(seen.substituteRank, c.rank) << c.what;
+        }
+        EXPECT_EQ(range.has_value(), c.read) << c.what;
+        if (!c.read) {
+            EXPECT_EQ(m.statisticText(), t2) << c.what;
+            EXPECT_EQ(m.inputTable().at(1, 1), "1") << c.what;
+            EXPECT_EQ(m.missingText(), "0") << c.what;
+            continue;
+        }
+        EXPECT_EQ(m.blockCount(), c.blocks) << c.what;
+        EXPECT_EQ(report.droppedBlocks, c.handled.droppedBlocks) << c.what;
+        m.calculate();
+        EXPECT_EQ(m.results()->emptyCells, c.handled) << c.what;
+    }
+}
+
 TEST_F(ReadTableTest, UsedRangeReadsTheWholeSheet) {
     AnalysisModel m;
     readTable(m, *com_, {"", std::nullopt, std::nullopt}, {});

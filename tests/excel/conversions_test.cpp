@@ -2,24 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include "core/error.h"
+
 namespace rankora {
 namespace {
 
 TEST(Conversions, ColumnNumber) {
-    const std::pair<const char*, int> cases[] = {{"A", 1},    {"z", 26},   {"AA", 27},  {"ab", 28},
-                                                 {"ZZ", 702}, {"ABC", 28}, {"ABZ", 28}, {"BA", 53}};
-    for (const auto& [letters, number] : cases) EXPECT_EQ(columnnumber(letters), number) << letters;
-    // Letters of a column, and back where two letters suffice.
-    const std::pair<int, const char*> letters[] = {{1, "A"},     {26, "Z"},     {27, "AA"},
-                                                   {52, "AZ"},   {53, "BA"},    {702, "ZZ"},
-                                                   {703, "AAA"}, {16384, "XFD"}};
-    for (const auto& [number, text] : letters) {
-        EXPECT_EQ(columnLetters(number), text) << number;
-        if (std::string_view(text).size() <= 2) {
-            EXPECT_EQ(columnnumber(text), number) << text;
+    // Every column of a sheet, A to XFD, in either case; nothing cut short.
+    const std::pair<const char*, int> cases[] = {
+        {"A", 1},      {"z", 26},      {"AA", 27},    {"ab", 28},   {"BA", 53},
+        {"ZZ", 702},   {"AAA", 703},   {"AAC", 705},  {"abc", 731}, {"ABZ", 754},
+        {"AZZ", 1378}, {"XFD", 16384}, {"xFd", 16384}};
+    for (const auto& [letters, number] : cases) {
+        EXPECT_EQ(columnnumber(letters), number) << letters;
+        std::int32_t tried = 0;
+        EXPECT_TRUE(tryColumnNumber(letters, tried)) << letters;
+        EXPECT_EQ(tried, number) << letters;
+    }
+    // Letters and numbers agree both ways over the whole sheet.
+    for (std::int32_t column = 1; column <= kMaxSheetColumns; ++column)
+        ASSERT_EQ(columnnumber(columnLetters(column)), column) << column;
+    EXPECT_EQ(columnLetters(16384), "XFD");
+    EXPECT_EQ(cellAddress(28, 10), "AB10");
+
+    // Texts that are not a column of a sheet are refused, never read in part.
+    const std::pair<const char*, const char*> refused[] = {
+        {"", "'' is not a column: write the column's letters, A to XFD"},
+        {"AB1", "'AB1' is not a column: write the column's letters, A to XFD"},
+        {"1E", "'1E' is not a column: write the column's letters, A to XFD"},
+        {" A", "' A' is not a column: write the column's letters, A to XFD"},
+        {"A-", "'A-' is not a column: write the column's letters, A to XFD"},
+        {"\xC3\x89", "'\xC3\x89' is not a column: write the column's letters, A to XFD"},
+        {"XFE", "Column XFE lies beyond the last column of a sheet, XFD"},
+        {"aaaa", "Column AAAA lies beyond the last column of a sheet, XFD"},
+        {"ZZZZZZZZZZZZZZZZ", "Column ZZZZZZZZZZZZZZZZ lies beyond the last column of a sheet, XFD"},
+    };
+    for (const auto& [text, message] : refused) {
+        std::int32_t tried = -5;
+        EXPECT_FALSE(tryColumnNumber(text, tried)) << text;
+        EXPECT_EQ(tried, -5) << text;
+        try {
+            (void)columnnumber(text);
+            ADD_FAILURE() << "'" << text << "' was taken";
+        } catch (const Error& e) {
+            EXPECT_STREQ(e.what(), message);
         }
     }
-    EXPECT_EQ(cellAddress(28, 10), "AB10");
 }
 
 TEST(Conversions, TextToVariant) {

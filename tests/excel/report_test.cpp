@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/details.h"
 #include "analysis/model.h"
+#include "excel/detailsblock.h"
 
 namespace rankora {
 namespace {
@@ -142,6 +144,29 @@ TEST(ReportBlock, RefusedBeforeAnyCalculation) {
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'-----' is not a valid floating point value");
     }
+}
+
+// The details sheet says what was done about empty cells, in the blank row
+// before the letters, whether or not anything was.
+TEST(DetailsBlock, SaysWhatWasDoneAboutEmptyCells) {
+    AnalysisModel m;
+    m.loadTable(
+        {{"", "c1", "c2", "c3"}, {"A", "1", "", "2"}, {"B", "2", "1", "1"}, {"C", "", "3", "3"}},
+        std::string("-99"));
+    m.setAlphaText("0.05");
+    m.calculate();
+    const AnalysisDetails replaced(detailsInput(m));
+    const DetailsBlock block(replaced, {"A", "B", "C"}, '.');
+    EXPECT_EQ(block.at(10, 1), CellValue::makeText("empty cells:"));
+    EXPECT_EQ(block.at(10, 2),
+              CellValue::makeText("2 empty cells were replaced by -99 before ranking."));
+    EXPECT_EQ(block.letterHeadingRow(), 12);  // the rows below stay where they were
+
+    const AnalysisModel none = fiveRows("0.05");
+    const AnalysisDetails complete(detailsInput(none));
+    const DetailsBlock plain(complete, {"A", "B", "C", "D", "7"}, '.');
+    EXPECT_EQ(plain.at(10, 1), CellValue::makeText("empty cells:"));
+    EXPECT_EQ(plain.at(10, 2), CellValue::makeText("none"));
 }
 
 }  // namespace
