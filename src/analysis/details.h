@@ -37,9 +37,11 @@ struct DetailsInput {
     std::optional<double> t2;
     double alpha = 0.05;
     // Whether the comparison of rows was made (the overall p below alpha),
-    // and its critical difference of rank sums.
+    // its critical difference of rank sums, and the bound of its marks
+    // (conoverMarkBound(); the critical difference when not given).
     bool comparisonMade = false;
     double criticalDifference = 0;
+    std::optional<double> markBound;
 };
 
 // The numbers of the model's last calculation. Call it after a calculation
@@ -144,6 +146,7 @@ class AnalysisDetails {
         std::vector<std::int32_t> dense;  // key -> index when the keys span a small range
     };
 
+    double markBound() const { return in_.markBound.value_or(in_.criticalDifference); }
     std::int64_t key(std::int32_t i, std::int32_t j) const;
     double pOfKey(std::int64_t key) const;
     const Distinct& distinct() const;

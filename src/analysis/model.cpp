@@ -8,6 +8,9 @@
 #include <span>
 #include <utility>
 
+#include "analysis/compensatedsum.h"
+#include "analysis/conover.h"
+#include "stats/distributions.h"
 #include "stats/fpcheck.h"
 #include "stats/statfuncs.h"
 
@@ -70,6 +73,27 @@ AnalysisModel::AnalysisModel(char decimalSeparator)
 
 double AnalysisModel::rank(int c, int r) const {
     return ranks_[index(c, r, groups_)];
+}
+
+AnalysisModel::SquareSums AnalysisModel::squareSums() const {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    // Within a column the ranks sum to k(k + 1)/2, and within a row to R.
+    const double middle = (static_cast<double>(k) + 1) / 2;
+    CompensatedSum ties;
+    CompensatedSum within;
+    for (std::int32_t c = 1; c <= b; ++c) {
+        for (std::int32_t r = 1; r <= k; ++r) {
+            const double x = rank(c, r);
+            ties.add((x - middle) * (x - middle));
+            const double d = b * x - ranksum(r);  // b (rank - mean rank): exact
+            within.add(d * d);
+        }
+    }
+    SquareSums sums;
+    sums.ties = ties.value();
+    sums.within = b > 0 ? within.value() / (static_cast<double>(b) * b) : 0;
+    return sums;
 }
 
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
@@ -284,18 +308,19 @@ void AnalysisModel::compareRows(Results& r) {
         criticalDifferenceText_ = kCriticalDifferenceDashes;
         return;
     }
-    if (r.df2 > std::numeric_limits<std::uint32_t>::max())
-        throw Error("The table is too large for the comparison of rows: " + formatInteger(r.df2) +
-                    " degrees of freedom");
-    // The critical t first: an alpha the search cannot serve is refused before
-    // the comparison table changes.
-    r.t = stats::tcritical(static_cast<std::uint32_t>(r.df2), alpha_);
-    comparisonHeading_ = kComparisonMade;
-    comparisonShown_ = true;
+    // The critical t first: should it fail, the comparison table is as it was.
+    const auto df2 = static_cast<double>(r.df2);
+    r.t = stats::studentTwoSidedQuantile(alpha_, df2);
+    // The scale of Conover's t as the pairwise p-values of the details have
+    // it, so that the marks and those p-values agree pair by pair.
+    const double scale = conoverScale(b, squareSums().within, df2);
     FpCheck fp;
-    r.criticalDifference = std::sqrt((r.a1 - r.b1) * 2 * b / static_cast<double>(r.df2)) * r.t;
+    r.criticalDifference = scale * r.t;
+    r.markBound = conoverMarkBound(r.criticalDifference, scale, df2, alpha_);
     const double cdMean = r.criticalDifference / b;
     fp.check();
+    comparisonHeading_ = kComparisonMade;
+    comparisonShown_ = true;
     const auto kk = static_cast<std::size_t>(k);
     std::vector<std::string> ids(kk);
     std::vector<std::string> means(kk);
@@ -304,7 +329,8 @@ void AnalysisModel::compareRows(Results& r) {
         means[static_cast<std::size_t>(row - 1)] = ranked_.at(b + 2, row);
     }
     criticalDifferenceText_ = formatFixed(cdMean, 6, 4, sep_);
-    comparison_.fill(std::move(ids), std::move(means), r.rankSums, r.criticalDifference);
+    comparison_.fill(std::move(ids), std::move(means), r.rankSums, r.criticalDifference,
+                     r.markBound);
     comparisonCurrent_ = true;
 }
 

@@ -73,11 +73,14 @@ struct Results {
     std::int64_t df2 = 0;
     double p = 1.0;
     double alpha = 0.0;
-    // The rows were compared (p < alpha): the critical t, and the critical
-    // difference of two rank sums.
+    // The rows were compared (p < alpha): the critical t, the critical
+    // difference of two rank sums, and the bound the marks use (the critical
+    // difference, moved where a rounding would set it against a pair's own p:
+    // see conoverMarkBound()).
     bool compared = false;
     double t = 0.0;
     double criticalDifference = 0.0;
+    double markBound = 0.0;
     // The results belong to the input table and the alpha text as they are now.
     bool current = false;
 
@@ -87,12 +90,12 @@ struct Results {
     double criticalDifferenceOfMeanRanks() const { return criticalDifference / blocks; }
     // The decision for two groups (input rows from 0): marked different when
     // the rows were compared and their rank sums differ by more than the
-    // critical difference.
+    // critical difference (exactly when the pair's p is below alpha).
     bool differ(std::int32_t a, std::int32_t b) const {
         if (!compared || a == b) return false;
         const double d =
             rankSums[static_cast<std::size_t>(a)] - rankSums[static_cast<std::size_t>(b)];
-        return (d < 0 ? -d : d) > criticalDifference;
+        return (d < 0 ? -d : d) > markBound;
     }
 };
 
@@ -145,6 +148,17 @@ class AnalysisModel {
     // Rank of input cell [c, r], 1 <= c <= blocks, 1 <= r <= groups.
     double rank(int c, int r) const;
     double ranksum(int r) const { return ranksums_[static_cast<std::size_t>(r)]; }
+    // Sums of squares over the cells of the last ranking, each with
+    // compensated additions so that neither is the small difference of two
+    // large sums: `ties` is A1 - C1, the sum of (rank - (k + 1)/2)², 0 when
+    // every block is tied throughout; `within` is A1 - B1, the sum of
+    // (rank - R/b)² with R the rank sum of the cell's row, 0 when every block
+    // ranks the groups alike.
+    struct SquareSums {
+        double ties = 0.0;
+        double within = 0.0;
+    };
+    SquareSums squareSums() const;
     double a1() const { return results_ ? results_->a1 : 0.0; }
     double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
@@ -81,6 +82,50 @@ TEST(Calculate, ExampleWithComparison) {
 
 // Without a comparison the critical difference shows its dashes: it belongs
 // to the comparison table, which is hidden.
+// The critical difference of mean ranks against R, with
+//   cdr <- function(x, alpha) { r <- apply(x, 2, rank); k <- nrow(x); b <- ncol(x)
+//     R <- rowSums(r); A1 <- sum(r^2); B1 <- sum(R^2)/b; df2 <- (b-1)*(k-1)
+//     sprintf("%.17g", qt(1 - alpha/2, df2) * sqrt(2*b*(A1-B1)/df2) / b) }
+// and x the rows of the table as a matrix (rbind).
+struct CriticalDifferenceCase {
+    const char* name;
+    Rows data;
+    const char* alpha;
+    double fromR;
+    const char* text;
+};
+
+TEST(Calculate, CriticalDifferenceAgainstR) {
+    const std::vector<CriticalDifferenceCase> cases = {
+        // The t of the old step search, 1.943115234375, gave 1.0494019.
+        {"example at 0.1", kExample, "0.1", 1.0494372940232604, "1.0494"},
+        {"example at 0.2", kExample, "0.2", 0.7775569722556559, "0.7776"},
+        {"ties, 4 x 5 at 0.05",
+         {{"1", "2", "2", "5", "3"},
+          {"2", "2", "3", "5", "4"},
+          {"3", "4", "3", "6", "4"},
+          {"4", "4", "4", "7", "8"}},
+         "0.05",
+         0.59002530349100224,
+         "0.5900"},
+        {"3 x 8 at 0.01",
+         {{"10", "12", "11", "14", "13", "12", "15", "11"},
+          {"14", "15", "13", "16", "15", "14", "17", "13"},
+          {"11", "11", "12", "13", "12", "11", "14", "12"}},
+         "0.01",
+         0.77033124246293727,
+         "0.7703"},
+    };
+    for (const auto& c : cases) {
+        AnalysisModel m = modelWith(c.data, c.alpha);
+        m.calculate();
+        ASSERT_TRUE(m.comparisonCurrent()) << c.name;
+        const double cd = m.results()->criticalDifferenceOfMeanRanks();
+        EXPECT_LE(std::fabs(cd - c.fromR), 1e-12 * c.fromR) << c.name << ": " << cd;
+        EXPECT_EQ(m.criticalDifferenceText(), c.text) << c.name;
+    }
+}
+
 TEST(Calculate, ExampleWithoutComparisonDashesTheCriticalDifference) {
     AnalysisModel m = modelWith(kExample, "0.1");
     m.calculate();
@@ -395,17 +440,16 @@ TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {
     EXPECT_EQ(s.pText(), "1.0000");
 }
 
-TEST(Calculate, AlphaTheSearchCannotServeIsRefusedWithAClearError) {
-    // 2 rows, 3 columns: df2 = 2, p = 0.25; alpha 0.6 asks for a t the search
-    // cannot find.
+TEST(Calculate, EveryAlphaBelowOneGetsItsCriticalT) {
+    // 2 rows, 3 columns: df2 = 2, p = 0.25. The step search of old found no
+    // t for an alpha from 0.4226 on with 2 degrees of freedom; the quantile
+    // serves every alpha: R's qt(1 - 0.6/2, 2) is 0.61721339984836765.
     AnalysisModel m = modelWith(kAscending2x3, "0.6");
-    try {
-        m.calculate();
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("0.6"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(m.pText(), "0.2500");
+    m.calculate();
+    ASSERT_TRUE(m.comparisonCurrent());
+    EXPECT_NEAR(m.results()->t, 0.61721339984836765, 1e-15);
+    EXPECT_EQ(m.criticalDifferenceText(), "0.0000");  // the same order in every block
+    EXPECT_EQ(m.comparisonTable().markOfRows(0, 1), kMarkSignificant);
 }
 
 // The ranking as first described: every pair of cells compared, texts

@@ -56,6 +56,27 @@ TEST_F(CliTest, ExampleAsJson) {
     EXPECT_TRUE(nlohmann::json::parse(plain.out)["comparison"].is_null());
 }
 
+// The critical difference of the example table against R at four alphas:
+//   x <- as.matrix(read.csv("examples/methods.csv", row.names = 1, check.names = FALSE))
+//   r <- apply(x, 2, rank); k <- nrow(x); b <- ncol(x); R <- rowSums(r)
+//   A1 <- sum(r^2); B1 <- sum(R^2)/b; df2 <- (b-1)*(k-1)
+//   qt(1 - alpha/2, df2) * sqrt(2*b*(A1-B1)/df2) / b
+// At 0.1 the step search of old gave 1.4787.
+TEST_F(CliTest, CriticalDifferenceOfTheExampleAgainstR) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"0.05", "1.7675"},  // 1.7675284763
+        {"0.1", "1.4786"},   // 1.4786335065
+        {"0.2", "1.1486"},   // 1.1486181030
+        {"0.01", "2.3413"},  // 2.3412825161
+    };
+    for (const auto& [alpha, fromR] : cases) {
+        const Outcome r = run({RANKORA_EXAMPLE_TABLE, "--alpha", alpha});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out)["comparison"]["critical_difference"], fromR)
+            << "alpha " << alpha;
+    }
+}
+
 // A table of equal values carries no ordering: p is 1 and no comparison is made.
 TEST_F(CliTest, EqualValuesGivePOneAndNoComparison) {
     const Outcome r = run({file("t.csv",
