@@ -71,8 +71,19 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
     if (allTied()) {
         p_ = 1;
     } else if (!in_.t2) {
-        // (1/k!)^(b - 1), the chance that b random orders of k groups coincide.
-        p_ = b_ > 1 ? std::exp(-(b_ - 1) * std::lgamma(static_cast<double>(k_) + 1)) : 1;
+        // (1/m)^(b - 1), the chance that b random orders of k groups coincide
+        // with the one they share, m = k!/(t1! t2! ...) its distinct orders,
+        // t the lengths of its ties (the runs of equal rank sums).
+        double lnm = std::lgamma(static_cast<double>(k_) + 1);
+        std::vector<std::int64_t> sums = twiceRankSums_;
+        std::sort(sums.begin(), sums.end());
+        for (std::size_t i = 0; i < sums.size();) {
+            std::size_t e = i;
+            while (e < sums.size() && sums[e] == sums[i]) ++e;
+            lnm -= std::lgamma(static_cast<double>(e - i) + 1);
+            i = e;
+        }
+        p_ = b_ > 1 ? std::exp(-(b_ - 1) * lnm) : 1;
     } else {
         p_ = *in_.t2 > 0 ? stats::fUpperTail(*in_.t2, df1, df2) : 1;
     }

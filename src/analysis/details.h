@@ -73,8 +73,9 @@ class AnalysisDetails {
     std::int64_t df2() const { return df2_; }
     std::optional<double> t2() const { return in_.t2; }
     // The p of the F form at full precision: P(F >= T2); 1 when every block is
-    // tied throughout or all rank sums are equal; (1/k!)^(b-1) when every
-    // block ranks the groups alike (A1 = B1).
+    // tied throughout or all rank sums are equal; (1/m)^(b-1) when every
+    // block ranks the groups alike (A1 = B1), m = k!/(t1! t2! ...) the
+    // distinct orders of a block with the ties t of that common order.
     double p() const { return p_; }
     // True when every block is tied throughout (A1 = C1).
     bool allTied() const { return in_.tieSum == 0; }

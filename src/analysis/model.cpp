@@ -246,6 +246,52 @@ void AnalysisModel::sumRanks(Results& r) {
     r.rankSums.assign(ranksums_.begin() + 1, ranksums_.end());
 }
 
+namespace {
+
+// The lengths of the runs of equal values among the rank sums: when every
+// column orders the rows alike, the ties of that one order (a row has the
+// same rank in every column, so equal ranks make equal sums).
+std::vector<std::int64_t> tieLengths(std::vector<double> rankSums) {
+    std::sort(rankSums.begin(), rankSums.end());
+    std::vector<std::int64_t> lengths;
+    for (std::size_t i = 0; i < rankSums.size();) {
+        std::size_t e = i;
+        while (e < rankSums.size() && rankSums[e] == rankSums[i]) ++e;
+        lengths.push_back(static_cast<std::int64_t>(e - i));
+        i = e;
+    }
+    return lengths;
+}
+
+// The chance that b random orderings of k rows coincide with the one the
+// columns share: (1/m)^(b - 1), m = k!/(t1! t2! ...) the distinct orderings
+// of a column whose ties have the lengths t (m = k! without ties).
+double sameOrderP(std::int32_t b, const std::vector<std::int64_t>& ties) {
+    std::int64_t groups = 0;
+    for (const std::int64_t t : ties) groups += t;
+    auto factorial = [](std::int64_t n) {
+        double f = 1.0;
+        for (std::int64_t i = 1; i <= n; ++i) f *= static_cast<double>(i);
+        return f;
+    };
+    auto lnFactorial = [](std::int64_t n) {
+        double f = 0.0;
+        for (std::int64_t i = 2; i <= n; ++i) f += std::log(static_cast<double>(i));
+        return f;
+    };
+    if (groups <= 170) {
+        double m = factorial(groups);
+        for (const std::int64_t t : ties) m /= factorial(t);
+        return std::exp((b - 1) * std::log(1.0 / m));
+    }
+    // k! is beyond the range of doubles: sum logarithms instead.
+    double lnm = lnFactorial(groups);
+    for (const std::int64_t t : ties) lnm -= lnFactorial(t);
+    return std::exp(-(b - 1) * lnm);
+}
+
+}  // namespace
+
 // 4 and 5. Degrees of freedom and the overall test.
 void AnalysisModel::overallTest(Results& r, const RankOutcome& outcome) {
     const std::int32_t b = blocks_;
@@ -260,22 +306,15 @@ void AnalysisModel::overallTest(Results& r, const RankOutcome& outcome) {
     r.sameOrder = r.allTied || r.a1 == r.b1;
     if (r.sameOrder) {
         // Every column orders the rows alike: p is the chance that b random
-        // orderings of k rows coincide, (1/k!)^(b-1). When every column is tied
+        // orderings of k rows coincide, (1/m)^(b-1) with m the distinct
+        // orderings of a column (k! without ties). When every column is tied
         // throughout (A1 = C1) there is no ordering at all, and nothing speaks
-        // against the rows being alike: p is 1.
+        // against the rows being alike: p is 1 (m = 1).
         statisticText_ = kSameOrder;
-        if (r.allTied) {
+        if (r.allTied)
             r.p = 1.0;
-        } else if (k <= 170) {
-            double kfact = 1.0;
-            for (int i = 1; i <= k; ++i) kfact *= i;
-            r.p = std::exp((b - 1) * std::log(1.0 / kfact));
-        } else {
-            // k! is beyond the range of doubles: sum its logarithms instead.
-            double lnkfact = 0.0;
-            for (int i = 2; i <= k; ++i) lnkfact += std::log(static_cast<double>(i));
-            r.p = std::exp(-(b - 1) * lnkfact);
-        }
+        else
+            r.p = sameOrderP(b, tieLengths(r.rankSums));
         fp.check();
     } else {
         const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *

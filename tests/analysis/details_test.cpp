@@ -330,6 +330,14 @@ TEST(Details, TiedThroughoutAndSameOrder) {
         EXPECT_TRUE(d.differs(0, 1));
         EXPECT_EQ(d.letters(), (std::vector<std::string>{"c", "b", "a"}));
     }
+    // The same order with ties, every block "1, 1, 2": 3 distinct
+    // arrangements of a block, p = (1/3)^2.
+    const AnalysisModel tied =
+        calculated({{"1", "1", "1"}, {"1", "1", "1"}, {"2", "2", "2"}}, "0.05");
+    const AnalysisDetails t(detailsInput(tied));
+    EXPECT_TRUE(t.sameOrder());
+    EXPECT_NEAR(t.p(), 1.0 / 9, 1e-15);
+    EXPECT_FALSE(t.comparisonMade());
 }
 
 // Decisions: with none the comparison table's marks, otherwise the adjusted

@@ -222,14 +222,37 @@ INSTANTIATE_TEST_SUITE_P(
              "1.0000",
              false,
              ""},
-        // The same order in every column, with ties inside: (1/k!)^(b-1) as before.
+        // The same order in every column, with ties inside: a block has
+        // m = k!/(t1! t2! ...) distinct arrangements, and p is (1/m)^(b-1).
+        // Here m = 3!/2! = 3: p = (1/3)^3, not (1/3!)^3 = 0.0046.
         Case{"SameOrderWithTies",
              {{"1", "1", "1", "1"}, {"1", "1", "1", "1"}, {"2", "5", "3", "9"}},
              "0.05",
              "all row have the same order",
              "2",
              "6",
-             "0.0046",
+             "0.0370",
+             true,
+             "0.0000"},
+        // Every block "1, 1, 2": m = 3, p = 1/9, not significant at 0.05 (the
+        // count of 3! arrangements gave 1/36 and a comparison).
+        Case{"SameOrderWithTiesNotSignificant",
+             {{"1", "1", "1"}, {"1", "1", "1"}, {"2", "2", "2"}},
+             "0.05",
+             "all row have the same order",
+             "2",
+             "4",
+             "0.1111",
+             false,
+             ""},
+        // Ties in two places, five groups: m = 5!/(2! 2! 1!) = 30, p = 1/30.
+        Case{"SameOrderWithTwoTies",
+             {{"4", "4"}, {"1", "1"}, {"4", "4"}, {"1", "1"}, {"7", "9"}},
+             "0.05",
+             "all row have the same order",
+             "4",
+             "4",
+             "0.0333",
              true,
              "0.0000"},
         Case{"SingleColumn",

@@ -77,6 +77,17 @@ TEST_F(CliTest, CriticalDifferenceOfTheExampleAgainstR) {
     }
 }
 
+// Every block in the same order "1, 1, 2": 3 distinct orders of a block, so
+// p = (1/3)^2 and no comparison at 0.05 (the count of 3! orders gave 1/36).
+TEST_F(CliTest, SameOrderWithTiesCountsTheDistinctOrders) {
+    const Outcome r = run({file("t.csv", "id,b1,b2,b3\ng1,1,1,1\ng2,1,1,1\ng3,2,2,2\n")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["t2"], "all row have the same order");
+    EXPECT_EQ(j["p"], "0.1111");
+    EXPECT_TRUE(j["comparison"].is_null());
+}
+
 // A table of equal values carries no ordering: p is 1 and no comparison is made.
 TEST_F(CliTest, EqualValuesGivePOneAndNoComparison) {
     const Outcome r = run({file("t.csv",
