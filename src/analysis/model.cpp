@@ -379,7 +379,8 @@ void AnalysisModel::sortByMeanRank() {
 }
 
 void AnalysisModel::calculate() {
-    // alpha first: a text the test cannot use changes nothing.
+    // A table the test cannot rank, and then an alpha it cannot use, change nothing.
+    if (groups_ < 2 || blocks_ < 1) throw Error(kTooSmallForTheTest);
     double alpha;
     if (!tryTextToFloat(alphaText_, sep_, alpha))
         throw FieldError(notAFloatMessage(alphaText_), "alpha");

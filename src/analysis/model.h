@@ -52,6 +52,8 @@ inline constexpr const char* kSameOrder = "all row have the same order";
 inline constexpr const char* kComparisonMade = "Multiple Comparison of Rows:";
 inline constexpr const char* kNoComparison = "No Multiple Comparison of Rows";
 inline constexpr const char* kNoData = "no data";
+inline constexpr const char* kTooSmallForTheTest =
+    "A rank test needs at least two groups and one block.";
 
 // The order in which the comparison table shows the rows.
 enum class ComparisonOrder { Input, MeanRank };
@@ -210,8 +212,9 @@ class AnalysisModel {
     void clearTables();
     // The calculation: alpha from the alpha text, the rank test, and the
     // ordering by mean rank when that order is chosen. Throws rankora::Error.
-    // An alpha that is not a number, or not between 0 and 1 (exclusive), is
-    // refused (FieldError) before anything changes; a failure on an input
+    // A table of fewer than two groups or no block (kTooSmallForTheTest), and
+    // an alpha that is not a number, or not between 0 and 1 (exclusive;
+    // FieldError), are refused before anything changes; a failure on an input
     // cell (CellConversionError) leaves every table and field as it was. A
     // failed calculation leaves the results out of date.
     void calculate();

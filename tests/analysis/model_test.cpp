@@ -263,15 +263,6 @@ INSTANTIATE_TEST_SUITE_P(
              "0",
              "1.0000",
              false,
-             ""},
-        Case{"SingleRow",
-             {{"5", "3", "4"}},
-             "0.05",
-             "all row have the same order",
-             "0",
-             "0",
-             "1.0000",
-             false,
              ""}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -431,18 +422,32 @@ TEST(Calculate, CommaSeparatorAllTheWay) {
     EXPECT_EQ(m.rankTable().at(6, 1), "1,25");
 }
 
-TEST(Calculate, EmptyTableBeforeAnyRead) {
-    AnalysisModel m;
-    m.markEmpty();
-    m.calculate();
-    EXPECT_EQ(m.rankTable().colCount(), 3);
-    EXPECT_EQ(m.rankTable().at(1, 0), "rank sum");
-    EXPECT_EQ(m.rankTable().at(2, 0), "mean rank");
-    EXPECT_EQ(m.statisticText(), "all row have the same order");
-    EXPECT_EQ(m.df1Text(), "-1");
-    EXPECT_EQ(m.df2Text(), "1");
-    EXPECT_EQ(m.pText(), "1.0000");
-    EXPECT_FALSE(m.comparisonShown());
+// A table of one group, or of no block (the empty table before any read),
+// has nothing to rank against: refused before anything changes.
+TEST(Calculate, FewerThanTwoGroupsOrNoBlockIsRefused) {
+    AnalysisModel empty;
+    empty.markEmpty();
+    AnalysisModel one = modelWith({{"5", "3", "4"}}, "0.05");
+    AnalysisModel earlier = modelWith(kExample, "0.1");
+    earlier.calculate();
+    earlier.newTable(1, 3);
+    for (AnalysisModel* m : {&empty, &one, &earlier}) {
+        const std::string before = m->statisticText() + m->df1Text() + m->pText();
+        try {
+            m->calculate();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "A rank test needs at least two groups and one block.");
+        }
+        EXPECT_EQ(m->statisticText() + m->df1Text() + m->pText(), before);
+        EXPECT_FALSE(m->hasResults());
+    }
+    // Two groups and one block are a table: p 1, no comparison.
+    AnalysisModel oneBlock = modelWith({{"5"}, {"3"}}, "0.05");
+    oneBlock.calculate();
+    EXPECT_EQ(oneBlock.pText(), "1.0000");
+    EXPECT_EQ(oneBlock.df2Text(), "0");
 }
 
 TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {

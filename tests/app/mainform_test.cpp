@@ -429,6 +429,25 @@ class MainformTest : public QObject {
         Q_UNUSED(shown);
     }
 
+    // The empty table of the start and a table of one group are refused with
+    // the reason, and nothing changes (today's fields: dashes, not df1 -1).
+    void fewerThanTwoGroupsAreRefused() {
+        open();
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1) {
+                newTable(1, 3);
+                for (int c = 1; c <= 3; ++c) typeCell(c, 1, QString::number(c));
+            }
+            const QStringList before = results();
+            QString shown;
+            answerErrorBox(&shown);
+            QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+            QCOMPARE(shown, QStringLiteral("A rank test needs at least two groups and one block."));
+            QCOMPARE(results(), before);
+            QCOMPARE(text("dfnr1"), step == 0 ? QStringLiteral("------") : QStringLiteral("-----"));
+        }
+    }
+
     // alpha 0, -0.1, 1.5 and a word are refused before anything changes; the
     // box names the field and the focus goes back to it with its text selected.
     void alphaIsCheckedBeforeAnythingChanges_data() {

@@ -88,6 +88,15 @@ TEST_F(CliTest, SameOrderWithTiesCountsTheDistinctOrders) {
     EXPECT_TRUE(j["comparison"].is_null());
 }
 
+// One group has nothing to be compared with: an error, nothing printed.
+TEST_F(CliTest, OneGroupIsRefused) {
+    const Outcome r = run({file("t.csv", "id,b1,b2,b3\ng1,1,2,3\n")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("A rank test needs at least two groups and one block."), std::string::npos)
+        << r.err;
+}
+
 // A table of equal values carries no ordering: p is 1 and no comparison is made.
 TEST_F(CliTest, EqualValuesGivePOneAndNoComparison) {
     const Outcome r = run({file("t.csv",
