@@ -73,7 +73,7 @@ QString detailsP(const std::optional<double>& p, char sep) {
     return qs(formatFixed(*p, 6, 4, sep));
 }
 
-QString exactP(double p, char sep) {
+QString unroundedP(double p, char sep) {
     if (p < 0.0001) return QStringLiteral("< ") + qs(formatFixed(0.0001, 6, 4, sep));
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", p);
@@ -247,7 +247,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     chiSquare_ = valueLabel(QStringLiteral("chiSquare"));
     chiSquareP_ = valueLabel(QStringLiteral("chiSquareP"));
     kendallW_ = valueLabel(QStringLiteral("kendallW"));
-    exactP_ = valueLabel(QStringLiteral("exactP"));
+    unroundedP_ = valueLabel(QStringLiteral("unroundedP"));
     adjustmentBox_ = new QComboBox;
     adjustmentBox_->setObjectName(QStringLiteral("adjustment"));
     adjustmentBox_->addItem(QStringLiteral("none (unadjusted)"),
@@ -270,7 +270,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     overall->addRow(QStringLiteral("chi-square (T1):"), chiSquare_);
     overall->addRow(QStringLiteral("p of chi-square:"), chiSquareP_);
     overall->addRow(QStringLiteral("Kendall's W:"), kendallW_);
-    overall->addRow(QStringLiteral("exact p (F form):"), exactP_);
+    overall->addRow(QStringLiteral("p, F form (unrounded):"), unroundedP_);
     overall->addRow(QStringLiteral("adjustment:"), adjustmentBox_);
     overall->addRow(decisions_);
 
@@ -381,11 +381,11 @@ void DetailsPage::showDetails() {
     pairs_->setStale(stale_);
     letters_->setStale(stale_);
     for (QWidget* field :
-         std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, exactP_, decisions_,
-                                         paragraph_, copyButton_, adjustmentBox_})
+         std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, unroundedP_,
+                                         decisions_, paragraph_, copyButton_, adjustmentBox_})
         field->setEnabled(!stale_ && details_.has_value());
     if (!details_) {
-        for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, exactP_})
+        for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, unroundedP_})
             field->setText(dashes());
         decisions_->clear();
         paragraph_->setText(QString::fromLatin1(kWhenNoResults));
@@ -398,7 +398,7 @@ void DetailsPage::showDetails() {
             : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
-    exactP_->setText(exactP(d.p(), sep_));
+    unroundedP_->setText(unroundedP(d.p(), sep_));
     QString decided;
     if (!d.comparisonMade()) {
         decided = QStringLiteral(

@@ -62,7 +62,7 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
             case 5:
                 return label ? text("Kendall's W:") : number(d_.kendallW());
             case 6:
-                return label ? text("exact p (F form):") : number(d_.p());
+                return label ? text("p, F form (unrounded):") : number(d_.p());
             case 7:
                 return label ? text("alpha:") : number(d_.alpha());
             case 8:

@@ -9,7 +9,7 @@
 
 // The second block of a saved report: the details of the analysis on a
 // sheet of their own. From the top: a title, the chi-square form with its
-// df and p, Kendall's W, the exact p, alpha and the adjustment, the results
+// df and p, Kendall's W, the unrounded p of the F form, alpha and the adjustment, the results
 // paragraph, the groups in mean-rank order with their mean ranks and
 // letters, and every pair of groups (group, group, difference of mean ranks,
 // t, p, adjusted p, decision). Numbers are numbers at full precision; an

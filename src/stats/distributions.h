@@ -1,7 +1,7 @@
 #pragma once
 
 // Upper tails of Student's t, F and chi-square to nearly full double
-// precision, for the analysis details (exact p-values, pairwise p-values, the
+// precision, for the analysis details (the unrounded p of the F form, pairwise p-values, the
 // chi-square form of the statistic). See distributions.cpp for methods,
 // sources and accuracy.
 //

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,7 +208,13 @@ class ResultPagesTest : public QObject {
         QCOMPARE(text("chiSquare"), QStringLiteral("4.500 (df 2)"));
         QCOMPARE(text("chiSquareP"), QStringLiteral("0.1054"));
         QCOMPARE(text("kendallW"), QStringLiteral("0.563"));
-        QCOMPARE(text("exactP"), QStringLiteral("0.0837402"));
+        QCOMPARE(text("unroundedP"), QStringLiteral("0.0837402"));
+        // The F form's p unrounded, not an exact test: the label says so.
+        QString label;
+        for (QFormLayout* form : details()->findChildren<QFormLayout*>())
+            if (auto* l = qobject_cast<QLabel*>(form->labelForField(child<QLabel>("unroundedP"))))
+                label = l->text();
+        QCOMPARE(label, QStringLiteral("p, F form (unrounded):"));
 
         // (R1, R2), (R1, R3), (R2, R3); only R1 and R3 lie more than the
         // critical difference apart.
@@ -263,7 +270,7 @@ class ResultPagesTest : public QObject {
         load(kExample);
         calculate("0,1");
         QCOMPARE(text("chiSquare"), QStringLiteral("4,500 (df 2)"));
-        QCOMPARE(text("exactP"), QStringLiteral("0,0837402"));
+        QCOMPARE(text("unroundedP"), QStringLiteral("0,0837402"));
         QCOMPARE(pair(1, PairModel::Difference), QStringLiteral("-1,500"));
         QCOMPARE(pair(0, PairModel::P), QStringLiteral("0,2143"));
         QVERIFY(text("paragraph").contains(QStringLiteral("W = 0,56")));
@@ -509,6 +516,7 @@ class ResultPagesTest : public QObject {
         const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 20});
         QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
+        QCOMPARE(d.ref(6, 1).text, std::string("p, F form (unrounded):"));
         QVERIFY(std::abs(d.ref(6, 2).number - 0.083740234375) < 1e-12);
         QCOMPARE(d.ref(8, 2).text, std::string("holm"));
         QVERIFY(QString::fromStdString(d.ref(9, 2).text).contains(QStringLiteral("Holm")));
