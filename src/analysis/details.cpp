@@ -186,10 +186,14 @@ std::optional<double> AnalysisDetails::adjustedP(std::int32_t i, std::int32_t j)
     return d.adjusted[static_cast<std::size_t>(indexOfKey(key(i, j)))];
 }
 
-bool AnalysisDetails::differs(std::int32_t i, std::int32_t j) const {
+bool AnalysisDetails::marked(std::int32_t i, std::int32_t j) const {
     if (i == j || !in_.comparisonMade) return false;
-    if (adjustment_ == Adjustment::None || !pairwiseDefined())
-        return std::fabs(rankSum(i) - rankSum(j)) > markBound();
+    return std::fabs(rankSum(i) - rankSum(j)) > markBound();
+}
+
+bool AnalysisDetails::differs(std::int32_t i, std::int32_t j) const {
+    if (adjustment_ == Adjustment::None || !pairwiseDefined()) return marked(i, j);
+    if (i == j || !in_.comparisonMade) return false;
     return *adjustedP(i, j) < in_.alpha;
 }
 

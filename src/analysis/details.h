@@ -120,6 +120,9 @@ class AnalysisDetails {
     // (A1 = B1) every adjustment decides as the marks do: Conover's statistic
     // is then infinite for unequal rank sums.
     bool differs(std::int32_t i, std::int32_t j) const;
+    // The comparison table's mark for rows i and j: marked different (false
+    // for i = j, and whenever the comparison was not made).
+    bool marked(std::int32_t i, std::int32_t j) const;
     // The number of pairs that differ.
     std::int64_t differingPairs() const;
     // The compact letters of the rows in input order ("a" for every row when

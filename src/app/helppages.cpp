@@ -134,8 +134,11 @@ const char* const kSave[] = {
     "the chi-square form, Kendall's W, the unrounded p of the F form, the p of every pair of",
     "groups, the letters and the results paragraph of the details page.",
     "",
-    "'place the diagram beside the report' puts the critical-difference diagram of the chart",
-    "page into the sheet as a picture, one column right of the report's top-right cell.",
+    "'place the diagram beside the report' puts the critical-difference diagram of the report's",
+    "own marks (unadjusted, whatever the details page adjusts) into the sheet as a picture, one",
+    "column right of the report's top-right cell. The details sheet gives the decisions of the",
+    "adjustment chosen, under a heading that names it, beside those marks; the chart page",
+    "shows and exports the adjusted picture.",
 };
 
 const char* const kTroubleBand[] = {

@@ -12,7 +12,10 @@
 // df and p, Kendall's W, the unrounded p of the F form, alpha and the adjustment, the results
 // paragraph, the groups in mean-rank order with their mean ranks and
 // letters, and every pair of groups (group, group, difference of mean ranks,
-// t, p, adjusted p, decision). Numbers are numbers at full precision; an
+// t, p, adjusted p, decision, and the mark of the report's comparison table).
+// The letters and decisions are those of the adjustment chosen, and their
+// headings name it ("decision (Holm-adjusted)"), so that they are not taken
+// for the report's marks beside them. Numbers are numbers at full precision; an
 // undefined one is an empty cell. Cells are made as they are asked for: the
 // pairs are never held.
 namespace rankora {
@@ -26,7 +29,7 @@ class DetailsBlock final : public ValueBlock {
                  char decimalSeparator);
 
     std::int32_t rows() const override { return rows_; }
-    std::int32_t cols() const override { return 7; }
+    std::int32_t cols() const override { return 8; }
     CellValue at(std::int32_t row, std::int32_t col) const override;
 
     // The row (from 1) of the heading line above the pairs.
@@ -34,6 +37,9 @@ class DetailsBlock final : public ValueBlock {
     std::int32_t letterHeadingRow() const { return lettersAt_ - 1; }
 
   private:
+    // The adjustment of the decisions, in words: "Holm-adjusted", "unadjusted".
+    std::string adjusted() const;
+
     const AnalysisDetails& d_;
     std::vector<std::string> ids_;
     std::string paragraph_;

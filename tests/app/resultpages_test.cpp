@@ -33,6 +33,8 @@
 #include "excel/detailsblock.h"
 #include "excel/excelcom.h"
 #include "excel/files/zippackage.h"
+#include "plot/modelinput.h"
+#include "plot/qt/drawingpainter.h"
 #include "testbooks.h"
 
 using namespace rankora;
@@ -531,8 +533,8 @@ class ResultPagesTest : public QObject {
         QCOMPARE(d.ref(19, 7).text, std::string("different"));
         QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
 
-        // The diagram of the chart page, with the decisions of the adjustment
-        // chosen, right of the report (B2:F17 for three groups): at G2.
+        // The diagram of the report's marks, whatever the adjustment chosen,
+        // right of the report (B2:F17 for three groups): at G2.
         QVERIFY(files::ZipReader::openFile(book_, "data.xlsx").find("xl/media/image1.png") < 0);
         save(false, true);
         files::ZipReader zip = files::ZipReader::openFile(book_, "data.xlsx");
@@ -548,10 +550,67 @@ class ResultPagesTest : public QObject {
         std::smatch ext;
         QVERIFY(std::regex_search(drawing, ext, std::regex("<xdr:ext cx=\"([0-9]+)\"")));
         QCOMPARE(image.width(), static_cast<int>(std::lround(std::stod(ext[1]) / 9525 * 2.5)));
-        QVERIFY(QString::fromStdString(drawing).contains(QStringLiteral("Holm")));
+        QVERIFY(QString::fromStdString(drawing).contains(QStringLiteral("unadjusted")));
         QCOMPARE(
             w_->statusBar()->currentMessage(),
             QStringLiteral("Report saved in data.xlsx, sheet Sheet4 at B2, the diagram at G2"));
+    }
+
+    // Every part saved together tells one story. Under Holm the details
+    // page finds Platinum and Palladium not different (adjusted p 0.0699),
+    // while the report's comparison table marks them "*" (p 0.0140 < 0.05):
+    // the diagram beside the report is drawn from the report's own marks and
+    // says so, and the details sheet gives Holm's decisions under a heading
+    // that names Holm, beside the report's marks. The chart page keeps
+    // showing Holm's picture.
+    void savedDiagramFollowsTheReportsMarks() {
+        book_ = dir_.filePath(QStringLiteral("catalysts.xlsx")).toStdString();
+        writeWorkbook(book_, {{"runs",
+                               1,
+                               1,
+                               {{"catalyst", "run 1", "run 2", "run 3", "run 4", "run 5", "run 6"},
+                                {"Platinum", "74", "72", "79", "74", "72", "80"},
+                                {"Palladium", "66", "70", "60", "64", "62", "70"},
+                                {"Rhodium", "75", "67", "75", "74", "75", "68"},
+                                {"Nickel", "75", "77", "73", "78", "78", "79"}}}});
+        open();
+        w_->openWorkbook(book_);
+        read("runs", "G", "5");
+        calculate("0.05");
+        QCOMPARE(w_->model().comparisonTable().markOfRows(0, 1), kMarkSignificant);
+        chooseAdjustment("Holm");
+        QVERIFY(!details()->details()->differs(0, 1));
+        QVERIFY(captionSays(QStringLiteral("Holm-adjusted")));
+
+        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            dialogChild<QCheckBox>(dialog, "detailscheck")->click();
+            dialogChild<QCheckBox>(dialog, "diagramcheck")->click();
+            QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+        });
+        QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+
+        // The picture is the diagram of the marks, its caption saying how
+        // they were decided.
+        files::ZipReader zip = files::ZipReader::openFile(book_, "catalysts.xlsx");
+        const std::string png = zip.read(zip.find("xl/media/image1.png"));
+        QVERIFY(png == plot::cdDiagramRaster(plot::drawingInputFrom(w_->model())).png);
+        const QString drawing =
+            QString::fromStdString(zip.read(zip.find("xl/drawings/drawing1.xml")));
+        QVERIFY2(drawing.contains(QStringLiteral("Conover, \u03b1\u00a0=\u00a00.05, unadjusted")),
+                 qPrintable(drawing));
+        QVERIFY(!drawing.contains(QStringLiteral("Holm")));
+        QVERIFY(captionSays(QStringLiteral("Holm-adjusted")));  // the chart page as it was
+
+        // The details sheet: the pair (Platinum, Palladium) on the first line
+        // of pairs, Holm's decision beside the report's mark.
+        const DenseValueBlock d = readBack(book_, "Sheet1 details", {1, 8, 1, 19});
+        QCOMPARE(d.ref(12, 3).text, std::string("letters (Holm-adjusted)"));
+        QCOMPARE(d.ref(18, 7).text, std::string("decision (Holm-adjusted)"));
+        QCOMPARE(d.ref(18, 8).text, std::string("mark in the report"));
+        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("PlatinumPalladium"));
+        QCOMPARE(d.ref(19, 7).text, std::string("not different"));
+        QCOMPARE(d.ref(19, 8).text, std::string("*"));
     }
 
     // The same through a running office (scripts/office-test.sh BUILD --
