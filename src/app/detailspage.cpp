@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <climits>
@@ -40,10 +41,20 @@ QLabel* valueLabel(const QString& name) {
     return label;
 }
 
+// A table of the page: it asks for no more height than a few lines, and
+// takes what the page has beyond that. (A table's own wish, a screen's worth,
+// would make the page scroll at any size.)
+class PageTableView : public QTableView {
+  public:
+    QSize sizeHint() const override { return {QTableView::sizeHint().width(), minimumHeight()}; }
+};
+
 // A view that asks its model only for the rows on screen: every row has the
 // default height, and columns are sized from the header and the first rows.
+// It keeps three lines below its header when the page is short: then the
+// page scrolls.
 QTableView* lazyView(const QString& name) {
-    auto* view = new QTableView;
+    QTableView* view = new PageTableView;
     view->setObjectName(name);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -53,6 +64,8 @@ QTableView* lazyView(const QString& name) {
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setResizeContentsPrecision(20);
     view->setWordWrap(false);
+    view->setMinimumHeight(view->verticalHeader()->defaultSectionSize() * 3 +
+                           view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth());
     return view;
 }
 
@@ -309,16 +322,23 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     paragraphLayout->addWidget(paragraph_, 1);
     paragraphLayout->addWidget(copyButton_, 0, Qt::AlignTop);
 
-    auto* content = new QVBoxLayout;
+    // The page scrolls when the window is smaller than it.
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
     content->setContentsMargins(12, 8, 12, 8);
     content->addLayout(columns, 1);
     content->addWidget(paragraphBox);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("detailsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(staleNote_);
-    layout->addLayout(content, 1);
+    layout->addWidget(scroll, 1);
     showDetails();
 }
 

@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/wheelguard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -117,6 +118,8 @@ Tmainform::Tmainform(const QLocale& locale, QWidget* parent)
     setWindowTitle(QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
     setWindowIcon(programIcon());
     resize(800, 600);
+    // The wheel over a choice without the focus scrolls, in every window.
+    WheelGuard::install();
     shortcutGuard_ = new ShortcutGuard(this);
     createWidgets();
     createActions();
