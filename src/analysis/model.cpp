@@ -124,6 +124,14 @@ void AnalysisModel::clearTables() {
     pText_ = kDashes;
 }
 
+const char* AnalysisModel::outOfDateText() const {
+    const bool table = resultsRevision_ != inputRevision_;
+    const bool alpha = resultsAlpha_ != alphaText_;
+    if (alpha && !table) return kAlphaOutOfDate;
+    if (alpha && table) return kTableAndAlphaOutOfDate;
+    return kResultsOutOfDate;
+}
+
 void AnalysisModel::refreshCurrency() {
     if (results_)
         results_->current = resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;

@@ -366,7 +366,8 @@ void DetailsPage::clear() {
     showDetails();
 }
 
-void DetailsPage::setStale(bool stale) {
+void DetailsPage::setStale(bool stale, const QString& why) {
+    if (!why.isEmpty()) staleNote_->setText(why);
     if (!details_) stale = false;
     if (stale == stale_) return;
     stale_ = stale;

@@ -105,7 +105,8 @@ class DetailsPage : public QWidget {
     void setResults(DetailsInput input, std::vector<std::string> groupIds);
     // No results: an empty page.
     void clear();
-    void setStale(bool stale);
+    // `why`, when given, is the line above the greyed details.
+    void setStale(bool stale, const QString& why = {});
     bool isStale() const { return stale_; }
 
     // The details shown; null without results.

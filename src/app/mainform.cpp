@@ -473,6 +473,10 @@ void Tmainform::showModel(int tables) {
 
 void Tmainform::showCurrency() {
     const bool stale = model_.hasResults() && !model_.resultsCurrent();
+    // The line says what changed: the table, alpha, or both.
+    const QString why = QString::fromUtf8(model_.outOfDateText());
+    for (QLabel* note : {rankStaleNote_, outputStaleNote_})
+        if (note->text() != why) note->setText(why);
     rankStaleNote_->setVisible(stale);
     outputStaleNote_->setVisible(stale);
     rankModel_->setStale(stale);

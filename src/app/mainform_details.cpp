@@ -102,8 +102,9 @@ void Tmainform::showResultPagesCurrency(bool stale) {
         chartPage_->clear();
         return;
     }
-    detailsPage_->setStale(stale);
-    chartPage_->setStale(stale);
+    const QString why = QString::fromUtf8(model_.outOfDateText());
+    detailsPage_->setStale(stale, why);
+    chartPage_->setStale(stale, why);
 }
 
 }  // namespace rankora

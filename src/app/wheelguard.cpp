@@ -38,7 +38,8 @@ bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
             // sees the wheel; with the strong policy a click or Tab still does.
             if (guarded(watched)) {
                 auto* widget = static_cast<QWidget*>(watched);
-                if (widget->focusPolicy() == Qt::WheelFocus) widget->setFocusPolicy(Qt::StrongFocus);
+                if (widget->focusPolicy() == Qt::WheelFocus)
+                    widget->setFocusPolicy(Qt::StrongFocus);
             }
             break;
         case QEvent::Wheel:

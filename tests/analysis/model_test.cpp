@@ -367,10 +367,17 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     EXPECT_TRUE(m.resultsCurrent());
     m.setAlphaText("0.10");  // another text, even of the same number
     EXPECT_FALSE(m.resultsCurrent());
+    EXPECT_STREQ(m.outOfDateText(), kAlphaOutOfDate);
+    m.markInputChanged();
+    EXPECT_STREQ(m.outOfDateText(), kTableAndAlphaOutOfDate);
+    m.calculate();
     m.setAlphaText("0.1");
+    EXPECT_FALSE(m.resultsCurrent());
+    m.setAlphaText("0.10");
     EXPECT_TRUE(m.resultsCurrent());
     m.markInputChanged();
     EXPECT_FALSE(m.resultsCurrent());
+    EXPECT_STREQ(m.outOfDateText(), kResultsOutOfDate);
     m.calculate();
     EXPECT_TRUE(m.resultsCurrent());
     // A failed calculation: the old results stay, out of date.

@@ -410,6 +410,21 @@ class MainformTest : public QObject {
 
         typeField("inputalpha", QStringLiteral("0.2"));  // another alpha
         QVERIFY(stale());
+        // The line says what changed.
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral("Alpha has changed since this calculation: press calculate."));
+        QCOMPARE(child<QLabel>("rankStaleNote")->text(), child<QLabel>("outputStaleNote")->text());
+        typeCell(2, 2, QStringLiteral("6"));
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral(
+                     "The table and alpha have changed since this calculation: press calculate."));
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral("The table has changed since this calculation: press calculate."));
+        typeCell(2, 2, QStringLiteral("5"));  // back as calculated
+        QVERIFY(stale());                     // an edit is an edit, even back to the same text
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        typeField("inputalpha", QStringLiteral("0.2"));
         typeField("inputalpha", QStringLiteral("0.1"));
         QVERIFY(!stale());
 

@@ -289,7 +289,10 @@ class ResultPagesTest : public QObject {
         QVERIFY(!note->isVisible());
         child<QLineEdit>("inputalpha")->setText(QStringLiteral("0.2"));
         QVERIFY(note->isVisible());
-        QCOMPARE(note->text(), child<QLabel>("outputStaleNote")->text());
+        QCOMPARE(note->text(),
+                 QStringLiteral("Alpha has changed since this calculation: press calculate."));
+        QCOMPARE(child<QLabel>("staleNote")->text(), note->text());  // the chart page's
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(), note->text());
         QVERIFY(!child<QLabel>("chiSquare")->isEnabled());
         QVERIFY(!child<QPushButton>("copyParagraph")->isEnabled());
         QVERIFY(details()->pairModel()->index(0, 0).data(Qt::ForegroundRole).isValid());
