@@ -78,22 +78,33 @@ double AnalysisModel::rank(int c, int r) const {
 AnalysisModel::SquareSums AnalysisModel::squareSums() const {
     const std::int32_t b = blocks_;
     const std::int32_t k = groups_;
-    // Within a column the ranks sum to k(k + 1)/2, and within a row to R.
+    // Within a column the ranks sum to k(k + 1)/2.
     const double middle = (static_cast<double>(k) + 1) / 2;
     CompensatedSum ties;
-    CompensatedSum within;
     for (std::int32_t c = 1; c <= b; ++c) {
-        for (std::int32_t r = 1; r <= k; ++r) {
-            const double x = rank(c, r);
-            ties.add((x - middle) * (x - middle));
-            const double d = b * x - ranksum(r);  // b (rank - mean rank): exact
-            within.add(d * d);
-        }
+        const double* column = &ranks_[index(c, 0, k)];
+        for (std::int32_t r = 1; r <= k; ++r) ties.add((column[r] - middle) * (column[r] - middle));
     }
     SquareSums sums;
     sums.ties = ties.value();
-    sums.within = b > 0 ? within.value() / (static_cast<double>(b) * b) : 0;
+    sums.within = withinSquares();
     return sums;
+}
+
+double AnalysisModel::withinSquares() const {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    if (b <= 0) return 0;
+    // Within a row the ranks sum to R; b (rank - R/b) is exact, a multiple of 1/2.
+    CompensatedSum within;
+    for (std::int32_t c = 1; c <= b; ++c) {
+        const double* column = &ranks_[index(c, 0, k)];
+        for (std::int32_t r = 1; r <= k; ++r) {
+            const double d = b * column[r] - ranksums_[static_cast<std::size_t>(r)];
+            within.add(d * d);
+        }
+    }
+    return within.value() / (static_cast<double>(b) * b);
 }
 
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
@@ -360,7 +371,7 @@ void AnalysisModel::compareRows(Results& r) {
     r.t = stats::studentTwoSidedQuantile(alpha_, df2);
     // The scale of Conover's t as the pairwise p-values of the details have
     // it, so that the marks and those p-values agree pair by pair.
-    const double scale = conoverScale(b, squareSums().within, df2);
+    const double scale = conoverScale(b, withinSquares(), df2);
     FpCheck fp;
     r.criticalDifference = scale * r.t;
     r.markBound = conoverMarkBound(r.criticalDifference, scale, df2, alpha_);

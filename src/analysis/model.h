@@ -165,6 +165,8 @@ class AnalysisModel {
         double within = 0.0;
     };
     SquareSums squareSums() const;
+    // SquareSums::within alone, as squareSums() gives it.
+    double withinSquares() const;
     double a1() const { return results_ ? results_->a1 : 0.0; }
     double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has
