@@ -10,12 +10,14 @@ namespace rankora {
 ComparisonGrid::ComparisonGrid() = default;
 
 void ComparisonGrid::fill(std::vector<std::string> ids, std::vector<std::string> meanRanks,
-                          std::vector<double> rankSums, double criticalDifference) {
+                          std::vector<double> rankSums, double criticalDifference,
+                          std::optional<double> markBound) {
     const int k = static_cast<int>(ids.size());
     ids_ = std::move(ids);
     meanRanks_ = std::move(meanRanks);
     rankSums_ = std::move(rankSums);
     cd_ = criticalDifference;
+    bound_ = markBound.value_or(criticalDifference);
     order_.resize(static_cast<std::size_t>(k));
     std::iota(order_.begin(), order_.end(), 0);
     cols_ = k + 2;
@@ -30,6 +32,7 @@ void ComparisonGrid::clear() {
     rankSums_.clear();
     order_.clear();
     cd_ = 0.0;
+    bound_ = 0.0;
 }
 
 void cleargrid(ComparisonGrid& grid) {
@@ -40,7 +43,7 @@ std::string_view ComparisonGrid::markOfRows(std::int32_t a, std::int32_t b) cons
     if (a == b) return kMarkSelf;
     const double diff =
         std::fabs(rankSums_[static_cast<std::size_t>(a)] - rankSums_[static_cast<std::size_t>(b)]);
-    return diff > cd_ ? kMarkSignificant : kMarkNotSignificant;
+    return diff > bound_ ? kMarkSignificant : kMarkNotSignificant;
 }
 
 std::string_view ComparisonGrid::mark(int i, int j) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +36,11 @@ class ComparisonGrid final : public GridView {
 
     // Fills the table in input order: k = ids.size() rows with their
     // identifiers, mean-rank texts and rank sums, and the critical difference
-    // of rank sums.
+    // of rank sums. Two rows are marked different when their rank sums differ
+    // by more than markBound (by default the critical difference).
     void fill(std::vector<std::string> ids, std::vector<std::string> meanRanks,
-              std::vector<double> rankSums, double criticalDifference);
+              std::vector<double> rankSums, double criticalDifference,
+              std::optional<double> markBound = std::nullopt);
     // Every cell to the empty text; the size stays.
     void clear();
 
@@ -49,6 +52,7 @@ class ComparisonGrid final : public GridView {
     const std::vector<std::string>& meanRanks() const { return meanRanks_; }
     const std::vector<double>& rankSums() const { return rankSums_; }
     double criticalDifference() const { return cd_; }
+    double markBound() const { return bound_; }
 
     // The mark for the rows shown at data positions i and j (0-based).
     std::string_view mark(int i, int j) const;
@@ -70,6 +74,7 @@ class ComparisonGrid final : public GridView {
     std::vector<std::string> meanRanks_;
     std::vector<double> rankSums_;
     double cd_ = 0.0;
+    double bound_ = 0.0;
     std::vector<std::int32_t> order_;
 };
 

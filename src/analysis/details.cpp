@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "analysis/compensatedsum.h"
+#include "analysis/conover.h"
 #include "analysis/letters.h"
 #include "analysis/model.h"
 #include "stats/distributions.h"
@@ -12,25 +14,6 @@
 namespace rankora {
 
 namespace {
-
-// Sums of many terms with Neumaier's compensation: the sums of squares below
-// have exact terms (multiples of 1/4) but may pass 2^53.
-class CompensatedSum {
-  public:
-    void add(double x) {
-        const double t = sum_ + x;
-        if (std::fabs(sum_) >= std::fabs(x))
-            carry_ += (sum_ - t) + x;
-        else
-            carry_ += (x - t) + sum_;
-        sum_ = t;
-    }
-    double value() const { return sum_ + carry_; }
-
-  private:
-    double sum_ = 0;
-    double carry_ = 0;
-};
 
 // The differences of rank sums are looked up through a table indexed by the
 // difference when they span at most this many halves.
@@ -46,22 +29,9 @@ DetailsInput detailsInput(const AnalysisModel& model) {
     in.rankSums.resize(static_cast<std::size_t>(std::max(k, 0)));
     for (std::int32_t r = 1; r <= k; ++r)
         in.rankSums[static_cast<std::size_t>(r - 1)] = model.ranksum(r);
-    // A1 - C1 and A1 - B1 as sums of squares, so that neither is the small
-    // difference of two large sums: within a column the ranks sum to
-    // k(k + 1)/2, and within a row to R.
-    const double middle = (static_cast<double>(k) + 1) / 2;
-    CompensatedSum ties;
-    CompensatedSum within;
-    for (std::int32_t c = 1; c <= b; ++c) {
-        for (std::int32_t r = 1; r <= k; ++r) {
-            const double x = model.rank(c, r);
-            ties.add((x - middle) * (x - middle));
-            const double d = b * x - model.ranksum(r);  // b (rank - mean rank): exact
-            within.add(d * d);
-        }
-    }
-    in.tieSum = ties.value();
-    in.withinSum = b > 0 ? within.value() / (static_cast<double>(b) * b) : 0;
+    const AnalysisModel::SquareSums sums = model.squareSums();
+    in.tieSum = sums.ties;
+    in.withinSum = sums.within;
     // T2 by the very expression of the overall test, so its text is the
     // statistic field's.
     const double a1 = model.a1();
@@ -75,6 +45,7 @@ DetailsInput detailsInput(const AnalysisModel& model) {
     in.comparisonMade = model.comparisonCurrent();
     in.criticalDifference = in.comparisonMade ? model.comparisonTable().criticalDifference() : 0;
     if (model.results()) in.emptyCells = model.results()->emptyCells;
+    if (in.comparisonMade) in.markBound = model.comparisonTable().markBound();
     return in;
 }
 
@@ -101,8 +72,19 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
     if (allTied()) {
         p_ = 1;
     } else if (!in_.t2) {
-        // (1/k!)^(b - 1), the chance that b random orders of k groups coincide.
-        p_ = b_ > 1 ? std::exp(-(b_ - 1) * std::lgamma(static_cast<double>(k_) + 1)) : 1;
+        // (1/m)^(b - 1), the chance that b random orders of k groups coincide
+        // with the one they share, m = k!/(t1! t2! ...) its distinct orders,
+        // t the lengths of its ties (the runs of equal rank sums).
+        double lnm = std::lgamma(static_cast<double>(k_) + 1);
+        std::vector<std::int64_t> sums = twiceRankSums_;
+        std::sort(sums.begin(), sums.end());
+        for (std::size_t i = 0; i < sums.size();) {
+            std::size_t e = i;
+            while (e < sums.size() && sums[e] == sums[i]) ++e;
+            lnm -= std::lgamma(static_cast<double>(e - i) + 1);
+            i = e;
+        }
+        p_ = b_ > 1 ? std::exp(-(b_ - 1) * lnm) : 1;
     } else {
         p_ = *in_.t2 > 0 ? stats::fUpperTail(*in_.t2, df1, df2) : 1;
     }
@@ -118,7 +100,7 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
     }
 
     // Conover's scale: sqrt(2b(A1 - B1) / df2).
-    if (in_.withinSum > 0 && df2_ > 0) scale_ = std::sqrt(2.0 * b_ * in_.withinSum / df2);
+    scale_ = conoverScale(b_, in_.withinSum, df2);
 }
 
 void AnalysisDetails::setAdjustment(Adjustment adjustment) {
@@ -171,9 +153,7 @@ std::optional<double> AnalysisDetails::conoverT(std::int32_t i, std::int32_t j) 
 }
 
 double AnalysisDetails::pOfKey(std::int64_t key) const {
-    if (key == 0) return 1;
-    const double t = static_cast<double>(key) * 0.5 / scale_;
-    return stats::studentTwoSided(t, static_cast<double>(df2_));
+    return conoverP(static_cast<double>(key) * 0.5, scale_, static_cast<double>(df2_));
 }
 
 std::optional<double> AnalysisDetails::pairwiseP(std::int32_t i, std::int32_t j) const {
@@ -207,10 +187,14 @@ std::optional<double> AnalysisDetails::adjustedP(std::int32_t i, std::int32_t j)
     return d.adjusted[static_cast<std::size_t>(indexOfKey(key(i, j)))];
 }
 
-bool AnalysisDetails::differs(std::int32_t i, std::int32_t j) const {
+bool AnalysisDetails::marked(std::int32_t i, std::int32_t j) const {
     if (i == j || !in_.comparisonMade) return false;
-    if (adjustment_ == Adjustment::None || !pairwiseDefined())
-        return std::fabs(rankSum(i) - rankSum(j)) > in_.criticalDifference;
+    return std::fabs(rankSum(i) - rankSum(j)) > markBound();
+}
+
+bool AnalysisDetails::differs(std::int32_t i, std::int32_t j) const {
+    if (adjustment_ == Adjustment::None || !pairwiseDefined()) return marked(i, j);
+    if (i == j || !in_.comparisonMade) return false;
     return *adjustedP(i, j) < in_.alpha;
 }
 
@@ -218,7 +202,7 @@ std::optional<std::int64_t> AnalysisDetails::thresholdKey() const {
     if (!in_.comparisonMade) return std::numeric_limits<std::int64_t>::max();
     // |R_i - R_j| > cd exactly when 2|R_i - R_j|, an integer, is above floor(2 cd).
     if (adjustment_ == Adjustment::None || !pairwiseDefined())
-        return static_cast<std::int64_t>(std::floor(2 * in_.criticalDifference));
+        return static_cast<std::int64_t>(std::floor(2 * markBound()));
     const Distinct& d = adjustedDistinct();
     std::optional<std::size_t> firstDiffering;
     for (std::size_t g = 0; g < d.keys.size(); ++g) {

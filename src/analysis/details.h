@@ -38,9 +38,11 @@ struct DetailsInput {
     std::optional<double> t2;
     double alpha = 0.05;
     // Whether the comparison of rows was made (the overall p below alpha),
-    // and its critical difference of rank sums.
+    // its critical difference of rank sums, and the bound of its marks
+    // (conoverMarkBound(); the critical difference when not given).
     bool comparisonMade = false;
     double criticalDifference = 0;
+    std::optional<double> markBound;
     // What was done about empty cells before the ranking.
     EmptyCellHandling emptyCells;
 };
@@ -75,8 +77,9 @@ class AnalysisDetails {
     std::int64_t df2() const { return df2_; }
     std::optional<double> t2() const { return in_.t2; }
     // The p of the F form at full precision: P(F >= T2); 1 when every block is
-    // tied throughout or all rank sums are equal; (1/k!)^(b-1) when every
-    // block ranks the groups alike (A1 = B1).
+    // tied throughout or all rank sums are equal; (1/m)^(b-1) when every
+    // block ranks the groups alike (A1 = B1), m = k!/(t1! t2! ...) the
+    // distinct orders of a block with the ties t of that common order.
     double p() const { return p_; }
     // True when every block is tied throughout (A1 = C1).
     bool allTied() const { return in_.tieSum == 0; }
@@ -121,6 +124,9 @@ class AnalysisDetails {
     // (A1 = B1) every adjustment decides as the marks do: Conover's statistic
     // is then infinite for unequal rank sums.
     bool differs(std::int32_t i, std::int32_t j) const;
+    // The comparison table's mark for rows i and j: marked different (false
+    // for i = j, and whenever the comparison was not made).
+    bool marked(std::int32_t i, std::int32_t j) const;
     // The number of pairs that differ.
     std::int64_t differingPairs() const;
     // The compact letters of the rows in input order ("a" for every row when
@@ -148,6 +154,7 @@ class AnalysisDetails {
         std::vector<std::int32_t> dense;  // key -> index when the keys span a small range
     };
 
+    double markBound() const { return in_.markBound.value_or(in_.criticalDifference); }
     std::int64_t key(std::int32_t i, std::int32_t j) const;
     double pOfKey(std::int64_t key) const;
     const Distinct& distinct() const;

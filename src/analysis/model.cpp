@@ -8,6 +8,9 @@
 #include <span>
 #include <utility>
 
+#include "analysis/compensatedsum.h"
+#include "analysis/conover.h"
+#include "stats/distributions.h"
 #include "stats/fpcheck.h"
 #include "stats/statfuncs.h"
 
@@ -81,6 +84,38 @@ double AnalysisModel::rank(int c, int r) const {
     return ranks_[index(c, r, groups_)];
 }
 
+AnalysisModel::SquareSums AnalysisModel::squareSums() const {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    // Within a column the ranks sum to k(k + 1)/2.
+    const double middle = (static_cast<double>(k) + 1) / 2;
+    CompensatedSum ties;
+    for (std::int32_t c = 1; c <= b; ++c) {
+        const double* column = &ranks_[index(c, 0, k)];
+        for (std::int32_t r = 1; r <= k; ++r) ties.add((column[r] - middle) * (column[r] - middle));
+    }
+    SquareSums sums;
+    sums.ties = ties.value();
+    sums.within = withinSquares();
+    return sums;
+}
+
+double AnalysisModel::withinSquares() const {
+    const std::int32_t b = blocks_;
+    const std::int32_t k = groups_;
+    if (b <= 0) return 0;
+    // Within a row the ranks sum to R; b (rank - R/b) is exact, a multiple of 1/2.
+    CompensatedSum within;
+    for (std::int32_t c = 1; c <= b; ++c) {
+        const double* column = &ranks_[index(c, 0, k)];
+        for (std::int32_t r = 1; r <= k; ++r) {
+            const double d = b * column[r] - ranksums_[static_cast<std::size_t>(r)];
+            within.add(d * d);
+        }
+    }
+    return within.value() / (static_cast<double>(b) * b);
+}
+
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
     blocks_ = blocks;
     groups_ = groups;
@@ -107,6 +142,14 @@ void AnalysisModel::clearTables() {
     df1Text_ = kDashes;
     df2Text_ = kDashes;
     pText_ = kDashes;
+}
+
+const char* AnalysisModel::outOfDateText() const {
+    const bool table = resultsRevision_ != inputRevision_;
+    const bool alpha = resultsAlpha_ != alphaText_;
+    if (alpha && !table) return kAlphaOutOfDate;
+    if (alpha && table) return kTableAndAlphaOutOfDate;
+    return kResultsOutOfDate;
 }
 
 void AnalysisModel::refreshCurrency() {
@@ -238,6 +281,52 @@ void AnalysisModel::sumRanks(Results& r) {
     r.rankSums.assign(ranksums_.begin() + 1, ranksums_.end());
 }
 
+namespace {
+
+// The lengths of the runs of equal values among the rank sums: when every
+// column orders the rows alike, the ties of that one order (a row has the
+// same rank in every column, so equal ranks make equal sums).
+std::vector<std::int64_t> tieLengths(std::vector<double> rankSums) {
+    std::sort(rankSums.begin(), rankSums.end());
+    std::vector<std::int64_t> lengths;
+    for (std::size_t i = 0; i < rankSums.size();) {
+        std::size_t e = i;
+        while (e < rankSums.size() && rankSums[e] == rankSums[i]) ++e;
+        lengths.push_back(static_cast<std::int64_t>(e - i));
+        i = e;
+    }
+    return lengths;
+}
+
+// The chance that b random orderings of k rows coincide with the one the
+// columns share: (1/m)^(b - 1), m = k!/(t1! t2! ...) the distinct orderings
+// of a column whose ties have the lengths t (m = k! without ties).
+double sameOrderP(std::int32_t b, const std::vector<std::int64_t>& ties) {
+    std::int64_t groups = 0;
+    for (const std::int64_t t : ties) groups += t;
+    auto factorial = [](std::int64_t n) {
+        double f = 1.0;
+        for (std::int64_t i = 1; i <= n; ++i) f *= static_cast<double>(i);
+        return f;
+    };
+    auto lnFactorial = [](std::int64_t n) {
+        double f = 0.0;
+        for (std::int64_t i = 2; i <= n; ++i) f += std::log(static_cast<double>(i));
+        return f;
+    };
+    if (groups <= 170) {
+        double m = factorial(groups);
+        for (const std::int64_t t : ties) m /= factorial(t);
+        return std::exp((b - 1) * std::log(1.0 / m));
+    }
+    // k! is beyond the range of doubles: sum logarithms instead.
+    double lnm = lnFactorial(groups);
+    for (const std::int64_t t : ties) lnm -= lnFactorial(t);
+    return std::exp(-(b - 1) * lnm);
+}
+
+}  // namespace
+
 // 4 and 5. Degrees of freedom and the overall test.
 void AnalysisModel::overallTest(Results& r, const RankOutcome& outcome) {
     const std::int32_t b = blocks_;
@@ -252,22 +341,15 @@ void AnalysisModel::overallTest(Results& r, const RankOutcome& outcome) {
     r.sameOrder = r.allTied || r.a1 == r.b1;
     if (r.sameOrder) {
         // Every column orders the rows alike: p is the chance that b random
-        // orderings of k rows coincide, (1/k!)^(b-1). When every column is tied
+        // orderings of k rows coincide, (1/m)^(b-1) with m the distinct
+        // orderings of a column (k! without ties). When every column is tied
         // throughout (A1 = C1) there is no ordering at all, and nothing speaks
-        // against the rows being alike: p is 1.
+        // against the rows being alike: p is 1 (m = 1).
         statisticText_ = kSameOrder;
-        if (r.allTied) {
+        if (r.allTied)
             r.p = 1.0;
-        } else if (k <= 170) {
-            double kfact = 1.0;
-            for (int i = 1; i <= k; ++i) kfact *= i;
-            r.p = std::exp((b - 1) * std::log(1.0 / kfact));
-        } else {
-            // k! is beyond the range of doubles: sum its logarithms instead.
-            double lnkfact = 0.0;
-            for (int i = 2; i <= k; ++i) lnkfact += std::log(static_cast<double>(i));
-            r.p = std::exp(-(b - 1) * lnkfact);
-        }
+        else
+            r.p = sameOrderP(b, tieLengths(r.rankSums));
         fp.check();
     } else {
         const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *
@@ -300,18 +382,19 @@ void AnalysisModel::compareRows(Results& r) {
         criticalDifferenceText_ = kCriticalDifferenceDashes;
         return;
     }
-    if (r.df2 > std::numeric_limits<std::uint32_t>::max())
-        throw Error("The table is too large for the comparison of rows: " + formatInteger(r.df2) +
-                    " degrees of freedom");
-    // The critical t first: an alpha the search cannot serve is refused before
-    // the comparison table changes.
-    r.t = stats::tcritical(static_cast<std::uint32_t>(r.df2), alpha_);
-    comparisonHeading_ = kComparisonMade;
-    comparisonShown_ = true;
+    // The critical t first: should it fail, the comparison table is as it was.
+    const auto df2 = static_cast<double>(r.df2);
+    r.t = stats::studentTwoSidedQuantile(alpha_, df2);
+    // The scale of Conover's t as the pairwise p-values of the details have
+    // it, so that the marks and those p-values agree pair by pair.
+    const double scale = conoverScale(b, withinSquares(), df2);
     FpCheck fp;
-    r.criticalDifference = std::sqrt((r.a1 - r.b1) * 2 * b / static_cast<double>(r.df2)) * r.t;
+    r.criticalDifference = scale * r.t;
+    r.markBound = conoverMarkBound(r.criticalDifference, scale, df2, alpha_);
     const double cdMean = r.criticalDifference / b;
     fp.check();
+    comparisonHeading_ = kComparisonMade;
+    comparisonShown_ = true;
     const auto kk = static_cast<std::size_t>(k);
     std::vector<std::string> ids(kk);
     std::vector<std::string> means(kk);
@@ -320,7 +403,8 @@ void AnalysisModel::compareRows(Results& r) {
         means[static_cast<std::size_t>(row - 1)] = ranked_.at(b + 2, row);
     }
     criticalDifferenceText_ = formatFixed(cdMean, 6, 4, sep_);
-    comparison_.fill(std::move(ids), std::move(means), r.rankSums, r.criticalDifference);
+    comparison_.fill(std::move(ids), std::move(means), r.rankSums, r.criticalDifference,
+                     r.markBound);
     comparisonCurrent_ = true;
 }
 
@@ -330,7 +414,8 @@ void AnalysisModel::sortByMeanRank() {
 }
 
 void AnalysisModel::calculate() {
-    // alpha first: a text the test cannot use changes nothing.
+    // A table the test cannot rank, and then an alpha it cannot use, change nothing.
+    if (groups_ < 2 || blocks_ < 1) throw Error(kTooSmallForTheTest);
     double alpha;
     if (!tryTextToFloat(alphaText_, sep_, alpha))
         throw FieldError(notAFloatMessage(alphaText_), "alpha");

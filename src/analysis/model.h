@@ -54,12 +54,18 @@ inline constexpr const char* kDashes = "-----";
 inline constexpr const char* kCriticalDifferenceDashes = "-------------";
 inline constexpr const char* kResultsOutOfDate =
     "The table has changed since this calculation: press calculate.";
+inline constexpr const char* kAlphaOutOfDate =
+    "Alpha has changed since this calculation: press calculate.";
+inline constexpr const char* kTableAndAlphaOutOfDate =
+    "The table and alpha have changed since this calculation: press calculate.";
 inline constexpr const char* kCalculateFirst =
     "Calculate first: the results do not belong to the table as it is now.";
 inline constexpr const char* kSameOrder = "all row have the same order";
 inline constexpr const char* kComparisonMade = "Multiple Comparison of Rows:";
 inline constexpr const char* kNoComparison = "No Multiple Comparison of Rows";
 inline constexpr const char* kNoData = "no data";
+inline constexpr const char* kTooSmallForTheTest =
+    "A rank test needs at least two groups and one block.";
 
 // The order in which the comparison table shows the rows.
 enum class ComparisonOrder { Input, MeanRank };
@@ -81,11 +87,14 @@ struct Results {
     std::int64_t df2 = 0;
     double p = 1.0;
     double alpha = 0.0;
-    // The rows were compared (p < alpha): the critical t, and the critical
-    // difference of two rank sums.
+    // The rows were compared (p < alpha): the critical t, the critical
+    // difference of two rank sums, and the bound the marks use (the critical
+    // difference, moved where a rounding would set it against a pair's own p:
+    // see conoverMarkBound()).
     bool compared = false;
     double t = 0.0;
     double criticalDifference = 0.0;
+    double markBound = 0.0;
     // The results belong to the input table and the alpha text as they are now.
     bool current = false;
     // What was done about empty cells before the ranking.
@@ -97,12 +106,12 @@ struct Results {
     double criticalDifferenceOfMeanRanks() const { return criticalDifference / blocks; }
     // The decision for two groups (input rows from 0): marked different when
     // the rows were compared and their rank sums differ by more than the
-    // critical difference.
+    // critical difference (exactly when the pair's p is below alpha).
     bool differ(std::int32_t a, std::int32_t b) const {
         if (!compared || a == b) return false;
         const double d =
             rankSums[static_cast<std::size_t>(a)] - rankSums[static_cast<std::size_t>(b)];
-        return (d < 0 ? -d : d) > criticalDifference;
+        return (d < 0 ? -d : d) > markBound;
     }
 };
 
@@ -155,6 +164,19 @@ class AnalysisModel {
     // Rank of input cell [c, r], 1 <= c <= blocks, 1 <= r <= groups.
     double rank(int c, int r) const;
     double ranksum(int r) const { return ranksums_[static_cast<std::size_t>(r)]; }
+    // Sums of squares over the cells of the last ranking, each with
+    // compensated additions so that neither is the small difference of two
+    // large sums: `ties` is A1 - C1, the sum of (rank - (k + 1)/2)², 0 when
+    // every block is tied throughout; `within` is A1 - B1, the sum of
+    // (rank - R/b)² with R the rank sum of the cell's row, 0 when every block
+    // ranks the groups alike.
+    struct SquareSums {
+        double ties = 0.0;
+        double within = 0.0;
+    };
+    SquareSums squareSums() const;
+    // SquareSums::within alone, as squareSums() gives it.
+    double withinSquares() const;
     double a1() const { return results_ ? results_->a1 : 0.0; }
     double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has
@@ -171,6 +193,10 @@ class AnalysisModel {
     // now: no edit, paste, read or new table since, no other alpha text, and
     // the last calculation did not fail.
     bool resultsCurrent() const { return results_ && results_->current; }
+    // What put the results out of date, as the line above them says it
+    // (kResultsOutOfDate, kAlphaOutOfDate, kTableAndAlphaOutOfDate); the
+    // table's line while they are current.
+    const char* outOfDateText() const;
     // Says that the input table was changed from outside the model (a cell
     // edited in the window): the results no longer belong to it.
     void markInputChanged() {
@@ -209,8 +235,9 @@ class AnalysisModel {
     void clearTables();
     // The calculation: alpha from the alpha text, the rank test, and the
     // ordering by mean rank when that order is chosen. Throws rankora::Error.
-    // An alpha that is not a number, or not between 0 and 1 (exclusive), is
-    // refused (FieldError) before anything changes; a failure on an input
+    // A table of fewer than two groups or no block (kTooSmallForTheTest), and
+    // an alpha that is not a number, or not between 0 and 1 (exclusive;
+    // FieldError), are refused before anything changes; a failure on an input
     // cell (CellConversionError) leaves every table and field as it was. A
     // failed calculation leaves the results out of date.
     void calculate();

@@ -259,7 +259,8 @@ void ChartPage::setDrawingInput(plot::DrawingInput input) {
     updateState();
 }
 
-void ChartPage::setStale(bool stale) {
+void ChartPage::setStale(bool stale, const QString& why) {
+    if (!why.isEmpty()) staleNote_->setText(why);
     stale_ = stale;
     updateState();
 }
@@ -294,7 +295,7 @@ void ChartPage::updateState() {
 
 const plot::Drawing& ChartPage::current() const {
     if (!input_) throw Error("There is no picture yet: press calculate first");
-    if (stale_) throw Error(kStaleNote);
+    if (stale_) throw Error(staleNote_->text().toStdString());
     return *drawing();
 }
 

@@ -38,8 +38,10 @@ class ChartPage : public QWidget {
     // as it was. A picture is laid out when it is first shown or exported,
     // so results of thousands of groups cost nothing while the page is hidden.
     void setDrawingInput(plot::DrawingInput input);
-    // The table has changed since the results shown were calculated (or not).
-    void setStale(bool stale);
+    // The table or alpha has changed since the results shown were calculated
+    // (or not); `why`, when given, is the line above the greyed picture, and
+    // the message of an export refused meanwhile.
+    void setStale(bool stale, const QString& why = {});
     bool isStale() const { return stale_; }
     // No results: an empty page, nothing to export.
     void clear();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <climits>
@@ -40,10 +41,20 @@ QLabel* valueLabel(const QString& name) {
     return label;
 }
 
+// A table of the page: it asks for no more height than a few lines, and
+// takes what the page has beyond that. (A table's own wish, a screen's worth,
+// would make the page scroll at any size.)
+class PageTableView : public QTableView {
+  public:
+    QSize sizeHint() const override { return {QTableView::sizeHint().width(), minimumHeight()}; }
+};
+
 // A view that asks its model only for the rows on screen: every row has the
 // default height, and columns are sized from the header and the first rows.
+// It keeps three lines below its header when the page is short: then the
+// page scrolls.
 QTableView* lazyView(const QString& name) {
-    auto* view = new QTableView;
+    QTableView* view = new PageTableView;
     view->setObjectName(name);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -53,6 +64,8 @@ QTableView* lazyView(const QString& name) {
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setResizeContentsPrecision(20);
     view->setWordWrap(false);
+    view->setMinimumHeight(view->verticalHeader()->defaultSectionSize() * 3 +
+                           view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth());
     return view;
 }
 
@@ -73,7 +86,7 @@ QString detailsP(const std::optional<double>& p, char sep) {
     return qs(formatFixed(*p, 6, 4, sep));
 }
 
-QString exactP(double p, char sep) {
+QString unroundedP(double p, char sep) {
     if (p < 0.0001) return QStringLiteral("< ") + qs(formatFixed(0.0001, 6, 4, sep));
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", p);
@@ -247,7 +260,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     chiSquare_ = valueLabel(QStringLiteral("chiSquare"));
     chiSquareP_ = valueLabel(QStringLiteral("chiSquareP"));
     kendallW_ = valueLabel(QStringLiteral("kendallW"));
-    exactP_ = valueLabel(QStringLiteral("exactP"));
+    unroundedP_ = valueLabel(QStringLiteral("unroundedP"));
     adjustmentBox_ = new QComboBox;
     adjustmentBox_->setObjectName(QStringLiteral("adjustment"));
     adjustmentBox_->addItem(QStringLiteral("none (unadjusted)"),
@@ -270,7 +283,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     overall->addRow(QStringLiteral("chi-square (T1):"), chiSquare_);
     overall->addRow(QStringLiteral("p of chi-square:"), chiSquareP_);
     overall->addRow(QStringLiteral("Kendall's W:"), kendallW_);
-    overall->addRow(QStringLiteral("exact p (F form):"), exactP_);
+    overall->addRow(QStringLiteral("p, F form (unrounded):"), unroundedP_);
     overall->addRow(QStringLiteral("adjustment:"), adjustmentBox_);
     overall->addRow(decisions_);
 
@@ -309,16 +322,23 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     paragraphLayout->addWidget(paragraph_, 1);
     paragraphLayout->addWidget(copyButton_, 0, Qt::AlignTop);
 
-    auto* content = new QVBoxLayout;
+    // The page scrolls when the window is smaller than it.
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
     content->setContentsMargins(12, 8, 12, 8);
     content->addLayout(columns, 1);
     content->addWidget(paragraphBox);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("detailsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(staleNote_);
-    layout->addLayout(content, 1);
+    layout->addWidget(scroll, 1);
     showDetails();
 }
 
@@ -346,7 +366,8 @@ void DetailsPage::clear() {
     showDetails();
 }
 
-void DetailsPage::setStale(bool stale) {
+void DetailsPage::setStale(bool stale, const QString& why) {
+    if (!why.isEmpty()) staleNote_->setText(why);
     if (!details_) stale = false;
     if (stale == stale_) return;
     stale_ = stale;
@@ -381,11 +402,11 @@ void DetailsPage::showDetails() {
     pairs_->setStale(stale_);
     letters_->setStale(stale_);
     for (QWidget* field :
-         std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, exactP_, decisions_,
-                                         paragraph_, copyButton_, adjustmentBox_})
+         std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, unroundedP_,
+                                         decisions_, paragraph_, copyButton_, adjustmentBox_})
         field->setEnabled(!stale_ && details_.has_value());
     if (!details_) {
-        for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, exactP_})
+        for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, unroundedP_})
             field->setText(dashes());
         decisions_->clear();
         paragraph_->setText(QString::fromLatin1(kWhenNoResults));
@@ -398,7 +419,7 @@ void DetailsPage::showDetails() {
             : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
-    exactP_->setText(exactP(d.p(), sep_));
+    unroundedP_->setText(unroundedP(d.p(), sep_));
     QString decided;
     if (!d.comparisonMade()) {
         decided = QStringLiteral(

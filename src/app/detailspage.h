@@ -20,8 +20,9 @@ namespace rankora {
 // undefined one, p-values with four decimals or "< 0.0001".
 QString detailsNumber(const std::optional<double>& value, int decimals, char sep);
 QString detailsP(const std::optional<double>& p, char sep);
-// The p of the F form in full: six significant digits, "< 0.0001" below 0.0001.
-QString exactP(double p, char sep);
+// The p of the F form unrounded (not an exact test): six significant digits,
+// "< 0.0001" below 0.0001.
+QString unroundedP(double p, char sep);
 
 // The pairs of groups, one row each in the order (1, 2), (1, 3) … (2, 3) …:
 // the two groups, the difference of their mean ranks, Conover's t, its p,
@@ -87,7 +88,7 @@ class LettersModel : public QAbstractTableModel {
 };
 
 // The page "details": the chi-square form of the statistic with its p,
-// Kendall's W, the exact p of the F form, the adjustment of the pairwise
+// Kendall's W, the unrounded p of the F form, the adjustment of the pairwise
 // p-values, the table of pairs, the letters of the groups and a results
 // paragraph to copy. It follows the out-of-date rule of the other result
 // pages: once the table changes after a calculation, a note says so and the
@@ -104,7 +105,8 @@ class DetailsPage : public QWidget {
     void setResults(DetailsInput input, std::vector<std::string> groupIds);
     // No results: an empty page.
     void clear();
-    void setStale(bool stale);
+    // `why`, when given, is the line above the greyed details.
+    void setStale(bool stale, const QString& why = {});
     bool isStale() const { return stale_; }
 
     // The details shown; null without results.
@@ -138,7 +140,7 @@ class DetailsPage : public QWidget {
     QLabel* chiSquare_ = nullptr;
     QLabel* chiSquareP_ = nullptr;
     QLabel* kendallW_ = nullptr;
-    QLabel* exactP_ = nullptr;
+    QLabel* unroundedP_ = nullptr;
     QComboBox* adjustmentBox_ = nullptr;
     QLabel* decisions_ = nullptr;
     QTableView* pairView_ = nullptr;

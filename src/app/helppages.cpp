@@ -132,11 +132,14 @@ const char* const kSave[] = {
     "link (File - Spreadsheet link) they go into the running Calc.",
     "",
     "'also write the details' adds a sheet named after the report's, with ' details' appended:",
-    "the chi-square form, Kendall's W, the exact p, the p of every pair of groups, the letters",
-    "and the results paragraph of the details page.",
+    "the chi-square form, Kendall's W, the unrounded p of the F form, the p of every pair of",
+    "groups, the letters and the results paragraph of the details page.",
     "",
-    "'place the diagram beside the report' puts the critical-difference diagram of the chart",
-    "page into the sheet as a picture, one column right of the report's top-right cell.",
+    "'place the diagram beside the report' puts the critical-difference diagram of the report's",
+    "own marks (unadjusted, whatever the details page adjusts) into the sheet as a picture, one",
+    "column right of the report's top-right cell. The details sheet gives the decisions of the",
+    "adjustment chosen, under a heading that names it, beside those marks; the chart page",
+    "shows and exports the adjusted picture.",
 };
 
 const char* const kTroubleBand[] = {

@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "app/wheelguard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -118,6 +119,8 @@ Tmainform::Tmainform(const QLocale& locale, QWidget* parent)
     setWindowTitle(QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
     setWindowIcon(programIcon());
     resize(800, 600);
+    // The wheel over a choice without the focus scrolls, in every window.
+    WheelGuard::install();
     shortcutGuard_ = new ShortcutGuard(this);
     createWidgets();
     createActions();
@@ -512,6 +515,10 @@ void Tmainform::showModel(int tables) {
 
 void Tmainform::showCurrency() {
     const bool stale = model_.hasResults() && !model_.resultsCurrent();
+    // The line says what changed: the table, alpha, or both.
+    const QString why = QString::fromUtf8(model_.outOfDateText());
+    for (QLabel* note : {rankStaleNote_, outputStaleNote_})
+        if (note->text() != why) note->setText(why);
     rankStaleNote_->setVisible(stale);
     outputStaleNote_->setVisible(stale);
     rankModel_->setStale(stale);

@@ -158,8 +158,8 @@ class Tmainform : public QMainWindow {
     void showResultPagesCurrency(bool stale);
     // The details of the current results as the save command writes them.
     std::unique_ptr<ValueBlock> detailsBlock() const;
-    // The critical-difference diagram of the chart page (the decisions of the
-    // adjustment chosen) as the picture placed beside a saved report.
+    // The critical-difference diagram of the report's own marks (unadjusted,
+    // whatever the details page adjusts) as the picture placed beside it.
     SheetPicture diagramPicture() const;
     DetailsPage* detailsPage_ = nullptr;
     ChartPage* chartPage_ = nullptr;

@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "excel/backend.h"
 #include "excel/detailsblock.h"
+#include "plot/modelinput.h"
 #include "plot/qt/drawingpainter.h"
 #include "plot/rankpictures.h"
 
@@ -83,11 +84,10 @@ std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
 }
 
 SheetPicture Tmainform::diagramPicture() const {
-    const AnalysisDetails* details = detailsPage_->details();
-    if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
-        throw Error(kCalculateFirst);
-    plot::RasterPicture raster = plot::cdDiagramRaster(
-        drawingInputOf(*details, detailsPage_->groupIds(), decimalSeparatorOf(locale_)));
+    if (!model_.resultsCurrent()) throw Error(kCalculateFirst);
+    // The report's own marks (Conover, unadjusted), whatever the details page
+    // adjusts: the picture stands beside the comparison table it draws.
+    plot::RasterPicture raster = plot::cdDiagramRaster(plot::drawingInputFrom(model_));
     SheetPicture picture;
     picture.png = std::move(raster.png);
     picture.width = raster.width;
@@ -103,8 +103,9 @@ void Tmainform::showResultPagesCurrency(bool stale) {
         chartPage_->clear();
         return;
     }
-    detailsPage_->setStale(stale);
-    chartPage_->setStale(stale);
+    const QString why = QString::fromUtf8(model_.outOfDateText());
+    detailsPage_->setStale(stale, why);
+    chartPage_->setStale(stale, why);
 }
 
 }  // namespace rankora

@@ -85,8 +85,9 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     diagramcheck_->setObjectName(QStringLiteral("diagramcheck"));
     if (link_.backend().capabilities().placesPictures) {
         diagramcheck_->setToolTip(
-            QStringLiteral("The critical-difference diagram of the chart page as a picture, "
-                           "anchored one column right of the report's top-right cell"));
+            QStringLiteral("The critical-difference diagram of the report's own marks "
+                           "(unadjusted) as a picture, anchored one column right of the "
+                           "report's top-right cell"));
     } else {
         diagramcheck_->setEnabled(false);
         diagramcheck_->setToolTip(

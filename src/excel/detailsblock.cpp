@@ -48,6 +48,11 @@ DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::stri
     rows_ = static_cast<std::int32_t>(rows);
 }
 
+std::string DetailsBlock::adjusted() const {
+    // Where the p-values are not defined the marks decide, unadjusted.
+    return std::string(adjustedWords(d_.pairwiseDefined() ? d_.adjustment() : Adjustment::None));
+}
+
 CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
     if (row < lettersAt_ - 1) {
         if (col > 2) return {};
@@ -64,7 +69,7 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
             case 5:
                 return label ? text("Kendall's W:") : number(d_.kendallW());
             case 6:
-                return label ? text("exact p (F form):") : number(d_.p());
+                return label ? text("p, F form (unrounded):") : number(d_.p());
             case 7:
                 return label ? text("alpha:") : number(d_.alpha());
             case 8:
@@ -82,8 +87,9 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
         }
     }
     if (row == lettersAt_ - 1) {
-        static const char* const kHeads[] = {"group", "mean rank", "letters"};
-        return col <= 3 ? text(kHeads[col - 1]) : CellValue{};
+        static const char* const kHeads[] = {"group", "mean rank"};
+        if (col == 3) return text("letters (" + adjusted() + ")");
+        return col <= 2 ? text(kHeads[col - 1]) : CellValue{};
     }
     if (row < lettersAt_ + d_.groups()) {
         if (col > 3) return {};
@@ -93,8 +99,10 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
         return lettered_ ? text(d_.letters()[static_cast<std::size_t>(g)]) : CellValue{};
     }
     if (row == pairsAt_ - 1) {
-        static const char* const kHeads[] = {
-            "group", "group", "difference of mean ranks", "t", "p", "adjusted p", "decision"};
+        static const char* const kHeads[] = {"group", "group", "difference of mean ranks",
+                                             "t",     "p",     "adjusted p"};
+        if (col == 7) return text("decision (" + adjusted() + ")");
+        if (col == 8) return text("mark in the report");
         return text(kHeads[col - 1]);
     }
     if (row < pairsAt_) return {};
@@ -112,9 +120,14 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
             return number(d_.pairwiseP(pair.first, pair.second));
         case 6:
             return number(d_.adjustedP(pair.first, pair.second));
-        default:
+        case 7:
             if (!d_.comparisonMade()) return text("not compared");
             return text(d_.differs(pair.first, pair.second) ? "different" : "not different");
+        default:
+            // The comparison table's mark without its padding; none without
+            // a comparison table.
+            if (!d_.comparisonMade()) return {};
+            return text(d_.marked(pair.first, pair.second) ? "*" : "N S");
     }
 }
 

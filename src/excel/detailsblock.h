@@ -9,11 +9,14 @@
 
 // The second block of a saved report: the details of the analysis on a
 // sheet of their own. From the top: a title, the chi-square form with its
-// df and p, Kendall's W, the exact p, alpha and the adjustment, the results
-// paragraph, what was done about empty cells ("none" when nothing), the
-// groups in mean-rank order with their mean ranks and letters, and every
-// pair of groups (group, group, difference of mean ranks, t, p, adjusted p,
-// decision). Numbers are numbers at full precision; an
+// df and p, Kendall's W, the unrounded p of the F form, alpha and the
+// adjustment, the results paragraph, what was done about empty cells ("none"
+// when nothing), the groups in mean-rank order with their mean ranks and
+// letters, and every pair of groups (group, group, difference of mean ranks,
+// t, p, adjusted p, decision, and the mark of the report's comparison table).
+// The letters and decisions are those of the adjustment chosen, and their
+// headings name it ("decision (Holm-adjusted)"), so that they are not taken
+// for the report's marks beside them. Numbers are numbers at full precision; an
 // undefined one is an empty cell. Cells are made as they are asked for: the
 // pairs are never held.
 namespace rankora {
@@ -27,7 +30,7 @@ class DetailsBlock final : public ValueBlock {
                  char decimalSeparator);
 
     std::int32_t rows() const override { return rows_; }
-    std::int32_t cols() const override { return 7; }
+    std::int32_t cols() const override { return 8; }
     CellValue at(std::int32_t row, std::int32_t col) const override;
 
     // The row (from 1) of the heading line above the pairs.
@@ -35,6 +38,9 @@ class DetailsBlock final : public ValueBlock {
     std::int32_t letterHeadingRow() const { return lettersAt_ - 1; }
 
   private:
+    // The adjustment of the decisions, in words: "Holm-adjusted", "unadjusted".
+    std::string adjusted() const;
+
     const AnalysisDetails& d_;
     std::vector<std::string> ids_;
     std::string paragraph_;

@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/error.h"
@@ -260,6 +261,17 @@ bool expansionServes(double large, double small, double smallSide) {
            !(smallSide < 0.1 && std::pow(smallSide * large, small) <= 0.7);
 }
 
+// Beyond this |t| the square of t is not formed: it could overflow.
+constexpr double kHugeT = 1e150;
+
+// The density of Student's t with df degrees of freedom at t.
+double studentDensity(double t, double df) {
+    const double a = std::fabs(t);
+    // ln(1 + t²/df); for a huge t the 1 is far below the last digit.
+    const double lnz = a > kHugeT ? 2 * std::log(a) - std::log(df) : std::log1p(a * a / df);
+    return std::exp(-(df + 1) / 2 * lnz - logBeta(df / 2, 0.5)) / std::sqrt(df);
+}
+
 [[noreturn]] void domainError(const char* what) {
     throw Error(std::string("Distribution function called outside its domain: ") + what);
 }
@@ -324,13 +336,57 @@ GammaTails incompleteGamma(double a, double x) {
 double studentTwoSided(double t, double df) {
     if (!(df > 0)) domainError("Student's t needs df > 0");
     if (std::isnan(t)) domainError("Student's t needs a number");
-    const double tt = t * t;
-    if (tt == 0) return 1;
-    if (std::isinf(tt)) return 0;
-    // P(|T| >= t) = I_x(df/2, 1/2), x = df/(df + t^2).
+    const double a = std::fabs(t);
+    if (a == 0) return 1;
+    if (std::isinf(a)) return 0;
+    // P(|T| >= t) = I_x(df/2, 1/2), x = df/(df + t^2). For a huge t, x is
+    // df/t², below 1e-300 unless df is too, and I_x(a, b) is x^a/(a B(a, b)) to
+    // the last digit; in logarithms, since x itself may be below every double.
+    if (a > kHugeT) {
+        const double half = df / 2;
+        const double lnx = std::log(df) - 2 * std::log(a);
+        if (lnx < -690) return std::exp(half * lnx - std::log(half) - logBeta(half, 0.5));
+        const double x = std::exp(lnx);
+        return incompleteBeta(half, 0.5, x, 1 - x).lower;
+    }
+    const double tt = a * a;
     const double x = df / (df + tt);
     const double y = tt / (df + tt);
     return incompleteBeta(df / 2, 0.5, x, y).lower;
+}
+
+double studentTwoSidedQuantile(double p, double df) {
+    if (!(df > 0)) domainError("the quantile of Student's t needs df > 0");
+    if (!(p > 0 && p <= 1)) domainError("the quantile of Student's t needs 0 < p <= 1");
+    constexpr double kLargest = std::numeric_limits<double>::max();
+    if (p == 1) return 0;
+    // A bracket [lo, hi] with P(lo) >= p > P(hi), by doubling from 1.
+    double lo = 0;
+    double hi = 1;
+    while (studentTwoSided(hi, df) >= p) {
+        if (hi > kLargest / 2) return kLargest;  // p below the tail of every double
+        lo = hi;
+        hi *= 2;
+    }
+    // Newton's method on ln P(t) - ln p, which is nearly straight in the tails
+    // where P itself bends sharply. A step that would leave the bracket halves
+    // it instead (geometrically once lo > 0, for a bracket over decades).
+    const double lnp = std::log(p);
+    constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+    double t = lo > 0 ? std::sqrt(lo) * std::sqrt(hi) : hi / 2;
+    for (int round = 0; round < 2000; ++round) {
+        const double q = studentTwoSided(t, df);
+        if (q == p) return t;
+        (q > p ? lo : hi) = t;
+        const double density = q > 0 ? studentDensity(t, df) : 0;
+        double next = density > 0 ? t + (std::log(q) - lnp) * (q / (2 * density)) : hi;
+        if (!(next > lo && next < hi))
+            next = lo > 0 && hi > 2 * lo ? std::sqrt(lo) * std::sqrt(hi) : lo + (hi - lo) / 2;
+        if (std::fabs(next - t) <= 4 * kEpsilon * t) return next;
+        if (next <= lo || next >= hi) return t;  // the bracket is down to neighbouring doubles
+        t = next;
+    }
+    return t;
 }
 
 double fUpperTail(double f, double df1, double df2) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Upper tails of Student's t, F and chi-square to nearly full double
-// precision, for the analysis details (exact p-values, pairwise p-values, the
+// precision, for the analysis details (the unrounded p of the F form, pairwise p-values, the
 // chi-square form of the statistic). See distributions.cpp for methods,
 // sources and accuracy.
 //
@@ -34,6 +34,12 @@ GammaTails incompleteGamma(double a, double x);
 
 // P(|T| >= |t|) for Student's t with df > 0 degrees of freedom.
 double studentTwoSided(double t, double df);
+
+// The t >= 0 whose two-sided tail P(|T| >= t) for Student's t with df > 0
+// degrees of freedom is p, 0 < p <= 1: R's qt(1 - p/2, df), to a few units in
+// the last place of the tail studentTwoSided() gives. Found from
+// studentTwoSided() itself, so that t and the tail it has agree.
+double studentTwoSidedQuantile(double p, double df);
 
 // P(F' >= f) for F' with the F(df1, df2) distribution; 1 for f <= 0.
 double fUpperTail(double f, double df1, double df2);

@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <random>
 #include <string>
@@ -329,6 +330,14 @@ TEST(Details, TiedThroughoutAndSameOrder) {
         EXPECT_TRUE(d.differs(0, 1));
         EXPECT_EQ(d.letters(), (std::vector<std::string>{"c", "b", "a"}));
     }
+    // The same order with ties, every block "1, 1, 2": 3 distinct
+    // arrangements of a block, p = (1/3)^2.
+    const AnalysisModel tied =
+        calculated({{"1", "1", "1"}, {"1", "1", "1"}, {"2", "2", "2"}}, "0.05");
+    const AnalysisDetails t(detailsInput(tied));
+    EXPECT_TRUE(t.sameOrder());
+    EXPECT_NEAR(t.p(), 1.0 / 9, 1e-15);
+    EXPECT_FALSE(t.comparisonMade());
 }
 
 // Decisions: with none the comparison table's marks, otherwise the adjusted
@@ -389,6 +398,79 @@ TEST(Details, ThresholdRoadGivesTheDecisionsOwnLettersAndCounts) {
         }
     }
     EXPECT_GT(compared, 100);  // the decisions were not all "no difference"
+}
+
+// The comparison agrees with its own pairwise p-values: a pair is marked
+// exactly when its unadjusted p is below alpha. In this table R2 and R5
+// differ by 0.8888889 in mean ranks, just above the critical difference
+// 0.8888858 (R: qt(0.9, 32) * sqrt(2*9*(A1 - B1)/32)/9), and their p is
+// 0.1999985 (R: 2*pt(-|R2 - R5|/sqrt(2*9*(A1 - B1)/32), 32)).
+TEST(MarksAndPairwiseP, ThePairAtTheBoundaryIsMarkedAsItsPSays) {
+    const AnalysisModel model =
+        calculated({{"735", "207", "146", "943", "263", "224", "270", "523", "426"},
+                    {"801", "636", "855", "432", "844", "697", "636", "987", "800"},
+                    {"593", "365", "723", "259", "375", "329", "905", "547", "31"},
+                    {"924", "135", "830", "803", "158", "111", "42", "501", "19"},
+                    {"367", "718", "764", "769", "935", "447", "250", "652", "254"}},
+                   "0.2");
+    ASSERT_TRUE(model.comparisonCurrent());
+    const AnalysisDetails d(detailsInput(model));
+    EXPECT_NEAR(*d.pairwiseP(1, 4), 0.19999848627790417, 1e-14);
+    EXPECT_NEAR(model.results()->criticalDifferenceOfMeanRanks(), 0.88888581919671239, 1e-15);
+    EXPECT_EQ(model.comparisonTable().markOfRows(1, 4), kMarkSignificant);
+    EXPECT_EQ(model.criticalDifferenceText(), "0.8889");
+}
+
+// The same over random tables, with alpha anywhere and also exactly at a
+// pair's p and at the doubles on either side of it, where the critical
+// difference and the p meet.
+TEST(MarksAndPairwiseP, EveryPairIsMarkedExactlyWhenItsPIsBelowAlpha) {
+    std::mt19937 rng(2024);
+    auto text = [](double x) {
+        char buffer[32];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, x).ptr);
+    };
+    int pairs = 0;
+    int atTheBoundary = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const std::size_t k = 2 + rng() % 6;
+        const std::size_t b = 2 + rng() % 9;
+        const unsigned spread = trial % 2 ? 6 : 1000;  // many ties, or few
+        std::vector<std::vector<std::string>> data(k, std::vector<std::string>(b));
+        for (std::size_t r = 0; r < k; ++r)
+            for (std::size_t c = 0; c < b; ++c)
+                data[r][c] =
+                    std::to_string(rng() % spread + r * static_cast<std::size_t>(trial % 4));
+        const AnalysisModel first = calculated(data, "0.5");
+        const AnalysisDetails pFirst(detailsInput(first));
+        if (!pFirst.pairwiseDefined()) continue;
+        std::vector<double> alphas = {0.01, 0.05, 0.2, 0.5, 0.9};
+        const RowPair some = pFirst.pairAt(static_cast<std::int64_t>(rng()) % pFirst.pairCount());
+        const double p = *pFirst.pairwiseP(some.first, some.second);
+        if (p > 0 && p < 1)
+            for (const double a : {p, std::nextafter(p, 0.0), std::nextafter(p, 1.0)})
+                alphas.push_back(a);
+        for (const double alpha : alphas) {
+            const AnalysisModel model = calculated(data, text(alpha).c_str());
+            ASSERT_EQ(model.alpha(), alpha);
+            const AnalysisDetails d(detailsInput(model));
+            for (std::int64_t n = 0; n < d.pairCount(); ++n) {
+                const RowPair pair = d.pairAt(n);
+                const bool marked =
+                    model.comparisonCurrent() &&
+                    model.comparisonTable().markOfRows(pair.first, pair.second) == kMarkSignificant;
+                const double pairP = *d.pairwiseP(pair.first, pair.second);
+                ASSERT_EQ(marked, model.comparisonCurrent() && pairP < alpha)
+                    << "trial " << trial << ", alpha " << text(alpha) << ", pair " << pair.first
+                    << "-" << pair.second << ", p " << text(pairP);
+                ASSERT_EQ(d.differs(pair.first, pair.second), marked);
+                ++pairs;
+                atTheBoundary += model.comparisonCurrent() && pairP == alpha;
+            }
+        }
+    }
+    EXPECT_GT(pairs, 5000);
+    EXPECT_GT(atTheBoundary, 20);  // pairs whose p is alpha itself were met
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
@@ -81,6 +82,50 @@ TEST(Calculate, ExampleWithComparison) {
 
 // Without a comparison the critical difference shows its dashes: it belongs
 // to the comparison table, which is hidden.
+// The critical difference of mean ranks against R, with
+//   cdr <- function(x, alpha) { r <- apply(x, 2, rank); k <- nrow(x); b <- ncol(x)
+//     R <- rowSums(r); A1 <- sum(r^2); B1 <- sum(R^2)/b; df2 <- (b-1)*(k-1)
+//     sprintf("%.17g", qt(1 - alpha/2, df2) * sqrt(2*b*(A1-B1)/df2) / b) }
+// and x the rows of the table as a matrix (rbind).
+struct CriticalDifferenceCase {
+    const char* name;
+    Rows data;
+    const char* alpha;
+    double fromR;
+    const char* text;
+};
+
+TEST(Calculate, CriticalDifferenceAgainstR) {
+    const std::vector<CriticalDifferenceCase> cases = {
+        // The t of the old step search, 1.943115234375, gave 1.0494019.
+        {"example at 0.1", kExample, "0.1", 1.0494372940232604, "1.0494"},
+        {"example at 0.2", kExample, "0.2", 0.7775569722556559, "0.7776"},
+        {"ties, 4 x 5 at 0.05",
+         {{"1", "2", "2", "5", "3"},
+          {"2", "2", "3", "5", "4"},
+          {"3", "4", "3", "6", "4"},
+          {"4", "4", "4", "7", "8"}},
+         "0.05",
+         0.59002530349100224,
+         "0.5900"},
+        {"3 x 8 at 0.01",
+         {{"10", "12", "11", "14", "13", "12", "15", "11"},
+          {"14", "15", "13", "16", "15", "14", "17", "13"},
+          {"11", "11", "12", "13", "12", "11", "14", "12"}},
+         "0.01",
+         0.77033124246293727,
+         "0.7703"},
+    };
+    for (const auto& c : cases) {
+        AnalysisModel m = modelWith(c.data, c.alpha);
+        m.calculate();
+        ASSERT_TRUE(m.comparisonCurrent()) << c.name;
+        const double cd = m.results()->criticalDifferenceOfMeanRanks();
+        EXPECT_LE(std::fabs(cd - c.fromR), 1e-12 * c.fromR) << c.name << ": " << cd;
+        EXPECT_EQ(m.criticalDifferenceText(), c.text) << c.name;
+    }
+}
+
 TEST(Calculate, ExampleWithoutComparisonDashesTheCriticalDifference) {
     AnalysisModel m = modelWith(kExample, "0.1");
     m.calculate();
@@ -177,14 +222,37 @@ INSTANTIATE_TEST_SUITE_P(
              "1.0000",
              false,
              ""},
-        // The same order in every column, with ties inside: (1/k!)^(b-1) as before.
+        // The same order in every column, with ties inside: a block has
+        // m = k!/(t1! t2! ...) distinct arrangements, and p is (1/m)^(b-1).
+        // Here m = 3!/2! = 3: p = (1/3)^3, not (1/3!)^3 = 0.0046.
         Case{"SameOrderWithTies",
              {{"1", "1", "1", "1"}, {"1", "1", "1", "1"}, {"2", "5", "3", "9"}},
              "0.05",
              "all row have the same order",
              "2",
              "6",
-             "0.0046",
+             "0.0370",
+             true,
+             "0.0000"},
+        // Every block "1, 1, 2": m = 3, p = 1/9, not significant at 0.05 (the
+        // count of 3! arrangements gave 1/36 and a comparison).
+        Case{"SameOrderWithTiesNotSignificant",
+             {{"1", "1", "1"}, {"1", "1", "1"}, {"2", "2", "2"}},
+             "0.05",
+             "all row have the same order",
+             "2",
+             "4",
+             "0.1111",
+             false,
+             ""},
+        // Ties in two places, five groups: m = 5!/(2! 2! 1!) = 30, p = 1/30.
+        Case{"SameOrderWithTwoTies",
+             {{"4", "4"}, {"1", "1"}, {"4", "4"}, {"1", "1"}, {"7", "9"}},
+             "0.05",
+             "all row have the same order",
+             "4",
+             "4",
+             "0.0333",
              true,
              "0.0000"},
         Case{"SingleColumn",
@@ -192,15 +260,6 @@ INSTANTIATE_TEST_SUITE_P(
              "0.05",
              "all row have the same order",
              "2",
-             "0",
-             "1.0000",
-             false,
-             ""},
-        Case{"SingleRow",
-             {{"5", "3", "4"}},
-             "0.05",
-             "all row have the same order",
-             "0",
              "0",
              "1.0000",
              false,
@@ -310,10 +369,17 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     EXPECT_TRUE(m.resultsCurrent());
     m.setAlphaText("0.10");  // another text, even of the same number
     EXPECT_FALSE(m.resultsCurrent());
+    EXPECT_STREQ(m.outOfDateText(), kAlphaOutOfDate);
+    m.markInputChanged();
+    EXPECT_STREQ(m.outOfDateText(), kTableAndAlphaOutOfDate);
+    m.calculate();
     m.setAlphaText("0.1");
+    EXPECT_FALSE(m.resultsCurrent());
+    m.setAlphaText("0.10");
     EXPECT_TRUE(m.resultsCurrent());
     m.markInputChanged();
     EXPECT_FALSE(m.resultsCurrent());
+    EXPECT_STREQ(m.outOfDateText(), kResultsOutOfDate);
     m.calculate();
     EXPECT_TRUE(m.resultsCurrent());
     // A failed calculation: the old results stay, out of date.
@@ -430,18 +496,32 @@ TEST(Calculate, CommaSeparatorAllTheWay) {
     EXPECT_EQ(m.rankTable().at(6, 1), "1,25");
 }
 
-TEST(Calculate, EmptyTableBeforeAnyRead) {
-    AnalysisModel m;
-    m.markEmpty();
-    m.calculate();
-    EXPECT_EQ(m.rankTable().colCount(), 3);
-    EXPECT_EQ(m.rankTable().at(1, 0), "rank sum");
-    EXPECT_EQ(m.rankTable().at(2, 0), "mean rank");
-    EXPECT_EQ(m.statisticText(), "all row have the same order");
-    EXPECT_EQ(m.df1Text(), "-1");
-    EXPECT_EQ(m.df2Text(), "1");
-    EXPECT_EQ(m.pText(), "1.0000");
-    EXPECT_FALSE(m.comparisonShown());
+// A table of one group, or of no block (the empty table before any read),
+// has nothing to rank against: refused before anything changes.
+TEST(Calculate, FewerThanTwoGroupsOrNoBlockIsRefused) {
+    AnalysisModel empty;
+    empty.markEmpty();
+    AnalysisModel one = modelWith({{"5", "3", "4"}}, "0.05");
+    AnalysisModel earlier = modelWith(kExample, "0.1");
+    earlier.calculate();
+    earlier.newTable(1, 3);
+    for (AnalysisModel* m : {&empty, &one, &earlier}) {
+        const std::string before = m->statisticText() + m->df1Text() + m->pText();
+        try {
+            m->calculate();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "A rank test needs at least two groups and one block.");
+        }
+        EXPECT_EQ(m->statisticText() + m->df1Text() + m->pText(), before);
+        EXPECT_FALSE(m->hasResults());
+    }
+    // Two groups and one block are a table: p 1, no comparison.
+    AnalysisModel oneBlock = modelWith({{"5"}, {"3"}}, "0.05");
+    oneBlock.calculate();
+    EXPECT_EQ(oneBlock.pText(), "1.0000");
+    EXPECT_EQ(oneBlock.df2Text(), "0");
 }
 
 TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {
@@ -462,17 +542,16 @@ TEST(Calculate, ManyRowsInTheSameOrderKeepAFiniteP) {
     EXPECT_EQ(s.pText(), "1.0000");
 }
 
-TEST(Calculate, AlphaTheSearchCannotServeIsRefusedWithAClearError) {
-    // 2 rows, 3 columns: df2 = 2, p = 0.25; alpha 0.6 asks for a t the search
-    // cannot find.
+TEST(Calculate, EveryAlphaBelowOneGetsItsCriticalT) {
+    // 2 rows, 3 columns: df2 = 2, p = 0.25. The step search of old found no
+    // t for an alpha from 0.4226 on with 2 degrees of freedom; the quantile
+    // serves every alpha: R's qt(1 - 0.6/2, 2) is 0.61721339984836765.
     AnalysisModel m = modelWith(kAscending2x3, "0.6");
-    try {
-        m.calculate();
-        FAIL() << "no error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("0.6"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(m.pText(), "0.2500");
+    m.calculate();
+    ASSERT_TRUE(m.comparisonCurrent());
+    EXPECT_NEAR(m.results()->t, 0.61721339984836765, 1e-15);
+    EXPECT_EQ(m.criticalDifferenceText(), "0.0000");  // the same order in every block
+    EXPECT_EQ(m.comparisonTable().markOfRows(0, 1), kMarkSignificant);
 }
 
 // The ranking as first described: every pair of cells compared, texts

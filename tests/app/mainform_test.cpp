@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
@@ -409,6 +410,21 @@ class MainformTest : public QObject {
 
         typeField("inputalpha", QStringLiteral("0.2"));  // another alpha
         QVERIFY(stale());
+        // The line says what changed.
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral("Alpha has changed since this calculation: press calculate."));
+        QCOMPARE(child<QLabel>("rankStaleNote")->text(), child<QLabel>("outputStaleNote")->text());
+        typeCell(2, 2, QStringLiteral("6"));
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral(
+                     "The table and alpha have changed since this calculation: press calculate."));
+        typeField("inputalpha", QStringLiteral("0.1"));
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(),
+                 QStringLiteral("The table has changed since this calculation: press calculate."));
+        typeCell(2, 2, QStringLiteral("5"));  // back as calculated
+        QVERIFY(stale());                     // an edit is an edit, even back to the same text
+        QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+        typeField("inputalpha", QStringLiteral("0.2"));
         typeField("inputalpha", QStringLiteral("0.1"));
         QVERIFY(!stale());
 
@@ -427,6 +443,25 @@ class MainformTest : public QObject {
         QVERIFY(!stale());
         QCOMPARE(text("probfield"), QStringLiteral("-----"));
         Q_UNUSED(shown);
+    }
+
+    // The empty table of the start and a table of one group are refused with
+    // the reason, and nothing changes (today's fields: dashes, not df1 -1).
+    void fewerThanTwoGroupsAreRefused() {
+        open();
+        for (int step = 0; step < 2; ++step) {
+            if (step == 1) {
+                newTable(1, 3);
+                for (int c = 1; c <= 3; ++c) typeCell(c, 1, QString::number(c));
+            }
+            const QStringList before = results();
+            QString shown;
+            answerErrorBox(&shown);
+            QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
+            QCOMPARE(shown, QStringLiteral("A rank test needs at least two groups and one block."));
+            QCOMPARE(results(), before);
+            QCOMPARE(text("dfnr1"), step == 0 ? QStringLiteral("------") : QStringLiteral("-----"));
+        }
     }
 
     // alpha 0, -0.1, 1.5 and a word are refused before anything changes; the
@@ -909,6 +944,59 @@ class MainformTest : public QObject {
                           QPoint(0, delta), Qt::NoButton, mods, Qt::NoScrollPhase, false);
         QSpontaneKeyEvent::setSpontaneous(&event);
         QApplication::instance()->notify(w_->windowHandle(), &event);
+    }
+
+    // Turns the wheel once over the middle of a widget, as the platform
+    // delivers it to the widget's window.
+    static void wheelOver(QWidget* widget, int delta) {
+        QWidget* window = widget->window();
+        const QPoint inWindow = widget->mapTo(window, widget->rect().center());
+        QWheelEvent event(QPointF(inWindow), QPointF(window->mapToGlobal(inWindow)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        QApplication::instance()->notify(window->windowHandle(), &event);
+    }
+
+    // The wheel over a combo box or spin box without the focus goes on to
+    // the page (which scrolls) and leaves the choice as it was; with the
+    // focus it changes the choice as ever. On a page and in a dialog.
+    void wheelOverAnUnfocusedChoiceScrollsThePage() {
+        open();
+        calculateTypedExample();
+        showPage(3);           // details
+        w_->resize(800, 420);  // smaller than the page: it scrolls
+        QTest::qWait(50);
+        auto* adjustment = child<QComboBox>("adjustment");
+        auto* bar = child<QScrollArea>("detailsScroll")->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        child<QLineEdit>("inputalpha")->setFocus();
+        bar->setValue(0);
+        wheelOver(adjustment, -120);
+        QCOMPARE(adjustment->currentIndex(), 0);
+        QVERIFY(!adjustment->hasFocus());
+        QVERIFY(bar->value() > 0);
+        QCOMPARE(text("decisions"), QStringLiteral("1 of 3 pairs different at alpha = 0.1."));
+        // Chosen by the user: then the wheel is the user's too.
+        adjustment->setFocus();
+        wheelOver(adjustment, -120);
+        QCOMPARE(adjustment->currentIndex(), 1);
+
+        // A dialog: the spin box for the rows, the focus in the one for the columns.
+        bool seen = false;
+        whenShown<NewTableDialog>([&seen](NewTableDialog* dialog) {
+            auto* rows = dialog->findChild<QSpinBox*>(QStringLiteral("rowsBox"));
+            auto* cols = dialog->findChild<QSpinBox*>(QStringLiteral("colsBox"));
+            cols->setFocus();
+            wheelOver(rows, 120);
+            QCOMPARE(rows->value(), 3);
+            QVERIFY(cols->hasFocus());
+            wheelOver(cols, 120);
+            QCOMPARE(cols->value(), 5);
+            seen = true;
+            dialog->reject();
+        });
+        chooseMenuItem("File1", "NewTable1");
+        QVERIFY(seen);
     }
 
     void wheelOverEveryPartOfEveryTable() {

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFormLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@
 #include "excel/detailsblock.h"
 #include "excel/excelcom.h"
 #include "excel/files/zippackage.h"
+#include "plot/modelinput.h"
+#include "plot/qt/drawingpainter.h"
 #include "testbooks.h"
 
 using namespace rankora;
@@ -207,7 +210,13 @@ class ResultPagesTest : public QObject {
         QCOMPARE(text("chiSquare"), QStringLiteral("4.500 (df 2)"));
         QCOMPARE(text("chiSquareP"), QStringLiteral("0.1054"));
         QCOMPARE(text("kendallW"), QStringLiteral("0.563"));
-        QCOMPARE(text("exactP"), QStringLiteral("0.0837402"));
+        QCOMPARE(text("unroundedP"), QStringLiteral("0.0837402"));
+        // The F form's p unrounded, not an exact test: the label says so.
+        QString label;
+        for (QFormLayout* form : details()->findChildren<QFormLayout*>())
+            if (auto* l = qobject_cast<QLabel*>(form->labelForField(child<QLabel>("unroundedP"))))
+                label = l->text();
+        QCOMPARE(label, QStringLiteral("p, F form (unrounded):"));
 
         // (R1, R2), (R1, R3), (R2, R3); only R1 and R3 lie more than the
         // critical difference apart.
@@ -263,7 +272,7 @@ class ResultPagesTest : public QObject {
         load(kExample);
         calculate("0,1");
         QCOMPARE(text("chiSquare"), QStringLiteral("4,500 (df 2)"));
-        QCOMPARE(text("exactP"), QStringLiteral("0,0837402"));
+        QCOMPARE(text("unroundedP"), QStringLiteral("0,0837402"));
         QCOMPARE(pair(1, PairModel::Difference), QStringLiteral("-1,500"));
         QCOMPARE(pair(0, PairModel::P), QStringLiteral("0,2143"));
         QVERIFY(text("paragraph").contains(QStringLiteral("W = 0,56")));
@@ -280,7 +289,10 @@ class ResultPagesTest : public QObject {
         QVERIFY(!note->isVisible());
         child<QLineEdit>("inputalpha")->setText(QStringLiteral("0.2"));
         QVERIFY(note->isVisible());
-        QCOMPARE(note->text(), child<QLabel>("outputStaleNote")->text());
+        QCOMPARE(note->text(),
+                 QStringLiteral("Alpha has changed since this calculation: press calculate."));
+        QCOMPARE(child<QLabel>("staleNote")->text(), note->text());  // the chart page's
+        QCOMPARE(child<QLabel>("outputStaleNote")->text(), note->text());
         QVERIFY(!child<QLabel>("chiSquare")->isEnabled());
         QVERIFY(!child<QPushButton>("copyParagraph")->isEnabled());
         QVERIFY(details()->pairModel()->index(0, 0).data(Qt::ForegroundRole).isValid());
@@ -587,6 +599,7 @@ class ResultPagesTest : public QObject {
         const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 20});
         QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
+        QCOMPARE(d.ref(6, 1).text, std::string("p, F form (unrounded):"));
         QVERIFY(std::abs(d.ref(6, 2).number - 0.083740234375) < 1e-12);
         QCOMPARE(d.ref(8, 2).text, std::string("holm"));
         QVERIFY(QString::fromStdString(d.ref(9, 2).text).contains(QStringLiteral("Holm")));
@@ -601,8 +614,8 @@ class ResultPagesTest : public QObject {
         QCOMPARE(d.ref(19, 7).text, std::string("different"));
         QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
 
-        // The diagram of the chart page, with the decisions of the adjustment
-        // chosen, right of the report (B2:F17 for three groups): at G2.
+        // The diagram of the report's marks, whatever the adjustment chosen,
+        // right of the report (B2:F17 for three groups): at G2.
         QVERIFY(files::ZipReader::openFile(book_, "data.xlsx").find("xl/media/image1.png") < 0);
         save(false, true);
         files::ZipReader zip = files::ZipReader::openFile(book_, "data.xlsx");
@@ -618,10 +631,67 @@ class ResultPagesTest : public QObject {
         std::smatch ext;
         QVERIFY(std::regex_search(drawing, ext, std::regex("<xdr:ext cx=\"([0-9]+)\"")));
         QCOMPARE(image.width(), static_cast<int>(std::lround(std::stod(ext[1]) / 9525 * 2.5)));
-        QVERIFY(QString::fromStdString(drawing).contains(QStringLiteral("Holm")));
+        QVERIFY(QString::fromStdString(drawing).contains(QStringLiteral("unadjusted")));
         QCOMPARE(
             w_->statusBar()->currentMessage(),
             QStringLiteral("Report saved in data.xlsx, sheet Sheet4 at B2, the diagram at G2"));
+    }
+
+    // Every part saved together tells one story. Under Holm the details
+    // page finds Platinum and Palladium not different (adjusted p 0.0699),
+    // while the report's comparison table marks them "*" (p 0.0140 < 0.05):
+    // the diagram beside the report is drawn from the report's own marks and
+    // says so, and the details sheet gives Holm's decisions under a heading
+    // that names Holm, beside the report's marks. The chart page keeps
+    // showing Holm's picture.
+    void savedDiagramFollowsTheReportsMarks() {
+        book_ = dir_.filePath(QStringLiteral("catalysts.xlsx")).toStdString();
+        writeWorkbook(book_, {{"runs",
+                               1,
+                               1,
+                               {{"catalyst", "run 1", "run 2", "run 3", "run 4", "run 5", "run 6"},
+                                {"Platinum", "74", "72", "79", "74", "72", "80"},
+                                {"Palladium", "66", "70", "60", "64", "62", "70"},
+                                {"Rhodium", "75", "67", "75", "74", "75", "68"},
+                                {"Nickel", "75", "77", "73", "78", "78", "79"}}}});
+        open();
+        w_->openWorkbook(book_);
+        read("runs", "G", "5");
+        calculate("0.05");
+        QCOMPARE(w_->model().comparisonTable().markOfRows(0, 1), kMarkSignificant);
+        chooseAdjustment("Holm");
+        QVERIFY(!details()->details()->differs(0, 1));
+        QVERIFY(captionSays(QStringLiteral("Holm-adjusted")));
+
+        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            dialogChild<QCheckBox>(dialog, "detailscheck")->click();
+            dialogChild<QCheckBox>(dialog, "diagramcheck")->click();
+            QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+        });
+        QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+
+        // The picture is the diagram of the marks, its caption saying how
+        // they were decided.
+        files::ZipReader zip = files::ZipReader::openFile(book_, "catalysts.xlsx");
+        const std::string png = zip.read(zip.find("xl/media/image1.png"));
+        QVERIFY(png == plot::cdDiagramRaster(plot::drawingInputFrom(w_->model())).png);
+        const QString drawing =
+            QString::fromStdString(zip.read(zip.find("xl/drawings/drawing1.xml")));
+        QVERIFY2(drawing.contains(QStringLiteral("Conover, \u03b1\u00a0=\u00a00.05, unadjusted")),
+                 qPrintable(drawing));
+        QVERIFY(!drawing.contains(QStringLiteral("Holm")));
+        QVERIFY(captionSays(QStringLiteral("Holm-adjusted")));  // the chart page as it was
+
+        // The details sheet: the pair (Platinum, Palladium) on the first line
+        // of pairs, Holm's decision beside the report's mark.
+        const DenseValueBlock d = readBack(book_, "Sheet1 details", {1, 8, 1, 19});
+        QCOMPARE(d.ref(12, 3).text, std::string("letters (Holm-adjusted)"));
+        QCOMPARE(d.ref(18, 7).text, std::string("decision (Holm-adjusted)"));
+        QCOMPARE(d.ref(18, 8).text, std::string("mark in the report"));
+        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("PlatinumPalladium"));
+        QCOMPARE(d.ref(19, 7).text, std::string("not different"));
+        QCOMPARE(d.ref(19, 8).text, std::string("*"));
     }
 
     // The same through a running office (scripts/office-test.sh BUILD --

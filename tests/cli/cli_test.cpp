@@ -56,6 +56,47 @@ TEST_F(CliTest, ExampleAsJson) {
     EXPECT_TRUE(nlohmann::json::parse(plain.out)["comparison"].is_null());
 }
 
+// The critical difference of the example table against R at four alphas:
+//   x <- as.matrix(read.csv("examples/methods.csv", row.names = 1, check.names = FALSE))
+//   r <- apply(x, 2, rank); k <- nrow(x); b <- ncol(x); R <- rowSums(r)
+//   A1 <- sum(r^2); B1 <- sum(R^2)/b; df2 <- (b-1)*(k-1)
+//   qt(1 - alpha/2, df2) * sqrt(2*b*(A1-B1)/df2) / b
+// At 0.1 the step search of old gave 1.4787.
+TEST_F(CliTest, CriticalDifferenceOfTheExampleAgainstR) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"0.05", "1.7675"},  // 1.7675284763
+        {"0.1", "1.4786"},   // 1.4786335065
+        {"0.2", "1.1486"},   // 1.1486181030
+        {"0.01", "2.3413"},  // 2.3412825161
+    };
+    for (const auto& [alpha, fromR] : cases) {
+        const Outcome r = run({RANKORA_EXAMPLE_TABLE, "--alpha", alpha});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out)["comparison"]["critical_difference"], fromR)
+            << "alpha " << alpha;
+    }
+}
+
+// Every block in the same order "1, 1, 2": 3 distinct orders of a block, so
+// p = (1/3)^2 and no comparison at 0.05 (the count of 3! orders gave 1/36).
+TEST_F(CliTest, SameOrderWithTiesCountsTheDistinctOrders) {
+    const Outcome r = run({file("t.csv", "id,b1,b2,b3\ng1,1,1,1\ng2,1,1,1\ng3,2,2,2\n")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["t2"], "all row have the same order");
+    EXPECT_EQ(j["p"], "0.1111");
+    EXPECT_TRUE(j["comparison"].is_null());
+}
+
+// One group has nothing to be compared with: an error, nothing printed.
+TEST_F(CliTest, OneGroupIsRefused) {
+    const Outcome r = run({file("t.csv", "id,b1,b2,b3\ng1,1,2,3\n")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("A rank test needs at least two groups and one block."), std::string::npos)
+        << r.err;
+}
+
 // A table of equal values carries no ordering: p is 1 and no comparison is made.
 TEST_F(CliTest, EqualValuesGivePOneAndNoComparison) {
     const Outcome r = run({file("t.csv",

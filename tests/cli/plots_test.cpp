@@ -125,6 +125,18 @@ TEST_F(PlotOptions, DiagramBesideTheReportInTheWorkbook) {
               std::string::npos)
         << drawing;
     EXPECT_NE(drawing.find("name=\"Critical-difference diagram\""), std::string::npos);
+    // The report's own marks, whatever the details adjust, and its caption says so.
+    const std::string adjusted = path("adjusted.xlsx");
+    const Outcome holm = run({RANKORA_EXAMPLE_TABLE, "--output", adjusted, "--diagram", "--details",
+                              "--adjust", "holm"});
+    ASSERT_EQ(holm.status, 0) << holm.err;
+    rankora::files::ZipReader holmZip =
+        rankora::files::ZipReader::openFile(adjusted, "adjusted.xlsx");
+    const std::string holmDrawing = holmZip.read(holmZip.find("xl/drawings/drawing1.xml"));
+    EXPECT_NE(holmDrawing.find("unadjusted"), std::string::npos) << holmDrawing;
+    EXPECT_EQ(holmDrawing.find("Holm"), std::string::npos) << holmDrawing;
+    EXPECT_EQ(zip.read(zip.find("xl/media/image1.png")),
+              holmZip.read(holmZip.find("xl/media/image1.png")));
 
     // The tool alone, without its module.
     fs::create_directories(dir_ / "alone");

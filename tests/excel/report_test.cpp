@@ -105,14 +105,13 @@ TEST(ReportBlock, AComparisonNotMadeIsNotWrittenWhateverThePShown) {
     EXPECT_EQ(block.text(13, 2), "");
 }
 
-TEST(ReportBlock, FewerThanTwoRowsWidensToFourColumns) {
+// One group cannot be calculated, so there is no report of it: the save
+// refuses it as it refuses a table never calculated.
+TEST(ReportBlock, OneGroupHasNoReport) {
     AnalysisModel m;
     m.loadTable({{"", "a", "b"}, {"x", "1", "2"}}, std::nullopt);
-    m.calculate();
-    const ReportBlock block(m, "d", "2014.1");
-    EXPECT_EQ(block.rows(), 16);
-    EXPECT_EQ(block.cols(), 4);
-    EXPECT_EQ(block.at(1, 4), CellValue::makeText("version:2014.1"));
+    EXPECT_THROW(m.calculate(), Error);
+    EXPECT_THROW(ReportBlock(m, "d", "2014.1"), ConversionError);
 }
 
 // The mean ranks of the comparison table are numbers at full precision; their
