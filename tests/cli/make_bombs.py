@@ -3,8 +3,9 @@
 
 Each one would make a careless reader allocate gigabytes: a used range that
 reaches far across the sheet, texts repeated from one shared string or from
-OpenDocument's runs of blanks, millions of tiny cells, or a table whose
-comparison output runs to terabytes. Standard library only.
+OpenDocument's runs of blanks, millions of tiny cells, elements nested
+millions deep, or a table whose comparison output runs to terabytes. Standard
+library only.
 
     make_bombs.py FOLDER        writes the files and prints their names
 """
@@ -183,6 +184,44 @@ def many_groups_ods(path, groups=1_048_575):
               rows("high", groups - half, (2, 2, 2, 2)) + ODS_TAIL)
 
 
+def nested(f, levels, prefix, seed, chunk):
+    """levels nested elements, a random attribute every chunk levels so that
+    the part compresses only about 200 times, under the ratio a bomb shows."""
+    rng = random.Random(seed)
+    for i in range(0, levels, chunk):
+        n = min(chunk, levels - i)
+        f.write(f'<{prefix} k="{rng.getrandbits(64):x}">'.encode() + f"<{prefix}>".encode() * (n - 1))
+    close = f"</{prefix}>".encode()
+    for i in range(0, levels, chunk):
+        f.write(close * min(chunk, levels - i))
+
+
+def deep_xlsx(path, levels=17_000_000):
+    """A small sheet followed, after </sheetData>, by 17 million nested elements."""
+
+    def write(f):
+        f.write(f'<?xml version="1.0" encoding="UTF-8"?><worksheet {NS}><sheetData>'
+                '<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>'
+                '<row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>4</v></c></row>'
+                "</sheetData>".encode())
+        nested(f, levels, "x", 3, 500)
+        f.write(b"</worksheet>")
+
+    write_xlsx(path, [write])
+
+
+def deep_ods(path, levels=8_000_000):
+    """A table whose content.xml nests 8 million elements in a cell's paragraph."""
+
+    def write(f):
+        f.write((ODS_HEAD + f"<table:table-row>{cell(1)}{cell(2)}</table:table-row>"
+                 '<table:table-row><table:table-cell office:value-type="string"><text:p>').encode())
+        nested(f, levels, "text:span", 4, 200)
+        f.write(("</text:p></table:table-cell></table:table-row>" + ODS_TAIL).encode())
+
+    write_ods(path, write)
+
+
 BOMBS = {
     "far-cell.xlsx": lambda p: far_xlsx(p, 5000),
     "far-cell-25000.xlsx": lambda p: far_xlsx(p, 25000),
@@ -191,6 +230,8 @@ BOMBS = {
     "many-cells.xlsx": many_cells_xlsx,
     "blanks.ods": blanks_ods,
     "many-groups.ods": many_groups_ods,
+    "deep.xlsx": deep_xlsx,
+    "deep.ods": deep_ods,
 }
 
 

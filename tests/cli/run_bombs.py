@@ -31,6 +31,8 @@ CASES = [
     ("blanks.ods", [], "expand to more than 256 MiB"),
     ("many-cells.xlsx", [], "more than 20000000 cells"),
     ("many-groups.ods", [], "--max-output"),
+    ("deep.xlsx", [], "nests its elements more than 512 levels deep"),
+    ("deep.ods", [], "nests its elements more than 512 levels deep"),
 ]
 
 

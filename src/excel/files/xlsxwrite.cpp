@@ -85,6 +85,12 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+struct NoEvents : XmlHandler {
+    void startElement(std::string_view, const char**) override {}
+    void endElement(std::string_view) override {}
+    void characters(std::string_view) override {}
+};
+
 struct Doc {
     pugi::xml_document doc;
     std::string part;
@@ -92,6 +98,10 @@ struct Doc {
 
     void load(const std::string& bytes, const std::string& partName, const std::string& book) {
         part = partName;
+        // pugixml keeps a node for every element: a part nested deeper than
+        // any workbook's is refused first, by the reader's rules.
+        NoEvents none;
+        parseXml(bytes, none, "part '" + partName + "' of '" + book + "'");
         const pugi::xml_parse_result r =
             doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8);
         if (!r)

@@ -13,6 +13,7 @@
 
 #include "core/error.h"
 #include "excel/files/filesbackend.h"
+#include "excel/files/limits.h"
 #include "excel/files/opc.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
@@ -212,6 +213,7 @@ struct Refusal {
     const char* range;
     const char* message;
     std::function<void(ScratchDir&, const std::string&)> prepare;
+    std::function<void(const std::string&)> beforeOpening = {};
 };
 
 TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
@@ -239,11 +241,22 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
              testing::writeAll(p, testing::readAll(testing::fixture("openpyxl.xlsx").string()));
          }},
         {"ods book", "calc.ods", "Values", "A1", "Choose a new book or an .xlsx workbook", noop},
+        {"content types nested past the limit", "handmade.xlsx", "Input", "H1",
+         "part '[Content_Types].xml' of 'handmade.xlsx' nests its elements more than", noop,
+         [](const std::string& p) {
+             std::string types = entry(p, "[Content_Types].xml");
+             std::string deep;
+             for (int i = 0; i < files::kMaxXmlDepth; ++i) deep += "<x>";
+             for (int i = 0; i < files::kMaxXmlDepth; ++i) deep += "</x>";
+             types.insert(types.rfind("</Types>"), deep);
+             testing::replaceEntries(p, {{"[Content_Types].xml", types}});
+         }},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const std::string path = dir.copy(c.fixture);
+        if (c.beforeOpening) c.beforeOpening(path);
         FilesBackend b;
         b.openFile(path);
         b.activateSheet(c.sheet);
