@@ -4,8 +4,8 @@
 Each one would make a careless reader allocate gigabytes: a used range that
 reaches far across the sheet, texts repeated from one shared string or from
 OpenDocument's runs of blanks, millions of tiny cells, elements nested
-millions deep, or a table whose comparison output runs to terabytes. Standard
-library only.
+millions deep, a million sheets, or a table whose comparison output runs to
+terabytes. Standard library only.
 
     make_bombs.py FOLDER        writes the files and prints their names
 """
@@ -222,6 +222,34 @@ def deep_ods(path, levels=8_000_000):
     write_ods(path, write)
 
 
+def many_sheets_xlsx(path, sheets=1_000_000):
+    """A workbook part listing a million sheets, all of them one small part
+    of 20 cells (identifiers in texts, so each sheet would keep its copies)."""
+    rows = []
+    for r in range(1, 5):
+        cells = [f'<c r="A{r}" t="inlineStr"><is><t>group {r}</t></is></c>']
+        cells += [f'<c r="{c}{r}"><v>{r * 10 + i}</v></c>' for i, c in enumerate("BCDE")]
+        rows.append(f'<row r="{r}">{"".join(cells)}</row>')
+    sheet = (f'<?xml version="1.0" encoding="UTF-8"?><worksheet {NS}><sheetData>{"".join(rows)}'
+             "</sheetData></worksheet>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", XLSX_CT.format(overrides=(
+            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType='
+            '"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>')))
+        z.writestr("_rels/.rels", ROOT_RELS)
+        with z.open("xl/workbook.xml", "w", force_zip64=True) as f:
+            f.write(f'<?xml version="1.0" encoding="UTF-8"?><workbook {NS} {REL_NS}><sheets>'.encode())
+            for i in range(sheets):
+                f.write(f'<sheet name="S{i + 1}" sheetId="{i + 1}" r:id="rId1"/>'.encode())
+            f.write(b"</sheets></workbook>")
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns='
+                   '"http://schemas.openxmlformats.org/package/2006/relationships">'
+                   f'<Relationship Id="rId1" Type="{REL_TYPE}worksheet" '
+                   'Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr("xl/worksheets/sheet1.xml", sheet)
+
+
 BOMBS = {
     "far-cell.xlsx": lambda p: far_xlsx(p, 5000),
     "far-cell-25000.xlsx": lambda p: far_xlsx(p, 25000),
@@ -232,6 +260,7 @@ BOMBS = {
     "many-groups.ods": many_groups_ods,
     "deep.xlsx": deep_xlsx,
     "deep.ods": deep_ods,
+    "many-sheets.xlsx": many_sheets_xlsx,
 }
 
 

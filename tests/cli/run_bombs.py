@@ -33,6 +33,7 @@ CASES = [
     ("many-groups.ods", [], "--max-output"),
     ("deep.xlsx", [], "nests its elements more than 512 levels deep"),
     ("deep.ods", [], "nests its elements more than 512 levels deep"),
+    ("many-sheets.xlsx", [], "lists 1000000 sheets, more than the 10000"),
 ]
 
 

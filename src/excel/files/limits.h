@@ -21,6 +21,10 @@ inline constexpr std::size_t kMaxCellsPerBook = 20'000'000;
 // costs the parser memory, so a part nesting millions deep is refused.
 inline constexpr int kMaxXmlDepth = 512;
 
+// Sheets one workbook may list. LibreOffice holds at most 10,000; a workbook
+// listing more is made to fill memory, not to be read.
+inline constexpr std::size_t kMaxSheets = 10'000;
+
 // Bytes of cell text one workbook read may expand to: shared strings, inline
 // strings, texts repeated by their sheets (each sheet keeps its own copy) and
 // the blanks of OpenDocument's <text:s text:c="N"/>. A string costs its

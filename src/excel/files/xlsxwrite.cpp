@@ -1413,8 +1413,10 @@ class PackageUpdate {
         if (!sheetsNode_)
             throw Error("The workbook '" + pkg_.book + "' is damaged: it lists no sheets");
         if (!w_.newSheets.empty()) relPrefix_ = namespacePrefix(workbook_, kRelNamespace, "r");
+        std::size_t sheets = 0;
         for (pugi::xml_node s = sheetsNode_.first_child(); s; s = s.next_sibling()) {
             if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
+            ++sheets;
             maxSheetId_ = std::max(maxSheetId_, toIndex(s.attribute("sheetId").value()));
             if (!sameText(s.attribute("name").value(), w_.sheet)) continue;
             const std::string id = attr(s, "id").value();
@@ -1424,6 +1426,13 @@ class PackageUpdate {
                 throw Error("The sheet '" + w_.sheet + "' of '" + pkg_.book +
                             "' is not a worksheet");
         }
+        // The reader takes no more sheets than this; nothing is written that
+        // it would refuse.
+        if (sheets + w_.newSheets.size() > kMaxSheets)
+            throw Error("With the new sheet, '" + pkg_.book + "' would have " +
+                        std::to_string(sheets + w_.newSheets.size()) + " sheets, more than the " +
+                        std::to_string(kMaxSheets) +
+                        " this program reads from one workbook; nothing was written");
         targetIsNew_ = std::any_of(w_.newSheets.begin(), w_.newSheets.end(),
                                    [&](const std::string& n) { return sameText(n, w_.sheet); });
         if (targetPart_.empty() && !targetIsNew_)

@@ -320,8 +320,10 @@ TEST(WorkbookReader, RefusesZipBombs) {
 }
 
 // Structures no workbook has are refused before they cost memory or time:
-// elements nested past the depth any part reaches.
+// elements nested past the depth any part reaches, more sheets than a
+// spreadsheet holds, two sheets made of one part.
 TEST(WorkbookReader, RefusesStructuresNoWorkbookHas) {
+    using files::kMaxSheets;
     using files::kMaxXmlDepth;
     const auto nested = [](int levels, const std::string& name) {
         std::string open, close;
@@ -347,6 +349,14 @@ TEST(WorkbookReader, RefusesStructuresNoWorkbookHas) {
     const std::string odsEnd = "</office:spreadsheet></office:body></office:document-content>";
     const std::string odsCell =
         R"(<table:table table:name="T"><table:table-row><table:table-cell office:value-type="string"><text:p>)";
+    std::string manySheets, manyTables;
+    for (std::size_t i = 1; i <= kMaxSheets + 1; ++i) {
+        manySheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) +
+                      "\" r:id=\"rId1\"/>";
+        manyTables += "<table:table table:name=\"T" + std::to_string(i) + "\"/>";
+    }
+    const std::string sameSheet = R"(<sheet name="A" sheetId="1" r:id="rId1"/>)"
+                                  R"(<sheet name="B" sheetId="2" r:id="rId1"/>)";
     const std::string good = testing::xlsxPackage({sheet("")});
     struct Case {
         const char* name;
@@ -376,6 +386,13 @@ TEST(WorkbookReader, RefusesStructuresNoWorkbookHas) {
                              "</text:p></table:table-cell></table:table-row></table:table>" +
                              odsEnd),
          files::BookFormat::Ods, "part 'content.xml' of 'book' nests"},
+        {"too many sheets", testing::xlsxPackage({sheet("")}, manySheets), files::BookFormat::Xlsx,
+         "lists 10001 sheets, more than the 10000"},
+        {"too many tables", testing::odsPackage(ods + manyTables + odsEnd), files::BookFormat::Ods,
+         "has more than 10000 sheets"},
+        {"two sheets of one part", testing::xlsxPackage({sheet("")}, sameSheet),
+         files::BookFormat::Xlsx,
+         "its sheets 'A' and 'B' are one part, 'xl/worksheets/sheet1.xml'"},
     };
     ASSERT_NO_THROW(files::readWorkbookBytes(good, files::BookFormat::Xlsx, "book"));
     for (const Case& c : cases) {

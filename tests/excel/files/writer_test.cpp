@@ -17,6 +17,7 @@
 #include "excel/files/opc.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
+#include "excel/files/zippackage.h"
 #include "testutil.h"
 
 namespace rankora {
@@ -827,6 +828,36 @@ TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
         }
         EXPECT_TRUE(testing::readAll(path) == bytes);
     }
+}
+
+// Nor is a sheet added to a book that holds as many as the reader takes.
+TEST(WorkbookWriter, ASheetBeyondWhatTheReaderTakesIsRefused) {
+    std::string sheets;
+    for (std::size_t i = 1; i <= files::kMaxSheets; ++i)
+        sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) +
+                  "\" r:id=\"rId1\"/>";
+    const std::string book = testing::xlsxPackage(
+        {R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)"},
+        sheets);
+    files::ZipReader zip = files::ZipReader::openMemory(book.data(), book.size(), "full.xlsx");
+    const DenseValueBlock values = block(1, 1, {num(1)});
+    files::SheetWrite w;
+    w.newSheets = {"New"};
+    w.sheet = "New";
+    w.range = ref("A1");
+    w.values = &values;
+    try {
+        files::updateXlsx(zip, w);
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("'full.xlsx' would have 10001 sheets, more than the "
+                                             "10000 this program reads from one workbook"),
+                  std::string::npos)
+            << e.what();
+    }
+    w.sheet = "S2";  // into a sheet it has
+    w.newSheets.clear();
+    EXPECT_NO_THROW(files::updateXlsx(zip, w));
 }
 
 // A worksheet part in UTF-16 takes UTF-8 text only after it is transcoded
