@@ -16,6 +16,9 @@
 
 namespace rankora {
 
+// A range read and the table it is brought to keep within one bound.
+static_assert(kMaxReadCells == kMaxShapedCells);
+
 namespace {
 
 constexpr const char* kNoPictures =

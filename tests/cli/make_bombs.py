@@ -4,7 +4,8 @@
 Each one would make a careless reader allocate gigabytes: a used range that
 reaches far across the sheet, texts repeated from one shared string or from
 OpenDocument's runs of blanks, millions of tiny cells, elements nested
-millions deep, a million sheets, or a table whose comparison output runs to
+millions deep, a million sheets, long tables whose wide form would have 50
+million or 160 billion cells, or a table whose comparison output runs to
 terabytes. Standard library only.
 
     make_bombs.py FOLDER        writes the files and prints their names
@@ -250,6 +251,25 @@ def many_sheets_xlsx(path, sheets=1_000_000):
         z.writestr("xl/worksheets/sheet1.xml", sheet)
 
 
+def long_csv(path, groups=5_000, blocks=10_000):
+    """A long table of two observations in each of 10,000 blocks over 5,000
+    groups: 20,000 lines that make a wide table of 50 million cells."""
+    with open(path, "w") as f:
+        f.write("b,g,v\n")
+        for b in range(blocks):
+            for k in range(2):
+                f.write(f"{b},{(2 * b + k) % groups},{k}\n")
+
+
+def diagonal_csv(path, lines=400_000):
+    """A long table of 400,000 lines, each its own block and group: a wide
+    table of 160 billion cells."""
+    with open(path, "w") as f:
+        f.write("b,g,v\n")
+        for i in range(lines):
+            f.write(f"{i},{i},1\n")
+
+
 BOMBS = {
     "far-cell.xlsx": lambda p: far_xlsx(p, 5000),
     "far-cell-25000.xlsx": lambda p: far_xlsx(p, 25000),
@@ -261,6 +281,8 @@ BOMBS = {
     "deep.xlsx": deep_xlsx,
     "deep.ods": deep_ods,
     "many-sheets.xlsx": many_sheets_xlsx,
+    "long.csv": long_csv,
+    "long-diagonal.csv": diagonal_csv,
 }
 
 
