@@ -73,6 +73,18 @@ class SaveLock {
 void checkTarget(const std::string& path, bool mayExist);
 void writeFileReplacing(const std::string& path, const std::string& bytes);
 
+// The file a path names once its symbolic links are followed (also to a
+// target that does not exist yet), as an absolute path with the folder's
+// links resolved too. Throws rankora::Error for links that form a loop.
+std::string followLinks(const std::string& path);
+
+// A file that is not a workbook (a picture) written as a book is saved,
+// without the lock: a symbolic link at path is kept and the file it leads to
+// written (made when missing) by writeFileReplacing; a device or a pipe,
+// which cannot be replaced, is written into. Throws rankora::Error naming
+// the file and the system's reason (a full disk among them).
+void writeFileThroughLinks(const std::string& path, const std::string& bytes);
+
 namespace testing {
 // Makes file writes fail as a full disk would after this many bytes; -1 ends it.
 void failWritesAfter(std::int64_t bytes);
