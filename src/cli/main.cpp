@@ -35,6 +35,7 @@
 #include "excel/conversions.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
+#include "excel/files/xlsxwrite.h"
 #include "excel/nativefs.h"
 #include "excel/report.h"
 #include "plot/modelinput.h"
@@ -184,7 +185,10 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
     request.sheet = opt.targetSheet;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
-        if (std::filesystem::exists(pathFromUtf8(opt.output))) {
+        // Where the name leads: a link to a book not made yet makes it, a
+        // loop of links is refused.
+        std::error_code ec;
+        if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {

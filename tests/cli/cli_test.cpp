@@ -237,6 +237,29 @@ TEST_F(CliTest, FailedWorkbookCommandsChangeNoFile) {
 }
 
 #ifndef _WIN32
+// A link to a book not made yet gets its target made and stays a link; a
+// loop of links, named as the book or as the table, is one clear line.
+TEST_F(CliTest, LinksAsBooks) {
+    const std::string table = file("t.csv", kExample);
+    fs::create_symlink("target.xlsx", dir_ / "d.xlsx");
+    Outcome r = run({table, "--output", path("d.xlsx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "d.xlsx")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "target.xlsx")));
+    fs::create_symlink("loop2.xlsx", dir_ / "loop1.xlsx");
+    fs::create_symlink("loop1.xlsx", dir_ / "loop2.xlsx");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {table, "--output", path("loop1.xlsx")}, {path("loop1.xlsx")}}) {
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("The symbolic links of '" + path("loop1.xlsx") + "' form a loop", 0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
 // Eight saves into one workbook at once: each ends with its sheet in the
 // book, or with an "in use" error; none reports success and loses its sheet.
 TEST_F(CliTest, ParallelSavesNeverLoseAReport) {

@@ -384,10 +384,10 @@ void FilesBackend::openFile(const std::string& path) {
     if (path.empty()) throw Error("No file name was given");
     const fs::path p = pathFromUtf8(path);
     std::error_code ec;
-    if (!fs::exists(p, ec)) throw Error("The file '" + path + "' does not exist");
+    const std::string full = files::followLinks(path);  // refuses links in a loop
+    if (!fs::exists(pathFromUtf8(full), ec)) throw Error("The file '" + path + "' does not exist");
     if (fs::is_directory(p, ec)) throw Error("'" + path + "' is a folder, not a workbook file");
     const BookFormat format = formatOf(p);
-    const std::string full = utf8FromPath(fs::weakly_canonical(fs::absolute(p), ec));
     const std::string name = utf8FromPath(p.filename());
 
     for (std::size_t i = 0; i < impl_->books.size(); ++i) {
@@ -423,7 +423,9 @@ void FilesBackend::setNewBookPath(const std::string& bookName, const std::string
     if (path.empty() || lower(utf8FromPath(p.extension())) != ".xlsx")
         throw Error("A new workbook is saved as an .xlsx file; give a file name ending in .xlsx");
     std::error_code ec;
-    const std::string full = utf8FromPath(fs::weakly_canonical(fs::absolute(p), ec));
+    // A link to a file not made yet is followed: the save makes its target
+    // and keeps the link, as a text editor does.
+    const std::string full = files::followLinks(path);
     for (const Impl::Book& other : impl_->books)
         if (&other != &b && other.path == full)
             throw Error("The file '" + full + "' is open as the workbook '" + other.name +

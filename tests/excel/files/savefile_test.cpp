@@ -136,6 +136,35 @@ TEST(SavingAWorkbook, LockFilesOfOtherProgramsRefuseTheSave) {
     }
 }
 
+// A link that leads nowhere yet, named as a new book, gets its target made
+// (as a text editor does); the link stays a link. Links in a loop are named
+// as such.
+TEST(SavingAWorkbook, ALinkToAFileNotMadeYetGetsItsTargetMade) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "books");
+    const std::string link = dir / "d.xlsx";
+    fs::create_symlink(fs::path("books") / "target.xlsx", link);
+    FilesBackend b;
+    b.addBook();
+    b.setNewBookPath(b.activeBook(), link);
+    b.writeRange(ref("B2"), one(num(6)), "0.000");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(namesIn(dir.path() / "books"), std::vector<std::string>{"target.xlsx"});
+    FilesBackend read;
+    read.openFile(link);
+    EXPECT_EQ(read.readRange(ref("B2")).at(1, 1), num(6));
+
+    fs::create_symlink("loop2.xlsx", dir / "loop1.xlsx");
+    fs::create_symlink("loop1.xlsx", dir / "loop2.xlsx");
+    const std::string loop = "The symbolic links of '" + dir / "loop1.xlsx" + "' form a loop";
+    FilesBackend other;
+    EXPECT_NE(errorOf([&] { other.openFile(dir / "loop1.xlsx"); }).find(loop), std::string::npos);
+    other.addBook();
+    EXPECT_NE(
+        errorOf([&] { other.setNewBookPath(other.activeBook(), dir / "loop1.xlsx"); }).find(loop),
+        std::string::npos);
+}
+
 std::string g_lockSeen;
 
 TEST(SavingAWorkbook, HoldsALockFileThatLibreOfficeReads) {
