@@ -367,7 +367,25 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
         w.picture = picture;
         bytes = files::updateXlsx(zip, w);
     }
-    files::writeFileReplacing(b.path, bytes);
+    // Checked again just before the new bytes take the file's place: another
+    // program (an editor saving its own copy) may have replaced the file, or
+    // made it, while this save ran; a rename would then discard its book.
+    const auto stillTheSame = [&b] {
+        std::error_code ec;
+        if (b.isNew) {
+            if (!b.overwrite && fs::exists(pathFromUtf8(b.path), ec))
+                throw WorkbookChangedError("The file '" + b.path +
+                                           "' is in use: another program made it while this save "
+                                           "ran; nothing was written");
+            return;
+        }
+        if (!(stampOf(b.path) == b.stamp))
+            throw WorkbookChangedError("The workbook '" + b.name +
+                                       "' changed on disk since it was read (another program saved "
+                                       "it meanwhile); nothing was written. Open it again before "
+                                       "saving into it");
+    };
+    files::writeFileReplacing(b.path, bytes, stillTheSame);
 
     // The file now holds what the book shows.
     sheet.data.assign(range, values);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,14 @@ class SaveLock {
     bool waited_ = false;
 };
 
+//
+// stillTheSame, when given, runs just before the new bytes take the file's
+// place (before the rename, or before the contents are replaced in place):
+// it throws when the file there is no longer the one that was read, and the
+// save then leaves it as it is.
 void checkTarget(const std::string& path, bool mayExist);
-void writeFileReplacing(const std::string& path, const std::string& bytes);
+void writeFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& stillTheSame = {});
 
 // The file a path names once its symbolic links are followed (also to a
 // target that does not exist yet), as an absolute path with the folder's
