@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -332,6 +333,12 @@ int run(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+    // the save reports and cleans up after, instead of the signal killing
+    // the tool mid-save with its lock file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     Options opt;
     CLI::App app{
         "rankora-cli: the Friedman rank test (F form, T2) with a multiple comparison of "

@@ -260,6 +260,43 @@ TEST_F(CliTest, LinksAsBooks) {
     }
 }
 
+// Under a file-size limit (ulimit -f) a save that would pass it fails with
+// one error line instead of being killed by SIGXFSZ, and leaves the book,
+// and nothing of its own, behind.
+TEST_F(CliTest, AFileSizeLimitIsAnErrorNotAKill) {
+    const std::string book = path("big.xlsx");
+    {
+        auto files = std::make_shared<rankora::FilesBackend>();
+        rankora::TExcelcom com(files);
+        com.AddBook();
+        files->setNewBookPath(files->activeBook(), book);
+        rankora::DenseValueBlock block(400, 400);
+        for (int r = 1; r <= 400; ++r)
+            for (int c = 1; c <= 400; ++c)
+                block.set(r, c, rankora::CellValue::makeNumber(1.0 / (r * 401 + c)));
+        com.AttachActive();
+        com.WriteRange(1, 400, 1, 400, block);
+    }
+    ASSERT_GT(fs::file_size(book), 700u << 10);
+    const std::string before = slurp(book);
+    const std::string table = file("t.csv", kExample);
+    const std::string cmd = "ulimit -f 600; '" RANKORA_CLI_PATH "' '" + table + "' --output '" +
+                            book + "' > '" + path("out") + "' 2> '" + path("err") + "'";
+    const int raw = std::system(("sh -c \"" + cmd + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = slurp(path("err"));
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(slurp(path("out")), "");
+    EXPECT_TRUE(slurp(book) == before) << "the book changed";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "big.xlsx" || name == "t.csv" || name == "out" || name == "err")
+            << name;
+    }
+}
+
 // Eight saves into one workbook at once: each ends with its sheet in the
 // book, or with an "in use" error; none reports success and loses its sheet.
 TEST_F(CliTest, ParallelSavesNeverLoseAReport) {
