@@ -20,6 +20,7 @@ namespace rankora {
 struct SheetInfo {
     std::string name;
     bool worksheet = true;  // false for chart sheets and other non-cell sheets
+    bool chart = false;     // a chart sheet, where the link tells them apart
 };
 
 // A rectangle of cells, columns and rows counted from 1 (column A is 1).

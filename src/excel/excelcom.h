@@ -10,6 +10,10 @@
 
 namespace rankora {
 
+// "The sheet 'S' is a chart sheet, …" or "… is not a worksheet": why a sheet
+// without cells cannot be read or written.
+std::string notAWorksheet(const SheetInfo& sheet);
+
 // The program's door to the spreadsheet: nine operations with a connection
 // state, over a backend (workbook files or a running Calc). Several instances
 // may share one backend; each keeps its own connection state and its own
@@ -58,6 +62,8 @@ class TExcelcom {
     void selfContained(F&& steps);
     // The active sheet of the active book, which must be a worksheet.
     std::string activeWorksheet();
+    // The same, or nothing when the active sheet holds no cells.
+    std::string activeWorksheetIfAny();
     static CellRange checkedRange(std::int32_t firstCol, std::int32_t lastCol,
                                   std::int32_t firstRow, std::int32_t lastRow);
 

@@ -9,6 +9,7 @@
 #include "excel/combolist.h"
 #include "excel/conversions.h"
 #include "excel/delimited.h"
+#include "excel/excelcom.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
@@ -175,7 +176,7 @@ struct FilesBackend::Impl {
     }
     Sheet& activeWorksheet() {
         Sheet& s = activeSheet();
-        if (!s.worksheet) throw Error("The sheet '" + s.name + "' is not a worksheet");
+        if (!s.worksheet) throw Error(notAWorksheet({s.name, s.worksheet, s.chart}));
         return s;
     }
     void checkNameFree(const std::string& name, const Book* self, const std::string& path) {
@@ -206,7 +207,8 @@ std::string FilesBackend::activeBook() {
 
 std::vector<SheetInfo> FilesBackend::sheets() {
     std::vector<SheetInfo> out;
-    for (const Sheet& s : impl_->activeBook().wb.sheets) out.push_back({s.name, s.worksheet});
+    for (const Sheet& s : impl_->activeBook().wb.sheets)
+        out.push_back({s.name, s.worksheet, s.chart});
     return out;
 }
 

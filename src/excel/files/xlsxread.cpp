@@ -575,6 +575,7 @@ Workbook readXlsx(ZipReader& pkg) {
                             " cells, more than this program keeps in memory");
         } else {
             sheet.worksheet = false;  // chart, dialog or macro sheet
+            sheet.chart = relTypeIs(rel->type, "chartsheet");
         }
         book.sheets.push_back(std::move(sheet));
     }
