@@ -955,9 +955,12 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
         throw Error("The rows of the " + label +
                     " are not in order, so the sheet cannot be updated safely; save it again with "
                     "a spreadsheet program first");
+    // A merge inside the rectangle would show only its first cell of what is
+    // written there: refused like one the rectangle cuts.
     for (const CellRange& m : scan.merges)
-        if (intersects(m, block) && !contains(block, m))
-            throw Error("The range " + where + " cuts the merged cells " + rangeRef(m) +
+        if (intersects(m, block))
+            throw Error("The range " + where + (contains(block, m) ? " covers" : " cuts") +
+                        " the merged cells " + rangeRef(m) +
                         "; unmerge them or write somewhere else");
     for (const std::string& id : scan.tableRelIds)
         if (const auto it = tables.find(id);

@@ -221,6 +221,9 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
     const auto noop = [](ScratchDir&, const std::string&) {};
     const std::vector<Refusal> cases = {
         {"cuts merged cells", "handmade.xlsx", "Input", "D4:E5", "merged cells D5:E6", noop},
+        // A merge inside the rectangle would hide all but its first cell.
+        {"covers merged cells", "handmade.xlsx", "Input", "C4:F7",
+         "The range C4:F7 covers the merged cells D5:E6", noop},
         {"cuts a shared formula", "handmade.xlsx", "Input", "A5:B5", "shared formula range A4:A5",
          noop},
         {"overlaps a table", "openpyxl.xlsx", "Table", "B3:C4", "table 'Tbl'", noop},
@@ -756,6 +759,11 @@ TEST(WorkbookWriter, OnlyCellsThatHoldSomethingAreWritten) {
     // A new sheet.
     ScratchDir dir;
     const std::string path = dir.copy("handmade.xlsx");
+    // Without its merged cells, which the rectangle below would cover.
+    std::string input = entry(path, "xl/worksheets/sheet1.xml");
+    const std::size_t merges = input.find("<mergeCells");
+    input.erase(merges, input.find("</mergeCells>") + 13 - merges);
+    testing::replaceEntries(path, {{"xl/worksheets/sheet1.xml", input}});
     {
         FilesBackend b;
         b.openFile(path);
