@@ -46,6 +46,12 @@ std::string groupedNumber(std::int64_t v) {
     return digits;
 }
 
+// Serials of the days a calendar shows, 0001-01-01 to 9999-12-31: past
+// them the conversion to a day count would overflow (a cell of 1e300).
+bool isShownDate(double serial) {
+    return serial >= -693593.0 && serial < 2958466.0;  // false for NaN
+}
+
 std::string twoDigits(int v) {
     std::string s = std::to_string(v);
     return s.size() < 2 ? "0" + s : s;
@@ -54,6 +60,7 @@ std::string twoDigits(int v) {
 }  // namespace
 
 std::string formatDate(double serial, const std::string& pattern) {
+    if (!isShownDate(serial)) return formatGeneral(serial, '.');
     const double days = std::floor(serial);
     int y = 0, m = 0, d = 0;
     // Serial 25569 is 1970-01-01.
@@ -107,6 +114,8 @@ std::string cellText(const CellValue& value, const TextConventions& conventions,
         case CellValue::Kind::Logical:
             return value.number != 0.0 ? "True" : "False";
         case CellValue::Kind::Date:
+            if (!isShownDate(value.number))
+                return formatGeneral(value.number, conventions.decimalSeparator);
             return formatDate(value.number, conventions.dateFormat);
         case CellValue::Kind::Error:
             break;
