@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/error.h"
@@ -50,6 +51,24 @@ std::string zipErrorText(zip_error_t* e) {
         default:
             throw Error("The workbook '" + displayName + "' cannot be opened (" +
                         zipErrorText(code) + ")");
+    }
+}
+
+// A package with two entries of one name is refused: a read would take
+// one of them unseen and a write of the package would fail on the second.
+void refuseDuplicateNames(zip_t* zip, const std::string& displayName) {
+    const zip_int64_t n = zip_get_num_entries(zip, 0);
+    std::unordered_set<std::string_view> names;
+    names.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name == nullptr) continue;
+        if (!names.insert(name).second) {
+            const std::string text = "The workbook '" + displayName +
+                                     "' is damaged: it holds two entries named '" + name + "'";
+            zip_discard(zip);
+            throw Error(text);
+        }
     }
 }
 
@@ -223,6 +242,7 @@ ZipReader ZipReader::openFile(const std::string& path, const std::string& displa
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!z) throwOpenError(displayName, code);
+    refuseDuplicateNames(z, displayName);
     auto impl = std::make_unique<Impl>();
     impl->zip = z;
     impl->displayName = displayName;
@@ -246,6 +266,7 @@ ZipReader ZipReader::openMemory(const void* data, std::size_t size,
         throwOpenError(displayName, code);
     }
     zip_error_fini(&err);
+    refuseDuplicateNames(z, displayName);
     auto impl = std::make_unique<Impl>();
     impl->zip = z;
     impl->displayName = displayName;

@@ -321,7 +321,8 @@ TEST(WorkbookReader, RefusesZipBombs) {
 
 // Structures no workbook has are refused before they cost memory or time:
 // elements nested past the depth any part reaches, more sheets than a
-// spreadsheet holds, two sheets made of one part.
+// spreadsheet holds, two sheets made of one part, two entries of one name
+// (of which a read would take one and a write refuse both).
 TEST(WorkbookReader, RefusesStructuresNoWorkbookHas) {
     using files::kMaxSheets;
     using files::kMaxXmlDepth;
@@ -393,6 +394,11 @@ TEST(WorkbookReader, RefusesStructuresNoWorkbookHas) {
         {"two sheets of one part", testing::xlsxPackage({sheet("")}, sameSheet),
          files::BookFormat::Xlsx,
          "its sheets 'A' and 'B' are one part, 'xl/worksheets/sheet1.xml'"},
+        {"an entry twice",
+         testing::storedZip({{"[Content_Types].xml", "<Types/>"},
+                             {"xl/workbook.xml", "<workbook/>"},
+                             {"xl/workbook.xml", "<workbook/>"}}),
+         files::BookFormat::Xlsx, "holds two entries named 'xl/workbook.xml'"},
     };
     ASSERT_NO_THROW(files::readWorkbookBytes(good, files::BookFormat::Xlsx, "book"));
     for (const Case& c : cases) {

@@ -64,6 +64,66 @@ void replaceEntries(const std::string& path,
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    const auto crc32 = [](const std::string& data) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (const char ch : data) {
+            c ^= static_cast<unsigned char>(ch);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto put = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string out, directory;
+    for (const auto& [name, data] : entries) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = crc32(data);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const auto nameSize = static_cast<std::uint32_t>(name.size());
+        put(out, 0x04034b50, 4);  // local header: version, flags, method 0 (stored), time
+        put(out, 10, 2);
+        put(out, 0, 2);
+        put(out, 0, 2);
+        put(out, 0, 4);
+        put(out, crc, 4);
+        put(out, size, 4);
+        put(out, size, 4);
+        put(out, nameSize, 2);
+        put(out, 0, 2);
+        out += name + data;
+        put(directory, 0x02014b50, 4);
+        put(directory, 20, 2);
+        put(directory, 10, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, crc, 4);
+        put(directory, size, 4);
+        put(directory, size, 4);
+        put(directory, nameSize, 2);
+        put(directory, 0, 2);  // extra, comment, disk, attributes
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, offset, 4);
+        directory += name;
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put(out, 0x06054b50, 4);
+    put(out, 0, 4);
+    put(out, count, 2);
+    put(out, count, 2);
+    put(out, static_cast<std::uint32_t>(directory.size()), 4);
+    put(out, at, 4);
+    put(out, 0, 2);
+    return out;
+}
+
 std::string xlsxPackage(const std::vector<std::string>& sheetParts, const std::string& sheets) {
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     std::string types =

@@ -80,6 +80,10 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entr
 void replaceEntries(const std::string& path,
                     const std::vector<std::pair<std::string, std::string>>& replacements);
 
+// A package of these entries stored as they are, in this order, names
+// repeated if they are given twice (which libzip refuses to write).
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries);
+
 // An .xlsx package of these worksheet parts (xl/worksheets/sheet1.xml, ...),
 // listed as the sheets S1, S2, ... unless sheets gives the workbook part's
 // <sheet> elements (relationship ids rId1, rId2, ... name the parts).
