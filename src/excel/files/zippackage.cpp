@@ -156,6 +156,35 @@ struct ZipReader::Impl {
         return {};
     }
 
+    // Why the entry's stored bytes cannot be read as they are (as a copy
+    // reads them), or nothing when they can.
+    std::string rawReadError(std::int64_t index) const {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+            return zip_strerror(zip);
+        zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+        if (!f) return zip_strerror(zip);
+        std::vector<char> buf(1 << 16);
+        std::uint64_t total = 0;
+        std::string error;
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+            if (n < 0) {
+                zip_error_t* e = zip_file_get_error(f);
+                error = zip_error_code_zip(e) == ZIP_ER_EOF ? kEndsEarly : zip_file_strerror(f);
+                break;
+            }
+            if (n == 0) break;
+            total += static_cast<std::uint64_t>(n);
+        }
+        zip_fclose(f);
+        if (error.empty() && (st.valid & ZIP_STAT_COMP_SIZE) && total != st.comp_size)
+            error = kEndsEarly;
+        return error;
+    }
+    static constexpr const char* kEndsEarly = "its data ends before the size its header gives";
+
     static std::string readInline(zip_file_t* f, std::uint64_t size,
                                   const std::function<void(std::string_view)>& sink) {
         std::vector<char> buf;
@@ -334,6 +363,8 @@ struct ZipWriter::Impl {
     zip_source_t* buffer = nullptr;
     zip_t* zip = nullptr;
     std::deque<std::string> data;  // kept alive until the package is closed
+    // The entries copied as they are, looked at again when the copy fails.
+    std::vector<std::pair<ZipReader*, std::int64_t>> copied;
 
     ~Impl() {
         if (zip) zip_discard(zip);
@@ -376,6 +407,7 @@ void ZipWriter::copyRaw(ZipReader& from, std::int64_t index) {
         zip_source_free(s);
         impl_->fail(zip_strerror(impl_->zip));
     }
+    impl_->copied.emplace_back(&from, index);
 }
 
 void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
@@ -398,6 +430,13 @@ void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
 std::string ZipWriter::finish() {
     if (zip_close(impl_->zip) != 0) {
         const std::string why = zip_strerror(impl_->zip);
+        // libzip says only what went wrong ("Premature end of file"): the
+        // entry copied as it is that it could not read is named.
+        for (const auto& [from, index] : impl_->copied)
+            if (const std::string error = from->impl_->rawReadError(index); !error.empty())
+                throw Error("The workbook '" + from->displayName() + "' is damaged: its part '" +
+                            from->entryName(index) + "' cannot be copied (" + error +
+                            "); nothing was written");
         impl_->fail(why);
     }
     impl_->zip = nullptr;

@@ -64,7 +64,8 @@ void replaceEntries(const std::string& path,
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                      std::uint32_t lastClaimsMore) {
     const auto crc32 = [](const std::string& data) {
         std::uint32_t c = 0xFFFFFFFFu;
         for (const char ch : data) {
@@ -80,7 +81,8 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>>& en
     for (const auto& [name, data] : entries) {
         const auto offset = static_cast<std::uint32_t>(out.size());
         const std::uint32_t crc = crc32(data);
-        const auto size = static_cast<std::uint32_t>(data.size());
+        const auto size = static_cast<std::uint32_t>(data.size()) +
+                          (&data == &entries.back().second ? lastClaimsMore : 0);
         const auto nameSize = static_cast<std::uint32_t>(name.size());
         put(out, 0x04034b50, 4);  // local header: version, flags, method 0 (stored), time
         put(out, 10, 2);

@@ -81,8 +81,11 @@ void replaceEntries(const std::string& path,
                     const std::vector<std::pair<std::string, std::string>>& replacements);
 
 // A package of these entries stored as they are, in this order, names
-// repeated if they are given twice (which libzip refuses to write).
-std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries);
+// repeated if they are given twice (which libzip refuses to write). The
+// last entry's headers claim lastClaimsMore bytes beyond its data (a damaged
+// package whose last entry runs past the end of the file).
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                      std::uint32_t lastClaimsMore = 0);
 
 // An .xlsx package of these worksheet parts (xl/worksheets/sheet1.xml, ...),
 // listed as the sheets S1, S2, ... unless sheets gives the workbook part's

@@ -838,6 +838,37 @@ TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
     }
 }
 
+// A part the save copies as it is, whose header claims more data than the
+// file holds, is named in one clear line; the book stays as it was.
+TEST(WorkbookWriter, APartThatRunsPastTheFileIsNamed) {
+    ScratchDir dir;
+    const std::string sound = dir / "sound.xlsx";
+    testing::writeAll(
+        sound,
+        testing::xlsxPackage(
+            {R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)"}));
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto parts = zipEntries(sound);
+    for (const std::string& name : testing::zipOrder(sound))
+        entries.emplace_back(name, parts.at(name).data);
+    entries.emplace_back("docProps/extra.xml", "<extra>" + std::string(3000, 'x') + "</extra>");
+    const std::string path = dir / "lies.xlsx";
+    testing::writeAll(path, testing::storedZip(entries, 100000));
+    const std::string bytes = testing::readAll(path);
+    FilesBackend b;
+    b.openFile(path);
+    try {
+        b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000");
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "The workbook 'lies.xlsx' is damaged: its part 'docProps/extra.xml' "
+                     "cannot be copied (its data ends before the size its header gives); "
+                     "nothing was written");
+    }
+    EXPECT_TRUE(testing::readAll(path) == bytes);
+}
+
 // Nor is a sheet added to a book that holds as many as the reader takes.
 TEST(WorkbookWriter, ASheetBeyondWhatTheReaderTakesIsRefused) {
     std::string sheets;
