@@ -403,10 +403,20 @@ void ZipWriter::copyRaw(ZipReader& from, std::int64_t index) {
     // start 0 and length -1: libzip copies the compressed data as it is.
     zip_source_t* s = zip_source_zip(impl_->zip, src, static_cast<zip_uint64_t>(index), 0, 0, -1);
     if (!s) impl_->fail(zip_strerror(impl_->zip));
-    if (zip_file_add(impl_->zip, name, s, ZIP_FL_ENC_RAW) < 0) {
+    const zip_int64_t added = zip_file_add(impl_->zip, name, s, ZIP_FL_ENC_RAW);
+    if (added < 0) {
         zip_source_free(s);
         impl_->fail(zip_strerror(impl_->zip));
     }
+    // A stored entry's data reaches libzip as plain bytes, which it would
+    // deflate: it is kept stored, as it was.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(src, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE &&
+        zip_set_file_compression(impl_->zip, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0) !=
+            0)
+        impl_->fail(zip_strerror(impl_->zip));
     impl_->copied.emplace_back(&from, index);
 }
 

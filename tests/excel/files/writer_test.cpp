@@ -123,10 +123,26 @@ TEST(WorkbookWriter, NewSheetInAnXlsxChangesOnlyThePartsThatMustFollow) {
                                          });
     b.writeRange(ref("C2:E4"), values, "0.000");
 
-    EXPECT_EQ(changedParts(before, path),
-              (std::vector<std::string>{"+xl/worksheets/sheet3.xml", "[Content_Types].xml",
-                                        "xl/_rels/workbook.xml.rels", "xl/styles.xml",
-                                        "xl/workbook.xml"}));
+    const std::vector<std::string> changed = {"+xl/worksheets/sheet3.xml", "[Content_Types].xml",
+                                              "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                              "xl/workbook.xml"};
+    EXPECT_EQ(changedParts(before, path), changed);
+    // The same save into the book with every part stored, not deflated: the
+    // parts it does not touch stay stored, byte for byte.
+    {
+        std::vector<std::pair<std::string, std::string>> entries;
+        const auto parts = zipEntries(before);
+        for (const std::string& name : orderBefore) entries.emplace_back(name, parts.at(name).data);
+        const std::string stored = dir / "stored.xlsx";
+        const std::string storedBefore = dir / "stored-before.xlsx";
+        testing::writeAll(stored, testing::storedZip(entries));
+        std::filesystem::copy_file(stored, storedBefore);
+        FilesBackend s;
+        s.openFile(stored);
+        s.addSheetLast();
+        s.writeRange(ref("C2:E4"), values, "0.000");
+        EXPECT_EQ(changedParts(storedBefore, stored), changed);
+    }
     std::vector<std::string> order = testing::zipOrder(path);
     ASSERT_EQ(order.back(), "xl/worksheets/sheet3.xml");
     order.pop_back();
