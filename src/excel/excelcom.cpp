@@ -42,13 +42,6 @@ void TExcelcom::selfContained(F&& steps) {
     disconnect();
 }
 
-std::string notAWorksheet(const SheetInfo& sheet) {
-    if (sheet.chart)
-        return "The sheet '" + sheet.name +
-               "' is a chart sheet, which holds no cells; choose a worksheet";
-    return "The sheet '" + sheet.name + "' is not a worksheet";
-}
-
 std::string TExcelcom::activeWorksheet() {
     const std::string name = backend_->activeSheet();
     for (const SheetInfo& s : backend_->sheets())

@@ -10,10 +10,6 @@
 
 namespace rankora {
 
-// "The sheet 'S' is a chart sheet, …" or "… is not a worksheet": why a sheet
-// without cells cannot be read or written.
-std::string notAWorksheet(const SheetInfo& sheet);
-
 // The program's door to the spreadsheet: nine operations with a connection
 // state, over a backend (workbook files or a running Calc). Several instances
 // may share one backend; each keeps its own connection state and its own

@@ -9,7 +9,6 @@
 #include "excel/combolist.h"
 #include "excel/conversions.h"
 #include "excel/delimited.h"
-#include "excel/excelcom.h"
 #include "excel/files/workbook.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
