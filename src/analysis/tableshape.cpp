@@ -42,6 +42,18 @@ int headerColumn(const TextTable& block, const std::string& name, const char* ro
     return found;
 }
 
+// 25010001 → "25,010,001".
+std::string grouped(std::int64_t v) {
+    const std::string digits = formatInteger(v);
+    const std::size_t sign = digits[0] == '-' ? 1 : 0;
+    std::string out = digits.substr(0, sign);
+    for (std::size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
 }  // namespace
 
 namespace {
@@ -120,6 +132,15 @@ TextTable longToWide(const TextTable& block, const LongColumns& columns, const L
     }
     const auto groups = groupIds.size();
     const auto blocks = blockIds.size();
+    // A few lines can name many groups and blocks: the wide table's size is
+    // known, and checked, before anything of it is allocated.
+    const auto wideCells = static_cast<std::int64_t>((groups + 1) * (blocks + 1));
+    if (wideCells > kMaxShapedCells)
+        throw Error("The long table has " + grouped(static_cast<std::int64_t>(groups)) +
+                    " groups and " + grouped(static_cast<std::int64_t>(blocks)) +
+                    " blocks: its wide table would hold " + grouped(wideCells) +
+                    " cells (identifiers included), more than the " + grouped(kMaxShapedCells) +
+                    " cells this program reads into one table");
     std::vector<int> lineOf(groups * blocks, -1);
     for (const Cell& cell : cells) {
         int& at = lineOf[static_cast<std::size_t>(cell.group) * blocks +

@@ -14,6 +14,11 @@
 // and gives such a block, for AnalysisModel::loadTable.
 namespace rankora {
 
+// Cells a table brought to the analysis's layout may hold, its identifiers
+// included: as many as one range read gives, so that a long table whose wide
+// form would be larger is refused before that is built.
+inline constexpr std::int64_t kMaxShapedCells = 20'000'000;
+
 // Where the groups compared are in the table as read.
 enum class GroupsIn {
     Rows,     // the analysis's own layout
@@ -62,7 +67,8 @@ TextTable transposeTable(const TextTable& block);
 // empty cell; the corner holds the group column's name. Lines blank
 // throughout are skipped. Throws rankora::Error when a name is not in the
 // header line or names two columns, when a line has no block or group
-// identifier, and when a (block, group) pair appears twice (naming both lines).
+// identifier, when a (block, group) pair appears twice (naming both lines),
+// and when the wide table would hold more than kMaxShapedCells cells.
 TextTable longToWide(const TextTable& block, const LongColumns& columns,
                      const LinePlaces& places = {});
 

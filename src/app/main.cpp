@@ -1,12 +1,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
+#include <csignal>
 
 #include "app/mainform.h"
 #include "app/programpicture.h"
 #include "rankora/version.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit (ulimit -f) a save's write fails with EFBIG and
+    // is reported, instead of the signal closing the window mid-save.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmor Research"));
     QApplication::setApplicationName(QStringLiteral("Rankora"));

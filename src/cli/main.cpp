@@ -3,12 +3,14 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #ifdef __linux__
 #include <malloc.h>
@@ -35,6 +37,7 @@
 #include "excel/conversions.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
+#include "excel/files/xlsxwrite.h"
 #include "excel/nativefs.h"
 #include "excel/report.h"
 #include "plot/modelinput.h"
@@ -73,12 +76,42 @@ class UsageError : public Error {
     using Error::Error;
 };
 
+// Whether an option was given on the command line (perhaps with an empty text).
+bool given(const CLI::App& app, const std::string& name) {
+    return app.get_option(name)->count() > 0;
+}
+
 // The texts of the options that name cells, sizes and alpha, checked before
 // anything is read.
-void checkOptionTexts(Options& opt, bool alphaGiven, bool outputGiven) {
+void checkOptionTexts(Options& opt, const CLI::App& app) {
     const char sep = opt.separator[0];
-    if (outputGiven && opt.output.empty())
-        throw UsageError("--output needs the name of a workbook, not an empty text");
+    const bool alphaGiven = given(app, "--alpha");
+    // An empty text is never what an option takes; taken as the option not
+    // given, it would read or write something else than was asked.
+    for (const auto& [name, text, what] :
+         {std::tuple<const char*, const std::string&, const char*>{"--output", opt.output,
+                                                                   "the name of a workbook"},
+          {"--range", opt.range, "a cell range such as B1:M11"},
+          {"--max-output", opt.maxOutput, "a size such as 500M, 2G or 10T"},
+          {"--sheet", opt.sheet, "the name of a sheet"},
+          {"--target-sheet", opt.targetSheet, "the name of a sheet"},
+          {"--long", opt.layout.longColumns,
+           "the header names of the block, group and value columns"}})
+        if (given(app, name) && text.empty())
+            throw UsageError(std::string(name) + " needs " + what + ", not an empty text");
+    if (!opt.plots.cdDiagram.empty() && !opt.plots.meanRankPlot.empty()) {
+        std::string plot, means;
+        try {
+            plot = files::followLinks(opt.plots.cdDiagram);
+            means = files::followLinks(opt.plots.meanRankPlot);
+        } catch (const Error&) {
+            // Links in a loop: the picture's own check says so.
+        }
+        if (!plot.empty() && plot == means)
+            throw UsageError("--plot and --plot-means name the same file '" +
+                             fieldExcerpt(opt.plots.cdDiagram) +
+                             "'; give each picture a file of its own");
+    }
     try {
         if (!opt.range.empty()) (void)parseRange(opt.range);
         const CellRange at = parseRange(opt.cell);
@@ -187,7 +220,10 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
     request.dataRead = dataRead;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
-        if (std::filesystem::exists(pathFromUtf8(opt.output))) {
+        // Where the name leads: a link to a book not made yet makes it, a
+        // loop of links is refused.
+        std::error_code ec;
+        if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {
@@ -351,6 +387,12 @@ int run(const Options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+    // the save reports and cleans up after, instead of the signal killing
+    // the tool mid-save with its lock file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     Options opt;
     CLI::App app{
         "rankora-cli: the Friedman rank test (F form, T2) with a multiple comparison of "
@@ -366,7 +408,7 @@ int main(int argc, char** argv) {
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
                    "book's title")
         ->required();
-    auto* alphaOption = app.add_option(
+    app.add_option(
         "--alpha", opt.alpha,
         "Significance level, between 0 and 1 (default 0.05, 0,05 with --decimal-separator ,; "
         "a point is taken under the comma too)");
@@ -427,7 +469,7 @@ int main(int argc, char** argv) {
         return code == 0 ? 0 : 2;
     }
     try {
-        checkOptionTexts(opt, alphaOption->count() > 0, output->count() > 0);
+        checkOptionTexts(opt, app);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

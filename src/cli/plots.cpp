@@ -1,12 +1,18 @@
 #include "cli/plots.h"
 
 #include <CLI/CLI.hpp>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "analysis/model.h"
+#include "excel/files/xlsxwrite.h"
+#include "excel/nativefs.h"
 #include "plot/modelinput.h"
 #include "plot/rankpictures.h"
 #include "plot/svgwriter.h"
@@ -22,8 +28,31 @@ std::string svgPathError(const std::string& path) {
     return "pictures are written as SVG: name the file with the extension .svg, not '" + path + "'";
 }
 
-[[noreturn]] void cannotWrite(const std::string& path) {
-    throw Error("Cannot write the picture '" + path + "': " + std::strerror(errno));
+[[noreturn]] void cannotWrite(const std::string& path, const std::string& why) {
+    throw Error("Cannot write the picture '" + path + "': " + why);
+}
+
+// Whether the file a path leads to can be written, before anything is.
+void checkWritable(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string target;
+    try {
+        target = files::followLinks(path);
+    } catch (const Error& e) {
+        cannotWrite(path, e.what());
+    }
+    const fs::path p = pathFromUtf8(target);
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (fs::is_directory(st)) cannotWrite(path, "it is a folder");
+    if (fs::exists(st) && !fs::is_regular_file(st)) return;  // a device: written into
+    const fs::path dir = p.parent_path();
+    if (!fs::is_directory(dir, ec))
+        cannotWrite(path, "the folder '" + utf8FromPath(dir) + "' does not exist");
+#ifndef _WIN32
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) cannotWrite(path, std::strerror(errno));
+    if (fs::exists(st) && ::access(p.c_str(), W_OK) != 0) cannotWrite(path, std::strerror(errno));
+#endif
 }
 
 }  // namespace
@@ -43,38 +72,15 @@ PlotFiles::PlotFiles(const PlotOptions& options, const AnalysisModel& model) {
     const plot::DrawingInput input = plot::drawingInputFrom(model);
     const auto add = [&](const std::string& path, plot::Picture picture) {
         if (path.empty()) return;
-        File file{path, path + ".part", plot::toSvg(plot::layoutPicture(picture, input))};
-        std::FILE* f = std::fopen(file.partial.c_str(), "wb");
-        if (f == nullptr) cannotWrite(path);
-        std::fclose(f);
-        files_.push_back(std::move(file));
+        checkWritable(path);
+        files_.push_back({path, plot::toSvg(plot::layoutPicture(picture, input))});
     };
-    try {
-        add(options.cdDiagram, plot::Picture::CdDiagram);
-        add(options.meanRankPlot, plot::Picture::MeanRankPlot);
-    } catch (...) {
-        removePartials();
-        throw;
-    }
-}
-
-PlotFiles::~PlotFiles() {
-    removePartials();
-}
-
-void PlotFiles::removePartials() {
-    for (const File& file : files_) std::remove(file.partial.c_str());
-    files_.clear();
+    add(options.cdDiagram, plot::Picture::CdDiagram);
+    add(options.meanRankPlot, plot::Picture::MeanRankPlot);
 }
 
 void PlotFiles::commit() {
-    for (const File& file : files_) {
-        std::FILE* f = std::fopen(file.partial.c_str(), "wb");
-        if (f == nullptr) cannotWrite(file.path);
-        const bool written = std::fwrite(file.svg.data(), 1, file.svg.size(), f) == file.svg.size();
-        if (std::fclose(f) != 0 || !written) cannotWrite(file.path);
-        if (std::rename(file.partial.c_str(), file.path.c_str()) != 0) cannotWrite(file.path);
-    }
+    for (const File& file : files_) files::writeFileThroughLinks(file.path, file.svg);
     files_.clear();
 }
 

@@ -25,22 +25,21 @@ struct PlotOptions {
 void addPlotOptions(CLI::App& app, PlotOptions& options);
 
 // The pictures asked for, drawn from the results and waiting to be put in
-// place. Making it creates each file's partial beside it, so a path that
-// cannot be written fails before anything else is changed; commit() then
-// puts the pictures in place. Partials not committed are removed.
+// place. Making it checks that each path leads to a file that can be
+// written (a folder that exists and takes new files, no loop of links), so
+// such a path fails before anything else is changed; commit() then saves the
+// pictures as a workbook is saved: beside the file and renamed over it, a
+// link at the path kept and its target written.
 class PlotFiles {
   public:
     PlotFiles(const PlotOptions& options, const AnalysisModel& model);
-    ~PlotFiles();
     PlotFiles(const PlotFiles&) = delete;
     PlotFiles& operator=(const PlotFiles&) = delete;
     void commit();
 
   private:
-    void removePartials();
     struct File {
         std::string path;
-        std::string partial;
         std::string svg;
     };
     std::vector<File> files_;

@@ -20,7 +20,17 @@ namespace rankora {
 struct SheetInfo {
     std::string name;
     bool worksheet = true;  // false for chart sheets and other non-cell sheets
+    bool chart = false;     // a chart sheet, where the link tells them apart
 };
+
+// "The sheet 'S' is a chart sheet, …" or "… is not a worksheet": why a sheet
+// without cells cannot be read or written.
+inline std::string notAWorksheet(const SheetInfo& sheet) {
+    if (sheet.chart)
+        return "The sheet '" + sheet.name +
+               "' is a chart sheet, which holds no cells; choose a worksheet";
+    return "The sheet '" + sheet.name + "' is not a worksheet";
+}
 
 // A rectangle of cells, columns and rows counted from 1 (column A is 1).
 struct CellRange {

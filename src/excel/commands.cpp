@@ -18,6 +18,9 @@
 
 namespace rankora {
 
+// A range read and the table it is brought to keep within one bound.
+static_assert(kMaxReadCells == kMaxShapedCells);
+
 namespace {
 
 constexpr const char* kNoPictures =
@@ -43,6 +46,12 @@ std::string groupedNumber(std::int64_t v) {
     for (std::size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
         digits.insert(at - 3, ",");
     return digits;
+}
+
+// Serials of the days a calendar shows, 0001-01-01 to 9999-12-31: past
+// them the conversion to a day count would overflow (a cell of 1e300).
+bool isShownDate(double serial) {
+    return serial >= -693593.0 && serial < 2958466.0;  // false for NaN
 }
 
 std::string twoDigits(int v) {
@@ -214,6 +223,7 @@ SaveCover inspectSaveTarget(TExcelcom& excelcom, const std::string& sheet, const
 }
 
 std::string formatDate(double serial, const std::string& pattern) {
+    if (!isShownDate(serial)) return formatGeneral(serial, '.');
     const double days = std::floor(serial);
     int y = 0, m = 0, d = 0;
     // Serial 25569 is 1970-01-01.
@@ -267,6 +277,8 @@ std::string cellText(const CellValue& value, const TextConventions& conventions,
         case CellValue::Kind::Logical:
             return value.number != 0.0 ? "True" : "False";
         case CellValue::Kind::Date:
+            if (!isShownDate(value.number))
+                return formatGeneral(value.number, conventions.decimalSeparator);
             return formatDate(value.number, conventions.dateFormat);
         case CellValue::Kind::Error:
             break;

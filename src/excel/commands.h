@@ -25,11 +25,13 @@ struct TextConventions {
 
 // A date serial (days since 1899-12-30; the fraction is the time of day) in
 // the pattern, followed by the time as " hh:mm:ss" when it is not midnight.
+// A serial outside the years 1 to 9999 gives its number in the general format.
 std::string formatDate(double serial, const std::string& pattern);
 
 // The read command's text of a cell value: empty for an empty cell, the
 // general format for numbers, the text itself for texts, the date format for
-// dates, "True" or "False" for logicals. An error value has no text: throws
+// dates (the general format for a date outside the years 1 to 9999), "True"
+// or "False" for logicals. An error value has no text: throws
 // rankora::Error naming the cell at (col, row) of the sheet.
 std::string cellText(const CellValue& value, const TextConventions& conventions, std::int32_t col,
                      std::int32_t row);

@@ -50,6 +50,13 @@ std::string TExcelcom::activeWorksheet() {
     return name;
 }
 
+std::string TExcelcom::activeWorksheetIfAny() {
+    const std::string name = backend_->activeSheet();
+    for (const SheetInfo& s : backend_->sheets())
+        if (sameName(s.name, name) && !s.worksheet) return std::string();
+    return name;
+}
+
 void TExcelcom::AttachActive() {
     connect();
     const std::string book = backend_->activeBook();
@@ -112,7 +119,10 @@ void TExcelcom::ActivateBook(const std::string& name) {
         backend_->activateBook(name);
         const std::string book = backend_->activeBook();
         currentWorkbook_ = book;
-        currentWorksheet_ = activeWorksheet();
+        // A book whose active sheet is a chart sheet can still be chosen, to
+        // add a sheet to or to activate one of its worksheets; reading or
+        // writing the active sheet (AttachActive) refuses it.
+        currentWorksheet_ = activeWorksheetIfAny();
     });
 }
 
@@ -122,7 +132,7 @@ void TExcelcom::ActivateSheet(const std::string& name) {
         currentWorkbook_ = backend_->activeBook();
         for (const SheetInfo& s : backend_->sheets()) {
             if (!sameName(s.name, name)) continue;
-            if (!s.worksheet) throw Error("The sheet '" + s.name + "' is not a worksheet");
+            if (!s.worksheet) throw Error(notAWorksheet(s));
             currentWorksheet_ = s.name;
         }
     });

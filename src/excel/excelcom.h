@@ -58,6 +58,8 @@ class TExcelcom {
     void selfContained(F&& steps);
     // The active sheet of the active book, which must be a worksheet.
     std::string activeWorksheet();
+    // The same, or nothing when the active sheet holds no cells.
+    std::string activeWorksheetIfAny();
     static CellRange checkedRange(std::int32_t firstCol, std::int32_t lastCol,
                                   std::int32_t firstRow, std::int32_t lastRow);
 

@@ -45,7 +45,7 @@ FileStamp fileStamp(const std::string& utf8Path) {
     return {static_cast<std::int64_t>(join(info.nFileSizeHigh, info.nFileSizeLow)),
             static_cast<std::int64_t>(
                 join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)),
-            join(info.nFileIndexHigh, info.nFileIndexLow)};
+            join(info.nFileIndexHigh, info.nFileIndexLow), info.dwVolumeSerialNumber};
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
@@ -89,7 +89,7 @@ FileStamp fileStamp(const std::string& utf8Path) {
     if (::stat(utf8Path.c_str(), &st) != 0) return {};
     return {static_cast<std::int64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-            static_cast<std::uint64_t>(st.st_ino)};
+            static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
 }
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {

@@ -22,12 +22,13 @@ std::string utf8FromPath(const std::filesystem::path& path);
 std::FILE* openFileUtf8(const std::string& utf8Path, const char* mode);
 
 // What tells whether a file changed since it was read: its size, the time of
-// its last change (in 100 ns or 1 ns ticks) and its identity on its volume.
-// Size -1 when the file cannot be looked at.
+// its last change (in 100 ns or 1 ns ticks), its identity on its volume and
+// the volume's (device and inode). Size -1 when the file cannot be looked at.
 struct FileStamp {
     std::int64_t size = -1;
     std::int64_t modified = 0;
     std::uint64_t identity = 0;
+    std::uint64_t volume = 0;
     bool operator==(const FileStamp&) const = default;
 };
 FileStamp fileStamp(const std::string& utf8Path);

@@ -108,6 +108,20 @@ TEST(TableShape, LongTablesFirstSeenOrderMissingPairsAndErrors) {
                      "The block 'b1' and group 'g1' appear twice in the long table: "
                      "on row 4 and on row 6");
     }
+    // 5,000 lines, each its own block and group: a wide table of 25 million
+    // cells, refused before it is built.
+    Lines diagonal = {{"block", "group", "value"}};
+    for (int i = 0; i < 5000; ++i)
+        diagonal.push_back({"b" + std::to_string(i), "g" + std::to_string(i), "1"});
+    try {
+        longToWide(table(diagonal), {"block", "group", "value"});
+        FAIL() << "a wide table of 25 million cells was built";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "The long table has 5,000 groups and 5,000 blocks: its wide table would hold "
+                     "25,010,001 cells (identifiers included), more than the 20,000,000 cells "
+                     "this program reads into one table");
+    }
     EXPECT_THROW(longToWide(table(longLines), {"block", "group", "score"}), Error);
     EXPECT_THROW(longToWide(table(longLines), {"block", "block", "value"}), Error);
     EXPECT_THROW(longToWide(table({{"block", "group", "value"}, {"", "g1", "4"}}),

@@ -189,6 +189,18 @@ TEST_F(CliTest, BadInputEndsWithOneClearError) {
         {{good, "--output", (dir_ / "o.xlsx").string(), "--cell", "A1:B2"}, 2, "--cell names one"},
         {{good, "--output", ""}, 2, "--output needs the name of a workbook"},
         {{good, "--max-output", "10x"}, 2, "--max-output takes a size"},
+        // An empty text is never what an option takes.
+        {{good, "--range", ""}, 2, "--range needs a cell range"},
+        {{good, "--max-output", ""}, 2, "--max-output needs a size"},
+        {{good, "--sheet", ""}, 2, "--sheet needs the name of a sheet"},
+        {{good, "--output", (dir_ / "o.xlsx").string(), "--target-sheet", ""},
+         2,
+         "--target-sheet needs the name of a sheet"},
+        {{good, "--long", ""}, 2, "--long needs the header names"},
+        {{good, "--plot", (dir_ / "X.svg").string(), "--plot-means",
+          (dir_ / "." / "X.svg").string()},
+         2,
+         "--plot and --plot-means name the same file"},
         {{good, "--format", "xml"}, 2, ""},
         {{good, "--no-such-option"}, 2, ""},
         {{}, 2, ""},
@@ -310,6 +322,66 @@ TEST_F(CliTest, OutputOverFilledCellsIsRefusedUnlessOverwriteIsGiven) {
 }
 
 #ifndef _WIN32
+// A link to a book not made yet gets its target made and stays a link; a
+// loop of links, named as the book or as the table, is one clear line.
+TEST_F(CliTest, LinksAsBooks) {
+    const std::string table = file("t.csv", kExample);
+    fs::create_symlink("target.xlsx", dir_ / "d.xlsx");
+    Outcome r = run({table, "--output", path("d.xlsx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir_ / "d.xlsx")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "target.xlsx")));
+    fs::create_symlink("loop2.xlsx", dir_ / "loop1.xlsx");
+    fs::create_symlink("loop1.xlsx", dir_ / "loop2.xlsx");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {table, "--output", path("loop1.xlsx")}, {path("loop1.xlsx")}}) {
+        r = run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("The symbolic links of '" + path("loop1.xlsx") + "' form a loop", 0),
+                  0u)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+// Under a file-size limit (ulimit -f) a save that would pass it fails with
+// one error line instead of being killed by SIGXFSZ, and leaves the book,
+// and nothing of its own, behind.
+TEST_F(CliTest, AFileSizeLimitIsAnErrorNotAKill) {
+    const std::string book = path("big.xlsx");
+    {
+        auto files = std::make_shared<rankora::FilesBackend>();
+        rankora::TExcelcom com(files);
+        com.AddBook();
+        files->setNewBookPath(files->activeBook(), book);
+        rankora::DenseValueBlock block(400, 400);
+        for (int r = 1; r <= 400; ++r)
+            for (int c = 1; c <= 400; ++c)
+                block.set(r, c, rankora::CellValue::makeNumber(1.0 / (r * 401 + c)));
+        com.AttachActive();
+        com.WriteRange(1, 400, 1, 400, block);
+    }
+    ASSERT_GT(fs::file_size(book), 700u << 10);
+    const std::string before = slurp(book);
+    const std::string table = file("t.csv", kExample);
+    const std::string cmd = "ulimit -f 600; '" RANKORA_CLI_PATH "' '" + table + "' --output '" +
+                            book + "' > '" + path("out") + "' 2> '" + path("err") + "'";
+    const int raw = std::system(("sh -c \"" + cmd + "\"").c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << "killed by signal " << (WIFSIGNALED(raw) ? WTERMSIG(raw) : 0);
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    const std::string err = slurp(path("err"));
+    EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(slurp(path("out")), "");
+    EXPECT_TRUE(slurp(book) == before) << "the book changed";
+    for (const auto& e : fs::directory_iterator(dir_)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name == "big.xlsx" || name == "t.csv" || name == "out" || name == "err")
+            << name;
+    }
+}
+
 // Eight saves into one workbook at once: each ends with its sheet in the
 // book, or with an "in use" error; none reports success and loses its sheet.
 TEST_F(CliTest, ParallelSavesNeverLoseAReport) {

@@ -3,8 +3,10 @@
 
 Each one would make a careless reader allocate gigabytes: a used range that
 reaches far across the sheet, texts repeated from one shared string or from
-OpenDocument's runs of blanks, millions of tiny cells, or a table whose
-comparison output runs to terabytes. Standard library only.
+OpenDocument's runs of blanks, millions of tiny cells, elements nested
+millions deep, a million sheets, long tables whose wide form would have 50
+million or 160 billion cells, or a table whose comparison output runs to
+terabytes. Standard library only.
 
     make_bombs.py FOLDER        writes the files and prints their names
 """
@@ -183,6 +185,91 @@ def many_groups_ods(path, groups=1_048_575):
               rows("high", groups - half, (2, 2, 2, 2)) + ODS_TAIL)
 
 
+def nested(f, levels, prefix, seed, chunk):
+    """levels nested elements, a random attribute every chunk levels so that
+    the part compresses only about 200 times, under the ratio a bomb shows."""
+    rng = random.Random(seed)
+    for i in range(0, levels, chunk):
+        n = min(chunk, levels - i)
+        f.write(f'<{prefix} k="{rng.getrandbits(64):x}">'.encode() + f"<{prefix}>".encode() * (n - 1))
+    close = f"</{prefix}>".encode()
+    for i in range(0, levels, chunk):
+        f.write(close * min(chunk, levels - i))
+
+
+def deep_xlsx(path, levels=17_000_000):
+    """A small sheet followed, after </sheetData>, by 17 million nested elements."""
+
+    def write(f):
+        f.write(f'<?xml version="1.0" encoding="UTF-8"?><worksheet {NS}><sheetData>'
+                '<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>'
+                '<row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>4</v></c></row>'
+                "</sheetData>".encode())
+        nested(f, levels, "x", 3, 500)
+        f.write(b"</worksheet>")
+
+    write_xlsx(path, [write])
+
+
+def deep_ods(path, levels=8_000_000):
+    """A table whose content.xml nests 8 million elements in a cell's paragraph."""
+
+    def write(f):
+        f.write((ODS_HEAD + f"<table:table-row>{cell(1)}{cell(2)}</table:table-row>"
+                 '<table:table-row><table:table-cell office:value-type="string"><text:p>').encode())
+        nested(f, levels, "text:span", 4, 200)
+        f.write(("</text:p></table:table-cell></table:table-row>" + ODS_TAIL).encode())
+
+    write_ods(path, write)
+
+
+def many_sheets_xlsx(path, sheets=1_000_000):
+    """A workbook part listing a million sheets, all of them one small part
+    of 20 cells (identifiers in texts, so each sheet would keep its copies)."""
+    rows = []
+    for r in range(1, 5):
+        cells = [f'<c r="A{r}" t="inlineStr"><is><t>group {r}</t></is></c>']
+        cells += [f'<c r="{c}{r}"><v>{r * 10 + i}</v></c>' for i, c in enumerate("BCDE")]
+        rows.append(f'<row r="{r}">{"".join(cells)}</row>')
+    sheet = (f'<?xml version="1.0" encoding="UTF-8"?><worksheet {NS}><sheetData>{"".join(rows)}'
+             "</sheetData></worksheet>")
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("[Content_Types].xml", XLSX_CT.format(overrides=(
+            '<Override PartName="/xl/worksheets/sheet1.xml" ContentType='
+            '"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>')))
+        z.writestr("_rels/.rels", ROOT_RELS)
+        with z.open("xl/workbook.xml", "w", force_zip64=True) as f:
+            f.write(f'<?xml version="1.0" encoding="UTF-8"?><workbook {NS} {REL_NS}><sheets>'.encode())
+            for i in range(sheets):
+                f.write(f'<sheet name="S{i + 1}" sheetId="{i + 1}" r:id="rId1"/>'.encode())
+            f.write(b"</sheets></workbook>")
+        z.writestr("xl/_rels/workbook.xml.rels",
+                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns='
+                   '"http://schemas.openxmlformats.org/package/2006/relationships">'
+                   f'<Relationship Id="rId1" Type="{REL_TYPE}worksheet" '
+                   'Target="worksheets/sheet1.xml"/></Relationships>')
+        z.writestr("xl/worksheets/sheet1.xml", sheet)
+
+
+def long_csv(path, groups=5_000, blocks=10_000):
+    """A long table of two observations in each of 10,000 blocks over 5,000
+    groups: 20,000 lines that make a wide table of 50 million cells."""
+    with open(path, "w") as f:
+        f.write("b,g,v\n")
+        for b in range(blocks):
+            for k in range(2):
+                f.write(f"{b},{(2 * b + k) % groups},{k}\n")
+
+
+def diagonal_csv(path, lines=400_000):
+    """A long table of 400,000 lines, each its own block and group: a wide
+    table of 160 billion cells."""
+    with open(path, "w") as f:
+        f.write("b,g,v\n")
+        for i in range(lines):
+            f.write(f"{i},{i},1\n")
+
+
 BOMBS = {
     "far-cell.xlsx": lambda p: far_xlsx(p, 5000),
     "far-cell-25000.xlsx": lambda p: far_xlsx(p, 25000),
@@ -191,6 +278,11 @@ BOMBS = {
     "many-cells.xlsx": many_cells_xlsx,
     "blanks.ods": blanks_ods,
     "many-groups.ods": many_groups_ods,
+    "deep.xlsx": deep_xlsx,
+    "deep.ods": deep_ods,
+    "many-sheets.xlsx": many_sheets_xlsx,
+    "long.csv": long_csv,
+    "long-diagonal.csv": diagonal_csv,
 }
 
 

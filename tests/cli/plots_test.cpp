@@ -105,6 +105,55 @@ TEST_F(PlotOptions, AnUnwritablePathChangesNothing) {
     EXPECT_TRUE(filesHere().empty()) << "neither the other picture nor the workbook";
 }
 
+#ifndef _WIN32
+// A picture is saved as a workbook is: beside its file under a name nobody
+// can plant a link at, then renamed over it. A link at the picture's path is
+// kept and its target written (made when missing); a device is written
+// into, and a full one reported.
+TEST_F(PlotOptions, PicturesGoThroughLinksAndNeverThroughAPlantedName) {
+    const auto isLink = [](const std::string& p) { return fs::is_symlink(fs::symlink_status(p)); };
+    const std::string victim = file("victim", "precious");
+    fs::create_symlink(victim, path("p.svg.part"));
+    fs::create_directories(dir_ / "elsewhere");
+    fs::create_symlink(dir_ / "elsewhere" / "real.svg", path("linked.svg"));  // dangling
+    Outcome r =
+        run({RANKORA_EXAMPLE_TABLE, "--plot", path("p.svg"), "--plot-means", path("linked.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(slurp(victim) == "precious") << "the planted link was written through";
+    EXPECT_FALSE(isLink(path("p.svg")));
+    std::string data;
+    EXPECT_TRUE(wellFormed(slurp(path("p.svg")), data));
+    EXPECT_TRUE(isLink(path("linked.svg")));
+    EXPECT_TRUE(wellFormed(slurp(dir_ / "elsewhere" / "real.svg"), data));
+    EXPECT_EQ(filesHere(), (std::vector<std::string>{"elsewhere", "linked.svg", "p.svg",
+                                                     "p.svg.part", "victim"}));
+
+    // Written again through the link: the target is replaced, the link stays.
+    r = run({RANKORA_EXAMPLE_TABLE, "--plot", path("linked.svg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(isLink(path("linked.svg")));
+    EXPECT_NE(slurp(dir_ / "elsewhere" / "real.svg").find("Critical-difference diagram"),
+              std::string::npos);
+
+    fs::create_symlink("/dev/full", path("full.svg"));
+    r = run({RANKORA_EXAMPLE_TABLE, "--plot", path("full.svg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(isLink(path("full.svg")));
+
+    fs::create_symlink("loop.svg", path("loop.svg"));
+    r = run({RANKORA_EXAMPLE_TABLE, "--plot", path("loop.svg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("symbolic links of '" + path("loop.svg") + "' form a loop"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(isLink(path("loop.svg")));
+}
+#endif
+
 // --diagram places the critical-difference diagram beside the report, as
 // the save dialog's check box does: the picture module beside the tool paints
 // it. Without the module (a build without the window, or a copy of the tool

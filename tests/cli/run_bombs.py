@@ -31,6 +31,11 @@ CASES = [
     ("blanks.ods", [], "expand to more than 256 MiB"),
     ("many-cells.xlsx", [], "more than 20000000 cells"),
     ("many-groups.ods", [], "--max-output"),
+    ("deep.xlsx", [], "nests its elements more than 512 levels deep"),
+    ("deep.ods", [], "nests its elements more than 512 levels deep"),
+    ("many-sheets.xlsx", [], "lists 1000000 sheets, more than the 10000"),
+    ("long.csv", ["--long", "b,g,v", "--missing", "0"], "50,015,001 cells"),
+    ("long-diagonal.csv", ["--long", "b,g,v", "--missing", "0"], "160,000,800,001 cells"),
 ]
 
 

@@ -31,6 +31,14 @@ TEST(CellText, FollowsTheReadRule) {
     EXPECT_EQ(cellText(CellValue::makeDate(46006.75), comma, 1, 1), "15.12.25 18:00:00");
     EXPECT_EQ(formatDate(1, "yyyy-MM-dd"), "1899-12-31");
     EXPECT_EQ(formatDate(60.5, "'day' d 'of' M"), "day 28 of 2 12:00:00");
+    // Dates the calendar shows run from the year 1 to 9999; a date cell
+    // beyond reads as its number, never as a year the conversion overflowed.
+    EXPECT_EQ(cellText(CellValue::makeDate(2958465.5), dot, 1, 1), "31/12/9999 12:00:00");
+    EXPECT_EQ(cellText(CellValue::makeDate(-693593), dot, 1, 1), "01/01/1");
+    for (const double far : {2958466.0, -693594.0, 1e300, -1e300, 9.3e18})
+        EXPECT_EQ(cellText(CellValue::makeDate(far), comma, 1, 1),
+                  cellText(CellValue::makeNumber(far), comma, 1, 1))
+            << far;
     try {
         cellText(CellValue::makeError("#DIV/0!"), dot, 3, 5);
         FAIL();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/utf8.h"
+#include "excel/files/limits.h"
 
 namespace rankora::files {
 
@@ -226,6 +227,8 @@ bool FastXmlScanner::tag(std::size_t& at) {
     while (i < gt && nameChar(static_cast<unsigned char>(p[i]))) ++i;
     const std::string_view name(p + nameBegin, i - nameBegin);
     if (open_.empty() && rootSeen_) unsupported();  // a second root
+    // Past the depth limit expat reads the part again and refuses it.
+    if (open_.size() >= static_cast<std::size_t>(kMaxXmlDepth)) unsupported();
     attrs_.clear();
     bool empty = false;
     for (;;) {

@@ -175,7 +175,7 @@ struct FilesBackend::Impl {
     }
     Sheet& activeWorksheet() {
         Sheet& s = activeSheet();
-        if (!s.worksheet) throw Error("The sheet '" + s.name + "' is not a worksheet");
+        if (!s.worksheet) throw Error(notAWorksheet({s.name, s.worksheet, s.chart}));
         return s;
     }
     void checkNameFree(const std::string& name, const Book* self, const std::string& path) {
@@ -206,7 +206,8 @@ std::string FilesBackend::activeBook() {
 
 std::vector<SheetInfo> FilesBackend::sheets() {
     std::vector<SheetInfo> out;
-    for (const Sheet& s : impl_->activeBook().wb.sheets) out.push_back({s.name, s.worksheet});
+    for (const Sheet& s : impl_->activeBook().wb.sheets)
+        out.push_back({s.name, s.worksheet, s.chart});
     return out;
 }
 
@@ -368,7 +369,25 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
         w.picture = picture;
         bytes = files::updateXlsx(zip, w);
     }
-    files::writeFileReplacing(b.path, bytes);
+    // Checked again just before the new bytes take the file's place: another
+    // program (an editor saving its own copy) may have replaced the file, or
+    // made it, while this save ran; a rename would then discard its book.
+    const auto stillTheSame = [&b] {
+        std::error_code ec;
+        if (b.isNew) {
+            if (!b.overwrite && fs::exists(pathFromUtf8(b.path), ec))
+                throw WorkbookChangedError("The file '" + b.path +
+                                           "' is in use: another program made it while this save "
+                                           "ran; nothing was written");
+            return;
+        }
+        if (!(stampOf(b.path) == b.stamp))
+            throw WorkbookChangedError("The workbook '" + b.name +
+                                       "' changed on disk since it was read (another program saved "
+                                       "it meanwhile); nothing was written. Open it again before "
+                                       "saving into it");
+    };
+    files::writeFileReplacing(b.path, bytes, stillTheSame);
 
     // The file now holds what the book shows.
     sheet.data.assign(range, values);
@@ -385,10 +404,10 @@ void FilesBackend::openFile(const std::string& path) {
     if (path.empty()) throw Error("No file name was given");
     const fs::path p = pathFromUtf8(path);
     std::error_code ec;
-    if (!fs::exists(p, ec)) throw Error("The file '" + path + "' does not exist");
+    const std::string full = files::followLinks(path);  // refuses links in a loop
+    if (!fs::exists(pathFromUtf8(full), ec)) throw Error("The file '" + path + "' does not exist");
     if (fs::is_directory(p, ec)) throw Error("'" + path + "' is a folder, not a workbook file");
     const BookFormat format = formatOf(p);
-    const std::string full = utf8FromPath(fs::weakly_canonical(fs::absolute(p), ec));
     const std::string name = utf8FromPath(p.filename());
 
     for (std::size_t i = 0; i < impl_->books.size(); ++i) {
@@ -424,7 +443,9 @@ void FilesBackend::setNewBookPath(const std::string& bookName, const std::string
     if (path.empty() || lower(utf8FromPath(p.extension())) != ".xlsx")
         throw Error("A new workbook is saved as an .xlsx file; give a file name ending in .xlsx");
     std::error_code ec;
-    const std::string full = utf8FromPath(fs::weakly_canonical(fs::absolute(p), ec));
+    // A link to a file not made yet is followed: the save makes its target
+    // and keeps the link, as a text editor does.
+    const std::string full = files::followLinks(path);
     for (const Impl::Book& other : impl_->books)
         if (&other != &b && other.path == full)
             throw Error("The file '" + full + "' is open as the workbook '" + other.name +

@@ -16,6 +16,15 @@ namespace files {
 // Cells one workbook may fill in memory (16 bytes each while read).
 inline constexpr std::size_t kMaxCellsPerBook = 20'000'000;
 
+// How deep the elements of one XML part may nest. Workbook parts nest a
+// dozen levels, drawings with groups in groups some tens; each open element
+// costs the parser memory, so a part nesting millions deep is refused.
+inline constexpr int kMaxXmlDepth = 512;
+
+// Sheets one workbook may list. LibreOffice holds at most 10,000; a workbook
+// listing more is made to fill memory, not to be read.
+inline constexpr std::size_t kMaxSheets = 10'000;
+
 // Bytes of cell text one workbook read may expand to: shared strings, inline
 // strings, texts repeated by their sheets (each sheet keeps its own copy) and
 // the blanks of OpenDocument's <text:s text:c="N"/>. A string costs its

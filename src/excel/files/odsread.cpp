@@ -59,6 +59,11 @@ class ContentHandler : public XmlHandler {
                 return;
             }
             inTable_ = true;
+            if (book_.sheets.size() == kMaxSheets)
+                throw Error("The spreadsheet '" + displayName_ + "' has more than " +
+                            std::to_string(kMaxSheets) +
+                            " sheets, more than this program reads from one workbook; it was not "
+                            "read");
             Sheet s;
             const char* n = attribute(attrs, "name");
             s.name = n ? n : "Sheet" + std::to_string(book_.sheets.size() + 1);

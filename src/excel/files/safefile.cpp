@@ -250,7 +250,8 @@ std::string failedText(const std::string& name, const std::string& what, int err
 
 // The contents replaced where they are, for a file whose owner or links a
 // rename would not keep.
-void replaceInPlace(const std::string& path, const Place& at, const std::string& bytes) {
+void replaceInPlace(const std::string& path, const Place& at, const std::string& bytes,
+                    const std::function<void()>& stillTheSame) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         throw Error("'" + at.name + "' cannot be saved (" + systemError(errno) +
@@ -290,6 +291,15 @@ void replaceInPlace(const std::string& path, const Place& at, const std::string&
     ::close(bfd);
     syncFolder(at.dir);
     if (hooks().beforeReplacing) hooks().beforeReplacing();
+    if (stillTheSame) {
+        try {
+            stillTheSame();
+        } catch (...) {
+            ::close(fd);
+            ::unlink(backup.c_str());
+            throw;
+        }
+    }
 
     if (writeAllTo(fd, bytes.data(), bytes.size(), true) &&
         ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && ::fsync(fd) == 0) {
@@ -433,7 +443,8 @@ void checkTarget(const std::string& path, bool mayExist) {
                                "' cannot be saved there");
 }
 
-void writeFileReplacing(const std::string& path, const std::string& bytes) {
+void writeFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& stillTheSame) {
     const Place at = placeOf(path);
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -441,7 +452,7 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
     const bool rootUser = ::geteuid() == 0;
     if (exists && (st.st_nlink > 1 || hooks().forceInPlace ||
                    (!rootUser && (st.st_uid != ::geteuid() || !inGroup(st.st_gid))))) {
-        replaceInPlace(path, at, bytes);
+        replaceInPlace(path, at, bytes, stillTheSame);
         return;
     }
 
@@ -457,7 +468,7 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
         // Owner and group first: changing them clears set-id bits of the mode.
         if (::fchown(tmp.fd(), st.st_uid, st.st_gid) != 0 || !copyAttributes(path, tmp.fd())) {
             tmp.close();
-            replaceInPlace(path, at, bytes);
+            replaceInPlace(path, at, bytes, stillTheSame);
             return;
         }
         if (::fchmod(tmp.fd(), st.st_mode & 07777) != 0) fail("setting its permissions", errno);
@@ -470,6 +481,7 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
     }
     if (::fsync(tmp.fd()) != 0) fail("flushing", errno);
     if (hooks().beforeReplacing) hooks().beforeReplacing();
+    if (stillTheSame) stillTheSame();
     if (!tmp.link()) fail("naming", errno);
     if (!tmp.close()) fail("closing", errno);
     if (::rename(tmp.path().c_str(), path.c_str()) != 0) fail("renaming", errno);

@@ -3,8 +3,11 @@
 
 #include "excel/files/safefile.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -177,6 +180,49 @@ std::string tempName(const std::string& name) {
 }
 
 }  // namespace detail
+
+std::string followLinks(const std::string& path) {
+    namespace fs = std::filesystem;
+    // As the system does, a chain this long is taken for a loop.
+    constexpr int kMaxLinks = 40;
+    fs::path p = pathFromUtf8(path);
+    std::error_code ec;
+    for (int links = 0;; ++links) {
+        if (!fs::is_symlink(fs::symlink_status(p, ec)) || ec) break;
+        if (links == kMaxLinks)
+            throw Error("The symbolic links of '" + path +
+                        "' form a loop (or a chain of more than " + std::to_string(kMaxLinks) +
+                        ")");
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    const fs::path full = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    return utf8FromPath(ec || full.empty() ? p : full);
+}
+
+void writeFileThroughLinks(const std::string& path, const std::string& bytes) {
+    namespace fs = std::filesystem;
+    const std::string target = followLinks(path);
+    std::error_code ec;
+    const fs::file_status st = fs::status(pathFromUtf8(target), ec);
+    if (fs::is_directory(st)) throw Error("'" + path + "' is a folder, not a file");
+    if (!fs::exists(st) || fs::is_regular_file(st)) {
+        writeFileReplacing(target, bytes);
+        return;
+    }
+    // A device or a pipe cannot be replaced: it is written into.
+    const std::string name = utf8FromPath(pathFromUtf8(path).filename());
+    std::FILE* f = openFileUtf8(target, "wb");
+    if (f == nullptr)
+        throw Error("Saving '" + name + "' failed (opening: " + std::strerror(errno) + ")");
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
+    const int err = errno;
+    if (std::fclose(f) != 0 || !written)
+        throw Error("Saving '" + name +
+                    "' failed (writing: " + std::strerror(written ? errno : err) + ")");
+}
 
 namespace testing {
 void failWritesAfter(std::int64_t bytes) {

@@ -200,7 +200,8 @@ void checkTarget(const std::string& path, bool mayExist) {
     }
 }
 
-void writeFileReplacing(const std::string& path, const std::string& bytes) {
+void writeFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& stillTheSame) {
     namespace fs = std::filesystem;
     const fs::path target = pathFromUtf8(path);
     const std::string name = utf8FromPath(target.filename());
@@ -251,6 +252,14 @@ void writeFileReplacing(const std::string& path, const std::string& bytes) {
     }
 
     if (hooks().beforeReplacing) hooks().beforeReplacing();
+    if (stillTheSame) {
+        try {
+            stillTheSame();
+        } catch (...) {
+            ::DeleteFileW(tmp.c_str());
+            throw;
+        }
+    }
     // A new file takes its name in one step; an existing one is replaced,
     // keeping its attributes. Without a backup name ReplaceFileW leaves the
     // target as it was whenever it fails.

@@ -76,6 +76,7 @@ enum class BookFormat { Xlsx, Ods, Delimited };
 struct Sheet {
     std::string name;
     bool worksheet = true;  // false for chart sheets and other sheets without cells
+    bool chart = false;     // a chart sheet
     bool inFile = true;     // false for a sheet added in this run and not yet saved
     SheetData data;
 };

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <unordered_map>
 
 #include "core/error.h"
 #include "excel/files/fastxml.h"
@@ -26,6 +27,13 @@ bool parseIndex(std::string_view text, std::uint32_t& v) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
     return !text.empty() && res.ec == std::errc() && res.ptr == text.data() + text.size();
+}
+
+// Part names are compared without regard to the case of their letters.
+std::string lowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
 }
 
 bool truthy(const char* v) {
@@ -82,6 +90,7 @@ struct WorkbookInfo {
         std::string relId;
     };
     std::vector<SheetRef> sheets;
+    std::size_t listed = 0;  // the sheets listed, kept or not
     std::size_t activeTab = 0;
     bool date1904 = false;
 };
@@ -92,6 +101,8 @@ class WorkbookHandler : public XmlHandler {
     void startElement(std::string_view qname, const char** attrs) override {
         const std::string_view name = localName(qname);
         if (name == "sheet") {
+            // Past the limit the sheets are only counted, for the refusal.
+            if (++info.listed > kMaxSheets) return;
             const char* n = attribute(attrs, "name");
             const char* id = attribute(attrs, "id");
             info.sheets.push_back({n ? n : "", id ? id : ""});
@@ -486,6 +497,14 @@ Workbook readXlsx(ZipReader& pkg) {
 
     WorkbookHandler wh;
     streamPart(pkg, wbPart, wh);
+    if (wh.info.listed > kMaxSheets)
+        throw Error("The workbook '" + pkg.displayName() + "' lists " +
+                    std::to_string(wh.info.listed) + " sheets, more than the " +
+                    std::to_string(kMaxSheets) +
+                    " this program reads from one workbook; it was not read");
+    std::unordered_map<std::string_view, const Relationship*> relById;
+    for (const Relationship& r : rels)
+        relById[r.id] = &r;  // the last of an id, as a lookup finds it
 
     // One budget for the texts of the whole read: the shared strings, and the
     // copies each sheet keeps of those it uses.
@@ -506,15 +525,22 @@ Workbook readXlsx(ZipReader& pkg) {
 
     Workbook book;
     std::size_t cells = 0;
+    // A spreadsheet gives every sheet a part of its own; a package listing
+    // one part for many sheets would cost a read of that part for each.
+    std::unordered_map<std::string, const std::string*> sheetOfPart;
     for (const WorkbookInfo::SheetRef& ref : wh.info.sheets) {
         Sheet sheet;
         sheet.name = ref.name;
-        const Relationship* rel = nullptr;
-        for (const Relationship& r : rels)
-            if (r.id == ref.relId) rel = &r;
+        const auto found = relById.find(ref.relId);
+        const Relationship* rel = found == relById.end() ? nullptr : found->second;
         if (!rel || rel->external)
             throw Error("The workbook '" + pkg.displayName() + "' is damaged: the sheet '" +
                         ref.name + "' has no part");
+        const auto [other, first] = sheetOfPart.emplace(lowerAscii(rel->target), &ref.name);
+        if (!first)
+            throw Error("The workbook '" + pkg.displayName() + "' is damaged: its sheets '" +
+                        *other->second + "' and '" + ref.name + "' are one part, '" + rel->target +
+                        "'");
         if (relTypeIs(rel->type, "worksheet")) {
             // The quick scanner first; a part it does not take is read again
             // with expat, from a clean start.
@@ -549,6 +575,7 @@ Workbook readXlsx(ZipReader& pkg) {
                             " cells, more than this program keeps in memory");
         } else {
             sheet.worksheet = false;  // chart, dialog or macro sheet
+            sheet.chart = relTypeIs(rel->type, "chartsheet");
         }
         book.sheets.push_back(std::move(sheet));
     }

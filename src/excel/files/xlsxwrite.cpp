@@ -85,6 +85,12 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+struct NoEvents : XmlHandler {
+    void startElement(std::string_view, const char**) override {}
+    void endElement(std::string_view) override {}
+    void characters(std::string_view) override {}
+};
+
 struct Doc {
     pugi::xml_document doc;
     std::string part;
@@ -92,6 +98,10 @@ struct Doc {
 
     void load(const std::string& bytes, const std::string& partName, const std::string& book) {
         part = partName;
+        // pugixml keeps a node for every element: a part nested deeper than
+        // any workbook's is refused first, by the reader's rules.
+        NoEvents none;
+        parseXml(bytes, none, "part '" + partName + "' of '" + book + "'");
         const pugi::xml_parse_result r =
             doc.load_buffer(bytes.data(), bytes.size(), kParseFlags, pugi::encoding_utf8);
         if (!r)
@@ -945,9 +955,12 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
         throw Error("The rows of the " + label +
                     " are not in order, so the sheet cannot be updated safely; save it again with "
                     "a spreadsheet program first");
+    // A merge inside the rectangle would show only its first cell of what is
+    // written there: refused like one the rectangle cuts.
     for (const CellRange& m : scan.merges)
-        if (intersects(m, block) && !contains(block, m))
-            throw Error("The range " + where + " cuts the merged cells " + rangeRef(m) +
+        if (intersects(m, block))
+            throw Error("The range " + where + (contains(block, m) ? " covers" : " cuts") +
+                        " the merged cells " + rangeRef(m) +
                         "; unmerge them or write somewhere else");
     for (const std::string& id : scan.tableRelIds)
         if (const auto it = tables.find(id);
@@ -1403,8 +1416,10 @@ class PackageUpdate {
         if (!sheetsNode_)
             throw Error("The workbook '" + pkg_.book + "' is damaged: it lists no sheets");
         if (!w_.newSheets.empty()) relPrefix_ = namespacePrefix(workbook_, kRelNamespace, "r");
+        std::size_t sheets = 0;
         for (pugi::xml_node s = sheetsNode_.first_child(); s; s = s.next_sibling()) {
             if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
+            ++sheets;
             maxSheetId_ = std::max(maxSheetId_, toIndex(s.attribute("sheetId").value()));
             if (!sameText(s.attribute("name").value(), w_.sheet)) continue;
             const std::string id = attr(s, "id").value();
@@ -1414,6 +1429,13 @@ class PackageUpdate {
                 throw Error("The sheet '" + w_.sheet + "' of '" + pkg_.book +
                             "' is not a worksheet");
         }
+        // The reader takes no more sheets than this; nothing is written that
+        // it would refuse.
+        if (sheets + w_.newSheets.size() > kMaxSheets)
+            throw Error("With the new sheet, '" + pkg_.book + "' would have " +
+                        std::to_string(sheets + w_.newSheets.size()) + " sheets, more than the " +
+                        std::to_string(kMaxSheets) +
+                        " this program reads from one workbook; nothing was written");
         targetIsNew_ = std::any_of(w_.newSheets.begin(), w_.newSheets.end(),
                                    [&](const std::string& n) { return sameText(n, w_.sheet); });
         if (targetPart_.empty() && !targetIsNew_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,26 @@ class SaveLock {
     bool waited_ = false;
 };
 
+//
+// stillTheSame, when given, runs just before the new bytes take the file's
+// place (before the rename, or before the contents are replaced in place):
+// it throws when the file there is no longer the one that was read, and the
+// save then leaves it as it is.
 void checkTarget(const std::string& path, bool mayExist);
-void writeFileReplacing(const std::string& path, const std::string& bytes);
+void writeFileReplacing(const std::string& path, const std::string& bytes,
+                        const std::function<void()>& stillTheSame = {});
+
+// The file a path names once its symbolic links are followed (also to a
+// target that does not exist yet), as an absolute path with the folder's
+// links resolved too. Throws rankora::Error for links that form a loop.
+std::string followLinks(const std::string& path);
+
+// A file that is not a workbook (a picture) written as a book is saved,
+// without the lock: a symbolic link at path is kept and the file it leads to
+// written (made when missing) by writeFileReplacing; a device or a pipe,
+// which cannot be replaced, is written into. Throws rankora::Error naming
+// the file and the system's reason (a full disk among them).
+void writeFileThroughLinks(const std::string& path, const std::string& bytes);
 
 namespace testing {
 // Makes file writes fail as a full disk would after this many bytes; -1 ends it.

@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/utf8.h"
 #include "excel/conversions.h"
+#include "excel/files/limits.h"
 
 namespace rankora::files {
 
@@ -20,6 +21,7 @@ struct XmlStream::Impl {
     std::exception_ptr pending;  // an exception of a handler, carried past expat's C frames
     bool doctype = false;
     bool stopped = false;
+    int depth = 0;  // elements open
 
     ~Impl() {
         if (parser) XML_ParserFree(parser);
@@ -44,10 +46,21 @@ struct XmlStream::Impl {
     }
 
     static void onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
-        guarded(data, [&](Impl& s) { s.handler->startElement(name, attrs); });
+        guarded(data, [&](Impl& s) {
+            // Refused as soon as it passes the limit: expat keeps every open
+            // element, so a part nested millions deep would fill memory.
+            if (++s.depth > kMaxXmlDepth)
+                throw Error("The " + s.what + " nests its elements more than " +
+                            std::to_string(kMaxXmlDepth) +
+                            " levels deep, which no workbook does; it was not read");
+            s.handler->startElement(name, attrs);
+        });
     }
     static void onEnd(void* data, const XML_Char* name) {
-        guarded(data, [&](Impl& s) { s.handler->endElement(name); });
+        guarded(data, [&](Impl& s) {
+            --s.depth;
+            s.handler->endElement(name);
+        });
     }
     static void onText(void* data, const XML_Char* text, int len) {
         guarded(data, [&](Impl& s) {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "core/error.h"
@@ -50,6 +51,24 @@ std::string zipErrorText(zip_error_t* e) {
         default:
             throw Error("The workbook '" + displayName + "' cannot be opened (" +
                         zipErrorText(code) + ")");
+    }
+}
+
+// A package with two entries of one name is refused: a read would take
+// one of them unseen and a write of the package would fail on the second.
+void refuseDuplicateNames(zip_t* zip, const std::string& displayName) {
+    const zip_int64_t n = zip_get_num_entries(zip, 0);
+    std::unordered_set<std::string_view> names;
+    names.reserve(static_cast<std::size_t>(n > 0 ? n : 0));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (name == nullptr) continue;
+        if (!names.insert(name).second) {
+            const std::string text = "The workbook '" + displayName +
+                                     "' is damaged: it holds two entries named '" + name + "'";
+            zip_discard(zip);
+            throw Error(text);
+        }
     }
 }
 
@@ -137,6 +156,35 @@ struct ZipReader::Impl {
         return {};
     }
 
+    // Why the entry's stored bytes cannot be read as they are (as a copy
+    // reads them), or nothing when they can.
+    std::string rawReadError(std::int64_t index) const {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &st) != 0)
+            return zip_strerror(zip);
+        zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), ZIP_FL_COMPRESSED);
+        if (!f) return zip_strerror(zip);
+        std::vector<char> buf(1 << 16);
+        std::uint64_t total = 0;
+        std::string error;
+        for (;;) {
+            const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
+            if (n < 0) {
+                zip_error_t* e = zip_file_get_error(f);
+                error = zip_error_code_zip(e) == ZIP_ER_EOF ? kEndsEarly : zip_file_strerror(f);
+                break;
+            }
+            if (n == 0) break;
+            total += static_cast<std::uint64_t>(n);
+        }
+        zip_fclose(f);
+        if (error.empty() && (st.valid & ZIP_STAT_COMP_SIZE) && total != st.comp_size)
+            error = kEndsEarly;
+        return error;
+    }
+    static constexpr const char* kEndsEarly = "its data ends before the size its header gives";
+
     static std::string readInline(zip_file_t* f, std::uint64_t size,
                                   const std::function<void(std::string_view)>& sink) {
         std::vector<char> buf;
@@ -223,6 +271,7 @@ ZipReader ZipReader::openFile(const std::string& path, const std::string& displa
     int code = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!z) throwOpenError(displayName, code);
+    refuseDuplicateNames(z, displayName);
     auto impl = std::make_unique<Impl>();
     impl->zip = z;
     impl->displayName = displayName;
@@ -246,6 +295,7 @@ ZipReader ZipReader::openMemory(const void* data, std::size_t size,
         throwOpenError(displayName, code);
     }
     zip_error_fini(&err);
+    refuseDuplicateNames(z, displayName);
     auto impl = std::make_unique<Impl>();
     impl->zip = z;
     impl->displayName = displayName;
@@ -313,6 +363,8 @@ struct ZipWriter::Impl {
     zip_source_t* buffer = nullptr;
     zip_t* zip = nullptr;
     std::deque<std::string> data;  // kept alive until the package is closed
+    // The entries copied as they are, looked at again when the copy fails.
+    std::vector<std::pair<ZipReader*, std::int64_t>> copied;
 
     ~Impl() {
         if (zip) zip_discard(zip);
@@ -351,10 +403,21 @@ void ZipWriter::copyRaw(ZipReader& from, std::int64_t index) {
     // start 0 and length -1: libzip copies the compressed data as it is.
     zip_source_t* s = zip_source_zip(impl_->zip, src, static_cast<zip_uint64_t>(index), 0, 0, -1);
     if (!s) impl_->fail(zip_strerror(impl_->zip));
-    if (zip_file_add(impl_->zip, name, s, ZIP_FL_ENC_RAW) < 0) {
+    const zip_int64_t added = zip_file_add(impl_->zip, name, s, ZIP_FL_ENC_RAW);
+    if (added < 0) {
         zip_source_free(s);
         impl_->fail(zip_strerror(impl_->zip));
     }
+    // A stored entry's data reaches libzip as plain bytes, which it would
+    // deflate: it is kept stored, as it was.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(src, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
+        (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE &&
+        zip_set_file_compression(impl_->zip, static_cast<zip_uint64_t>(added), ZIP_CM_STORE, 0) !=
+            0)
+        impl_->fail(zip_strerror(impl_->zip));
+    impl_->copied.emplace_back(&from, index);
 }
 
 void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
@@ -377,6 +440,13 @@ void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
 std::string ZipWriter::finish() {
     if (zip_close(impl_->zip) != 0) {
         const std::string why = zip_strerror(impl_->zip);
+        // libzip says only what went wrong ("Premature end of file"): the
+        // entry copied as it is that it could not read is named.
+        for (const auto& [from, index] : impl_->copied)
+            if (const std::string error = from->impl_->rawReadError(index); !error.empty())
+                throw Error("The workbook '" + from->displayName() + "' is damaged: its part '" +
+                            from->entryName(index) + "' cannot be copied (" + error +
+                            "); nothing was written");
         impl_->fail(why);
     }
     impl_->zip = nullptr;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/model.h"
 #include "core/error.h"
+#include "excel/commands.h"
 #include "excel/excelcom.h"
 #include "excel/files/filesbackend.h"
 #include "testutil.h"
@@ -49,13 +51,68 @@ TEST(ExcelcomOverFiles, ListSheetsListsWorksheetsOnly) {
     EXPECT_EQ(box.items(), (std::vector<std::string>{"Data", "Table", "After"}));
     EXPECT_EQ(box.text(), "Table");
 
-    // With a chart sheet active there is no worksheet to select.
+    // With a chart sheet active there is no worksheet to select; the book
+    // can still be chosen (to add a sheet to).
     link.com.ActivateSheet("Table");
-    EXPECT_THROW(link.com.ActivateSheet("Chart"), Error);
+    try {
+        link.com.ActivateSheet("Chart");
+        ADD_FAILURE() << "a chart sheet taken as a worksheet";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("The sheet 'Chart' is a chart sheet"),
+                  std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(link.com.currentWorksheet(), "Table");
     EXPECT_THROW(link.com.AttachActive(), Error);
     EXPECT_THROW(link.com.ListSheets(box), Error);
+    EXPECT_NO_THROW(link.com.ActivateBook("openpyxl.xlsx"));
+    EXPECT_EQ(link.com.currentWorkbook(), "openpyxl.xlsx");
     EXPECT_FALSE(link.com.connected());
+}
+
+// A report on a new sheet does not depend on the sheet that is active: a
+// chart sheet there is no obstacle. A chart sheet named as the report's
+// sheet is refused as a chart sheet.
+TEST(ExcelcomOverFiles, AReportGoesOnANewSheetWhicheverSheetIsActive) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    TextTable::Builder table;
+    for (const char* line : {",a,b,c", "x,1,2,3", "y,2,3,1", "z,3,1,2"}) {
+        std::string_view rest(line);
+        for (std::size_t comma; (comma = rest.find(',')) != std::string_view::npos;) {
+            table.field(rest.substr(0, comma), false);
+            rest.remove_prefix(comma + 1);
+        }
+        table.field(rest, true);
+    }
+    AnalysisModel model;
+    model.loadTable(table.finish(), std::nullopt);
+    model.calculate();
+    Link link;
+    link.files->openFile(path);
+    link.files->activateSheet("Plot");  // the chart sheet
+    SaveRequest request;
+    request.book = "handmade.xlsx";
+    request.date = "2026-12-24";
+    saveReport(model, link.com, request);
+    EXPECT_EQ(link.com.currentWorksheet(), "Sheet1");
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Sheet1");
+    EXPECT_EQ(fresh.readRange({1, 1, 1, 1}).at(1, 1).text.rfind("FRIEDMAN", 0), 0u);
+
+    const std::string bytes = testing::readAll(path);
+    request.newSheet = false;
+    request.sheet = "Plot";
+    try {
+        saveReport(model, link.com, request);
+        ADD_FAILURE() << "written into a chart sheet";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("The sheet 'Plot' is a chart sheet"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(testing::readAll(path) == bytes);
 }
 
 TEST(ExcelcomOverFiles, AddSheetLastGoesAfterAChartSheet) {

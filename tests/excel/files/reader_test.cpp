@@ -319,6 +319,100 @@ TEST(WorkbookReader, RefusesZipBombs) {
     }
 }
 
+// Structures no workbook has are refused before they cost memory or time:
+// elements nested past the depth any part reaches, more sheets than a
+// spreadsheet holds, two sheets made of one part, two entries of one name
+// (of which a read would take one and a write refuse both).
+TEST(WorkbookReader, RefusesStructuresNoWorkbookHas) {
+    using files::kMaxSheets;
+    using files::kMaxXmlDepth;
+    const auto nested = [](int levels, const std::string& name) {
+        std::string open, close;
+        for (int i = 0; i < levels; ++i) {
+            open += "<" + name + ">";
+            close += "</" + name + ">";
+        }
+        return open + close;
+    };
+    const std::string ws =
+        R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+    const std::string cells = R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)";
+    const auto sheet = [&](const std::string& after) {
+        return ws + cells + after + "</worksheet>";
+    };
+    // The worksheet is level 1, the elements after its sheetData from 2.
+    const std::string atLimit = sheet(nested(kMaxXmlDepth - 1, "x"));
+    const std::string pastLimit = sheet(nested(kMaxXmlDepth, "x"));
+    const std::string ods =
+        R"(<?xml version="1.0"?><office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+        R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">)"
+        R"(<office:body><office:spreadsheet>)";
+    const std::string odsEnd = "</office:spreadsheet></office:body></office:document-content>";
+    const std::string odsCell =
+        R"(<table:table table:name="T"><table:table-row><table:table-cell office:value-type="string"><text:p>)";
+    std::string manySheets, manyTables;
+    for (std::size_t i = 1; i <= kMaxSheets + 1; ++i) {
+        manySheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) +
+                      "\" r:id=\"rId1\"/>";
+        manyTables += "<table:table table:name=\"T" + std::to_string(i) + "\"/>";
+    }
+    const std::string sameSheet = R"(<sheet name="A" sheetId="1" r:id="rId1"/>)"
+                                  R"(<sheet name="B" sheetId="2" r:id="rId1"/>)";
+    const std::string good = testing::xlsxPackage({sheet("")});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        files::BookFormat format;
+        const char* message;  // empty: the book reads
+    };
+    const std::vector<Case> cases = {
+        {"sheet at the depth limit", testing::xlsxPackage({atLimit}), files::BookFormat::Xlsx, ""},
+        {"sheet nested past the limit", testing::xlsxPackage({pastLimit}), files::BookFormat::Xlsx,
+         "part 'xl/worksheets/sheet1.xml' of 'book' nests its elements more than 512 levels deep"},
+        // A comment sends the part to expat from its start.
+        {"sheet nested past the limit, read by expat",
+         testing::xlsxPackage({"<?xml version=\"1.0\"?><!-- c -->" + pastLimit.substr(21)}),
+         files::BookFormat::Xlsx,
+         "part 'xl/worksheets/sheet1.xml' of 'book' nests its elements more than 512 levels deep"},
+        {"workbook part nested past the limit",
+         testing::xlsxPackage({sheet("")}, nested(kMaxXmlDepth, "x")), files::BookFormat::Xlsx,
+         "part 'xl/workbook.xml' of 'book' nests"},
+        {"ods content at the depth limit",
+         testing::odsPackage(ods + odsCell + nested(kMaxXmlDepth - 7, "text:span") +
+                             "</text:p></table:table-cell></table:table-row></table:table>" +
+                             odsEnd),
+         files::BookFormat::Ods, ""},
+        {"ods content nested past the limit",
+         testing::odsPackage(ods + odsCell + nested(kMaxXmlDepth - 6, "text:span") +
+                             "</text:p></table:table-cell></table:table-row></table:table>" +
+                             odsEnd),
+         files::BookFormat::Ods, "part 'content.xml' of 'book' nests"},
+        {"too many sheets", testing::xlsxPackage({sheet("")}, manySheets), files::BookFormat::Xlsx,
+         "lists 10001 sheets, more than the 10000"},
+        {"too many tables", testing::odsPackage(ods + manyTables + odsEnd), files::BookFormat::Ods,
+         "has more than 10000 sheets"},
+        {"two sheets of one part", testing::xlsxPackage({sheet("")}, sameSheet),
+         files::BookFormat::Xlsx,
+         "its sheets 'A' and 'B' are one part, 'xl/worksheets/sheet1.xml'"},
+        {"an entry twice",
+         testing::storedZip({{"[Content_Types].xml", "<Types/>"},
+                             {"xl/workbook.xml", "<workbook/>"},
+                             {"xl/workbook.xml", "<workbook/>"}}),
+         files::BookFormat::Xlsx, "holds two entries named 'xl/workbook.xml'"},
+    };
+    ASSERT_NO_THROW(files::readWorkbookBytes(good, files::BookFormat::Xlsx, "book"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            files::readWorkbookBytes(c.bytes, c.format, "book");
+            EXPECT_STREQ(c.message, "") << "read";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+            EXPECT_STRNE(c.message, "") << e.what();
+        }
+    }
+}
+
 TEST(WorkbookReader, RefusesANameThatIsOpenAlready) {
     ScratchDir dir;
     std::filesystem::create_directories(dir.path() / "other");

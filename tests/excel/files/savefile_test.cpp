@@ -136,6 +136,89 @@ TEST(SavingAWorkbook, LockFilesOfOtherProgramsRefuseTheSave) {
     }
 }
 
+// A link that leads nowhere yet, named as a new book, gets its target made
+// (as a text editor does); the link stays a link. Links in a loop are named
+// as such.
+TEST(SavingAWorkbook, ALinkToAFileNotMadeYetGetsItsTargetMade) {
+    ScratchDir dir;
+    fs::create_directories(dir.path() / "books");
+    const std::string link = dir / "d.xlsx";
+    fs::create_symlink(fs::path("books") / "target.xlsx", link);
+    FilesBackend b;
+    b.addBook();
+    b.setNewBookPath(b.activeBook(), link);
+    b.writeRange(ref("B2"), one(num(6)), "0.000");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(namesIn(dir.path() / "books"), std::vector<std::string>{"target.xlsx"});
+    FilesBackend read;
+    read.openFile(link);
+    EXPECT_EQ(read.readRange(ref("B2")).at(1, 1), num(6));
+
+    fs::create_symlink("loop2.xlsx", dir / "loop1.xlsx");
+    fs::create_symlink("loop1.xlsx", dir / "loop2.xlsx");
+    const std::string loop = "The symbolic links of '" + dir / "loop1.xlsx" + "' form a loop";
+    FilesBackend other;
+    EXPECT_NE(errorOf([&] { other.openFile(dir / "loop1.xlsx"); }).find(loop), std::string::npos);
+    other.addBook();
+    EXPECT_NE(
+        errorOf([&] { other.setNewBookPath(other.activeBook(), dir / "loop1.xlsx"); }).find(loop),
+        std::string::npos);
+}
+
+// Another program that saves its own copy (a new file renamed over the
+// book) while this save runs: the check just before the new bytes take the
+// book's place sees another file there and refuses, leaving that program's
+// book, by the rename and by the in-place way. A new book made meanwhile by
+// another program is not replaced either.
+std::string g_replacedPath;
+
+TEST(SavingAWorkbook, ABookReplacedDuringTheSaveIsKept) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "by a rename");
+        ScratchDir dir;
+        const std::string path = dir.copy("handmade.xlsx");
+        g_replacedPath = path;
+        FilesBackend b;
+        b.openFile(path);
+        b.activateSheet("Input");
+        files::testing::forceInPlace(inPlace);
+        files::testing::beforeReplacing([] {
+            const std::string editor = g_replacedPath + ".editor";
+            fs::copy_file(testing::fixture("openpyxl.xlsx"), editor);
+            fs::rename(editor, g_replacedPath);
+        });
+        std::string e;
+        try {
+            b.writeRange(ref("A1"), one(num(5)), "0.000");
+            e = "no error";
+        } catch (const WorkbookChangedError& error) {
+            e = error.what();
+        } catch (const Error& error) {
+            e = std::string("not a WorkbookChangedError: ") + error.what();
+        }
+        files::testing::beforeReplacing(nullptr);
+        files::testing::forceInPlace(false);
+        EXPECT_NE(e.find("'handmade.xlsx' changed on disk since it was read"), std::string::npos)
+            << e;
+        EXPECT_TRUE(testing::readAll(path) ==
+                    testing::readAll(testing::fixture("openpyxl.xlsx").string()));
+        EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"handmade.xlsx"});
+    }
+
+    ScratchDir dir;
+    g_replacedPath = dir / "new.xlsx";
+    FilesBackend b;
+    b.addBook();
+    b.setNewBookPath(b.activeBook(), g_replacedPath);
+    files::testing::beforeReplacing(
+        [] { fs::copy_file(testing::fixture("openpyxl.xlsx"), g_replacedPath); });
+    const std::string e = errorOf([&] { b.writeRange(ref("A1"), one(num(5)), "0.000"); });
+    files::testing::beforeReplacing(nullptr);
+    EXPECT_NE(e.find("another program made it while this save ran"), std::string::npos) << e;
+    EXPECT_TRUE(testing::readAll(g_replacedPath) ==
+                testing::readAll(testing::fixture("openpyxl.xlsx").string()));
+}
+
 std::string g_lockSeen;
 
 TEST(SavingAWorkbook, HoldsALockFileThatLibreOfficeReads) {

@@ -50,6 +50,127 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entr
     return w.finish();
 }
 
+void replaceEntries(const std::string& path,
+                    const std::vector<std::pair<std::string, std::string>>& replacements) {
+    const auto entries = zipEntries(path);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const std::string& name : zipOrder(path)) {
+        std::string data = entries.at(name).data;
+        for (const auto& [replaced, with] : replacements)
+            if (replaced == name) data = with;
+        out.emplace_back(name, std::move(data));
+    }
+    const std::string bytes = makeZip(out);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                      std::uint32_t lastClaimsMore) {
+    const auto crc32 = [](const std::string& data) {
+        std::uint32_t c = 0xFFFFFFFFu;
+        for (const char ch : data) {
+            c ^= static_cast<unsigned char>(ch);
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return ~c;
+    };
+    const auto put = [](std::string& out, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    std::string out, directory;
+    for (const auto& [name, data] : entries) {
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = crc32(data);
+        const auto size = static_cast<std::uint32_t>(data.size()) +
+                          (&data == &entries.back().second ? lastClaimsMore : 0);
+        const auto nameSize = static_cast<std::uint32_t>(name.size());
+        put(out, 0x04034b50, 4);  // local header: version, flags, method 0 (stored), time
+        put(out, 10, 2);
+        put(out, 0, 2);
+        put(out, 0, 2);
+        put(out, 0, 4);
+        put(out, crc, 4);
+        put(out, size, 4);
+        put(out, size, 4);
+        put(out, nameSize, 2);
+        put(out, 0, 2);
+        out += name + data;
+        put(directory, 0x02014b50, 4);
+        put(directory, 20, 2);
+        put(directory, 10, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, crc, 4);
+        put(directory, size, 4);
+        put(directory, size, 4);
+        put(directory, nameSize, 2);
+        put(directory, 0, 2);  // extra, comment, disk, attributes
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 2);
+        put(directory, 0, 4);
+        put(directory, offset, 4);
+        directory += name;
+    }
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    put(out, 0x06054b50, 4);
+    put(out, 0, 4);
+    put(out, count, 2);
+    put(out, count, 2);
+    put(out, static_cast<std::uint32_t>(directory.size()), 4);
+    put(out, at, 4);
+    put(out, 0, 2);
+    return out;
+}
+
+std::string xlsxPackage(const std::vector<std::string>& sheetParts, const std::string& sheets) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string types =
+        R"(<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Default Extension="xml" ContentType="application/xml"/>)"
+        R"(<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>)";
+    std::string list, rels;
+    for (std::size_t i = 1; i <= sheetParts.size(); ++i) {
+        const std::string n = std::to_string(i);
+        types += "<Override PartName=\"/xl/worksheets/sheet" + n +
+                 ".xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        list += "<sheet name=\"S" + n + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + rel +
+                "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
+    }
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"[Content_Types].xml", types + "</Types>"},
+        {"_rels/.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type=")" +
+             rel + R"(/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml",
+         R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r=")" +
+             rel + "\"><sheets>" + (sheets.empty() ? list : sheets) + "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
+             rels + "</Relationships>"},
+    };
+    for (std::size_t i = 0; i < sheetParts.size(); ++i)
+        entries.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheetParts[i]);
+    return makeZip(entries);
+}
+
+std::string odsPackage(const std::string& content) {
+    return makeZip(
+        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+         {"META-INF/manifest.xml",
+          R"(<?xml version="1.0"?><manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+          R"(<manifest:file-entry manifest:full-path="/" manifest:media-type="application/vnd.oasis.opendocument.spreadsheet"/>)"
+          R"(</manifest:manifest>)"},
+         {"content.xml", content}});
+}
+
 void writeBookWithChart(const std::string& path) {
     lxw_workbook* wb = workbook_new(path.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Data");

@@ -76,6 +76,25 @@ std::vector<std::string> zipOrder(const std::string& path);
 // A package made of these entries, deflated.
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The package at path with these entries' contents replaced (deflated).
+void replaceEntries(const std::string& path,
+                    const std::vector<std::pair<std::string, std::string>>& replacements);
+
+// A package of these entries stored as they are, in this order, names
+// repeated if they are given twice (which libzip refuses to write). The
+// last entry's headers claim lastClaimsMore bytes beyond its data (a damaged
+// package whose last entry runs past the end of the file).
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                      std::uint32_t lastClaimsMore = 0);
+
+// An .xlsx package of these worksheet parts (xl/worksheets/sheet1.xml, ...),
+// listed as the sheets S1, S2, ... unless sheets gives the workbook part's
+// <sheet> elements (relationship ids rId1, rId2, ... name the parts).
+std::string xlsxPackage(const std::vector<std::string>& sheetParts,
+                        const std::string& sheets = std::string());
+// An .ods package with this content.xml.
+std::string odsPackage(const std::string& content);
+
 // A workbook as libxlsxwriter writes it with a line chart at D2 of its one
 // worksheet "Data", so that the sheet has a drawing already.
 void writeBookWithChart(const std::string& path);

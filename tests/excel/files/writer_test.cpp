@@ -13,9 +13,11 @@
 
 #include "core/error.h"
 #include "excel/files/filesbackend.h"
+#include "excel/files/limits.h"
 #include "excel/files/opc.h"
 #include "excel/files/xlsxwrite.h"
 #include "excel/files/xmlutil.h"
+#include "excel/files/zippackage.h"
 #include "testutil.h"
 
 namespace rankora {
@@ -121,10 +123,26 @@ TEST(WorkbookWriter, NewSheetInAnXlsxChangesOnlyThePartsThatMustFollow) {
                                          });
     b.writeRange(ref("C2:E4"), values, "0.000");
 
-    EXPECT_EQ(changedParts(before, path),
-              (std::vector<std::string>{"+xl/worksheets/sheet3.xml", "[Content_Types].xml",
-                                        "xl/_rels/workbook.xml.rels", "xl/styles.xml",
-                                        "xl/workbook.xml"}));
+    const std::vector<std::string> changed = {"+xl/worksheets/sheet3.xml", "[Content_Types].xml",
+                                              "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                                              "xl/workbook.xml"};
+    EXPECT_EQ(changedParts(before, path), changed);
+    // The same save into the book with every part stored, not deflated: the
+    // parts it does not touch stay stored, byte for byte.
+    {
+        std::vector<std::pair<std::string, std::string>> entries;
+        const auto parts = zipEntries(before);
+        for (const std::string& name : orderBefore) entries.emplace_back(name, parts.at(name).data);
+        const std::string stored = dir / "stored.xlsx";
+        const std::string storedBefore = dir / "stored-before.xlsx";
+        testing::writeAll(stored, testing::storedZip(entries));
+        std::filesystem::copy_file(stored, storedBefore);
+        FilesBackend s;
+        s.openFile(stored);
+        s.addSheetLast();
+        s.writeRange(ref("C2:E4"), values, "0.000");
+        EXPECT_EQ(changedParts(storedBefore, stored), changed);
+    }
     std::vector<std::string> order = testing::zipOrder(path);
     ASSERT_EQ(order.back(), "xl/worksheets/sheet3.xml");
     order.pop_back();
@@ -212,12 +230,16 @@ struct Refusal {
     const char* range;
     const char* message;
     std::function<void(ScratchDir&, const std::string&)> prepare;
+    std::function<void(const std::string&)> beforeOpening = {};
 };
 
 TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
     const auto noop = [](ScratchDir&, const std::string&) {};
     const std::vector<Refusal> cases = {
         {"cuts merged cells", "handmade.xlsx", "Input", "D4:E5", "merged cells D5:E6", noop},
+        // A merge inside the rectangle would hide all but its first cell.
+        {"covers merged cells", "handmade.xlsx", "Input", "C4:F7",
+         "The range C4:F7 covers the merged cells D5:E6", noop},
         {"cuts a shared formula", "handmade.xlsx", "Input", "A5:B5", "shared formula range A4:A5",
          noop},
         {"overlaps a table", "openpyxl.xlsx", "Table", "B3:C4", "table 'Tbl'", noop},
@@ -239,11 +261,22 @@ TEST(WorkbookWriter, RefusalsLeaveTheFileAsItWas) {
              testing::writeAll(p, testing::readAll(testing::fixture("openpyxl.xlsx").string()));
          }},
         {"ods book", "calc.ods", "Values", "A1", "Choose a new book or an .xlsx workbook", noop},
+        {"content types nested past the limit", "handmade.xlsx", "Input", "H1",
+         "part '[Content_Types].xml' of 'handmade.xlsx' nests its elements more than", noop,
+         [](const std::string& p) {
+             std::string types = entry(p, "[Content_Types].xml");
+             std::string deep;
+             for (int i = 0; i < files::kMaxXmlDepth; ++i) deep += "<x>";
+             for (int i = 0; i < files::kMaxXmlDepth; ++i) deep += "</x>";
+             types.insert(types.rfind("</Types>"), deep);
+             testing::replaceEntries(p, {{"[Content_Types].xml", types}});
+         }},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
         ScratchDir dir;
         const std::string path = dir.copy(c.fixture);
+        if (c.beforeOpening) c.beforeOpening(path);
         FilesBackend b;
         b.openFile(path);
         b.activateSheet(c.sheet);
@@ -742,6 +775,11 @@ TEST(WorkbookWriter, OnlyCellsThatHoldSomethingAreWritten) {
     // A new sheet.
     ScratchDir dir;
     const std::string path = dir.copy("handmade.xlsx");
+    // Without its merged cells, which the rectangle below would cover.
+    std::string input = entry(path, "xl/worksheets/sheet1.xml");
+    const std::size_t merges = input.find("<mergeCells");
+    input.erase(merges, input.find("</mergeCells>") + 13 - merges);
+    testing::replaceEntries(path, {{"xl/worksheets/sheet1.xml", input}});
     {
         FilesBackend b;
         b.openFile(path);
@@ -814,6 +852,67 @@ TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
         }
         EXPECT_TRUE(testing::readAll(path) == bytes);
     }
+}
+
+// A part the save copies as it is, whose header claims more data than the
+// file holds, is named in one clear line; the book stays as it was.
+TEST(WorkbookWriter, APartThatRunsPastTheFileIsNamed) {
+    ScratchDir dir;
+    const std::string sound = dir / "sound.xlsx";
+    testing::writeAll(
+        sound,
+        testing::xlsxPackage(
+            {R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)"}));
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto parts = zipEntries(sound);
+    for (const std::string& name : testing::zipOrder(sound))
+        entries.emplace_back(name, parts.at(name).data);
+    entries.emplace_back("docProps/extra.xml", "<extra>" + std::string(3000, 'x') + "</extra>");
+    const std::string path = dir / "lies.xlsx";
+    testing::writeAll(path, testing::storedZip(entries, 100000));
+    const std::string bytes = testing::readAll(path);
+    FilesBackend b;
+    b.openFile(path);
+    try {
+        b.writeRange(ref("A1"), block(1, 1, {num(1)}), "0.000");
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(),
+                     "The workbook 'lies.xlsx' is damaged: its part 'docProps/extra.xml' "
+                     "cannot be copied (its data ends before the size its header gives); "
+                     "nothing was written");
+    }
+    EXPECT_TRUE(testing::readAll(path) == bytes);
+}
+
+// Nor is a sheet added to a book that holds as many as the reader takes.
+TEST(WorkbookWriter, ASheetBeyondWhatTheReaderTakesIsRefused) {
+    std::string sheets;
+    for (std::size_t i = 1; i <= files::kMaxSheets; ++i)
+        sheets += "<sheet name=\"S" + std::to_string(i) + "\" sheetId=\"" + std::to_string(i) +
+                  "\" r:id=\"rId1\"/>";
+    const std::string book = testing::xlsxPackage(
+        {R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData/></worksheet>)"},
+        sheets);
+    files::ZipReader zip = files::ZipReader::openMemory(book.data(), book.size(), "full.xlsx");
+    const DenseValueBlock values = block(1, 1, {num(1)});
+    files::SheetWrite w;
+    w.newSheets = {"New"};
+    w.sheet = "New";
+    w.range = ref("A1");
+    w.values = &values;
+    try {
+        files::updateXlsx(zip, w);
+        ADD_FAILURE() << "written";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("'full.xlsx' would have 10001 sheets, more than the "
+                                             "10000 this program reads from one workbook"),
+                  std::string::npos)
+            << e.what();
+    }
+    w.sheet = "S2";  // into a sheet it has
+    w.newSheets.clear();
+    EXPECT_NO_THROW(files::updateXlsx(zip, w));
 }
 
 // A worksheet part in UTF-16 takes UTF-8 text only after it is transcoded
