@@ -83,8 +83,8 @@ const char* const kReadTop[] = {
     "",
     "Prepare a worksheet",
     "The data have to be entered into a row x column table. ",
-    "Note that the program tests for differences between rows, more or less ignoring the "
-    "differences between columns. ",
+    ("Note that the program tests for differences between rows, more or less ignoring the "
+     "differences between columns. "),
 };
 
 const char* const kReadLower[] = {
