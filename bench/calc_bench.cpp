@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "core/error.h"
-#include "excel/calc/calcbackend.h"
-#include "excel/cellvalue.h"
+#include "link/calc/calcbackend.h"
+#include "link/cellvalue.h"
 
 namespace {
 

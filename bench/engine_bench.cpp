@@ -12,7 +12,7 @@
 
 #include "analysis/model.h"
 #include "cli/output.h"
-#include "excel/delimited.h"
+#include "link/delimited.h"
 #include "tables.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <string>
 
-#include "excel/files/filesbackend.h"
+#include "link/files/filesbackend.h"
 
 namespace {
 

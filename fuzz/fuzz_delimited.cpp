@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
-#include "excel/delimited.h"
+#include "link/delimited.h"
 
 using namespace rankora;
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/error.h"
-#include "excel/files/fastxml.h"
-#include "excel/files/workbook.h"
-#include "excel/files/xlsxwrite.h"
-#include "excel/files/xmlutil.h"
-#include "excel/files/zippackage.h"
+#include "link/files/fastxml.h"
+#include "link/files/workbook.h"
+#include "link/files/xlsxwrite.h"
+#include "link/files/xmlutil.h"
+#include "link/files/zippackage.h"
 
 using namespace rankora;
 

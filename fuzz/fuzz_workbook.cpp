@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "core/error.h"
-#include "excel/files/workbook.h"
-#include "excel/files/xlsxwrite.h"
-#include "excel/files/zippackage.h"
+#include "link/files/workbook.h"
+#include "link/files/xlsxwrite.h"
+#include "link/files/zippackage.h"
 
 using namespace rankora;
 

@@ -24,7 +24,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 mkdir -p "$corpus"/{workbook,parts,delimited,writer} "$build/findings"
-cp "$root"/tests/excel/files/fixtures/*.xlsx "$root"/tests/excel/files/fixtures/*.ods "$corpus/workbook/"
+cp "$root"/tests/link/files/fixtures/*.xlsx "$root"/tests/link/files/fixtures/*.ods "$corpus/workbook/"
 cp "$root"/fuzz/seeds/parts/* "$root"/fuzz/regressions/* "$corpus/parts/"
 cp "$root"/fuzz/seeds/delimited/* "$corpus/delimited/"
 

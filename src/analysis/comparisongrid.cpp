@@ -35,7 +35,7 @@ void ComparisonGrid::clear() {
     bound_ = 0.0;
 }
 
-void cleargrid(ComparisonGrid& grid) {
+void clearTable(ComparisonGrid& grid) {
     grid.clear();
 }
 

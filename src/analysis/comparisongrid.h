@@ -78,6 +78,6 @@ class ComparisonGrid final : public GridView {
     std::vector<std::int32_t> order_;
 };
 
-void cleargrid(ComparisonGrid& grid);
+void clearTable(ComparisonGrid& grid);
 
 }  // namespace rankora

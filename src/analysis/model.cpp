@@ -131,9 +131,9 @@ void AnalysisModel::markEmpty() {
 }
 
 void AnalysisModel::clearTables() {
-    cleargrid(input_);
-    cleargrid(ranked_);
-    cleargrid(comparison_);
+    clearTable(input_);
+    clearTable(ranked_);
+    clearTable(comparison_);
     comparisonCurrent_ = false;
     results_.reset();
     // The critical difference belongs to the comparison table it was found for.

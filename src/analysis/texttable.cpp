@@ -116,7 +116,7 @@ void TextTable::clear() {
     shared_.clear();
 }
 
-void cleargrid(TextTable& grid) {
+void clearTable(TextTable& grid) {
     grid.clear();
 }
 

@@ -125,6 +125,6 @@ class TextTable final : public GridView {
     std::vector<Slice> shared_;
 };
 
-void cleargrid(TextTable& grid);
+void clearTable(TextTable& grid);
 
 }  // namespace rankora

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "excel/combolist.h"
+#include "link/namechoice.h"
 
 namespace rankora {
 
@@ -72,8 +72,8 @@ QLineEdit* firstEmpty(const std::vector<QLineEdit*>& fields) {
     return nullptr;
 }
 
-void fillFromLink(QComboBox* box, const std::function<void(ComboList&)>& operation) {
-    ComboList list = comboListOf(box);
+void fillFromLink(QComboBox* box, const std::function<void(NameChoice&)>& operation) {
+    NameChoice list = comboListOf(box);
     try {
         operation(list);
     } catch (...) {

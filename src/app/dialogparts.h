@@ -17,7 +17,7 @@ class QWidget;
 
 namespace rankora {
 
-class ComboList;
+class NameChoice;
 
 // A title bar without buttons (only the dialog's own buttons close it).
 void setLinkDialogFlags(QDialog* dialog);
@@ -38,7 +38,7 @@ QLineEdit* firstEmpty(const std::vector<QLineEdit*>& fields);
 
 // Runs a list operation of the spreadsheet link on the box's contents and
 // shows the result, also what a failing operation left (then rethrows).
-void fillFromLink(QComboBox* box, const std::function<void(ComboList&)>& operation);
+void fillFromLink(QComboBox* box, const std::function<void(NameChoice&)>& operation);
 
 void showLinkError(QWidget* parent, const LinkDialogHooks& hooks, const QString& text);
 

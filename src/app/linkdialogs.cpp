@@ -15,9 +15,9 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "app/dialogparts.h"
-#include "excel/backend.h"
-#include "excel/combolist.h"
-#include "excel/conversions.h"
+#include "link/backend.h"
+#include "link/conversions.h"
+#include "link/namechoice.h"
 
 namespace rankora {
 
@@ -61,7 +61,7 @@ void filterRangeField(QLineEdit* field, bool columnField) {
 
 std::int32_t columnOfField(const QString& text, const std::string& field) {
     try {
-        return columnnumber(text.toStdString());
+        return columnNumber(text.toStdString());
     } catch (const Error& e) {
         throw FieldError(e.what(), field);
     }
@@ -99,15 +99,15 @@ void refuseField(QLabel* reason, QLineEdit* field, const FieldError& error) {
     field->selectAll();
 }
 
-ComboList comboListOf(const QComboBox* box) {
-    ComboList list;
+NameChoice comboListOf(const QComboBox* box) {
+    NameChoice list;
     for (int i = 0; i < box->count(); ++i) list.append(box->itemText(i).toStdString());
     list.select(box->currentIndex());
     list.setText(box->currentText().toStdString());
     return list;
 }
 
-void showComboList(QComboBox* box, const ComboList& list) {
+void showComboList(QComboBox* box, const NameChoice& list) {
     const QSignalBlocker blocker(box);
     box->clear();
     for (const std::string& item : list.items()) box->addItem(QString::fromStdString(item));
@@ -167,19 +167,19 @@ void LinkDialog::FormActivate() {
 
 void LinkDialog::readbooks() {
     const BusyCursor busy;
-    fillFromLink(booksbox_, [this](ComboList& list) { link_.ListBooks(list); });
+    fillFromLink(booksbox_, [this](NameChoice& list) { link_.listBooks(list); });
 }
 
 void LinkDialog::readsheets() {
     const BusyCursor busy;
-    fillFromLink(sheetbox_, [this](ComboList& list) { link_.ListSheets(list); });
+    fillFromLink(sheetbox_, [this](NameChoice& list) { link_.listSheets(list); });
 }
 
 void LinkDialog::bookChosen(const QString& name) {
     guarded([&] {
         {
             const BusyCursor busy;
-            link_.ActivateBook(name.toStdString());
+            link_.activateBook(name.toStdString());
         }
         readsheets();
     });

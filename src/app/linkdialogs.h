@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "excel/excelcom.h"
+#include "link/spreadsheetlink.h"
 
 class QComboBox;
 class QLabel;
@@ -20,7 +20,7 @@ class QWidget;
 // fields' texts into worksheet columns and rows.
 namespace rankora {
 
-class ComboList;
+class NameChoice;
 class FieldError;
 
 // Services of the window that the dialogs use. Each may be left empty.
@@ -34,7 +34,7 @@ struct LinkDialogHooks {
     std::function<void(QWidget* parent, const QString& text)> showError;
 };
 
-// The frame the read and save dialogs share: their own TExcelcom over the
+// The frame the read and save dialogs share: their own SpreadsheetLink over the
 // window's spreadsheet, the window's services, the book and sheet lists with
 // the "Open…" button, and the first showing: centred, then, once on screen
 // (so an error box shows over it), FormActivate.
@@ -75,7 +75,7 @@ class LinkDialog : public QDialog {
     virtual bool mayOpen() const { return true; }
 
     LinkDialogHooks hooks_;
-    TExcelcom link_;  // the dialog's own component: Excelin or Excelout
+    SpreadsheetLink link_;  // the dialog's own component: Excelin or Excelout
     QComboBox* booksbox_ = nullptr;
     QComboBox* sheetbox_ = nullptr;
     QPushButton* openbut_ = nullptr;
@@ -102,7 +102,7 @@ class BusyCursor {
 void filterRangeField(QLineEdit* field, bool columnField);
 
 // The worksheet column of a column field: its letters, A to XFD in either
-// case (columnnumber). Throws a FieldError naming `field` for a text that is
+// case (columnNumber). Throws a FieldError naming `field` for a text that is
 // not letters alone or a column beyond XFD; nothing is read in part.
 std::int32_t columnOfField(const QString& text, const std::string& field);
 
@@ -118,8 +118,8 @@ void refuseField(QLabel* reason, QLineEdit* field, const FieldError& error);
 
 // A combo box's items, selection and text as the spreadsheet link fills
 // them, and back.
-ComboList comboListOf(const QComboBox* box);
-void showComboList(QComboBox* box, const ComboList& list);
+NameChoice comboListOf(const QComboBox* box);
+void showComboList(QComboBox* box, const NameChoice& list);
 
 // "Workbooks (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)": the files the link opens.
 QString workbookFileFilter(const LinkCapabilities& link);

@@ -40,8 +40,8 @@
 #include "app/statusfeedback.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
-#include "excel/commands.h"
-#include "excel/excelcom.h"
+#include "link/commands.h"
+#include "link/spreadsheetlink.h"
 #include "rankora/version.h"
 
 namespace rankora {

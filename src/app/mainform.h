@@ -24,7 +24,7 @@ class SpreadsheetBackend;
 struct SheetPicture;
 struct SaveRequest;
 struct DataPlace;
-class TExcelcom;
+class SpreadsheetLink;
 struct LinkDialogHooks;
 class GridModel;
 class GridTableView;
@@ -97,7 +97,7 @@ class Tmainform : public QMainWindow {
     // Chooses the link: a new spreadsheet behind Excelcom, the choice kept in
     // the settings (link/backend). Choosing the current link changes nothing.
     void setLink(Link link);
-    TExcelcom& excelcom() { return *Excelcom_; }
+    SpreadsheetLink& spreadsheetLink() { return *spreadsheetLink_; }
     // "Open workbook…": asks for a file and opens it (the workbook-files link).
     void OpenWorkbook1Click();
     // Opens a workbook file into the workbook-files link as its active book.
@@ -209,10 +209,10 @@ class Tmainform : public QMainWindow {
     RecentWorkbooks* recent_ = nullptr;
 
     // The spreadsheet link: the backend the commands and dialogs share, and
-    // the window's TExcelcom over it.
+    // the window's SpreadsheetLink over it.
     Link link_ = Link::Files;
     std::shared_ptr<SpreadsheetBackend> backend_;
-    std::unique_ptr<TExcelcom> Excelcom_;
+    std::unique_ptr<SpreadsheetLink> spreadsheetLink_;
     std::string dataBook_;                 // the book of the last accepted read
     std::unique_ptr<DataPlace> dataRead_;  // its sheet and range too
     QAction* openWorkbook_ = nullptr;

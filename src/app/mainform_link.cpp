@@ -25,15 +25,15 @@
 #include "app/versionstore.h"
 #include "app/workbookdrops.h"
 #include "core/error.h"
-#include "excel/calc/calcbackend.h"
-#include "excel/combolist.h"
-#include "excel/commands.h"
-#include "excel/conversions.h"
-#include "excel/detailsblock.h"
-#include "excel/excelcom.h"
-#include "excel/files/filesbackend.h"
-#include "excel/msexcel/excelbackend.h"
-#include "excel/report.h"
+#include "link/calc/calcbackend.h"
+#include "link/commands.h"
+#include "link/conversions.h"
+#include "link/detailsblock.h"
+#include "link/excel/excelbackend.h"
+#include "link/files/filesbackend.h"
+#include "link/namechoice.h"
+#include "link/report.h"
+#include "link/spreadsheetlink.h"
 #include "rankora/version.h"
 
 namespace rankora {
@@ -155,7 +155,7 @@ void Tmainform::useLink(Link link) {
     }
     link_ = link;
     backend_ = std::move(backend);
-    Excelcom_ = std::make_unique<TExcelcom>(backend_, decimalSeparatorOf(locale_));
+    spreadsheetLink_ = std::make_unique<SpreadsheetLink>(backend_, decimalSeparatorOf(locale_));
     dataBook_.clear();
     dataRead_.reset();
     filesLink_->setChecked(link_ == Link::Files);
@@ -261,25 +261,25 @@ void Tmainform::ReadExcel1Click() {
     ShapeReport report;
     const std::optional<CellRange> range = [&] {
         const BusyWork busy(feedback_, QStringLiteral("Reading…"));
-        return readTable(model_, *Excelcom_, request, conventions, shape, &report);
+        return readTable(model_, *spreadsheetLink_, request, conventions, shape, &report);
     }();
     if (!range) {
         unchanged_ = true;
         showStatus(QStringLiteral("Read cancelled: the table is as it was"));
         return;
     }
-    dataBook_ = Excelcom_->currentWorkbook();
+    dataBook_ = spreadsheetLink_->currentWorkbook();
     dataRead_ = std::make_unique<DataPlace>(
-        DataPlace{dataBook_, Excelcom_->backend().activeSheet(), *range});
+        DataPlace{dataBook_, spreadsheetLink_->backend().activeSheet(), *range});
     storeShapeChoice(shape.groups, shape.dropIncomplete);
     showShapeInUse(shape);
     lastShapeReport_ = report.message();
     undo_->reset();
-    bookInUse_ = QString::fromStdString(Excelcom_->backend().activeBook());
+    bookInUse_ = QString::fromStdString(spreadsheetLink_->backend().activeBook());
     showLinkStatus();
     datapages_->setCurrentIndex(0);
-    showStatus(readSummary(QString::fromStdString(Excelcom_->backend().activeBook() + ", " +
-                                                  Excelcom_->backend().activeSheet() + "!" +
+    showStatus(readSummary(QString::fromStdString(spreadsheetLink_->backend().activeBook() + ", " +
+                                                  spreadsheetLink_->backend().activeSheet() + "!" +
                                                   rangeText(*range))) +
                shapeSummary());
 }
@@ -409,7 +409,7 @@ void Tmainform::SavetoExcel1Click() {
     for (;;) {
         try {
             const BusyWork busy(feedback_, QStringLiteral("Saving the report…"));
-            saveReport(model_, *Excelcom_, request);
+            saveReport(model_, *spreadsheetLink_, request);
             break;
         } catch (const OverwriteRefusedError& refused) {
             const OverwriteAnswer answer = askOverwrite(this, refused.cover());
@@ -429,11 +429,11 @@ void Tmainform::SavetoExcel1Click() {
         }
     }
     undo_->markSaved();
-    bookInUse_ = QString::fromStdString(Excelcom_->backend().activeBook());
+    bookInUse_ = QString::fromStdString(spreadsheetLink_->backend().activeBook());
     showLinkStatus();
     QString saved = QStringLiteral("Report saved in %1, sheet %2 at %3")
-                        .arg(QString::fromStdString(Excelcom_->backend().activeBook()),
-                             QString::fromStdString(Excelcom_->backend().activeSheet()),
+                        .arg(QString::fromStdString(spreadsheetLink_->backend().activeBook()),
+                             QString::fromStdString(spreadsheetLink_->backend().activeSheet()),
                              QString::fromStdString(cellAddress(request.col, request.row)));
     if (diagram)
         saved +=

@@ -18,7 +18,7 @@
 #include "analysis/model.h"
 #include "app/dialogparts.h"
 #include "app/tableshapechoice.h"
-#include "excel/combolist.h"
+#include "link/namechoice.h"
 
 namespace rankora {
 
@@ -247,8 +247,8 @@ void Treadexcelform::readLongHeader() {
         const std::int32_t r1 = rowOfField(startrowin_->text(), "row #");
         const std::string sheet = sheetbox_->currentText().toStdString();
         if (c2 >= c1 && !sheet.empty()) {
-            link_.ActivateSheet(sheet);
-            const DenseValueBlock header = link_.ReadRange(c1, c2, r1, r1);
+            link_.activateSheet(sheet);
+            const DenseValueBlock header = link_.readRange(c1, c2, r1, r1);
             for (std::int32_t c = 1; c <= header.cols(); ++c) {
                 const CellValue& value = header.ref(1, c);
                 names << (value.kind == CellValue::Kind::Text ? QString::fromStdString(value.text)

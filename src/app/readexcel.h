@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/linkdialogs.h"
-#include "excel/commands.h"
-#include "excel/excelcom.h"
+#include "link/commands.h"
+#include "link/spreadsheetlink.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,7 +21,7 @@ class SpreadsheetBackend;
 
 // The read dialog "Read values from Excel": the open books and the sheets of
 // the active one, the range as column letters and row numbers, and the text
-// that replaces empty cells. Its own TExcelcom (`Excelin`), over the window's
+// that replaces empty cells. Its own SpreadsheetLink (`Excelin`), over the window's
 // spreadsheet, fills the two lists when the dialog opens; choosing a book
 // makes it the active book and lists its sheets. The dialog reads no cell:
 // the window takes the accepted values through readRequest().
@@ -39,7 +39,7 @@ class Treadexcelform : public LinkDialog {
     // number of a sheet row or a column that is not letters.
     ReadRequest readRequest() const;
 
-    TExcelcom& Excelin() { return link_; }
+    SpreadsheetLink& Excelin() { return link_; }
 
     // The accepted shape: where the groups compared are ("groups compared:
     // rows / columns"), or a long table with its three columns, and whether

@@ -11,7 +11,7 @@
 
 #include "analysis/model.h"
 #include "app/dialogparts.h"
-#include "excel/combolist.h"
+#include "link/namechoice.h"
 
 namespace rankora {
 

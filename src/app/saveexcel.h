@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/linkdialogs.h"
-#include "excel/commands.h"
-#include "excel/excelcom.h"
+#include "link/commands.h"
+#include "link/spreadsheetlink.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +20,7 @@ class SpreadsheetBackend;
 
 // The save dialog "Save test results to Excel": where the report block goes
 // (a new or an existing sheet of a new or an open book) and its top-left
-// cell. Its own TExcelcom (`Excelout`), over the window's spreadsheet, fills
+// cell. Its own SpreadsheetLink (`Excelout`), over the window's spreadsheet, fills
 // the two lists; choosing a book makes it the active book and lists its
 // sheets. The dialog writes nothing: the window takes the accepted choices
 // through saveRequest().
@@ -37,7 +37,7 @@ class Tsaveexcelform : public LinkDialog {
     // not letters.
     SaveRequest saveRequest() const;
 
-    TExcelcom& Excelout() { return link_; }
+    SpreadsheetLink& Excelout() { return link_; }
     // "also write the details": the details of the analysis as a second
     // block, on a sheet named after the report's.
     bool writeDetails() const;

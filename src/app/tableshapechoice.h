@@ -5,7 +5,7 @@
 
 #include "analysis/emptycells.h"
 #include "analysis/tableshape.h"
-#include "excel/commands.h"
+#include "link/commands.h"
 
 class QCheckBox;
 class QRadioButton;

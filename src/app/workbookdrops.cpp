@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "excel/files/filesbackend.h"
+#include "link/files/filesbackend.h"
 
 namespace rankora {
 

@@ -13,7 +13,7 @@
 
 #include "cli/picturemodule.h"
 #include "core/error.h"
-#include "excel/nativefs.h"
+#include "link/nativefs.h"
 #include "plot/drawing.h"
 
 // RANKORA_PICTURE_MODULE is the module's file name; RANKORA_PICTURE_MODULE_DIR

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "excel/backend.h"
+#include "link/backend.h"
 
 namespace rankora::plot {
 struct Drawing;

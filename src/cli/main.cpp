@@ -32,14 +32,14 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
-#include "excel/calc/calcbackend.h"
-#include "excel/commands.h"
-#include "excel/conversions.h"
-#include "excel/excelcom.h"
-#include "excel/files/filesbackend.h"
-#include "excel/files/xlsxwrite.h"
-#include "excel/nativefs.h"
-#include "excel/report.h"
+#include "link/calc/calcbackend.h"
+#include "link/commands.h"
+#include "link/conversions.h"
+#include "link/files/filesbackend.h"
+#include "link/files/xlsxwrite.h"
+#include "link/nativefs.h"
+#include "link/report.h"
+#include "link/spreadsheetlink.h"
 #include "plot/modelinput.h"
 #include "plot/rankpictures.h"
 #include "rankora/version.h"
@@ -205,10 +205,10 @@ void prepareHeap(const std::string& path) {
 
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
-void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt,
+void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
                      const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
     const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
-    SpreadsheetBackend& backend = excelcom.backend();
+    SpreadsheetBackend& backend = link.backend();
     SaveRequest request;
     request.picture = diagram;
     request.col = at.firstCol;
@@ -243,7 +243,7 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
     }
     checkSaveTarget(backend, request, newBookFile);
     try {
-        saveReport(model, excelcom, request);
+        saveReport(model, link, request);
     } catch (const OverwriteRefusedError& refused) {
         throw Error(overwriteText(refused.cover()) +
                     " Nothing was written: give --overwrite to write over them, or leave out "
@@ -254,12 +254,12 @@ void writeOutputOnce(const AnalysisModel& model, TExcelcom& excelcom, const Opti
 // Another save into the same workbook (another run of this tool, say) may
 // come between reading the book and writing it: then the book is read again
 // and the save repeated, a bounded number of times.
-void writeOutput(const AnalysisModel& model, TExcelcom& excelcom, const Options& opt,
+void writeOutput(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
                  const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
-            writeOutputOnce(model, excelcom, opt, diagram, dataRead);
+            writeOutputOnce(model, link, opt, diagram, dataRead);
             return;
         } catch (const WorkbookChangedError&) {
             if (attempt == kAttempts) throw;
@@ -310,7 +310,7 @@ int run(const Options& opt) {
         backend = makeCalcBackend(defaultCalcConnection());
     else
         backend = std::make_shared<FilesBackend>();
-    TExcelcom excelcom(backend, sep);
+    SpreadsheetLink link(backend, sep);
 
     const TableShape shape = cli::tableShape(opt.layout);
     ShapeReport shaped;
@@ -325,14 +325,14 @@ int run(const Options& opt) {
         if (backend->capabilities().opensFiles())
             backend->openFile(opt.table);
         else
-            excelcom.ActivateBook(opt.table);
+            link.activateBook(opt.table);
         ReadRequest request;
         request.sheet = opt.sheet;
         if (!opt.range.empty()) request.range = parseRange(opt.range);
         request.substitute = opt.missing;
         // The tool asks nothing, so a read either gives its range or throws.
         const CellRange read =
-            readTable(model, excelcom, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped)
+            readTable(model, link, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped)
                 .value();
         dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
     }
@@ -369,8 +369,7 @@ int run(const Options& opt) {
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
-    if (!opt.output.empty())
-        writeOutput(model, excelcom, opt, diagram ? &*diagram : nullptr, dataRead);
+    if (!opt.output.empty()) writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead);
     try {
         plots.commit();
         printResults(model, opt, sep);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "analysis/model.h"
-#include "excel/report.h"
+#include "link/report.h"
 
 // What rankora-cli prints: the results as one JSON object, or the report block
 // as tab-separated lines. Both are streamed, so a comparison table of many

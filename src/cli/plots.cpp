@@ -11,8 +11,8 @@
 #include <filesystem>
 
 #include "analysis/model.h"
-#include "excel/files/xlsxwrite.h"
-#include "excel/nativefs.h"
+#include "link/files/xlsxwrite.h"
+#include "link/nativefs.h"
 #include "plot/modelinput.h"
 #include "plot/rankpictures.h"
 #include "plot/svgwriter.h"

@@ -9,8 +9,8 @@
 
 #include "analysis/numtext.h"
 #include "core/error.h"
-#include "excel/delimited.h"
-#include "excel/nativefs.h"
+#include "link/delimited.h"
+#include "link/nativefs.h"
 
 namespace rankora::cli {
 

@@ -14,8 +14,8 @@
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
 #include "core/error.h"
-#include "excel/calc/calcbackend.h"
-#include "excel/files/filesbackend.h"
+#include "link/calc/calcbackend.h"
+#include "link/files/filesbackend.h"
 #include "testbooks.h"
 
 using namespace rankora;

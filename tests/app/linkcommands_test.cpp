@@ -33,9 +33,9 @@
 #include "app/recentfiles.h"
 #include "app/saveexcel.h"
 #include "app/versionstore.h"
-#include "excel/calc/calcbackend.h"
-#include "excel/excelcom.h"
-#include "excel/msexcel/excelbackend.h"
+#include "link/calc/calcbackend.h"
+#include "link/excel/excelbackend.h"
+#include "link/spreadsheetlink.h"
 #include "modal.h"
 #if RANKORA_WITH_EXCEL
 #include "standin.h"
@@ -266,7 +266,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(m.blockCount(), 3);
         QCOMPARE(m.groupCount(), 6);
         QCOMPARE(child<QLineEdit>(w_.get(), "missvals")->text(), QStringLiteral("-99"));
-        QCOMPARE(w_->excelcom().currentWorkbook(), std::string("data.xlsx"));
+        QCOMPARE(w_->spreadsheetLink().currentWorkbook(), std::string("data.xlsx"));
         calculate();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
@@ -565,7 +565,8 @@ class LinkCommandsTest : public QObject {
             QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("results.ods"))), c.what);
             QVERIFY2(!QFileInfo::exists(QString::fromStdString(clash)), c.what);
         }
-        QCOMPARE(w_->excelcom().backend().books().size(), std::size_t{3});  // no book was made
+        QCOMPARE(w_->spreadsheetLink().backend().books().size(),
+                 std::size_t{3});  // no book was made
     }
 
     // Results that are missing (right after a read) or out of date (after an
@@ -857,9 +858,9 @@ class LinkCommandsTest : public QObject {
     void filesFromTheCommandLineAndDrops() {
         open();
         w_->openWorkbooks({QString::fromStdString(data_), QString::fromStdString(other_)});
-        QCOMPARE(w_->excelcom().backend().books(),
+        QCOMPARE(w_->spreadsheetLink().backend().books(),
                  (std::vector<std::string>{"data.xlsx", "other.xlsx"}));
-        QCOMPARE(w_->excelcom().backend().activeBook(), std::string("other.xlsx"));
+        QCOMPARE(w_->spreadsheetLink().backend().activeBook(), std::string("other.xlsx"));
         QCOMPARE(w_->statusBar()->currentMessage(), QStringLiteral("Opened other.xlsx (1 sheet)"));
 
         open();
@@ -878,13 +879,13 @@ class LinkCommandsTest : public QObject {
         const QString notes = dir_.filePath(QStringLiteral("notes.docx"));
         QVERIFY(!drag(
             {QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.org/a.xlsx"))}));
-        QVERIFY(w_->excelcom().backend().books().empty());
+        QVERIFY(w_->spreadsheetLink().backend().books().empty());
         QVERIFY(
             drag({QUrl::fromLocalFile(QString::fromStdString(other_)), QUrl::fromLocalFile(notes),
                   QUrl::fromLocalFile(QString::fromStdString(data_))}));
-        QCOMPARE(w_->excelcom().backend().books(),
+        QCOMPARE(w_->spreadsheetLink().backend().books(),
                  (std::vector<std::string>{"other.xlsx", "data.xlsx"}));
-        QCOMPARE(w_->excelcom().backend().activeBook(), std::string("data.xlsx"));
+        QCOMPARE(w_->spreadsheetLink().backend().activeBook(), std::string("data.xlsx"));
     }
 
     // File > Recent workbooks: the last ten, newest first, kept for the next
@@ -915,7 +916,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("&1 data.xlsx"));
         QCOMPARE(menu->actions().at(9)->text(), QStringLiteral("1&0 book2.csv"));
         menu->actions().at(1)->trigger();
-        QCOMPARE(w_->excelcom().backend().activeBook(), std::string("book10.csv"));
+        QCOMPARE(w_->spreadsheetLink().backend().activeBook(), std::string("book10.csv"));
         QCOMPARE(w_->recentWorkbooks().files().front(), files[10]);
 
         QVERIFY(QFile::remove(files[9]));
@@ -927,7 +928,7 @@ class LinkCommandsTest : public QObject {
                                        "or deleted, or its drive is not connected.")
                             .arg(QDir::toNativeSeparators(files[9])));
         QVERIFY(w_->recentWorkbooks().files().contains(files[9]));
-        QCOMPARE(w_->excelcom().backend().books(), (std::vector<std::string>{"book10.csv"}));
+        QCOMPARE(w_->spreadsheetLink().backend().books(), (std::vector<std::string>{"book10.csv"}));
     }
 
     // ---- the link --------------------------------------------------------------------
@@ -982,9 +983,9 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(w_->link(), Tmainform::Link::Calc);
         // A document holding the table, made through the link itself, and a
         // second one after it, so the table's is not the current document.
-        TExcelcom com(w_->excelcom().sharedBackend());
-        com.AddBook();
-        com.AttachActive();
+        SpreadsheetLink com(w_->spreadsheetLink().sharedBackend());
+        com.addBook();
+        com.attachActive();
         const std::string book = com.currentWorkbook();
         const std::string sheet = com.currentWorksheet();
         DenseValueBlock table(static_cast<std::int32_t>(kTable.size()), 4);
@@ -992,8 +993,8 @@ class LinkCommandsTest : public QObject {
             for (std::size_t c = 0; c < 4; ++c)
                 table.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
                           cellOf(kTable[r][c]));
-        com.WriteRange(2, 5, 2, 8, table);
-        com.AddBook();
+        com.writeRange(2, 5, 2, 8, table);
+        com.addBook();
 
         read(book.c_str(), sheet.c_str(), {"b", "e", "2", "8"});
         QCOMPARE(w_->model().blockCount(), 3);
@@ -1005,17 +1006,17 @@ class LinkCommandsTest : public QObject {
             choose(dialog->booksbox(), QString::fromStdString(book));
         });
         // On a new sheet after the last one of the table's document.
-        com.ActivateBook(book);
-        com.AttachActive();
+        com.activateBook(book);
+        com.attachActive();
         QVERIFY(com.currentWorksheet() != sheet);
-        const DenseValueBlock block = com.ReadRange(3, 3, 4, 5);
+        const DenseValueBlock block = com.readRange(3, 3, 4, 5);
         QCOMPARE(text(block.ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
     }
 
     // The same road over the Excel link, against the stand-in of Excel
-    // (tests/excel/msexcel), chosen in the link menu.
+    // (tests/link/excel), chosen in the link menu.
     void readCalculateAndSaveOverExcel() {
 #if RANKORA_WITH_EXCEL
         if (qEnvironmentVariableIsEmpty("RANKORA_EXCEL_STANDIN_TEST"))
@@ -1033,15 +1034,15 @@ class LinkCommandsTest : public QObject {
                      .value(QStringLiteral("link/backend"))
                      .toString(),
                  QStringLiteral("excel"));
-        TExcelcom com(w_->excelcom().sharedBackend());
-        com.ActivateBook("table.xlsx");
+        SpreadsheetLink com(w_->spreadsheetLink().sharedBackend());
+        com.activateBook("table.xlsx");
         DenseValueBlock table(static_cast<std::int32_t>(kTable.size()), 4);
         for (std::size_t r = 0; r < kTable.size(); ++r)
             for (std::size_t c = 0; c < 4; ++c)
                 table.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
                           cellOf(kTable[r][c]));
-        com.WriteRange(2, 5, 2, 8, table);
-        com.ActivateBook("other.xlsx");
+        com.writeRange(2, 5, 2, 8, table);
+        com.activateBook("other.xlsx");
 
         read("table.xlsx", "Sheet1", {"b", "e", "2", "8"});
         QCOMPARE(w_->model().blockCount(), 3);
@@ -1052,10 +1053,10 @@ class LinkCommandsTest : public QObject {
             choose(dialog->booksbox(), QStringLiteral("table.xlsx"));
         });
         // On a new sheet after the last one of the table's workbook.
-        com.ActivateBook("table.xlsx");
-        com.AttachActive();
+        com.activateBook("table.xlsx");
+        com.attachActive();
         QCOMPARE(com.currentWorksheet(), std::string("Sheet2"));
-        const DenseValueBlock block = com.ReadRange(3, 3, 4, 5);
+        const DenseValueBlock block = com.readRange(3, 3, 4, 5);
         QCOMPARE(text(block.ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));

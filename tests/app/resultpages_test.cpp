@@ -29,10 +29,10 @@
 #include "app/saveexcel.h"
 #include "app/tableshapechoice.h"
 #include "app/versionstore.h"
-#include "excel/calc/calcbackend.h"
-#include "excel/detailsblock.h"
-#include "excel/excelcom.h"
-#include "excel/files/zippackage.h"
+#include "link/calc/calcbackend.h"
+#include "link/detailsblock.h"
+#include "link/files/zippackage.h"
+#include "link/spreadsheetlink.h"
 #include "plot/modelinput.h"
 #include "plot/qt/drawingpainter.h"
 #include "testbooks.h"
@@ -705,9 +705,9 @@ class ResultPagesTest : public QObject {
             .setValue(QStringLiteral("link/backend"), QStringLiteral("calc"));
         open();
         QCOMPARE(w_->link(), Tmainform::Link::Calc);
-        TExcelcom com(w_->excelcom().sharedBackend());
-        com.AddBook();
-        com.AttachActive();
+        SpreadsheetLink com(w_->spreadsheetLink().sharedBackend());
+        com.addBook();
+        com.attachActive();
         const std::string sheet = com.currentWorksheet();
         DenseValueBlock table(4, 5);
         for (std::int32_t r = 1; r <= 4; ++r)
@@ -715,7 +715,7 @@ class ResultPagesTest : public QObject {
                 table.set(r, c,
                           cellOf(kExample[static_cast<std::size_t>(r - 1)]
                                          [static_cast<std::size_t>(c - 1)]));
-        com.WriteRange(1, 5, 1, 4, table);
+        com.writeRange(1, 5, 1, 4, table);
         read(sheet.c_str(), "E", "4");
         calculate("0.1");
         whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
@@ -726,14 +726,14 @@ class ResultPagesTest : public QObject {
             QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
         });
         QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
-        com.AttachActive();  // the report's sheet is active again
+        com.attachActive();  // the report's sheet is active again
         const std::string report = com.currentWorksheet();
         QVERIFY(report != sheet);
-        QCOMPARE(valueText(com.ReadRange(1, 1, 1, 1).ref(1, 1)),
+        QCOMPARE(valueText(com.readRange(1, 1, 1, 1).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
-        com.ActivateSheet(report + " details");
-        com.AttachActive();
-        const DenseValueBlock d = com.ReadRange(1, 7, 1, 19);
+        com.activateSheet(report + " details");
+        com.attachActive();
+        const DenseValueBlock d = com.readRange(1, 7, 1, 19);
         QCOMPARE(valueText(d.ref(1, 1)), std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
         QCOMPARE(valueText(d.ref(13, 1)) + valueText(d.ref(13, 3)), std::string("R3a"));

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "analysis/numtext.h"
-#include "excel/cellvalue.h"
-#include "excel/files/filesbackend.h"
+#include "link/cellvalue.h"
+#include "link/files/filesbackend.h"
 #include "modal.h"
 
 namespace rankora::testing {

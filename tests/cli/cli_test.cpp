@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "clirun.h"
-#include "excel/excelcom.h"
-#include "excel/files/filesbackend.h"
+#include "link/files/filesbackend.h"
+#include "link/spreadsheetlink.h"
 
 namespace {
 
@@ -219,11 +219,11 @@ TEST_F(CliTest, BadInputEndsWithOneClearError) {
 // sheet "notes", written by the program's own workbook writer.
 std::string exampleWorkbook(const fs::path& path) {
     auto files = std::make_shared<rankora::FilesBackend>();
-    rankora::TExcelcom com(files);
-    com.AddBook();
+    rankora::SpreadsheetLink com(files);
+    com.addBook();
     files->setNewBookPath(files->activeBook(), path.string());
     std::string name;
-    com.AddSheetLast("data", name);
+    com.addSheetLast("data", name);
     const std::vector<std::vector<std::string>> texts = {{"id", "a", "b", "c", "d"},
                                                          {"R1", "1", "2", "1", "1"},
                                                          {"R2", "2", "1", "3", "2"},
@@ -237,7 +237,7 @@ std::string exampleWorkbook(const fs::path& path) {
                           r > 0 && c > 0 ? rankora::CellValue::makeNumber(std::stod(t))
                                          : rankora::CellValue::makeText(t));
         }
-    com.WriteRange(2, 6, 2, 5, block);
+    com.writeRange(2, 6, 2, 5, block);
     return path.string();
 }
 
@@ -352,15 +352,15 @@ TEST_F(CliTest, AFileSizeLimitIsAnErrorNotAKill) {
     const std::string book = path("big.xlsx");
     {
         auto files = std::make_shared<rankora::FilesBackend>();
-        rankora::TExcelcom com(files);
-        com.AddBook();
+        rankora::SpreadsheetLink com(files);
+        com.addBook();
         files->setNewBookPath(files->activeBook(), book);
         rankora::DenseValueBlock block(400, 400);
         for (int r = 1; r <= 400; ++r)
             for (int c = 1; c <= 400; ++c)
                 block.set(r, c, rankora::CellValue::makeNumber(1.0 / (r * 401 + c)));
-        com.AttachActive();
-        com.WriteRange(1, 400, 1, 400, block);
+        com.attachActive();
+        com.writeRange(1, 400, 1, 400, block);
     }
     ASSERT_GT(fs::file_size(book), 700u << 10);
     const std::string before = slurp(book);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "clirun.h"
-#include "excel/cellvalue.h"
-#include "excel/excelcom.h"
-#include "excel/files/filesbackend.h"
+#include "link/cellvalue.h"
+#include "link/files/filesbackend.h"
+#include "link/spreadsheetlink.h"
 
 namespace {
 
@@ -31,11 +31,11 @@ const char* kExample = "id,a,b,c,d\nR1,1,2,1,1\nR2,2,1,3,2\nR3,3,3,2,3\n";
 // the third field of every line but the first as a number.
 void writeSheet(const fs::path& book, const std::string& csv) {
     auto files = std::make_shared<rankora::FilesBackend>();
-    rankora::TExcelcom com(files);
-    com.AddBook();
+    rankora::SpreadsheetLink com(files);
+    com.addBook();
     files->setNewBookPath(files->activeBook(), book.string());
     std::string name;
-    com.AddSheetLast("obs", name);
+    com.addSheetLast("obs", name);
     std::vector<std::vector<std::string>> rows;
     std::istringstream in(csv);
     for (std::string line; std::getline(in, line);) {
@@ -54,7 +54,7 @@ void writeSheet(const fs::path& book, const std::string& csv) {
                 block.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
                           r > 0 && c == 2 ? rankora::CellValue::makeNumber(std::stod(rows[r][c]))
                                           : rankora::CellValue::makeText(rows[r][c]));
-    com.WriteRange(2, cols + 1, 3, static_cast<std::int32_t>(rows.size()) + 2, block);
+    com.writeRange(2, cols + 1, 3, static_cast<std::int32_t>(rows.size()) + 2, block);
 }
 
 void expectNear(double got, double want, const std::string& what) {

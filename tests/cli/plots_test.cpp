@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "clirun.h"
-#include "excel/files/zippackage.h"
+#include "link/files/zippackage.h"
 
 namespace {
 

@@ -53,7 +53,7 @@
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
 #include "app/versionstore.h"
-#include "excel/files/filesbackend.h"
+#include "link/files/filesbackend.h"
 #include "rankora/version.h"
 
 namespace {

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "link/cellvalue.h"
+
+// The spreadsheet behind SpreadsheetLink. Two implementations exist: workbook files
+// opened in this run of the program, and a running LibreOffice Calc reached
+// over UNO. Only our own and standard types cross this interface.
+//
+// Every operation works on the spreadsheet's *active* book and sheet, as a
+// user sees them; names are matched without regard to letter case. Every
+// failure is a rankora::Error whose text the user can act on.
+namespace rankora {
+
+struct SheetInfo {
+    std::string name;
+    bool worksheet = true;  // false for chart sheets and other non-cell sheets
+    bool chart = false;     // a chart sheet, where the link tells them apart
+};
+
+// "The sheet 'S' is a chart sheet, …" or "… is not a worksheet": why a sheet
+// without cells cannot be read or written.
+inline std::string notAWorksheet(const SheetInfo& sheet) {
+    if (sheet.chart)
+        return "The sheet '" + sheet.name +
+               "' is a chart sheet, which holds no cells; choose a worksheet";
+    return "The sheet '" + sheet.name + "' is not a worksheet";
+}
+
+// A rectangle of cells, columns and rows counted from 1 (column A is 1).
+struct CellRange {
+    std::int32_t firstCol = 1;
+    std::int32_t lastCol = 0;
+    std::int32_t firstRow = 1;
+    std::int32_t lastRow = 0;
+    bool empty() const { return lastCol < firstCol || lastRow < firstRow; }
+};
+
+// A picture placed on a sheet: a PNG image anchored at a cell, its top-left
+// corner on the cell's top-left corner, moving with that cell.
+struct SheetPicture {
+    std::string png;       // the PNG file's bytes
+    double width = 0;      // the size it is shown at, in pixels at 96 per inch
+    double height = 0;     //   (the image itself may hold more pixels)
+    std::int32_t col = 1;  // the anchor cell, counted from 1
+    std::int32_t row = 1;
+    std::string name;         // the picture's name in the spreadsheet
+    std::string description;  // its alternative text, for those who cannot see it
+    // A picture of the same name placed before at the anchor cell is
+    // replaced; so is one at this column of the anchor's row, when not 0 (the
+    // diagram beside an earlier report of another width).
+    std::int32_t replacesCol = 0;
+};
+
+// The largest sheet a spreadsheet holds.
+inline constexpr std::int32_t kMaxSheetColumns = 16384;
+inline constexpr std::int32_t kMaxSheetRows = 1048576;
+
+// What a spreadsheet offers beyond the operations every one has.
+struct LinkCapabilities {
+    // Books are files the user opens (File > Open workbook…), with these name
+    // extensions (lower case, with the dot); none when books are opened in
+    // the spreadsheet program itself.
+    std::vector<std::string> fileExtensions;
+    // A new book is kept in a file the caller names, which must be .xlsx.
+    bool newBooksAreFiles = false;
+    // writeRangeWithPicture places pictures.
+    bool placesPictures = false;
+
+    bool opensFiles() const { return !fileExtensions.empty(); }
+};
+
+class SpreadsheetBackend {
+  public:
+    virtual ~SpreadsheetBackend() = default;
+
+    virtual LinkCapabilities capabilities() const { return {}; }
+    // Books whose cells cannot be written (an .ods or text file).
+    virtual bool isReadOnly(const std::string& book) const {
+        (void)book;
+        return false;
+    }
+    // Opens a workbook file and makes it the active book (where capabilities()
+    // say books are files).
+    virtual void openFile(const std::string& path) {
+        (void)path;
+        throw Error("This spreadsheet link opens its books itself: open the workbook there");
+    }
+    // The file behind a book; empty when it has none (yet).
+    virtual std::string bookPath(const std::string& book) const {
+        (void)book;
+        return {};
+    }
+    // Where a new book is saved when something is first written into it
+    // (where capabilities() say new books are files). An existing file there
+    // is refused unless overwrite is true (the caller has asked the user).
+    virtual void setNewBookPath(const std::string& book, const std::string& path,
+                                bool overwrite = false) {
+        (void)book;
+        (void)path;
+        (void)overwrite;
+    }
+
+    // Attaches to the spreadsheet, or makes sure an earlier attachment still
+    // works (reattaching when it broke). Throws when there is nothing to attach to.
+    virtual void connect() = 0;
+    // Drops what connect() holds; the spreadsheet and its books stay open.
+    virtual void disconnect() = 0;
+
+    // Names of the open books in the spreadsheet's order.
+    virtual std::vector<std::string> books() = 0;
+    // Name of the active book; throws when no book is open.
+    virtual std::string activeBook() = 0;
+    // Every sheet of the active book in order, chart sheets included.
+    virtual std::vector<SheetInfo> sheets() = 0;
+    // Name of the active sheet of the active book (it may be a chart sheet).
+    virtual std::string activeSheet() = 0;
+
+    virtual void activateBook(const std::string& name) = 0;
+    virtual void activateSheet(const std::string& name) = 0;
+
+    // A new book with one worksheet; it becomes the active book.
+    virtual void addBook() = 0;
+    // A new worksheet after the last sheet of the active book, made the active
+    // sheet; returns the name the spreadsheet gave it.
+    virtual std::string addSheetLast() = 0;
+    // Renames the active sheet; throws when the name is refused (the sheet
+    // then keeps its name).
+    virtual void renameActiveSheet(const std::string& name) = 0;
+
+    // The used rectangle of the active sheet (empty when the sheet is empty).
+    virtual CellRange usedRange() = 0;
+
+    // Values of a rectangle of the active sheet, [row, column] from 1.
+    virtual DenseValueBlock readRange(const CellRange& range) = 0;
+    // The cells of a rectangle of the active sheet that hold a value, row by
+    // row and left to right, [row, column] from 1 within the rectangle. A
+    // backend that keeps its cells sparse gives them without a block as large
+    // as the rectangle; this one reads the block and walks it.
+    using CellVisitor =
+        std::function<void(std::int32_t row, std::int32_t col, const CellValue& value)>;
+    virtual void readCells(const CellRange& range, const CellVisitor& each) {
+        const DenseValueBlock block = readRange(range);
+        for (std::int32_t r = 1; r <= block.rows(); ++r)
+            for (std::int32_t c = 1; c <= block.cols(); ++c)
+                if (!block.ref(r, c).isEmpty()) each(r, c, block.ref(r, c));
+    }
+    // Gives the rectangle the number format (e.g. "0.000", or "0,000" where
+    // the decimal separator is a comma: three decimals in the reader's
+    // notation), then writes the values, one call each. The block has the
+    // rectangle's size.
+    virtual void writeRange(const CellRange& range, const ValueBlock& values,
+                            const std::string& numberFormat) = 0;
+    // Writes the values as writeRange does and places the picture on the same
+    // sheet, as one change: a failure leaves neither the values nor the
+    // picture. Only where capabilities() say it places pictures; elsewhere it
+    // refuses before anything changes.
+    virtual void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
+                                       const std::string& numberFormat,
+                                       const SheetPicture& picture) {
+        (void)range;
+        (void)values;
+        (void)numberFormat;
+        (void)picture;
+        throw Error(
+            "This spreadsheet link cannot place pictures; save the report without the "
+            "diagram");
+    }
+};
+
+}  // namespace rankora

@@ -1,0 +1,232 @@
+#include "link/delimited.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/error.h"
+#include "link/nativefs.h"
+
+namespace rankora {
+
+char detectDelimiter(std::string_view firstLine) {
+    std::size_t tabs = 0, semis = 0, commas = 0;
+    bool quoted = false;
+    for (char c : firstLine) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\n') break;
+        tabs += c == '\t';
+        semis += c == ';';
+        commas += c == ',';
+    }
+    if (tabs >= semis && tabs >= commas && tabs > 0) return '\t';
+    if (semis >= commas && semis > 0) return ';';
+    return ',';
+}
+
+DelimitedReader::DelimitedReader(FieldFn onField, char delimiter)
+    : onField_(std::move(onField)), delimiter_(delimiter) {}
+
+void DelimitedReader::feed(std::string_view chunk) {
+    if (!started_) {
+        pending_.append(chunk);
+        // Skip a UTF-8 byte-order mark once three bytes are there.
+        if (pending_.size() < 3 &&
+            pending_.compare(0, pending_.size(), "\xEF\xBB\xBF", pending_.size()) == 0)
+            return;
+        if (pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
+        started_ = true;
+        if (delimiter_ != 0) {
+            std::string data = std::move(pending_);
+            pending_.clear();
+            parse(data, false);
+            return;
+        }
+    } else if (delimiter_ == 0) {
+        pending_.append(chunk);
+    } else {
+        parse(chunk, false);
+        return;
+    }
+    // Delimiter still unknown: wait for the first line break outside quotes.
+    // The search goes on from where the last piece left it, so a long first
+    // line is scanned once, not once per piece.
+    std::size_t end = std::string::npos;
+    for (std::size_t i = scanned_; i < pending_.size(); ++i) {
+        if (pending_[i] == '"')
+            scanQuoted_ = !scanQuoted_;
+        else if (!scanQuoted_ && (pending_[i] == '\n' || pending_[i] == '\r')) {
+            end = i;
+            break;
+        }
+    }
+    if (end == std::string::npos) {
+        scanned_ = pending_.size();
+        return;
+    }
+    delimiter_ = detectDelimiter(std::string_view(pending_).substr(0, end));
+    std::string data = std::move(pending_);
+    pending_.clear();
+    parse(data, false);
+}
+
+void DelimitedReader::finish() {
+    if (!started_ || delimiter_ == 0) {
+        if (!started_ && pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
+        started_ = true;
+        if (delimiter_ == 0) delimiter_ = detectDelimiter(pending_);
+        std::string data = std::move(pending_);
+        pending_.clear();
+        parse(data, true);
+        return;
+    }
+    parse({}, true);
+}
+
+void DelimitedReader::endField(bool endOfLine) {
+    onField_(field_, endOfLine);
+    field_.clear();
+    quoteSeen_ = false;
+    afterQuote_ = false;
+    lineHasContent_ = !endOfLine;
+}
+
+void DelimitedReader::parse(std::string_view data, bool last) {
+    const char delim = delimiter_;
+    std::size_t i = 0;
+    const std::size_t n = data.size();
+    while (i < n) {
+        if (pendingCR_) {
+            pendingCR_ = false;
+            if (data[i] == '\n') {
+                ++i;
+                continue;
+            }
+        }
+        if (inQuotes_) {
+            // Copy everything up to the next quote at once.
+            const void* q = std::memchr(data.data() + i, '"', n - i);
+            const std::size_t stop =
+                q ? static_cast<std::size_t>(static_cast<const char*>(q) - data.data()) : n;
+            for (std::size_t j = i; j < stop; ++j) line_ += data[j] == '\n';
+            field_.append(data.data() + i, stop - i);
+            i = stop;
+            if (i < n) {
+                inQuotes_ = false;
+                afterQuote_ = true;
+                ++i;
+            }
+            continue;
+        }
+        const char c = data[i];
+        if (c == '"') {
+            if (afterQuote_) {  // "" inside a quoted field stands for one quote
+                field_ += '"';
+                inQuotes_ = true;
+                afterQuote_ = false;
+            } else if (field_.empty() && !quoteSeen_) {
+                inQuotes_ = true;
+                quoteSeen_ = true;
+            } else {
+                field_ += c;  // a stray quote inside an unquoted field is kept
+            }
+            ++i;
+            lineHasContent_ = true;
+            continue;
+        }
+        afterQuote_ = false;
+        if (c == delim) {
+            endField(false);
+            lineHasContent_ = true;
+            ++i;
+        } else if (c == '\n' || c == '\r') {
+            if (lineHasContent_ || !field_.empty() || quoteSeen_) endField(true);
+            // A blank line yields no fields at all.
+            lineHasContent_ = false;
+            ++line_;
+            ++i;
+            if (c == '\r') {
+                if (i < n) {
+                    if (data[i] == '\n') ++i;
+                } else
+                    pendingCR_ = true;
+            }
+        } else {
+            // Plain run of field text.
+            std::size_t j = i;
+            while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' &&
+                   data[j] != '\r')
+                ++j;
+            lineHasContent_ = true;
+            if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
+                // The whole field lies in this piece: hand it over without copying.
+                const bool endOfLine = data[j] != delim;
+                onField_(data.substr(i, j - i), endOfLine);
+                quoteSeen_ = false;
+                afterQuote_ = false;
+                if (endOfLine) {
+                    lineHasContent_ = false;
+                    ++line_;
+                    ++j;
+                    if (data[j - 1] == '\r') {
+                        if (j < n) {
+                            if (data[j] == '\n') ++j;
+                        } else
+                            pendingCR_ = true;
+                    }
+                } else {
+                    ++j;  // past the delimiter; a field follows on this line
+                }
+                i = j;
+                continue;
+            }
+            field_.append(data.data() + i, j - i);
+            i = j;
+        }
+    }
+    if (last && (lineHasContent_ || !field_.empty() || quoteSeen_ || inQuotes_)) {
+        inQuotes_ = false;
+        endField(true);
+        lineHasContent_ = false;
+    }
+}
+
+DelimitedTable readDelimited(std::string_view text, char delimiter) {
+    DelimitedTable table;
+    std::vector<std::string> row;
+    DelimitedReader reader(
+        [&](std::string_view field, bool endOfLine) {
+            row.emplace_back(field);
+            if (endOfLine) {
+                table.rows.push_back(std::move(row));
+                row.clear();
+            }
+        },
+        delimiter);
+    reader.feed(text);
+    reader.finish();
+    table.delimiter = reader.delimiter();
+    return table;
+}
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+}  // namespace
+
+DelimitedTable readDelimitedFile(const std::string& path, char delimiter) {
+    std::unique_ptr<std::FILE, FileCloser> f(openFileUtf8(path, "rb"));
+    if (!f) throw Error("Cannot open '" + path + "': " + std::strerror(errno));
+    std::string data;
+    char buf[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f.get())) > 0) data.append(buf, got);
+    if (std::ferror(f.get())) throw Error("Cannot read '" + path + "'");
+    if (data.find('\0') != std::string::npos)
+        throw Error("'" + path + "' is not a text table (it holds binary data)");
+    return readDelimited(data, delimiter);
+}
+
+}  // namespace rankora

@@ -1,0 +1,158 @@
+#include "link/detailsblock.h"
+
+#include "analysis/emptycells.h"
+#include "analysis/paragraph.h"
+#include "core/error.h"
+#include "link/backend.h"
+#include "link/namechoice.h"
+
+namespace rankora {
+
+namespace {
+
+// Rows of the head: title, six numbers, adjustment, paragraph, what was done
+// about empty cells, a blank row.
+constexpr std::int32_t kHeadRows = 11;
+
+CellValue number(const std::optional<double>& value) {
+    return value ? CellValue::makeNumber(*value) : CellValue::makeEmpty();
+}
+
+CellValue text(std::string s) {
+    return CellValue::makeText(std::move(s));
+}
+
+}  // namespace
+
+DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::string> ids,
+                           char decimalSeparator)
+    : d_(details), ids_(std::move(ids)) {
+    paragraph_ = resultsParagraph(paragraphInput(d_, ids_), {}, decimalSeparator);
+    // The letters are made now, so that a pattern needing too many of them
+    // leaves their cells empty instead of stopping the save half-way.
+    try {
+        (void)d_.letters();
+    } catch (const std::exception&) {
+        lettered_ = false;
+    }
+    // A heading line, then one line a group; a blank line; a heading line,
+    // then one line a pair.
+    lettersAt_ = kHeadRows + 2;
+    const std::int64_t pairsAt = std::int64_t{lettersAt_} + d_.groups() + 2;
+    const std::int64_t rows = pairsAt + d_.pairCount() - 1;
+    if (rows > kMaxSheetRows)
+        throw Error("The details of " + std::to_string(d_.groups()) + " groups need " +
+                    std::to_string(rows) + " rows, more than a sheet has (" +
+                    std::to_string(kMaxSheetRows) + "): save the report without the details");
+    pairsAt_ = static_cast<std::int32_t>(pairsAt);
+    rows_ = static_cast<std::int32_t>(rows);
+}
+
+std::string DetailsBlock::adjusted() const {
+    // Where the p-values are not defined the marks decide, unadjusted.
+    return std::string(adjustedWords(d_.pairwiseDefined() ? d_.adjustment() : Adjustment::None));
+}
+
+CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
+    if (row < lettersAt_ - 1) {
+        if (col > 2) return {};
+        const bool label = col == 1;
+        switch (row) {
+            case 1:
+                return label ? text(kDetailsTitle) : CellValue{};
+            case 2:
+                return label ? text("chi-square (T1):") : number(d_.chiSquare());
+            case 3:
+                return label ? text("df:") : CellValue::makeInteger(d_.groups() - 1);
+            case 4:
+                return label ? text("p of chi-square:") : number(d_.chiSquareP());
+            case 5:
+                return label ? text("Kendall's W:") : number(d_.kendallW());
+            case 6:
+                return label ? text("p, F form (unrounded):") : number(d_.p());
+            case 7:
+                return label ? text("alpha:") : number(d_.alpha());
+            case 8:
+                return label ? text("adjustment:")
+                             : text(std::string(adjustmentName(d_.adjustment())));
+            case 9:
+                return label ? text("paragraph:") : text(paragraph_);
+            case 10: {
+                if (label) return text("empty cells:");
+                const std::string said = emptyCellsSentence(d_.emptyCells());
+                return text(said.empty() ? "none" : said);
+            }
+            default:
+                return {};
+        }
+    }
+    if (row == lettersAt_ - 1) {
+        static const char* const kHeads[] = {"group", "mean rank"};
+        if (col == 3) return text("letters (" + adjusted() + ")");
+        return col <= 2 ? text(kHeads[col - 1]) : CellValue{};
+    }
+    if (row < lettersAt_ + d_.groups()) {
+        if (col > 3) return {};
+        const std::int32_t g = d_.meanRankOrder()[static_cast<std::size_t>(row - lettersAt_)];
+        if (col == 1) return text(ids_[static_cast<std::size_t>(g)]);
+        if (col == 2) return CellValue::makeNumber(d_.meanRank(g));
+        return lettered_ ? text(d_.letters()[static_cast<std::size_t>(g)]) : CellValue{};
+    }
+    if (row == pairsAt_ - 1) {
+        static const char* const kHeads[] = {"group", "group", "difference of mean ranks",
+                                             "t",     "p",     "adjusted p"};
+        if (col == 7) return text("decision (" + adjusted() + ")");
+        if (col == 8) return text("mark in the report");
+        return text(kHeads[col - 1]);
+    }
+    if (row < pairsAt_) return {};
+    const RowPair pair = d_.pairAt(row - pairsAt_);
+    switch (col) {
+        case 1:
+            return text(ids_[static_cast<std::size_t>(pair.first)]);
+        case 2:
+            return text(ids_[static_cast<std::size_t>(pair.second)]);
+        case 3:
+            return CellValue::makeNumber(d_.meanRankDifference(pair.first, pair.second));
+        case 4:
+            return number(d_.conoverT(pair.first, pair.second));
+        case 5:
+            return number(d_.pairwiseP(pair.first, pair.second));
+        case 6:
+            return number(d_.adjustedP(pair.first, pair.second));
+        case 7:
+            if (!d_.comparisonMade()) return text("not compared");
+            return text(d_.differs(pair.first, pair.second) ? "different" : "not different");
+        default:
+            // The comparison table's mark without its padding; none without
+            // a comparison table.
+            if (!d_.comparisonMade()) return {};
+            return text(d_.marked(pair.first, pair.second) ? "*" : "N S");
+    }
+}
+
+std::string detailsSheetName(const std::string& reportSheet,
+                             const std::vector<std::string>& sheets) {
+    constexpr std::size_t kLongest = 31;
+    auto taken = [&](const std::string& name) {
+        for (const std::string& s : sheets)
+            if (sameName(s, name)) return true;
+        return false;
+    };
+    for (int n = 1;; ++n) {
+        const std::string suffix = n == 1 ? " details" : " details " + std::to_string(n);
+        std::string base = reportSheet;
+        if (base.size() + suffix.size() > kLongest) {
+            base.resize(kLongest - suffix.size());
+            // Not in the middle of a character of several bytes.
+            while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80)
+                base.pop_back();
+            if (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0xC0)
+                base.pop_back();
+        }
+        const std::string name = base + suffix;
+        if (!taken(name)) return name;
+    }
+}
+
+}  // namespace rankora

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/details.h"
+#include "link/cellvalue.h"
+
+// The second block of a saved report: the details of the analysis on a
+// sheet of their own. From the top: a title, the chi-square form with its
+// df and p, Kendall's W, the unrounded p of the F form, alpha and the
+// adjustment, the results paragraph, what was done about empty cells ("none"
+// when nothing), the groups in mean-rank order with their mean ranks and
+// letters, and every pair of groups (group, group, difference of mean ranks,
+// t, p, adjusted p, decision, and the mark of the report's comparison table).
+// The letters and decisions are those of the adjustment chosen, and their
+// headings name it ("decision (Holm-adjusted)"), so that they are not taken
+// for the report's marks beside them. Numbers are numbers at full precision; an
+// undefined one is an empty cell. Cells are made as they are asked for: the
+// pairs are never held.
+namespace rankora {
+
+inline constexpr const char* kDetailsTitle = "DETAILS OF THE ANALYSIS";
+
+class DetailsBlock final : public ValueBlock {
+  public:
+    // `ids`: the groups' identifiers in input order.
+    DetailsBlock(const AnalysisDetails& details, std::vector<std::string> ids,
+                 char decimalSeparator);
+
+    std::int32_t rows() const override { return rows_; }
+    std::int32_t cols() const override { return 8; }
+    CellValue at(std::int32_t row, std::int32_t col) const override;
+
+    // The row (from 1) of the heading line above the pairs.
+    std::int32_t pairHeadingRow() const { return pairsAt_ - 1; }
+    std::int32_t letterHeadingRow() const { return lettersAt_ - 1; }
+
+  private:
+    // The adjustment of the decisions, in words: "Holm-adjusted", "unadjusted".
+    std::string adjusted() const;
+
+    const AnalysisDetails& d_;
+    std::vector<std::string> ids_;
+    std::string paragraph_;
+    bool lettered_ = true;  // false when the decisions are too tangled to letter
+    std::int32_t lettersAt_;
+    std::int32_t pairsAt_;
+    std::int32_t rows_;
+};
+
+// The name of the sheet of the details: the report sheet's name with
+// " details" appended, or with " details 2", " details 3" … when that name
+// is taken (names compared without regard to case); at most 31 characters,
+// the report sheet's name shortened to make room.
+std::string detailsSheetName(const std::string& reportSheet,
+                             const std::vector<std::string>& sheets);
+
+}  // namespace rankora
