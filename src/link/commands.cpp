@@ -11,7 +11,7 @@
 #include "analysis/numtext.h"
 #include "link/conversions.h"
 #include "link/detailsblock.h"
-#include "link/files/limits.h"
+#include "link/limits.h"
 #include "link/namechoice.h"
 #include "link/report.h"
 #include "rankora/version.h"
