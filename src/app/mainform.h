@@ -9,6 +9,7 @@
 
 #include "analysis/model.h"
 #include "analysis/tableshape.h"
+#include "link/registry/backends.h"
 
 class QAction;
 class QButtonGroup;
@@ -92,7 +93,7 @@ class Tmainform : public QMainWindow {
     // --- the spreadsheet link (mainform_link.cpp) ------------------------------
     // Workbook files opened in this run, a running LibreOffice Calc, or (in
     // the Windows build) a running Excel.
-    enum class Link { Files, Calc, Excel };
+    using Link = LinkKind;
     Link link() const { return link_; }
     // Chooses the link: a new spreadsheet behind Excelcom, the choice kept in
     // the settings (link/backend). Choosing the current link changes nothing.
@@ -142,6 +143,8 @@ class Tmainform : public QMainWindow {
     QString readSummary(const QString& source) const;
     // The status bar's permanent part: the link and bookInUse_.
     void showLinkStatus();
+    // The link menu's check mark on the link in use.
+    void showLinkChoice();
     // Editing the input table: undo and redo, clearing the selected cells,
     // and the question before a table typed or pasted is discarded.
     void createEditing();
@@ -216,9 +219,7 @@ class Tmainform : public QMainWindow {
     std::string dataBook_;                 // the book of the last accepted read
     std::unique_ptr<DataPlace> dataRead_;  // its sheet and range too
     QAction* openWorkbook_ = nullptr;
-    QAction* filesLink_ = nullptr;
-    QAction* calcLink_ = nullptr;
-    QAction* excelLink_ = nullptr;  // only where the build has the Excel link
+    std::vector<QAction*> linkItems_;  // the link menu's items, one per link offered
 };
 
 // The decimal separator of a locale as the analysis takes it: ',' or '.'.

@@ -25,13 +25,11 @@
 #include "app/versionstore.h"
 #include "app/workbookdrops.h"
 #include "core/error.h"
-#include "link/calc/calcbackend.h"
 #include "link/commands.h"
 #include "link/conversions.h"
 #include "link/detailsblock.h"
-#include "link/excel/excelbackend.h"
-#include "link/files/filesbackend.h"
 #include "link/namechoice.h"
+#include "link/registry/backends.h"
 #include "link/report.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
@@ -50,23 +48,14 @@ QSettings settings() {
                      QString::fromLatin1(kSettingsApplication));
 }
 
-Tmainform::Link storedLink() {
+LinkKind storedLink() {
     const QString value = settings().value(QString::fromLatin1(kLinkKey)).toString();
-    if (value == QStringLiteral("calc") && calcLinkAvailable()) return Tmainform::Link::Calc;
-    if (value == QStringLiteral("excel") && excelLinkAvailable()) return Tmainform::Link::Excel;
-    return Tmainform::Link::Files;
+    const LinkBackendInfo* stored = findLinkBackend(value.toStdString());
+    return stored != nullptr && stored->available ? stored->kind : LinkKind::Files;
 }
 
-QString linkSetting(Tmainform::Link link) {
-    switch (link) {
-        case Tmainform::Link::Calc:
-            return QStringLiteral("calc");
-        case Tmainform::Link::Excel:
-            return QStringLiteral("excel");
-        case Tmainform::Link::Files:
-            break;
-    }
-    return QStringLiteral("files");
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -101,36 +90,27 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
     fileMenu->insertMenu(exitSeparator, linkMenu);
     auto* group = new QActionGroup(this);
     group->setExclusive(true);
-    filesLink_ = linkMenu->addAction(QStringLiteral("&Workbook files"));
-    filesLink_->setObjectName(QStringLiteral("LinkFiles1"));
-    calcLink_ = linkMenu->addAction(QStringLiteral("LibreOffice &Calc (running)"));
-    calcLink_->setObjectName(QStringLiteral("LinkCalc1"));
-    if (excelLinkAvailable()) {
-        excelLink_ = linkMenu->addAction(QStringLiteral("Microsoft &Excel (running)"));
-        excelLink_->setObjectName(QStringLiteral("LinkExcel1"));
-    }
-    for (QAction* item : {filesLink_, calcLink_, excelLink_}) {
-        if (item == nullptr) continue;
+    for (const LinkBackendInfo& b : linkBackends()) {
+        if (!b.offered()) continue;
+        QAction* item = linkMenu->addAction(qs(b.menuLabel));
+        // LinkFiles1, LinkCalc1, LinkExcel1
+        QString name = qs(b.name);
+        name[0] = name[0].toUpper();
+        item->setObjectName(QStringLiteral("Link%1").arg(name) + QStringLiteral("1"));
         item->setCheckable(true);
+        item->setData(static_cast<int>(b.kind));
         group->addAction(item);
-    }
-    if (!calcLinkAvailable()) {
-        calcLink_->setEnabled(false);
-        calcLink_->setToolTip(
-            QStringLiteral("This build has no LibreOffice Calc link (built without the "
-                           "LibreOffice SDK)"));
+        if (!b.available) {
+            item->setEnabled(false);
+            item->setToolTip(qs(b.missing));
+        }
+        linkItems_.push_back(item);
     }
     connect(group, &QActionGroup::triggered, this, [this](QAction* item) {
-        const Link chosen = item == calcLink_    ? Link::Calc
-                            : item == excelLink_ ? Link::Excel
-                                                 : Link::Files;
+        const auto chosen = static_cast<LinkKind>(item->data().toInt());
         if (!runCommand([this, chosen] { setLink(chosen); }, NoTable,
-                        QStringLiteral("Changing the link"))) {
-            // The menu shows the link in use.
-            filesLink_->setChecked(link_ == Link::Files);
-            calcLink_->setChecked(link_ == Link::Calc);
-            if (excelLink_ != nullptr) excelLink_->setChecked(link_ == Link::Excel);
-        }
+                        QStringLiteral("Changing the link")))
+            showLinkChoice();  // the menu shows the link in use
     });
 
     // The link of the last run; the settings are written only when the user
@@ -143,42 +123,36 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
 }
 
 void Tmainform::useLink(Link link) {
-    std::shared_ptr<SpreadsheetBackend> backend;
-    if (link == Link::Calc) {
-        const QString configured =
-            settings().value(QString::fromLatin1(kCalcConnectionKey)).toString();
-        backend = makeCalcBackend(defaultCalcConnection(configured.toStdString()));
-    } else if (link == Link::Excel) {
-        backend = makeExcelBackend();
-    } else {
-        backend = std::make_shared<FilesBackend>();
-    }
+    LinkSettings linkSettings;
+    linkSettings.calcConnection =
+        settings().value(QString::fromLatin1(kCalcConnectionKey)).toString().toStdString();
+    std::shared_ptr<SpreadsheetBackend> backend = linkBackend(link).make(linkSettings);
     link_ = link;
     backend_ = std::move(backend);
     spreadsheetLink_ = std::make_unique<SpreadsheetLink>(backend_, decimalSeparatorOf(locale_));
     dataBook_.clear();
     dataRead_.reset();
-    filesLink_->setChecked(link_ == Link::Files);
-    calcLink_->setChecked(link_ == Link::Calc);
-    if (excelLink_ != nullptr) excelLink_->setChecked(link_ == Link::Excel);
+    showLinkChoice();
     // Open workbook… stays available: under another link it switches to
     // workbook files first.
     bookInUse_.clear();
     showLinkStatus();
 }
 
+void Tmainform::showLinkChoice() {
+    for (QAction* item : linkItems_)
+        item->setChecked(static_cast<LinkKind>(item->data().toInt()) == link_);
+}
+
 void Tmainform::showLinkStatus() {
-    const QString name = link_ == Link::Calc    ? QStringLiteral("LibreOffice Calc")
-                         : link_ == Link::Excel ? QStringLiteral("Microsoft Excel")
-                                                : QStringLiteral("Workbook files");
-    feedback_->setLink(name, bookInUse_);
+    feedback_->setLink(qs(linkBackend(link_).title), bookInUse_);
 }
 
 void Tmainform::setLink(Link link) {
     if (link == link_ && backend_) return;
     useLink(link);
     QSettings store = settings();
-    store.setValue(QString::fromLatin1(kLinkKey), linkSetting(link_));
+    store.setValue(QString::fromLatin1(kLinkKey), qs(linkBackend(link_).name));
     store.sync();
 }
 

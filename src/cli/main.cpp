@@ -32,12 +32,12 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
-#include "link/calc/calcbackend.h"
 #include "link/commands.h"
 #include "link/conversions.h"
 #include "link/files/filesbackend.h"
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
+#include "link/registry/backends.h"
 #include "link/report.h"
 #include "link/spreadsheetlink.h"
 #include "plot/modelinput.h"
@@ -305,11 +305,7 @@ int run(const Options& opt) {
     const char sep = opt.separator[0];
     AnalysisModel model(sep);
 
-    std::shared_ptr<SpreadsheetBackend> backend;
-    if (opt.link == "calc")
-        backend = makeCalcBackend(defaultCalcConnection());
-    else
-        backend = std::make_shared<FilesBackend>();
+    const std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
     SpreadsheetLink link(backend, sep);
 
     const TableShape shape = cli::tableShape(opt.layout);
@@ -441,10 +437,16 @@ int main(int argc, char** argv) {
                  "Place the critical-difference diagram beside the report, as a picture anchored "
                  "one column right of its top-right cell")
         ->needs(output);
-    app.add_option("--link", opt.link,
-                   "files (default): TABLE is a file; calc: TABLE is the title of a book open in "
-                   "a running LibreOffice Calc")
-        ->check(CLI::IsMember({"files", "calc"}));
+    std::vector<std::string> links;
+    std::string linkHelp = "files (default): TABLE is a file";
+    for (const LinkBackendInfo& b : linkBackends()) {
+        if (!b.inTool) continue;
+        links.emplace_back(b.name);
+        if (b.kind != LinkKind::Files)
+            linkHelp += "; " + std::string(b.name) +
+                        ": TABLE is the title of a book open in a running " + std::string(b.title);
+    }
+    app.add_option("--link", opt.link, linkHelp)->check(CLI::IsMember(links));
     app.add_option("--format", opt.format,
                    "Output: json (default) or report (the report block as tab-separated lines; "
                    "tabs and line breaks in identifiers are written as spaces there)")

@@ -8,9 +8,11 @@
 #include "core/error.h"
 #include "link/cellvalue.h"
 
-// The spreadsheet behind SpreadsheetLink. Two implementations exist: workbook files
-// opened in this run of the program, and a running LibreOffice Calc reached
-// over UNO. Only our own and standard types cross this interface.
+// The spreadsheet behind SpreadsheetLink. Three implementations exist, listed
+// in link/registry/backends.h: workbook files opened in this run of the
+// program, a running LibreOffice Calc reached over UNO, and (in the Windows
+// build) a running Excel reached over COM. Only our own and standard types
+// cross this interface.
 //
 // Every operation works on the spreadsheet's *active* book and sheet, as a
 // user sees them; names are matched without regard to letter case. Every
