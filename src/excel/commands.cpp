@@ -537,7 +537,7 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
 
 void saveReport(const AnalysisModel& model, TExcelcom& excelcom, const SaveRequest& request) {
     // Only results that belong to the table as it is now are written.
-    if (!model.resultsCurrent()) throw Error(kCalculateFirst);
+    if (!model.resultsCurrent()) throw Error(model.calculateFirstText());
     const ReportBlock block(model, request.date, kVersion);
     if (request.col < 1 || request.row < 1)
         throw Error("The report needs a top-left cell within the sheet");
