@@ -152,6 +152,11 @@ const char* AnalysisModel::outOfDateText() const {
     return kResultsOutOfDate;
 }
 
+const char* AnalysisModel::calculateFirstText() const {
+    if (!results_ || resultsAlpha_ == alphaText_) return kCalculateFirst;
+    return resultsRevision_ == inputRevision_ ? kCalculateFirstAlpha : kCalculateFirstTableAndAlpha;
+}
+
 void AnalysisModel::refreshCurrency() {
     if (results_)
         results_->current = resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;

@@ -60,6 +60,10 @@ inline constexpr const char* kTableAndAlphaOutOfDate =
     "The table and alpha have changed since this calculation: press calculate.";
 inline constexpr const char* kCalculateFirst =
     "Calculate first: the results do not belong to the table as it is now.";
+inline constexpr const char* kCalculateFirstAlpha =
+    "Calculate first: alpha has changed since this calculation.";
+inline constexpr const char* kCalculateFirstTableAndAlpha =
+    "Calculate first: the table and alpha have changed since this calculation.";
 inline constexpr const char* kSameOrder = "all row have the same order";
 inline constexpr const char* kComparisonMade = "Multiple Comparison of Rows:";
 inline constexpr const char* kNoComparison = "No Multiple Comparison of Rows";
@@ -197,6 +201,10 @@ class AnalysisModel {
     // (kResultsOutOfDate, kAlphaOutOfDate, kTableAndAlphaOutOfDate); the
     // table's line while they are current.
     const char* outOfDateText() const;
+    // Why a command that needs current results refuses (kCalculateFirst,
+    // kCalculateFirstAlpha, kCalculateFirstTableAndAlpha): without results,
+    // or with results of another table, the table's reason.
+    const char* calculateFirstText() const;
     // Says that the input table was changed from outside the model (a cell
     // edited in the window): the results no longer belong to it.
     void markInputChanged() {

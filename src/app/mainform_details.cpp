@@ -78,13 +78,13 @@ void Tmainform::showPictures() {
 std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
     const AnalysisDetails* details = detailsPage_->details();
     if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
-        throw Error(kCalculateFirst);
+        throw Error(model_.calculateFirstText());
     return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
                                           decimalSeparatorOf(locale_));
 }
 
 SheetPicture Tmainform::diagramPicture() const {
-    if (!model_.resultsCurrent()) throw Error(kCalculateFirst);
+    if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     // The report's own marks (Conover, unadjusted), whatever the details page
     // adjusts: the picture stands beside the comparison table it draws.
     plot::RasterPicture raster = plot::cdDiagramRaster(plot::drawingInputFrom(model_));

@@ -354,7 +354,7 @@ bool Tmainform::toNewBook(SaveRequest& request, std::string& newBookPath) {
 void Tmainform::SavetoExcel1Click() {
     // Only results that belong to the table on screen are saved; nothing is
     // asked before that is known.
-    if (!model_.resultsCurrent()) throw Error(kCalculateFirst);
+    if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     Tsaveexcelform dialog(backend_, linkDialogHooks(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string date =

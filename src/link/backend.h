@@ -134,6 +134,13 @@ class SpreadsheetBackend {
     // Renames the active sheet; throws when the name is refused (the sheet
     // then keeps its name).
     virtual void renameActiveSheet(const std::string& name) = 0;
+    // Called when a save failed after it added a book or sheets: where they
+    // live in this program alone until something is written into them
+    // (workbook files), the active book if it was never written, else the
+    // active book's sheets added since it was last written, are taken away
+    // again and what was active before them is active again. A spreadsheet
+    // program shows what was added at once; there it stays.
+    virtual void dropUnwritten() {}
 
     // The used rectangle of the active sheet (empty when the sheet is empty).
     virtual CellRange usedRange() = 0;

@@ -462,23 +462,12 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
             "or an .xlsx workbook");
 }
 
-void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request) {
-    // Only results that belong to the table as it is now are written.
-    if (!model.resultsCurrent()) throw Error(kCalculateFirst);
-    const ReportBlock block(model, request.date, kVersion);
-    if (request.col < 1 || request.row < 1)
-        throw Error("The report needs a top-left cell within the sheet");
-    std::optional<SheetPicture> picture;
-    if (request.picture != nullptr) {
-        if (!link.backend().capabilities().placesPictures) throw Error(kNoPictures);
-        picture = *request.picture;
-        picture->col = request.col + block.cols();
-        picture->row = request.row;
-        if (picture->col > kMaxSheetColumns)
-            throw Error(
-                "The report ends at the last column of the sheet, which leaves no room "
-                "for the diagram beside it; write the report further left");
-    }
+namespace {
+
+// The steps of saveReport from adding the book or sheet on: the report
+// block (and the picture beside it), then the details on a sheet of their own.
+void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
+                 SpreadsheetLink& link, const SaveRequest& request) {
     if (request.newBook) {
         link.addBook();
         if (request.onNewBook) request.onNewBook(link.backend().activeBook());
@@ -554,6 +543,36 @@ void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveReq
     link.attachActive();
     link.writeRange(1, details.cols(), 1, details.rows(), details);
     link.activateSheet(reportSheet);
+}
+
+}  // namespace
+
+void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request) {
+    // Only results that belong to the table as it is now are written.
+    if (!model.resultsCurrent()) throw Error(model.calculateFirstText());
+    const ReportBlock block(model, request.date, kVersion);
+    if (request.col < 1 || request.row < 1)
+        throw Error("The report needs a top-left cell within the sheet");
+    std::optional<SheetPicture> picture;
+    if (request.picture != nullptr) {
+        if (!link.backend().capabilities().placesPictures) throw Error(kNoPictures);
+        picture = *request.picture;
+        picture->col = request.col + block.cols();
+        picture->row = request.row;
+        if (picture->col > kMaxSheetColumns)
+            throw Error(
+                "The report ends at the last column of the sheet, which leaves no room "
+                "for the diagram beside it; write the report further left");
+    }
+    // A book or sheet the save added stays only once something was written
+    // into it: a failed save leaves no empty one behind.
+    try {
+        writeReport(block, picture, link, request);
+    } catch (...) {
+        if (request.newBook || request.newSheet || request.details != nullptr)
+            link.backend().dropUnwritten();
+        throw;
+    }
 }
 
 }  // namespace rankora

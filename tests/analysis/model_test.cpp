@@ -370,8 +370,10 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     m.setAlphaText("0.10");  // another text, even of the same number
     EXPECT_FALSE(m.resultsCurrent());
     EXPECT_STREQ(m.outOfDateText(), kAlphaOutOfDate);
+    EXPECT_STREQ(m.calculateFirstText(), kCalculateFirstAlpha);
     m.markInputChanged();
     EXPECT_STREQ(m.outOfDateText(), kTableAndAlphaOutOfDate);
+    EXPECT_STREQ(m.calculateFirstText(), kCalculateFirstTableAndAlpha);
     m.calculate();
     m.setAlphaText("0.1");
     EXPECT_FALSE(m.resultsCurrent());
@@ -380,6 +382,7 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     m.markInputChanged();
     EXPECT_FALSE(m.resultsCurrent());
     EXPECT_STREQ(m.outOfDateText(), kResultsOutOfDate);
+    EXPECT_STREQ(m.calculateFirstText(), kCalculateFirst);
     m.calculate();
     EXPECT_TRUE(m.resultsCurrent());
     // A failed calculation: the old results stay, out of date.

@@ -570,8 +570,8 @@ class LinkCommandsTest : public QObject {
     }
 
     // Results that are missing (right after a read) or out of date (after an
-    // edit, or after a calculation that failed) are refused before the save
-    // dialog opens, and no workbook is touched.
+    // edit, a calculation that failed, or alpha typed anew) are refused before
+    // the save dialog opens, saying why, and no workbook is touched.
     void saveRefusesResultsThatAreNotCurrent() {
         openWindowWithBooks();
         read("data.xlsx", "data", {"b", "e", "2", "8"});
@@ -579,29 +579,41 @@ class LinkCommandsTest : public QObject {
                  QStringLiteral("Read 6 groups \u00d7 3 blocks from data.xlsx, data!B2:E8. 2 "
                                 "empty cells replaced by -99; they rank lowest in their columns"));
         const QByteArray before = bytesOf(data_);
-        const std::function<void()> spoil[] = {
-            [] {},  // no calculation yet
-            [this] {
-                calculate();
-                w_->runCommand([this] { w_->model().inputTable().setCell(1, 1, "7"); });
-                w_->model().markInputChanged();
-            },
-            [this] {
-                w_->runCommand([this] { w_->model().inputTable().setCell(2, 1, "x"); });
-                QString box;
-                answerErrorBox(&box);
-                QTest::mouseClick(child<QPushButton>(w_.get(), "calculate"), Qt::LeftButton);
-                QVERIFY(box.startsWith(QStringLiteral("'x' is not")));
-            },
+        const QString otherTable =
+            QStringLiteral("Calculate first: the results do not belong to the table as it is now.");
+        const std::pair<std::function<void()>, QString> spoil[] = {
+            {[] {}, otherTable},  // no calculation yet
+            {[this] {
+                 calculate();
+                 w_->runCommand([this] { w_->model().inputTable().setCell(1, 1, "7"); });
+                 w_->model().markInputChanged();
+             },
+             otherTable},
+            {[this] {
+                 w_->runCommand([this] { w_->model().inputTable().setCell(2, 1, "x"); });
+                 QString box;
+                 answerErrorBox(&box);
+                 QTest::mouseClick(child<QPushButton>(w_.get(), "calculate"), Qt::LeftButton);
+                 QVERIFY(box.startsWith(QStringLiteral("'x' is not")));
+             },
+             otherTable},
+            // The table as calculated, alpha typed anew: the refusal names alpha.
+            {[this] {
+                 w_->runCommand([this] { w_->model().inputTable().setCell(2, 1, "3"); });
+                 w_->model().markInputChanged();
+                 calculate();
+                 auto* alpha = child<QLineEdit>(w_.get(), "inputalpha");
+                 alpha->selectAll();
+                 QTest::keyClicks(alpha, QStringLiteral("0.1"));
+             },
+             QStringLiteral("Calculate first: alpha has changed since this calculation.")},
         };
-        for (const auto& step : spoil) {
+        for (const auto& [step, message] : spoil) {
             step();
             QString shown;
             answerErrorBox(&shown);
             keys("Ctrl+S");
-            QCOMPARE(shown,
-                     QStringLiteral(
-                         "Calculate first: the results do not belong to the table as it is now."));
+            QCOMPARE(shown, message);
             QCOMPARE(bytesOf(data_), before);
         }
         QCOMPARE(sheetNames(data_), (std::vector<std::string>{"notes", "data"}));

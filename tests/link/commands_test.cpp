@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -553,6 +554,70 @@ TEST_F(SaveOverCellsTest, TheCornerBesideBothReportsIsKept) {
     EXPECT_EQ(cells.at("I21"), "keep");
     for (std::int32_t row = 2; row <= 20; ++row)
         EXPECT_FALSE(cells.contains(cellAddress(9, row))) << "I" << row;
+}
+
+// A save on a new sheet refused for the book leaves the book as it was, as
+// the file holds it and as the dialogs list it: the sheet the save added
+// goes again and the sheet active before is active. Saved once the refusal
+// is gone, the book gets one new sheet, not one more for every refusal. A
+// new book refused leaves no book behind.
+TEST_F(SaveOverCellsTest, ASaveRefusedForTheBookLeavesNoBookOrSheetBehind) {
+    const auto sheetNames = [](SpreadsheetBackend& backend) {
+        std::vector<std::string> names;
+        for (const SheetInfo& s : backend.sheets()) names.push_back(s.name);
+        return names;
+    };
+    const std::vector<std::string> before{"Measurements", "Reports"};
+    const fs::path lock = dir_ / ".~lock.study.xlsx#";
+    const fs::perms mode = fs::status(book_).permissions();
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> refusals = {
+        {"LibreOffice's lock file",
+         [&](bool on) {
+             if (on)
+                 std::ofstream(lock) << ",jane,pc7,16.12.2026 09:30,file:///home/jane/.config;";
+             else
+                 fs::remove(lock);
+         }},
+        {"read-only file",
+         [&](bool on) {
+             fs::permissions(
+                 book_, on ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
+                           : mode);
+         }},
+    };
+    AnalysisModel m;
+    calculated(m, 3);
+    SaveRequest request;
+    request.book = "study.xlsx";
+    request.date = "2025-01-01";
+    for (const auto& [name, refuse] : refusals) {
+        SCOPED_TRACE(name);
+        com_->activateSheet("Reports");
+        refuse(true);
+        for (int attempt = 0; attempt < 2; ++attempt)
+            EXPECT_THROW(saveReport(m, *com_, request), BookRefusedError);
+        refuse(false);
+        EXPECT_EQ(sheetNames(*files_), before);
+        EXPECT_EQ(files_->activeSheet(), "Reports");
+    }
+    saveReport(m, *com_, request);
+    FilesBackend onDisk;
+    onDisk.openFile(book_);
+    EXPECT_EQ(sheetNames(onDisk), (std::vector<std::string>{"Measurements", "Reports", "Sheet1"}));
+    EXPECT_EQ(cellsOnDisk("Sheet1").at("A1"), kReportTitle);
+
+    SaveRequest newBook;
+    newBook.newBook = true;
+    newBook.date = request.date;
+    newBook.onNewBook = [&](const std::string& name) {
+        files_->setNewBookPath(name, (dir_ / "results.xlsx").string());
+    };
+    std::ofstream(dir_ / ".~lock.results.xlsx#") << ",jane,pc7,16.12.2026 09:30,file:///x;";
+    EXPECT_THROW(saveReport(m, *com_, newBook), BookRefusedError);
+    EXPECT_EQ(files_->books(), std::vector<std::string>{"study.xlsx"});
+    EXPECT_EQ(files_->activeBook(), "study.xlsx");
+    EXPECT_EQ(files_->activeSheet(), "Sheet1");
+    EXPECT_FALSE(fs::exists(dir_ / "results.xlsx"));
 }
 
 }  // namespace

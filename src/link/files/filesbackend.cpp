@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "core/error.h"
 #include "link/conversions.h"
@@ -148,6 +149,10 @@ struct FilesBackend::Impl {
         bool overwrite = false;  // a new book may replace an existing file at path
         FileStamp stamp;
         Workbook wb;
+        // What was active before this run added the book (for a new one) or
+        // the first of its sheets not yet written: dropUnwritten() goes back.
+        std::string bookActiveBefore;
+        std::string sheetActiveBefore;
     };
 
     std::vector<Book> books;
@@ -238,6 +243,7 @@ void FilesBackend::addBook() {
     Impl::Book b;
     b.name = name;
     b.isNew = true;
+    if (!impl_->books.empty()) b.bookActiveBefore = impl_->books[impl_->active].name;
     Sheet s;
     s.name = "Sheet1";
     s.inFile = false;
@@ -255,12 +261,33 @@ std::string FilesBackend::addSheetLast() {
                                        [&](const Sheet& s) { return sameName(s.name, name); });
         if (!taken) break;
     }
+    if (std::all_of(b.wb.sheets.begin(), b.wb.sheets.end(),
+                    [](const Sheet& sheet) { return sheet.inFile; }))
+        b.sheetActiveBefore = b.wb.sheets[b.wb.active].name;
     Sheet s;
     s.name = name;
     s.inFile = false;
     b.wb.sheets.push_back(std::move(s));
     b.wb.active = b.wb.sheets.size() - 1;
     return name;
+}
+
+void FilesBackend::dropUnwritten() {
+    if (impl_->books.empty()) return;
+    const auto activate = [](const std::string& name, const auto& list, std::size_t& active) {
+        active = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (sameName(list[i].name, name)) active = i;
+    };
+    Impl::Book& b = impl_->books[impl_->active];
+    if (b.isNew) {
+        const std::string back = b.bookActiveBefore;
+        impl_->books.erase(impl_->books.begin() + static_cast<std::ptrdiff_t>(impl_->active));
+        activate(back, impl_->books, impl_->active);
+        return;
+    }
+    if (std::erase_if(b.wb.sheets, [](const Sheet& s) { return !s.inFile; }) > 0)
+        activate(b.sheetActiveBefore, b.wb.sheets, b.wb.active);
 }
 
 void FilesBackend::renameActiveSheet(const std::string& name) {

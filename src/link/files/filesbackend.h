@@ -48,6 +48,10 @@ class FilesBackend final : public SpreadsheetBackend {
     void addBook() override;
     std::string addSheetLast() override;
     void renameActiveSheet(const std::string& name) override;
+    // A new book never written goes again; of a saved book, the sheets added
+    // since its last write (they hold nothing: a write that fails keeps no
+    // cell) go again.
+    void dropUnwritten() override;
     CellRange usedRange() override;
     DenseValueBlock readRange(const CellRange& range) override;
     void readCells(const CellRange& range, const CellVisitor& each) override;

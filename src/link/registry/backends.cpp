@@ -24,14 +24,18 @@ std::shared_ptr<SpreadsheetBackend> makeExcel(const LinkSettings&) {
 
 constexpr std::array<LinkBackendInfo, 3> kBackends{{
     {LinkKind::Files, "files", "Workbook files", "&Workbook files", true, {}, true, makeFiles},
-    {LinkKind::Calc, "calc", "LibreOffice Calc", "LibreOffice &Calc (running)",
-     calcLinkAvailable(),
-     "This build has no LibreOffice Calc link (built without the LibreOffice SDK)", true,
-     makeCalc},
+    {LinkKind::Calc, "calc", "LibreOffice Calc", "LibreOffice &Calc (running)", calcLinkAvailable(),
+     "This build has no LibreOffice Calc link (built without the LibreOffice SDK)", true, makeCalc},
     // The tool does not offer Excel: its road through the link is tested
     // against the stand-in in the window only.
-    {LinkKind::Excel, "excel", "Microsoft Excel", "Microsoft &Excel (running)",
-     excelLinkAvailable(), {}, false, makeExcel},
+    {LinkKind::Excel,
+     "excel",
+     "Microsoft Excel",
+     "Microsoft &Excel (running)",
+     excelLinkAvailable(),
+     {},
+     false,
+     makeExcel},
 }};
 
 }  // namespace
