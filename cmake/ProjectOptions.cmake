@@ -71,6 +71,13 @@ target_compile_options(rankora_options INTERFACE
   $<$<CXX_COMPILER_ID:GNU,Clang>:-Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wpedantic>)
 if(RANKORA_WARNINGS_AS_ERRORS)
   target_compile_options(rankora_options INTERFACE $<$<CXX_COMPILER_ID:GNU,Clang>:-Werror>)
+  # Under the sanitizers GCC 12 sees uninitialised members inside
+  # libstdc++'s own <regex> and <functional> that are not there; it stays a
+  # warning in those builds, an error in every other.
+  if(RANKORA_SANITIZE)
+    target_compile_options(rankora_options INTERFACE
+      $<$<CXX_COMPILER_ID:GNU>:-Wno-error=maybe-uninitialized>)
+  endif()
 endif()
 
 set(CMAKE_CXX_STANDARD 20)
