@@ -128,8 +128,8 @@ FriedmanResult friedmanTest(const RankMatrix& ranks) {
         fp.check();
         return r;
     }
-    const double c1 =
-        static_cast<double>(b) * k * (static_cast<double>(k) + 1) * (static_cast<double>(k) + 1) / 4;
+    const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *
+                      (static_cast<double>(k) + 1) / 4;
     r.t2 = (r.b1 - c1) * (b - 1) / (r.a1 - r.b1);
     fp.check();
     const auto df1 = static_cast<std::int32_t>(r.df1);

@@ -16,7 +16,8 @@ class RankMatrix {
     RankMatrix() = default;
     // b blocks of k groups, every rank 0 until set.
     RankMatrix(std::int32_t blocks, std::int32_t groups)
-        : blocks_(blocks), groups_(groups),
+        : blocks_(blocks),
+          groups_(groups),
           ranks_(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(groups), 0.0) {}
 
     std::int32_t blocks() const { return blocks_; }
