@@ -8,6 +8,8 @@
 #include <span>
 #include <utility>
 
+#include "core/utf8.h"
+
 namespace rankora {
 
 namespace {
@@ -56,7 +58,7 @@ std::string quotedIdentifier(std::string_view id) {
     constexpr std::size_t kLongest = 60;
     if (id.size() <= kLongest) return "'" + std::string(id) + "'";
     std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && core::isUtf8Continuation(id[cut])) --cut;
     return "'" + std::string(id.substr(0, cut)) + "…'";
 }
 
