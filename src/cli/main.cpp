@@ -32,6 +32,7 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
+#include "core/names.h"
 #include "link/commands.h"
 #include "link/conversions.h"
 #include "link/files/filesbackend.h"
@@ -146,16 +147,9 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
                          fieldExcerpt(opt.maxOutput) + "'");
 }
 
-std::string lowerExtension(const std::string& path) {
-    std::string ext = utf8FromPath(pathFromUtf8(path).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 bool isTextTable(const std::string& path) {
-    const std::string ext = lowerExtension(path);
-    return path == "-" || ext == ".csv" || ext == ".tsv" || ext == ".txt";
+    const std::string ext = utf8FromPath(pathFromUtf8(path).extension());
+    return path == "-" || sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
 }
 
 std::string todayIso() {

@@ -67,7 +67,8 @@ TEST(DecodeUtf8, ReadsBackWhatTheEncoderWrites) {
         text.clear();
         appendUtf8(text, cp);
         char32_t back = 0;
-        ASSERT_EQ(decodeUtf8(text, 0, back), text.size()) << std::hex << static_cast<std::uint32_t>(cp);
+        ASSERT_EQ(decodeUtf8(text, 0, back), text.size())
+            << std::hex << static_cast<std::uint32_t>(cp);
         ASSERT_EQ(back, cp) << std::hex << static_cast<std::uint32_t>(cp);
         for (std::size_t i = 1; i < text.size(); ++i)
             ASSERT_TRUE(isUtf8Continuation(text[i])) << std::hex << static_cast<std::uint32_t>(cp);
