@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -32,6 +31,7 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
+#include "core/localtime.h"
 #include "core/names.h"
 #include "link/commands.h"
 #include "link/conversions.h"
@@ -153,16 +153,7 @@ bool isTextTable(const std::string& path) {
 }
 
 std::string todayIso() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+    return core::localTimeText("%Y-%m-%d");
 }
 
 // Where a failing cell lies, in the table's own words.
