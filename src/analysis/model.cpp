@@ -99,17 +99,21 @@ void AnalysisModel::clearTables() {
     pText_ = kDashes;
 }
 
+AnalysisModel::Changes AnalysisModel::changesSinceResults() const {
+    return {resultsRevision_ != inputRevision_, resultsAlpha_ != alphaText_};
+}
+
 const char* AnalysisModel::outOfDateText() const {
-    const bool table = resultsRevision_ != inputRevision_;
-    const bool alpha = resultsAlpha_ != alphaText_;
-    if (alpha && !table) return kAlphaOutOfDate;
-    if (alpha && table) return kTableAndAlphaOutOfDate;
+    const Changes changes = changesSinceResults();
+    if (changes.alpha && !changes.table) return kAlphaOutOfDate;
+    if (changes.alpha && changes.table) return kTableAndAlphaOutOfDate;
     return kResultsOutOfDate;
 }
 
 void AnalysisModel::refreshCurrency() {
-    if (results_)
-        results_->current = resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;
+    if (!results_) return;
+    const Changes changes = changesSinceResults();
+    results_->current = !changes.table && !changes.alpha;
 }
 
 // 1. Ranks within each column. Every cell is converted once, column by column

@@ -169,7 +169,15 @@ class AnalysisModel {
     // now: no edit, paste, read or new table since, no other alpha text, and
     // the last calculation did not fail.
     bool resultsCurrent() const { return results_ && results_->current; }
-    // What put the results out of date, as the line above them says it
+    // What has changed since the calculation of the results: the input
+    // table, the alpha text, or both; neither while they are current. A
+    // calculation that failed counts as a change of the table.
+    struct Changes {
+        bool table = false;
+        bool alpha = false;
+    };
+    Changes changesSinceResults() const;
+    // The window's line above out-of-date results, saying those changes
     // (kResultsOutOfDate, kAlphaOutOfDate, kTableAndAlphaOutOfDate); the
     // table's line while they are current.
     const char* outOfDateText() const;
