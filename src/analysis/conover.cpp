@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "stats/distributions.h"
+#include "stats/fpcheck.h"
 
 namespace rankora {
 
@@ -30,6 +31,21 @@ double conoverMarkBound(double criticalDifference, double scale, double df2, dou
     for (int step = 0; step < 4 && differ(twice); ++step) twice -= 1;
     for (int step = 0; step < 4 && !differ(twice + 1); ++step) twice += 1;
     return twice / 2;
+}
+
+ConoverComparison conoverComparison(const RankMatrix& ranks, const FriedmanResult& test,
+                                    double alpha) {
+    const auto df2 = static_cast<double>(test.df2);
+    ConoverComparison c;
+    c.t = stats::studentTwoSidedQuantile(alpha, df2);
+    // The scale of Conover's t as the pairwise p-values of the details have
+    // it, so that the marks and those p-values agree pair by pair.
+    const double scale = conoverScale(test.blocks, withinSquares(ranks, test.rankSums), df2);
+    FpCheck fp;
+    c.criticalDifference = scale * c.t;
+    c.markBound = conoverMarkBound(c.criticalDifference, scale, df2, alpha);
+    fp.check();
+    return c;
 }
 
 }  // namespace rankora

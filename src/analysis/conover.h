@@ -2,6 +2,9 @@
 
 #include <cstdint>
 
+#include "analysis/friedman.h"
+#include "analysis/ranks.h"
+
 // Conover's comparison of two groups after Friedman's test: the difference of
 // their rank sums over its standard error, referred to Student's t with
 // df2 = (b - 1)(k - 1) degrees of freedom. The comparison table's marks and
@@ -26,5 +29,20 @@ double conoverP(double rankSumDifference, double scale, double df2);
 // others (differences of rank sums are multiples of 1/2). cd itself when
 // scale is 0.
 double conoverMarkBound(double criticalDifference, double scale, double df2, double alpha);
+
+// The comparison of every pair of groups at level alpha, made after a
+// Friedman test whose p is below alpha.
+struct ConoverComparison {
+    double t = 0.0;                   // Student's two-sided quantile of alpha, df2 degrees
+    double criticalDifference = 0.0;  // of two rank sums: t · conoverScale()
+    double markBound = 0.0;           // conoverMarkBound() of that difference
+};
+
+// The comparison on the ranks the test was made on. Throws rankora::Error
+// for an alpha outside (0, 1] or a test without degrees of freedom (df2 = 0),
+// where there is no quantile, and rankora::FloatingPointError on an
+// arithmetic fault.
+ConoverComparison conoverComparison(const RankMatrix& ranks, const FriedmanResult& test,
+                                    double alpha);
 
 }  // namespace rankora

@@ -32,15 +32,8 @@ DetailsInput detailsInput(const AnalysisModel& model) {
     const AnalysisModel::SquareSums sums = model.squareSums();
     in.tieSum = sums.ties;
     in.withinSum = sums.within;
-    // T2 by the very expression of the overall test, so its text is the
-    // statistic field's.
-    const double a1 = model.a1();
-    const double b1 = model.b1();
-    if (a1 != b1) {
-        const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *
-                          (static_cast<double>(k) + 1) / 4;
-        in.t2 = (b1 - c1) * (b - 1) / (a1 - b1);
-    }
+    // T2 as the overall test found it, so its text is the statistic field's.
+    if (model.results() && !model.results()->sameOrder) in.t2 = model.results()->t2;
     in.alpha = model.alpha();
     in.comparisonMade = model.comparisonCurrent();
     in.criticalDifference = in.comparisonMade ? model.comparisonTable().criticalDifference() : 0;

@@ -8,19 +8,11 @@
 #include <span>
 #include <utility>
 
-#include "analysis/compensatedsum.h"
-#include "analysis/conover.h"
-#include "stats/distributions.h"
-#include "stats/fpcheck.h"
-#include "stats/statfuncs.h"
+#include "core/utf8.h"
 
 namespace rankora {
 
 namespace {
-std::size_t index(int c, int r, std::int32_t nrows) {
-    return static_cast<std::size_t>(c) * (static_cast<std::size_t>(nrows) + 1) +
-           static_cast<std::size_t>(r);
-}
 // A value of a column and its row, the value as a key whose unsigned order is
 // the order of the doubles (the two zeros made one, so they stay equal).
 struct Keyed {
@@ -66,7 +58,7 @@ std::string quotedIdentifier(std::string_view id) {
     constexpr std::size_t kLongest = 60;
     if (id.size() <= kLongest) return "'" + std::string(id) + "'";
     std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(id[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && core::isUtf8Continuation(id[cut])) --cut;
     return "'" + std::string(id.substr(0, cut)) + "…'";
 }
 
@@ -80,48 +72,11 @@ bool isBlankText(std::string_view text) {
 AnalysisModel::AnalysisModel(char decimalSeparator)
     : sep_(decimalSeparator), alphaText_(formatGeneral(0.05, decimalSeparator)) {}
 
-double AnalysisModel::rank(int c, int r) const {
-    return ranks_[index(c, r, groups_)];
-}
-
-AnalysisModel::SquareSums AnalysisModel::squareSums() const {
-    const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
-    // Within a column the ranks sum to k(k + 1)/2.
-    const double middle = (static_cast<double>(k) + 1) / 2;
-    CompensatedSum ties;
-    for (std::int32_t c = 1; c <= b; ++c) {
-        const double* column = &ranks_[index(c, 0, k)];
-        for (std::int32_t r = 1; r <= k; ++r) ties.add((column[r] - middle) * (column[r] - middle));
-    }
-    SquareSums sums;
-    sums.ties = ties.value();
-    sums.within = withinSquares();
-    return sums;
-}
-
-double AnalysisModel::withinSquares() const {
-    const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
-    if (b <= 0) return 0;
-    // Within a row the ranks sum to R; b (rank - R/b) is exact, a multiple of 1/2.
-    CompensatedSum within;
-    for (std::int32_t c = 1; c <= b; ++c) {
-        const double* column = &ranks_[index(c, 0, k)];
-        for (std::int32_t r = 1; r <= k; ++r) {
-            const double d = b * column[r] - ranksums_[static_cast<std::size_t>(r)];
-            within.add(d * d);
-        }
-    }
-    return within.value() / (static_cast<double>(b) * b);
-}
-
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
     blocks_ = blocks;
     groups_ = groups;
-    ranks_.assign((static_cast<std::size_t>(blocks) + 2) * (static_cast<std::size_t>(groups) + 1),
-                  0.0);
-    ranksums_.assign(static_cast<std::size_t>(groups) + 1, 0.0);
+    ranks_ = RankMatrix(blocks, groups);
+    rankSums_.assign(static_cast<std::size_t>(groups), 0.0);
 }
 
 void AnalysisModel::markEmpty() {
@@ -144,11 +99,14 @@ void AnalysisModel::clearTables() {
     pText_ = kDashes;
 }
 
+AnalysisModel::Changes AnalysisModel::changesSinceResults() const {
+    return {resultsRevision_ != inputRevision_, resultsAlpha_ != alphaText_};
+}
+
 const char* AnalysisModel::outOfDateText() const {
-    const bool table = resultsRevision_ != inputRevision_;
-    const bool alpha = resultsAlpha_ != alphaText_;
-    if (alpha && !table) return kAlphaOutOfDate;
-    if (alpha && table) return kTableAndAlphaOutOfDate;
+    const Changes changes = changesSinceResults();
+    if (changes.alpha && !changes.table) return kAlphaOutOfDate;
+    if (changes.alpha && changes.table) return kTableAndAlphaOutOfDate;
     return kResultsOutOfDate;
 }
 
@@ -158,26 +116,20 @@ const char* AnalysisModel::calculateFirstText() const {
 }
 
 void AnalysisModel::refreshCurrency() {
-    if (results_)
-        results_->current = resultsRevision_ == inputRevision_ && resultsAlpha_ == alphaText_;
+    if (!results_) return;
+    const Changes changes = changesSinceResults();
+    results_->current = !changes.table && !changes.alpha;
 }
-
-// What ranking the columns found besides the ranks.
-struct AnalysisModel::RankOutcome {
-    // Columns whose values are all equal carry no ordering of the rows.
-    int tiedColumns = 0;
-};
 
 // 1. Ranks within each column. Every cell is converted once, column by column
 // and row by row, so the first cell that is not a number is the one named; no
 // table or field is written before all cells have been read (the ranks
 // themselves may then hold partial values, which nothing reads).
-void AnalysisModel::rankColumns(RankOutcome& outcome) {
+void AnalysisModel::rankColumns() {
     const std::int32_t b = blocks_;
     const std::int32_t k = groups_;
     const auto kk = static_cast<std::size_t>(k);
-    const std::size_t rankCount = (static_cast<std::size_t>(b) + 2) * (kk + 1);
-    if (ranks_.size() != rankCount) ranks_.assign(rankCount, 0.0);
+    if (ranks_.blocks() != b || ranks_.groups() != k) ranks_ = RankMatrix(b, k);
     std::vector<Keyed> column(kk);
     std::vector<Keyed> spare;
     for (int c = 1; c <= b; ++c) {
@@ -193,18 +145,18 @@ void AnalysisModel::rankColumns(RankOutcome& outcome) {
                                          c, r);
                 throw CellConversionError(notAFloatMessage(text), c, r);
             }
-            column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r};
+            column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r - 1};
         }
         // Midranks: a value's rank is 1 + (number of smaller values) +
         // (number of other equal values) / 2, equality being exact.
         sortKeyed(column, spare);
-        if (kk == 0 || column.front().key == column.back().key) ++outcome.tiedColumns;
-        double* out = &ranks_[index(c, 0, k)];
+        const std::span<double> out = ranks_.block(c - 1);
         for (std::size_t s = 0; s < kk;) {
             std::size_t e = s;
             while (e + 1 < kk && column[e + 1].key == column[s].key) ++e;
             const double midrank = static_cast<double>(s + e + 2) / 2.0;
-            for (std::size_t i = s; i <= e; ++i) out[column[i].row] = midrank;
+            for (std::size_t i = s; i <= e; ++i)
+                out[static_cast<std::size_t>(column[i].row)] = midrank;
             s = e + 1;
         }
     }
@@ -233,151 +185,32 @@ void AnalysisModel::fillRankTable() {
     for (int r = 1; r <= k; ++r) {
         ranked_.setCell(0, r, input_.at(0, r));
         for (int c = 1; c <= b; ++c)
-            ranked_.setCellShared(c, r, static_cast<std::size_t>(2 * ranks_[index(c, r, k)]) - 2);
+            ranked_.setCellShared(c, r, static_cast<std::size_t>(2 * rank(c, r)) - 2);
     }
 }
 
-// 3. Rank sums, A1 (sum of squared ranks) and B1 (sum of squared rank sums /
-// b), with the rank sums and mean ranks into the rank table. Row by row the
-// sums run over the columns in order. Ranks are multiples of 1/2 and their
-// squares of 1/4, so while A1 stays below 2^51 every partial sum is exact and
-// the order of the additions cannot matter: then the sums are taken column by
-// column, along the stored ranks. Beyond that they follow the rows as
-// written, so the roundings are the same.
-void AnalysisModel::sumRanks(Results& r) {
+// 3. The rank sums and mean ranks into the rank table.
+void AnalysisModel::showRankSums(const FriedmanResult& test) {
     const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
-    const auto kk = static_cast<std::size_t>(k);
-    ranksums_.assign(kk + 1, 0.0);
-    FpCheck fp;
-    double a1 = 0.0;
-    const double bound = 4.0 * b * static_cast<double>(k) * k * k;  // (2·rank)² summed, at most
-    if (bound < 9007199254740992.0) {
-        for (int c = 1; c <= b; ++c) {
-            const double* column = &ranks_[index(c, 0, k)];
-            for (std::size_t row = 1; row <= kk; ++row) {
-                const double x = column[row];
-                ranksums_[row] += x;
-                a1 += x * x;
-            }
-        }
-    } else {
-        for (int row = 1; row <= k; ++row) {
-            double sum = 0.0;
-            for (int c = 1; c <= b; ++c) {
-                const double x = ranks_[index(c, row, k)];
-                sum += x;
-                a1 += x * x;
-            }
-            ranksums_[static_cast<std::size_t>(row)] = sum;
-        }
-    }
-    double b1 = 0.0;
-    for (int row = 1; row <= k; ++row) {
-        const double sum = ranksums_[static_cast<std::size_t>(row)];
-        b1 += sum * sum / b;
-        fp.check();
+    rankSums_ = test.rankSums;
+    for (int row = 1; row <= groups_; ++row) {
+        const double sum = ranksum(row);
         ranked_.setCell(b + 1, row, formatFixed(sum, 8, 1, sep_));
         ranked_.setCell(b + 2, row, formatFixed(sum / b, 8, 2, sep_));
-        fp.check();
     }
-    r.a1 = a1;
-    r.b1 = b1;
-    r.rankSums.assign(ranksums_.begin() + 1, ranksums_.end());
 }
-
-namespace {
-
-// The lengths of the runs of equal values among the rank sums: when every
-// column orders the rows alike, the ties of that one order (a row has the
-// same rank in every column, so equal ranks make equal sums).
-std::vector<std::int64_t> tieLengths(std::vector<double> rankSums) {
-    std::sort(rankSums.begin(), rankSums.end());
-    std::vector<std::int64_t> lengths;
-    for (std::size_t i = 0; i < rankSums.size();) {
-        std::size_t e = i;
-        while (e < rankSums.size() && rankSums[e] == rankSums[i]) ++e;
-        lengths.push_back(static_cast<std::int64_t>(e - i));
-        i = e;
-    }
-    return lengths;
-}
-
-// The chance that b random orderings of k rows coincide with the one the
-// columns share: (1/m)^(b - 1), m = k!/(t1! t2! ...) the distinct orderings
-// of a column whose ties have the lengths t (m = k! without ties).
-double sameOrderP(std::int32_t b, const std::vector<std::int64_t>& ties) {
-    std::int64_t groups = 0;
-    for (const std::int64_t t : ties) groups += t;
-    auto factorial = [](std::int64_t n) {
-        double f = 1.0;
-        for (std::int64_t i = 1; i <= n; ++i) f *= static_cast<double>(i);
-        return f;
-    };
-    auto lnFactorial = [](std::int64_t n) {
-        double f = 0.0;
-        for (std::int64_t i = 2; i <= n; ++i) f += std::log(static_cast<double>(i));
-        return f;
-    };
-    if (groups <= 170) {
-        double m = factorial(groups);
-        for (const std::int64_t t : ties) m /= factorial(t);
-        return std::exp((b - 1) * std::log(1.0 / m));
-    }
-    // k! is beyond the range of doubles: sum logarithms instead.
-    double lnm = lnFactorial(groups);
-    for (const std::int64_t t : ties) lnm -= lnFactorial(t);
-    return std::exp(-(b - 1) * lnm);
-}
-
-}  // namespace
 
 // 4 and 5. Degrees of freedom and the overall test.
-void AnalysisModel::overallTest(Results& r, const RankOutcome& outcome) {
-    const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
-    r.df1 = static_cast<std::int64_t>(k) - 1;
-    r.df2 = (static_cast<std::int64_t>(b) - 1) * r.df1;
-    df1Text_ = formatInteger(r.df1);
-    df2Text_ = formatInteger(r.df2);
-
-    FpCheck fp;
-    r.allTied = outcome.tiedColumns == b;
-    r.sameOrder = r.allTied || r.a1 == r.b1;
-    if (r.sameOrder) {
-        // Every column orders the rows alike: p is the chance that b random
-        // orderings of k rows coincide, (1/m)^(b-1) with m the distinct
-        // orderings of a column (k! without ties). When every column is tied
-        // throughout (A1 = C1) there is no ordering at all, and nothing speaks
-        // against the rows being alike: p is 1 (m = 1).
-        statisticText_ = kSameOrder;
-        if (r.allTied)
-            r.p = 1.0;
-        else
-            r.p = sameOrderP(b, tieLengths(r.rankSums));
-        fp.check();
-    } else {
-        const double c1 = static_cast<double>(b) * k * (static_cast<double>(k) + 1) *
-                          (static_cast<double>(k) + 1) / 4;
-        r.t2 = (r.b1 - c1) * (b - 1) / (r.a1 - r.b1);
-        fp.check();
-        statisticText_ = formatFixed(r.t2, 8, 3, sep_);
-        const auto df1 = static_cast<std::int32_t>(r.df1);
-        const auto df2 = static_cast<std::int32_t>(r.df2);
-        if (r.t2 >= 1)
-            r.p = stats::fprob(df1, df2, 1, r.t2);
-        else if (r.t2 > 0)
-            r.p = 1 - stats::fprob(df1, df2, 1, r.t2);
-        else
-            r.p = 1;  // all rank sums equal (a rounding below 0 counts as 0)
-    }
-    pText_ = formatFixed(r.p, 6, 4, sep_);
+void AnalysisModel::showOverallTest(const FriedmanResult& test) {
+    df1Text_ = formatInteger(test.df1);
+    df2Text_ = formatInteger(test.df2);
+    statisticText_ = test.sameOrder ? std::string(kSameOrder) : formatFixed(test.t2, 8, 3, sep_);
+    pText_ = formatFixed(test.p, 6, 4, sep_);
 }
 
-// 6. The comparison of rows, only when p is below alpha.
+// 6. The comparison of rows, only when p is below alpha. Should it fail, the
+// comparison table and its fields are as they were.
 void AnalysisModel::compareRows(Results& r) {
-    const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
     r.alpha = alpha_;
     r.compared = r.p < alpha_;
     if (!r.compared) {
@@ -387,27 +220,22 @@ void AnalysisModel::compareRows(Results& r) {
         criticalDifferenceText_ = kCriticalDifferenceDashes;
         return;
     }
-    // The critical t first: should it fail, the comparison table is as it was.
-    const auto df2 = static_cast<double>(r.df2);
-    r.t = stats::studentTwoSidedQuantile(alpha_, df2);
-    // The scale of Conover's t as the pairwise p-values of the details have
-    // it, so that the marks and those p-values agree pair by pair.
-    const double scale = conoverScale(b, withinSquares(), df2);
-    FpCheck fp;
-    r.criticalDifference = scale * r.t;
-    r.markBound = conoverMarkBound(r.criticalDifference, scale, df2, alpha_);
-    const double cdMean = r.criticalDifference / b;
-    fp.check();
+    static_cast<ConoverComparison&>(r) = conoverComparison(ranks_, r, alpha_);
+    showComparison(r);
+}
+
+void AnalysisModel::showComparison(const Results& r) {
+    const std::int32_t b = blocks_;
+    const auto kk = static_cast<std::size_t>(groups_);
     comparisonHeading_ = kComparisonMade;
     comparisonShown_ = true;
-    const auto kk = static_cast<std::size_t>(k);
     std::vector<std::string> ids(kk);
     std::vector<std::string> means(kk);
-    for (int row = 1; row <= k; ++row) {
+    for (int row = 1; row <= groups_; ++row) {
         ids[static_cast<std::size_t>(row - 1)] = ranked_.at(0, row);
         means[static_cast<std::size_t>(row - 1)] = ranked_.at(b + 2, row);
     }
-    criticalDifferenceText_ = formatFixed(cdMean, 6, 4, sep_);
+    criticalDifferenceText_ = formatFixed(r.criticalDifferenceOfMeanRanks(), 6, 4, sep_);
     comparison_.fill(std::move(ids), std::move(means), r.rankSums, r.criticalDifference,
                      r.markBound);
     comparisonCurrent_ = true;
@@ -430,16 +258,16 @@ void AnalysisModel::calculate() {
     Results r;
     r.groups = groups_;
     r.blocks = blocks_;
-    RankOutcome outcome;
-    rankColumns(outcome);  // a cell that is not a number stops here: nothing written
+    rankColumns();  // a cell that is not a number stops here: nothing written
     r.emptyCells = emptyCellHandling();
     // From here on the tables and fields are written step by step; should a
     // step fail, the results written before it stay, out of date.
     resultsRevision_ = inputRevision_ - 1;
     try {
         fillRankTable();
-        sumRanks(r);
-        overallTest(r, outcome);
+        static_cast<FriedmanResult&>(r) = friedmanTest(ranks_);
+        showRankSums(r);
+        showOverallTest(r);
         compareRows(r);
         if (order_ == ComparisonOrder::MeanRank) sortByMeanRank();
     } catch (...) {

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "analysis/comparisongrid.h"
+#include "analysis/conover.h"
 #include "analysis/emptycells.h"
+#include "analysis/friedman.h"
 #include "analysis/numtext.h"
+#include "analysis/ranks.h"
 #include "analysis/texttable.h"
 
 // The analysis behind the main window: the input, rank and comparison tables,
@@ -74,39 +77,21 @@ inline constexpr const char* kTooSmallForTheTest =
 // The order in which the comparison table shows the rows.
 enum class ComparisonOrder { Input, MeanRank };
 
-// The numbers of a calculation. The texts of the result fields are views of
-// them (AnalysisModel::statisticText() and the others).
-struct Results {
-    std::int32_t groups = 0;       // k, the rows compared
-    std::int32_t blocks = 0;       // b, the columns ranked
-    double a1 = 0.0;               // sum of the squared ranks
-    double b1 = 0.0;               // sum of the squared rank sums, over b
-    std::vector<double> rankSums;  // R of each group, input order
-    // Every column orders the rows alike (A1 = B1): there is no T2. When
-    // every column is tied throughout (A1 = C1) there is no ordering at all.
-    bool sameOrder = false;
-    bool allTied = false;
-    double t2 = 0.0;  // the statistic, unless sameOrder
-    std::int64_t df1 = 0;
-    std::int64_t df2 = 0;
-    double p = 1.0;
+// The numbers of a calculation: the test, the comparison of rows when it
+// was made, and what they were made from. The texts of the result fields are
+// views of them (AnalysisModel::statisticText() and the others).
+struct Results : FriedmanResult, ConoverComparison {
     double alpha = 0.0;
-    // The rows were compared (p < alpha): the critical t, the critical
-    // difference of two rank sums, and the bound the marks use (the critical
-    // difference, moved where a rounding would set it against a pair's own p:
-    // see conoverMarkBound()).
+    // The rows were compared (p < alpha): the numbers of ConoverComparison
+    // hold the critical t, the critical difference of two rank sums and the
+    // bound the marks use (the critical difference, moved where a rounding
+    // would set it against a pair's own p: see conoverMarkBound()).
     bool compared = false;
-    double t = 0.0;
-    double criticalDifference = 0.0;
-    double markBound = 0.0;
     // The results belong to the input table and the alpha text as they are now.
     bool current = false;
     // What was done about empty cells before the ranking.
     EmptyCellHandling emptyCells;
 
-    double meanRank(std::int32_t group) const {
-        return rankSums[static_cast<std::size_t>(group)] / blocks;
-    }
     double criticalDifferenceOfMeanRanks() const { return criticalDifference / blocks; }
     // The decision for two groups (input rows from 0): marked different when
     // the rows were compared and their rank sums differ by more than the
@@ -166,21 +151,12 @@ class AnalysisModel {
     std::int32_t groupCount() const { return groups_; }
     double alpha() const { return alpha_; }
     // Rank of input cell [c, r], 1 <= c <= blocks, 1 <= r <= groups.
-    double rank(int c, int r) const;
-    double ranksum(int r) const { return ranksums_[static_cast<std::size_t>(r)]; }
-    // Sums of squares over the cells of the last ranking, each with
-    // compensated additions so that neither is the small difference of two
-    // large sums: `ties` is A1 - C1, the sum of (rank - (k + 1)/2)², 0 when
-    // every block is tied throughout; `within` is A1 - B1, the sum of
-    // (rank - R/b)² with R the rank sum of the cell's row, 0 when every block
-    // ranks the groups alike.
-    struct SquareSums {
-        double ties = 0.0;
-        double within = 0.0;
-    };
-    SquareSums squareSums() const;
-    // SquareSums::within alone, as squareSums() gives it.
-    double withinSquares() const;
+    double rank(int c, int r) const { return ranks_.at(c - 1, r - 1); }
+    // Rank sum of row r, 1 <= r <= groups.
+    double ranksum(int r) const { return rankSums_[static_cast<std::size_t>(r - 1)]; }
+    // The sums of squares of the last calculation's ranks (rankora::squareSums()).
+    using SquareSums = rankora::SquareSums;
+    SquareSums squareSums() const { return rankora::squareSums(ranks_, rankSums_); }
     double a1() const { return results_ ? results_->a1 : 0.0; }
     double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has
@@ -197,7 +173,15 @@ class AnalysisModel {
     // now: no edit, paste, read or new table since, no other alpha text, and
     // the last calculation did not fail.
     bool resultsCurrent() const { return results_ && results_->current; }
-    // What put the results out of date, as the line above them says it
+    // What has changed since the calculation of the results: the input
+    // table, the alpha text, or both; neither while they are current. A
+    // calculation that failed counts as a change of the table.
+    struct Changes {
+        bool table = false;
+        bool alpha = false;
+    };
+    Changes changesSinceResults() const;
+    // The window's line above out-of-date results, saying those changes
     // (kResultsOutOfDate, kAlphaOutOfDate, kTableAndAlphaOutOfDate); the
     // table's line while they are current.
     const char* outOfDateText() const;
@@ -282,13 +266,14 @@ class AnalysisModel {
                    std::int32_t row, std::int64_t maxCells);
 
   private:
-    // The steps of the calculation, in order.
-    struct RankOutcome;
-    void rankColumns(RankOutcome& outcome);
+    // The steps of the calculation, in order: the numbers come from
+    // friedmanTest() and conoverComparison(), the steps make their texts.
+    void rankColumns();
     void fillRankTable();
-    void sumRanks(Results& r);
-    void overallTest(Results& r, const RankOutcome& outcome);
+    void showRankSums(const FriedmanResult& test);
+    void showOverallTest(const FriedmanResult& test);
     void compareRows(Results& r);
+    void showComparison(const Results& r);
     // Keeps the shown results' `current` in step with the inputs.
     void refreshCurrency();
     // A new table in the input grid: no results, no substitutes.
@@ -314,8 +299,8 @@ class AnalysisModel {
     std::int32_t blocks_ = 0;
     std::int32_t groups_ = 0;
     double alpha_ = 0.0;
-    std::vector<double> ranks_;  // (blocks + 2) columns of (groups + 1), column by column
-    std::vector<double> ranksums_;
+    RankMatrix ranks_;
+    std::vector<double> rankSums_;  // of each row, input order
     bool comparisonCurrent_ = false;
 
     // The results the tables and fields show.

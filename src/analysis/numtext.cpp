@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/utf8.h"
+
 namespace rankora {
 
 namespace {
@@ -345,27 +347,12 @@ std::string fieldExcerpt(std::string_view text) {
             out += "\u2026";
             break;
         }
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80           ? 1
-                          : (c >> 5) == 0x6  ? 2
-                          : (c >> 4) == 0xE  ? 3
-                          : (c >> 3) == 0x1E ? 4
-                                             : 0;
-        bool valid = len > 0 && i + len <= text.size();
-        for (std::size_t k = 1; valid && k < len; ++k)
-            valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (valid && len > 1) {
-            // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-            std::uint32_t cp = c & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k)
-                cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        }
-        if (valid) {
+        char32_t cp;
+        if (const std::size_t len = core::decodeUtf8(text, i, cp); len > 0) {
             out.append(text.substr(i, len));
             i += len;
         } else {
+            const auto c = static_cast<unsigned char>(text[i]);
             static constexpr char kHex[] = "0123456789ABCDEF";
             out += "\\x";
             out += kHex[c >> 4];

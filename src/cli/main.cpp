@@ -5,7 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -32,6 +31,8 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
+#include "core/localtime.h"
+#include "core/names.h"
 #include "link/commands.h"
 #include "link/conversions.h"
 #include "link/files/filesbackend.h"
@@ -146,36 +147,26 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
                          fieldExcerpt(opt.maxOutput) + "'");
 }
 
-std::string lowerExtension(const std::string& path) {
-    std::string ext = utf8FromPath(pathFromUtf8(path).extension());
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext;
-}
-
 bool isTextTable(const std::string& path) {
-    const std::string ext = lowerExtension(path);
-    return path == "-" || ext == ".csv" || ext == ".tsv" || ext == ".txt";
+    const std::string ext = utf8FromPath(pathFromUtf8(path).extension());
+    return path == "-" || sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
 }
 
 std::string todayIso() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
+    return core::localTimeText("%Y-%m-%d");
 }
 
-// Where a failing cell lies, in the table's own words.
-std::string cellPlace(const AnalysisModel& m, const CellConversionError& e) {
-    return " (row '" + fieldExcerpt(m.inputTable().at(0, e.row())) + "', column '" +
-           fieldExcerpt(m.inputTable().at(e.col(), 0)) + "': data row " + std::to_string(e.row()) +
-           ", data column " + std::to_string(e.col()) + ")";
+// Where a failing cell lies, in the table's own words ("row 'y', column
+// 'a'") and among the data ("data row 2, data column 1").
+struct CellPlace {
+    std::string names;
+    std::string numbers;
+};
+
+CellPlace cellPlace(const AnalysisModel& m, const CellConversionError& e) {
+    return {"row '" + fieldExcerpt(m.inputTable().at(0, e.row())) + "', column '" +
+                fieldExcerpt(m.inputTable().at(e.col(), 0)) + "'",
+            "data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col())};
 }
 
 // A table of a million cells needs some tens of megabytes, touched once each.
@@ -339,13 +330,14 @@ int run(const Options& opt) {
         model.calculate();
     } catch (const EmptyCellError& e) {
         // The window's way out is to type a value; the tool's is an option.
-        throw Error("Cell (row '" + fieldExcerpt(model.inputTable().at(0, e.row())) +
-                    "', column '" + fieldExcerpt(model.inputTable().at(e.col(), 0)) +
-                    "') is empty: give --missing TEXT to replace empty cells, or "
-                    "--drop-incomplete to leave out their blocks (data row " +
-                    std::to_string(e.row()) + ", data column " + std::to_string(e.col()) + ")");
+        const CellPlace place = cellPlace(model, e);
+        throw Error("Cell (" + place.names +
+                    ") is empty: give --missing TEXT to replace empty cells, or "
+                    "--drop-incomplete to leave out their blocks (" +
+                    place.numbers + ")");
     } catch (const CellConversionError& e) {
-        throw Error(e.what() + cellPlace(model, e));
+        const CellPlace place = cellPlace(model, e);
+        throw Error(e.what() + (" (" + place.names + ": " + place.numbers + ")"));
     }
 
     // Nothing is written before the size of all that would be is known.

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "analysis/model.h"
+#include "core/names.h"
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
 #include "plot/modelinput.h"
@@ -22,9 +23,7 @@ namespace rankora::cli {
 namespace {
 
 std::string svgPathError(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".svg") return {};
+    if (sameName(std::filesystem::path(path).extension().string(), ".svg")) return {};
     return "pictures are written as SVG: name the file with the extension .svg, not '" + path + "'";
 }
 

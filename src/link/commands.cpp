@@ -442,10 +442,7 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
     if (request.newBook) {
         if (newBookFile.empty() || !backend.capabilities().newBooksAreFiles) return;
         const std::string fileName = std::filesystem::path(newBookFile).filename().string();
-        std::string extension = std::filesystem::path(newBookFile).extension().string();
-        for (char& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (extension != ".xlsx")
+        if (!sameName(std::filesystem::path(newBookFile).extension().string(), ".xlsx"))
             throw Error("A new workbook is saved as an .xlsx file: give '" + fileName +
                         "' a name ending in .xlsx");
         // Refused before the book is made, so a refusal leaves no book behind.

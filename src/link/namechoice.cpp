@@ -1,17 +1,6 @@
 #include "link/namechoice.h"
 
-#include <algorithm>
-
 namespace rankora {
-
-bool sameName(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
-}
 
 void NameChoice::clear() {
     items_.clear();

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/names.h"  // sameName, the comparison find() uses
+
 // The contents of a combo box as the spreadsheet link fills it: items, the
 // selected item and the edit text. The dialogs copy it into their QComboBox.
 namespace rankora {
@@ -30,8 +32,5 @@ class NameChoice {
     int selected_ = -1;
     std::string text_;
 };
-
-// Case-insensitive equality of names (ASCII letters; other bytes compared as they are).
-bool sameName(std::string_view a, std::string_view b);
 
 }  // namespace rankora

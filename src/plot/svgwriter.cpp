@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "plot/utf8.h"
+#include "core/utf8.h"
 
 namespace rankora::plot {
 
@@ -97,7 +97,7 @@ std::string xmlEscape(std::string_view utf8) {
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {
         std::size_t n;
-        const char32_t c = decodeAt(utf8, pos, n);
+        const char32_t c = core::decodeUtf8OrReplacement(utf8, pos, n);
         pos += n;
         switch (c) {
             case '&':
@@ -126,7 +126,7 @@ std::string xmlEscape(std::string_view utf8) {
                 out += "&#9;";
                 break;
             default:
-                if (allowedInXml(c)) appendUtf8(out, c);
+                if (allowedInXml(c)) core::appendUtf8(out, c);
         }
     }
     return out;

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "plot/utf8.h"
+#include "core/utf8.h"
 
 namespace rankora::plot {
 
@@ -66,7 +66,7 @@ std::vector<Char> characters(std::string_view text, double size, bool bold) {
     const double scale = size / 1000.0 * (bold ? kBoldFactor : 1.0);
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t n;
-        const char32_t c = decodeAt(text, pos, n);
+        const char32_t c = core::decodeUtf8OrReplacement(text, pos, n);
         chars.push_back({pos, pos + n, advance(c) * scale});
         pos += n;
     }

@@ -5,15 +5,16 @@
 #include <algorithm>
 #include <string>
 
-#include "plot/utf8.h"
+#include "core/utf8.h"
 
 namespace rankora::plot {
 namespace {
 
 bool validUtf8(const std::string& s) {
     for (std::size_t pos = 0; pos < s.size();) {
-        std::size_t n;
-        if (decodeAt(s, pos, n) == kReplacement) return false;
+        char32_t cp;
+        const std::size_t n = core::decodeUtf8(s, pos, cp);
+        if (n == 0) return false;
         pos += n;
     }
     return true;

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <random>
 
 #include "core/error.h"
+#include "core/localtime.h"
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
 
@@ -87,15 +87,7 @@ std::string lockFileName(const std::string& name) {
 }
 
 std::string lockLine() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &now);
-#else
-    localtime_r(&now, &tm);
-#endif
-    char date[32];
-    std::strftime(date, sizeof date, "%d.%m.%Y %H:%M", &tm);
+    const std::string date = core::localTimeText("%d.%m.%Y %H:%M");
     const std::string user = userName();
     return user + " (Rankora)," + user + "," + hostName() + "," + date + "," + kOurProfile +
            std::to_string(processId()) + ";";

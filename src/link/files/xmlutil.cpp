@@ -202,38 +202,6 @@ int hexValue(char c) {
 
 using core::appendUtf8;
 
-// Length of the valid UTF-8 sequence at s[i], or 0.
-std::size_t utf8Sequence(std::string_view s, std::size_t i, std::uint32_t& cp) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t n = 0;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        cp = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        cp = c & 0x0Fu;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        cp = c & 0x07u;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3Fu);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
-
 bool isHexEscape(std::string_view s, std::size_t i) {
     return i + 7 <= s.size() && s[i] == '_' && s[i + 1] == 'x' && hexValue(s[i + 2]) >= 0 &&
            hexValue(s[i + 3]) >= 0 && hexValue(s[i + 4]) >= 0 && hexValue(s[i + 5]) >= 0 &&
@@ -319,8 +287,8 @@ void appendEscaped(std::string& out, std::string_view text, bool ooxml) {
             ++i;
             continue;
         }
-        std::uint32_t cp = 0;
-        const std::size_t n = utf8Sequence(text, i, cp);
+        char32_t cp = 0;
+        const std::size_t n = core::decodeUtf8(text, i, cp);
         if (n == 0) {
             appendUtf8(out, u);  // not UTF-8: take the byte as Latin-1
             ++i;
