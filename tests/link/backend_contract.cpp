@@ -260,10 +260,14 @@ TEST_P(BackendContract, ListsWorksheetsOnlyAndRefusesAChartSheetAsTheWorksheet) 
     EXPECT_EQ(box.items(), (Names{"Data", "Kinds", "Notes"}));
     EXPECT_EQ(box.text(), "Notes");
 
-    // The chart sheet is activated, and then refused as the worksheet, named.
+    // The chart sheet is activated, and then refused as the worksheet, named
+    // (as a chart sheet where the spreadsheet tells them apart).
     const std::string refused = errorOf([&] { link.activateSheet("chart"); });
     EXPECT_THAT(refused, HasSubstr("The sheet 'Chart' is "));
     EXPECT_THAT(refused, HasSubstr("worksheet"));
+    if (sheets[3].chart) {
+        EXPECT_THAT(refused, HasSubstr("'Chart' is a chart sheet"));
+    }
     EXPECT_EQ(link.currentWorksheet(), "Notes");
     EXPECT_EQ(backend().activeSheet(), "Chart");
     EXPECT_THAT(errorOf([&] { link.attachActive(); }), HasSubstr("'Chart' is not a worksheet"));
@@ -485,6 +489,7 @@ TEST_P(BackendContract, OverwritesARectangleOfAnExistingSheet) {
     EXPECT_EQ(read.at(1, 4), num(3));    // E3 unchanged
     EXPECT_EQ(read.at(3, 2), num(1.5));  // C5 unchanged
     expectReadBack(backend().readRange({3, 4, 3, 4}), block);
+    EXPECT_EQ(under().numberFormat(book, "Data", 3, 3), "0.000");
     EXPECT_EQ(under().numberFormat(book, "Data", 4, 3), "0.000");
     EXPECT_EQ(under().numberFormat(book, "Data", 4, 4), "0.000");
     EXPECT_EQ(under().numberFormat(book, "Data", 5, 3), "General");
@@ -565,8 +570,8 @@ TEST_P(BackendContract, PlacesAPictureAtItsCellAndReplacesItThere) {
     EXPECT_EQ(p.col, 6);
     EXPECT_EQ(p.row, 2);
     EXPECT_TRUE(p.movesWithCell);
-    EXPECT_NEAR(p.width, 120, 0.5);
-    EXPECT_NEAR(p.height, 90, 0.5);
+    EXPECT_NEAR(p.width, 120, 0.05);
+    EXPECT_NEAR(p.height, 90, 0.05);
     EXPECT_EQ(p.imageWidth, 3u);
     EXPECT_EQ(p.imageHeight, 2u);
 
@@ -721,6 +726,9 @@ TEST_P(BackendContract, AReportGoesOnANewSheetWhicheverSheetIsActive) {
     const std::string refused = errorOf([&] { saveReport(model, link, request); });
     EXPECT_THAT(refused, HasSubstr("The sheet 'Chart' is "));
     EXPECT_THAT(refused, HasSubstr("worksheet"));
+    if (backend().sheets()[3].chart) {
+        EXPECT_THAT(refused, HasSubstr("'Chart' is a chart sheet"));
+    }
     EXPECT_EQ(sheetNames(), names);
     EXPECT_EQ(under().wholeBook(book), whole);
 }
