@@ -190,12 +190,17 @@ TEST_F(CalcLink, ABookOpenReadOnlyIsNamedByItsFileAndRefusesChanges) {
     EXPECT_EQ(office_->formatCode("Third file.xlsx", "Data", 3, 3), "General");
 }
 
-// Calc would take more sheet names than Excel; the link refuses those Excel
-// refuses, so that the book can be saved as .xlsx, and says why.
-TEST_F(CalcLink, SheetNamesExcelWouldRefuseAreRefusedSayingWhy) {
+// A new sheet is named as Calc names a sheet it inserts: its prefix and the
+// first free number from the new count on. Calc would take more names than
+// Excel; the link refuses those Excel refuses, so that the book can be saved
+// as .xlsx, and says why.
+TEST_F(CalcLink, SheetsAreNamedAsCalcNamesThemAndRefusedAsExcelRefusesThem) {
     open("Names.xlsx");
     SpreadsheetLink com(backend_);
     com.activateBook("Names.xlsx");
+    std::string given;
+    com.addSheetLast("", given);
+    EXPECT_EQ(given, "Sheet5");  // after Data, Kinds, Notes and Chart
     const std::vector<std::pair<std::string, std::string>> refused = {
         {"a:b", "contains ':'"},    {"x/y", "contains '/'"},
         {"[1]", "contains '['"},    {std::string(32, 'x'), "longer than 31 characters"},
