@@ -136,7 +136,7 @@ const SheetContents& sheetOf(const BookContents& book, const std::string& name) 
     throw std::runtime_error("no sheet " + name);
 }
 
-// What a rectangle of a sheet of the contents holds.
+// What a rectangle of the sheet holds.
 DenseValueBlock blockOf(const SheetContents& sheet, const CellRange& range) {
     DenseValueBlock block(range.lastRow - range.firstRow + 1, range.lastCol - range.firstCol + 1);
     for (const auto& [address, value] : sheet.cells) {
