@@ -606,5 +606,34 @@ TEST_P(PairwiseRanks, MatchTheDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(ColumnLengths, PairwiseRanks, ::testing::Values(37, 300));
 
+// The rank sums run along the stored columns only while 4·b·k³ stays below
+// 2^53; two blocks of 104,032 groups are past it, and the sums follow the
+// rows. They must still be the sums of the ranks, row by row.
+TEST(Calculate, RankSumsPastTheExactColumnBoundFollowTheRows) {
+    constexpr int kGroups = 104'032;
+    static_assert(4.0 * 2 * kGroups * static_cast<double>(kGroups) * kGroups >= 9007199254740992.0);
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> value(0, 999);
+    Rows data(kGroups, std::vector<std::string>(2));
+    for (auto& row : data)
+        for (auto& cell : row) cell = std::to_string(value(rng));
+    AnalysisModel m = modelWith(data, "0.05");
+    m.calculate();
+    ASSERT_TRUE(m.results());
+    const Results& r = *m.results();
+    ASSERT_EQ(r.rankSums.size(), static_cast<std::size_t>(kGroups));
+    double a1 = 0;
+    double b1 = 0;
+    for (int g = 1; g <= kGroups; ++g) {
+        const double sum = m.rank(1, g) + m.rank(2, g);
+        ASSERT_EQ(r.rankSums[static_cast<std::size_t>(g - 1)], sum) << "group " << g;
+        a1 += m.rank(1, g) * m.rank(1, g);
+        a1 += m.rank(2, g) * m.rank(2, g);
+        b1 += sum * sum / 2;
+    }
+    EXPECT_EQ(r.a1, a1);
+    EXPECT_EQ(r.b1, b1);
+}
+
 }  // namespace
 }  // namespace rankora

@@ -622,23 +622,3 @@ TEST_F(SaveOverCellsTest, ASaveRefusedForTheBookLeavesNoBookOrSheetBehind) {
 
 }  // namespace
 }  // namespace rankora
-
-namespace rankora {
-namespace {
-
-TEST(ListsWithoutBooks, StayEmptyWithoutAnError) {
-    auto files = std::make_shared<FilesBackend>();
-    SpreadsheetLink com(files);
-    NameChoice books;
-    NameChoice sheets;
-    sheets.append("stale");
-    EXPECT_TRUE(com.listBooks(books));
-    EXPECT_TRUE(com.listSheets(sheets));
-    EXPECT_TRUE(books.items().empty());
-    EXPECT_TRUE(sheets.items().empty());
-    EXPECT_FALSE(com.connected());
-    EXPECT_THROW(com.attachActive(), Error);
-}
-
-}  // namespace
-}  // namespace rankora

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -135,6 +136,31 @@ void checkSheetName(const std::string& name, const std::vector<Sheet>& sheets, s
         if (i != self && sameName(sheets[i].name, name))
             throw Error("The sheet name " + quoted +
                         " is taken: the workbook has a sheet of that name already");
+}
+
+// A rectangle to read or write: refused when it is not one, or when it
+// reaches beyond the largest sheet (naming it, as the other links do).
+void checkRange(const CellRange& range) {
+    if (range.empty() || range.firstCol < 1 || range.firstRow < 1)
+        throw Error("The cell range is not valid");
+    if (range.lastCol > kMaxSheetColumns || range.lastRow > kMaxSheetRows)
+        throw Error("The cell range " + cellAddress(range.firstCol, range.firstRow) + ":" +
+                    cellAddress(range.lastCol, range.lastRow) +
+                    " lies beyond the last cell of a sheet (XFD" + std::to_string(kMaxSheetRows) +
+                    ")");
+}
+
+// A picture is shown at a size of its own, which must be one: positive and
+// finite, at most 1,000,000 pixels a side (some 26 metres), as the other
+// links take it.
+void checkPictureSize(const SheetPicture& picture) {
+    constexpr double kLargest = 1e6;
+    const auto fits = [&](double pixels) {
+        return std::isfinite(pixels) && pixels > 0 && pixels <= kLargest;
+    };
+    if (!fits(picture.width) || !fits(picture.height))
+        throw Error("The picture's size of " + std::to_string(picture.width) + " x " +
+                    std::to_string(picture.height) + " pixels cannot be shown");
 }
 
 }  // namespace
@@ -307,14 +333,12 @@ CellRange FilesBackend::usedRange() {
 }
 
 DenseValueBlock FilesBackend::readRange(const CellRange& range) {
-    if (range.empty() || range.firstCol < 1 || range.firstRow < 1)
-        throw Error("The cell range is not valid");
+    checkRange(range);
     return impl_->activeWorksheet().data.read(range);
 }
 
 void FilesBackend::readCells(const CellRange& range, const CellVisitor& each) {
-    if (range.empty() || range.firstCol < 1 || range.firstRow < 1)
-        throw Error("The cell range is not valid");
+    checkRange(range);
     impl_->activeWorksheet().data.visit(range, each);
 }
 
@@ -333,10 +357,9 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
                          const std::string& numberFormat, const SheetPicture* picture) {
     Impl::Book& b = impl_->activeBook();
     Sheet& sheet = impl_->activeWorksheet();
-    if (range.empty() || range.firstCol < 1 || range.firstRow < 1 ||
-        range.lastCol > kMaxSheetColumns || range.lastRow > kMaxSheetRows)
-        throw Error("The cell range is not valid");
+    checkRange(range);
     checkBlockFits(range, values);
+    if (picture != nullptr) checkPictureSize(*picture);
     if (b.format != BookFormat::Xlsx)
         throw BookRefusedError(
             "The workbook '" + b.name +

@@ -93,6 +93,35 @@ void ExcelStandIn::kill() {
     ::WaitForSingleObject(process_.hProcess, 10000);
 }
 
+std::string textOf(const Variant& v) {
+    return v.type() == VT_BSTR ? automation::Bstr::toUtf8(v.raw().bstrVal)
+                               : std::string("<not a text>");
+}
+
+double numberOf(const Variant& v) {
+    Variant d;
+    if (FAILED(::VariantChangeType(d.put(), const_cast<VARIANT*>(&v.raw()), 0, VT_R8)))
+        return -12345;
+    return d.raw().dblVal;
+}
+
+std::string bytesOf(const Variant& v) {
+    if (v.type() != (VT_ARRAY | VT_UI1)) return "<not an array of bytes>";
+    SAFEARRAY* a = v.raw().parray;
+    LONG lower = 0, upper = -1;
+    ::SafeArrayGetLBound(a, 1, &lower);
+    ::SafeArrayGetUBound(a, 1, &upper);
+    void* data = nullptr;
+    ::SafeArrayAccessData(a, &data);
+    std::string out(static_cast<const char*>(data), static_cast<std::size_t>(upper - lower + 1));
+    ::SafeArrayUnaccessData(a);
+    return out;
+}
+
+Variant cellOf(Dispatch& app, const char* address) {
+    return app.object("ActiveSheet").object("Range", {Variant::text(address)}).get("Value");
+}
+
 bool realExcelInstalled() {
     HKEY server = nullptr;
     const bool found =

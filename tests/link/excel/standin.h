@@ -37,6 +37,16 @@ class ExcelStandIn {
     automation::Dispatch app_;
 };
 
+// What the stand-in answers, read as a test reads it: a text ("<not a
+// text>" for anything else), a number (-12345 for what is none), the bytes of
+// an array of bytes.
+std::string textOf(const automation::Variant& v);
+double numberOf(const automation::Variant& v);
+std::string bytesOf(const automation::Variant& v);
+
+// A cell of the stand-in's active sheet, read directly.
+automation::Variant cellOf(automation::Dispatch& app, const char* address);
+
 // Whether a real Excel is installed here: the tests then leave the machine
 // alone.
 bool realExcelInstalled();

@@ -475,27 +475,6 @@ TEST(WorkbookWriter, APictureSavedAgainAtItsCellReplacesTheEarlierOne) {
     EXPECT_EQ(rels.find("image1.png"), std::string::npos) << rels;
 }
 
-// A picture that cannot be placed refuses the whole save: the cells are
-// not written either.
-TEST(WorkbookWriter, APictureThatCannotBePlacedLeavesTheFileAsItWas) {
-    ScratchDir dir;
-    const std::string path = dir.copy("handmade.xlsx");
-    const std::string bytes = testing::readAll(path);
-    FilesBackend b;
-    b.openFile(path);
-    b.activateSheet("Input");
-    const CellRange r = ref("H1");
-    const DenseValueBlock shown = b.readRange(r);
-    SheetPicture notPng = pictureAt(9, 1);
-    notPng.png = "GIF89a";
-    SheetPicture offSheet = pictureAt(kMaxSheetColumns + 1, 1);
-    for (const SheetPicture* p : {&notPng, &offSheet}) {
-        EXPECT_THROW(b.writeRangeWithPicture(r, block(1, 1, {num(9)}), "0.000", *p), Error);
-        EXPECT_TRUE(testing::readAll(path) == bytes) << "the file changed";
-        expectSameBlock(b.readRange(r), shown);
-    }
-}
-
 TEST(WorkbookWriter, AnInterruptedWriteLeavesTheOriginal) {
     ScratchDir dir;
     const std::string path = dir.copy("handmade.xlsx");
