@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSettings>
 #include <QStandardPaths>
 #include <optional>
 
@@ -20,9 +19,9 @@
 #include "app/readexcel.h"
 #include "app/recentfiles.h"
 #include "app/saveexcel.h"
+#include "app/settings.h"
 #include "app/statusfeedback.h"
 #include "app/tableshapechoice.h"
-#include "app/versionstore.h"
 #include "app/workbookdrops.h"
 #include "core/error.h"
 #include "link/commands.h"
@@ -38,18 +37,8 @@ namespace rankora {
 
 namespace {
 
-// Settings of the link: which one ("files", "calc" or "excel"), and the connection of
-// the Calc link (the text of soffice's --accept option).
-constexpr const char* kLinkKey = "link/backend";
-constexpr const char* kCalcConnectionKey = "link/calc";
-
-QSettings settings() {
-    return QSettings(QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-}
-
 LinkKind storedLink() {
-    const QString value = settings().value(QString::fromLatin1(kLinkKey)).toString();
+    const QString value = Settings().text(settingKey::kLink);
     const LinkBackendInfo* stored = findLinkBackend(value.toStdString());
     return stored != nullptr && stored->available ? stored->kind : LinkKind::Files;
 }
@@ -124,8 +113,7 @@ void Tmainform::createLinkActions(QMenu* fileMenu, QAction* read, QAction* exitS
 
 void Tmainform::useLink(Link link) {
     LinkSettings linkSettings;
-    linkSettings.calcConnection =
-        settings().value(QString::fromLatin1(kCalcConnectionKey)).toString().toStdString();
+    linkSettings.calcConnection = Settings().text(settingKey::kCalcConnection).toStdString();
     std::shared_ptr<SpreadsheetBackend> backend = linkBackend(link).make(linkSettings);
     link_ = link;
     backend_ = std::move(backend);
@@ -151,9 +139,7 @@ void Tmainform::showLinkStatus() {
 void Tmainform::setLink(Link link) {
     if (link == link_ && backend_) return;
     useLink(link);
-    QSettings store = settings();
-    store.setValue(QString::fromLatin1(kLinkKey), qs(linkBackend(link_).name));
-    store.sync();
+    Settings().write({{settingKey::kLink, qs(linkBackend(link_).name)}});
 }
 
 LinkDialogHooks Tmainform::linkDialogHooks() {

@@ -3,22 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
-#include "app/versionstore.h"
+#include "app/settings.h"
 
 namespace rankora {
-
-namespace {
-
-constexpr const char* kRecentKey = "recent/workbooks";
-
-QSettings settings() {
-    return QSettings(QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-}
-
-}  // namespace
 
 QString missingWorkbookMessage(const QString& path) {
     return QStringLiteral(
@@ -37,7 +25,7 @@ RecentWorkbooks::RecentWorkbooks(std::function<void(const QString&)> open, QWidg
 }
 
 QStringList RecentWorkbooks::files() const {
-    return settings().value(QString::fromLatin1(kRecentKey)).toStringList();
+    return Settings().value(settingKey::kRecentWorkbooks).toStringList();
 }
 
 void RecentWorkbooks::add(const QString& path) {
@@ -46,9 +34,7 @@ void RecentWorkbooks::add(const QString& path) {
     list.removeAll(file);
     list.prepend(file);
     while (list.size() > kMax) list.removeLast();
-    QSettings store = settings();
-    store.setValue(QString::fromLatin1(kRecentKey), list);
-    store.sync();
+    Settings().write({{settingKey::kRecentWorkbooks, list}});
     // Later: the item that opened the file may still be running.
     QMetaObject::invokeMethod(this, &RecentWorkbooks::fillMenu, Qt::QueuedConnection);
 }

@@ -7,44 +7,28 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
-#include "app/versionstore.h"
+#include "app/settings.h"
 
 namespace rankora {
 
-namespace {
-
-constexpr const char* kGroupsKey = "table/groups";
-constexpr const char* kEmptyCellsKey = "table/emptyCells";
-
-QSettings settings() {
-    return QSettings(QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-}
-
-}  // namespace
-
 GroupsIn storedGroupsIn() {
-    return settings().value(QString::fromLatin1(kGroupsKey)).toString() == QStringLiteral("columns")
+    return Settings().text(settingKey::kTableGroups) == QStringLiteral("columns")
                ? GroupsIn::Columns
                : GroupsIn::Rows;
 }
 
 bool storedDropIncomplete() {
-    return settings().value(QString::fromLatin1(kEmptyCellsKey)).toString() ==
-           QStringLiteral("drop");
+    return Settings().text(settingKey::kTableEmptyCells) == QStringLiteral("drop");
 }
 
 void storeShapeChoice(GroupsIn groups, bool dropIncomplete) {
-    QSettings store = settings();
-    store.setValue(QString::fromLatin1(kGroupsKey), groups == GroupsIn::Columns
-                                                        ? QStringLiteral("columns")
-                                                        : QStringLiteral("rows"));
-    store.setValue(QString::fromLatin1(kEmptyCellsKey),
-                   dropIncomplete ? QStringLiteral("drop") : QStringLiteral("replace"));
-    store.sync();
+    Settings().write(
+        {{settingKey::kTableGroups,
+          groups == GroupsIn::Columns ? QStringLiteral("columns") : QStringLiteral("rows")},
+         {settingKey::kTableEmptyCells,
+          dropIncomplete ? QStringLiteral("drop") : QStringLiteral("replace")}});
 }
 
 QString groupsInUseText(const TableShape& shape) {
