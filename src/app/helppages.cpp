@@ -304,4 +304,10 @@ Thelppages::Thelppages(QWidget* parent) : QDialog(parent) {
     layout->addWidget(makeButtonBar(35, {ok}, QStringLiteral("Panel1")));
 }
 
+void showHelp(QWidget* parent) {
+    Thelppages help(parent);
+    help.pages()->setCurrentIndex(0);
+    help.exec();
+}
+
 }  // namespace rankora

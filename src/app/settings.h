@@ -17,8 +17,8 @@ inline constexpr const char* kSettingsApplication = "Rankora";
 
 // The keys of the store, every one the program uses.
 namespace settingKey {
-inline constexpr const char* kLastVersion = "version";     // the program that ran last
-inline constexpr const char* kLink = "link/backend";       // the link: "files", "calc", "excel"
+inline constexpr const char* kLastVersion = "version";       // the program that ran last
+inline constexpr const char* kLink = "link/backend";         // the link: "files", "calc", "excel"
 inline constexpr const char* kCalcConnection = "link/calc";  // soffice's --accept text
 inline constexpr const char* kRecentWorkbooks = "recent/workbooks";  // newest first
 inline constexpr const char* kTableGroups = "table/groups";          // "rows" or "columns"
