@@ -144,12 +144,8 @@ void AnalysisModel::clearTables() {
     pText_ = kDashes;
 }
 
-const char* AnalysisModel::outOfDateText() const {
-    const bool table = resultsRevision_ != inputRevision_;
-    const bool alpha = resultsAlpha_ != alphaText_;
-    if (alpha && !table) return kAlphaOutOfDate;
-    if (alpha && table) return kTableAndAlphaOutOfDate;
-    return kResultsOutOfDate;
+AnalysisModel::InputChanges AnalysisModel::changesSinceResults() const {
+    return {resultsRevision_ != inputRevision_, resultsAlpha_ != alphaText_};
 }
 
 void AnalysisModel::refreshCurrency() {

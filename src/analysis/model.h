@@ -52,12 +52,6 @@ class FieldError : public Error {
 
 inline constexpr const char* kDashes = "-----";
 inline constexpr const char* kCriticalDifferenceDashes = "-------------";
-inline constexpr const char* kResultsOutOfDate =
-    "The table has changed since this calculation: press calculate.";
-inline constexpr const char* kAlphaOutOfDate =
-    "Alpha has changed since this calculation: press calculate.";
-inline constexpr const char* kTableAndAlphaOutOfDate =
-    "The table and alpha have changed since this calculation: press calculate.";
 inline constexpr const char* kCalculateFirst =
     "Calculate first: the results do not belong to the table as it is now.";
 inline constexpr const char* kSameOrder = "all row have the same order";
@@ -193,10 +187,13 @@ class AnalysisModel {
     // now: no edit, paste, read or new table since, no other alpha text, and
     // the last calculation did not fail.
     bool resultsCurrent() const { return results_ && results_->current; }
-    // What put the results out of date, as the line above them says it
-    // (kResultsOutOfDate, kAlphaOutOfDate, kTableAndAlphaOutOfDate); the
-    // table's line while they are current.
-    const char* outOfDateText() const;
+    // What changed since the results were calculated: the input table, the
+    // alpha text, or both; neither while they are current.
+    struct InputChanges {
+        bool table = false;
+        bool alpha = false;
+    };
+    InputChanges changesSinceResults() const;
     // Says that the input table was changed from outside the model (a cell
     // edited in the window): the results no longer belong to it.
     void markInputChanged() {

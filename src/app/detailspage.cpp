@@ -19,6 +19,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "analysis/paragraph.h"
+#include "app/resultnotes.h"
 
 namespace rankora {
 
@@ -244,18 +245,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     setObjectName(QStringLiteral("detailsPage"));
 
     // The same note as above the ranked and output pages.
-    staleNote_ = new QLabel(QString::fromUtf8(kResultsOutOfDate));
-    staleNote_->setObjectName(QStringLiteral("detailsStaleNote"));
-    staleNote_->setContentsMargins(8, 4, 8, 4);
-    staleNote_->setAutoFillBackground(true);
-    QPalette palette = staleNote_->palette();
-    palette.setColor(QPalette::Window, QColor(255, 236, 179));
-    palette.setColor(QPalette::WindowText, QColor(102, 60, 0));
-    staleNote_->setPalette(palette);
-    QFont bold = staleNote_->font();
-    bold.setBold(true);
-    staleNote_->setFont(bold);
-    staleNote_->hide();
+    staleNote_ = outOfDateNote(QStringLiteral("detailsStaleNote"));
 
     chiSquare_ = valueLabel(QStringLiteral("chiSquare"));
     chiSquareP_ = valueLabel(QStringLiteral("chiSquareP"));

@@ -252,7 +252,8 @@ void Tmainform::showModel(int tables) {
 void Tmainform::showCurrency() {
     const bool stale = model_.hasResults() && !model_.resultsCurrent();
     // The line says what changed: the table, alpha, or both.
-    const QString why = QString::fromUtf8(model_.outOfDateText());
+    const AnalysisModel::InputChanges changes = model_.changesSinceResults();
+    const QString why = outOfDateLine(changes.table, changes.alpha);
     rankPage_->setStale(stale, why);
     outputPage_->setStale(stale, why);
     // Empty pages without results; greyed while the results are out of date.

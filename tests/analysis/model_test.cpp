@@ -369,9 +369,11 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     EXPECT_TRUE(m.resultsCurrent());
     m.setAlphaText("0.10");  // another text, even of the same number
     EXPECT_FALSE(m.resultsCurrent());
-    EXPECT_STREQ(m.outOfDateText(), kAlphaOutOfDate);
+    EXPECT_TRUE(m.changesSinceResults().alpha);
+    EXPECT_FALSE(m.changesSinceResults().table);
     m.markInputChanged();
-    EXPECT_STREQ(m.outOfDateText(), kTableAndAlphaOutOfDate);
+    EXPECT_TRUE(m.changesSinceResults().alpha);
+    EXPECT_TRUE(m.changesSinceResults().table);
     m.calculate();
     m.setAlphaText("0.1");
     EXPECT_FALSE(m.resultsCurrent());
@@ -379,7 +381,8 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     EXPECT_TRUE(m.resultsCurrent());
     m.markInputChanged();
     EXPECT_FALSE(m.resultsCurrent());
-    EXPECT_STREQ(m.outOfDateText(), kResultsOutOfDate);
+    EXPECT_FALSE(m.changesSinceResults().alpha);
+    EXPECT_TRUE(m.changesSinceResults().table);
     m.calculate();
     EXPECT_TRUE(m.resultsCurrent());
     // A failed calculation: the old results stay, out of date.
