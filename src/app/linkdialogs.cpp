@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -20,6 +21,15 @@
 #include "link/namechoice.h"
 
 namespace rankora {
+
+namespace {
+
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::LinkDialog)
+};
+
+}  // namespace
 
 BusyCursor::BusyCursor() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -70,8 +80,10 @@ std::int32_t columnOfField(const QString& text, const std::string& field) {
 std::int32_t rowOfField(const QString& text, const std::string& field) {
     const std::string digits = text.toStdString();
     const auto beyond = [&](const std::string& row) {
-        return FieldError("Row " + row + " is not a row of a sheet: rows are numbered 1 to " +
-                              std::to_string(kMaxSheetRows),
+        return FieldError(Texts::tr("Row %1 is not a row of a sheet: rows are numbered 1 to %2")
+                              .arg(QString::fromStdString(row))
+                              .arg(kMaxSheetRows)
+                              .toStdString(),
                           field);
     };
     std::int32_t row = 0;
@@ -92,7 +104,7 @@ std::int32_t rowOfField(const QString& text, const std::string& field) {
 
 void refuseField(QLabel* reason, QLineEdit* field, const FieldError& error) {
     reason->setText(
-        QStringLiteral("%1 (field '%2')")
+        Texts::tr("%1 (field '%2')")
             .arg(QString::fromUtf8(error.what()), QString::fromStdString(error.field())));
     reason->show();
     field->setFocus(Qt::OtherFocusReason);
@@ -119,12 +131,12 @@ QString workbookFileFilter(const LinkCapabilities& link) {
     QStringList patterns;
     for (const std::string& ext : link.fileExtensions)
         patterns << QStringLiteral("*") + QString::fromStdString(ext);
-    return QStringLiteral("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
+    return Texts::tr("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
 }
 
 QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link) {
     static QString lastFolder;
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open workbook"),
+    const QString path = QFileDialog::getOpenFileName(parent, Texts::tr("Open workbook"),
                                                       lastFolder, workbookFileFilter(link));
     if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
     return path;
@@ -146,7 +158,7 @@ void LinkDialog::setLinkControls(QComboBox* books, QComboBox* sheets, QPushButto
     booksbox_ = books;
     sheetbox_ = sheets;
     openbut_ = open;
-    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
+    openbut_->setToolTip(tr("Open a workbook file and list it"));
     openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
     connect(openbut_, &QPushButton::clicked, this, &LinkDialog::openbutClick);
     connect(booksbox_, &QComboBox::textActivated, this, &LinkDialog::bookChosen);

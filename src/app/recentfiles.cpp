@@ -1,5 +1,6 @@
 #include "app/recentfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -8,8 +9,17 @@
 
 namespace rankora {
 
+namespace {
+
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::RecentWorkbooks)
+};
+
+}  // namespace
+
 QString missingWorkbookMessage(const QString& path) {
-    return QStringLiteral(
+    return Texts::tr(
                "The workbook %1 is no longer there: it was moved, renamed or deleted, or its "
                "drive is not connected.")
         .arg(QDir::toNativeSeparators(path));
@@ -18,7 +28,7 @@ QString missingWorkbookMessage(const QString& path) {
 RecentWorkbooks::RecentWorkbooks(std::function<void(const QString&)> open, QWidget* parent)
     : QObject(parent),
       open_(std::move(open)),
-      menu_(new QMenu(QStringLiteral("Recent &workbooks"), parent)) {
+      menu_(new QMenu(Texts::tr("Recent &workbooks"), parent)) {
     menu_->setObjectName(QStringLiteral("RecentWorkbooks1"));
     setObjectName(QStringLiteral("recentWorkbooks"));
     fillMenu();

@@ -1,5 +1,6 @@
 #include "app/versionstore.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 
 #include "core/error.h"
@@ -8,8 +9,12 @@ namespace rankora {
 
 namespace {
 
-std::string keyName() {
-    return kVersionKey;
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::VersionStore)
+};
+
+QString key() {
+    return QString::fromLatin1(kVersionKey);
 }
 
 }  // namespace
@@ -20,14 +25,14 @@ std::optional<QString> readStoredVersion() {
     const QVariant value = settings.value(kVersionKey);
     if (!value.isValid()) return QString();
     if (value.typeId() != QMetaType::QString)
-        throw Error("Invalid data type for '" + keyName() + "'");
+        throw Error(Texts::tr("Invalid data type for '%1'").arg(key()).toStdString());
     return value.toString();
 }
 
 void storeVersion(const QString& version) {
     Settings settings;
     if (!settings.write({{kVersionKey, version}}))
-        throw Error("Failed to set data for '" + keyName() + "'");
+        throw Error(Texts::tr("Failed to set data for '%1'").arg(key()).toStdString());
 }
 
 }  // namespace rankora
