@@ -255,8 +255,8 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     adjustmentBox_ = new QComboBox;
     adjustmentBox_->setObjectName(QStringLiteral("adjustment"));
     adjustmentBox_->addItem(tr("none (unadjusted)"), static_cast<int>(Adjustment::None));
-    adjustmentBox_->addItem(QStringLiteral("Holm"), static_cast<int>(Adjustment::Holm));
-    adjustmentBox_->addItem(QStringLiteral("Bonferroni"), static_cast<int>(Adjustment::Bonferroni));
+    adjustmentBox_->addItem(tr("Holm"), static_cast<int>(Adjustment::Holm));
+    adjustmentBox_->addItem(tr("Bonferroni"), static_cast<int>(Adjustment::Bonferroni));
     adjustmentBox_->addItem(tr("fdr (Benjamini\u2013Hochberg)"), static_cast<int>(Adjustment::Fdr));
     adjustmentBox_->setToolTip(
         tr("How the pairwise p-values are adjusted for the number of pairs. With "

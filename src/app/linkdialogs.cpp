@@ -41,6 +41,14 @@ BusyCursor::~BusyCursor() {
 
 namespace {
 
+FieldError rowBeyondSheets(const std::string& row, const std::string& field) {
+    return FieldError(Texts::tr("Row %1 is not a row of a sheet: rows are numbered 1 to %2")
+                          .arg(QString::fromStdString(row))
+                          .arg(kMaxSheetRows)
+                          .toStdString(),
+                      field);
+}
+
 // Only a-z become capitals, as column letters know no others.
 QString asciiUpper(QString text) {
     for (QChar& c : text)
@@ -79,26 +87,19 @@ std::int32_t columnOfField(const QString& text, const std::string& field) {
 
 std::int32_t rowOfField(const QString& text, const std::string& field) {
     const std::string digits = text.toStdString();
-    const auto beyond = [&](const std::string& row) {
-        return FieldError(Texts::tr("Row %1 is not a row of a sheet: rows are numbered 1 to %2")
-                              .arg(QString::fromStdString(row))
-                              .arg(kMaxSheetRows)
-                              .toStdString(),
-                          field);
-    };
     std::int32_t row = 0;
     if (!tryTextToInt32(digits, row)) {
         // Digits alone name a row, however far beyond the sheet.
         if (!digits.empty() &&
             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            throw beyond(fieldExcerpt(digits));
+            throw rowBeyondSheets(fieldExcerpt(digits), field);
         try {
             row = textToInt32(digits);  // throws the conversion error
         } catch (const Error& e) {
             throw FieldError(e.what(), field);
         }
     }
-    if (row < 1 || row > kMaxSheetRows) throw beyond(std::to_string(row));
+    if (row < 1 || row > kMaxSheetRows) throw rowBeyondSheets(std::to_string(row), field);
     return row;
 }
 
