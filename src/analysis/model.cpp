@@ -144,7 +144,7 @@ void AnalysisModel::clearTables() {
     pText_ = kDashes;
 }
 
-AnalysisModel::InputChanges AnalysisModel::changesSinceResults() const {
+AnalysisModel::Changes AnalysisModel::changesSinceResults() const {
     return {resultsRevision_ != inputRevision_, resultsAlpha_ != alphaText_};
 }
 

@@ -187,13 +187,14 @@ class AnalysisModel {
     // now: no edit, paste, read or new table since, no other alpha text, and
     // the last calculation did not fail.
     bool resultsCurrent() const { return results_ && results_->current; }
-    // What changed since the results were calculated: the input table, the
-    // alpha text, or both; neither while they are current.
-    struct InputChanges {
+    // What has changed since the calculation of the results: the input
+    // table, the alpha text, or both; neither while they are current. A
+    // calculation that failed counts as a change of the table.
+    struct Changes {
         bool table = false;
         bool alpha = false;
     };
-    InputChanges changesSinceResults() const;
+    Changes changesSinceResults() const;
     // Says that the input table was changed from outside the model (a cell
     // edited in the window): the results no longer belong to it.
     void markInputChanged() {

@@ -252,7 +252,7 @@ void Tmainform::showModel(int tables) {
 void Tmainform::showCurrency() {
     const bool stale = model_.hasResults() && !model_.resultsCurrent();
     // The line says what changed: the table, alpha, or both.
-    const AnalysisModel::InputChanges changes = model_.changesSinceResults();
+    const AnalysisModel::Changes changes = model_.changesSinceResults();
     const QString why = outOfDateLine(changes.table, changes.alpha);
     rankPage_->setStale(stale, why);
     outputPage_->setStale(stale, why);
