@@ -103,13 +103,6 @@ AnalysisModel::Changes AnalysisModel::changesSinceResults() const {
     return {resultsRevision_ != inputRevision_, resultsAlpha_ != alphaText_};
 }
 
-const char* AnalysisModel::outOfDateText() const {
-    const Changes changes = changesSinceResults();
-    if (changes.alpha && !changes.table) return kAlphaOutOfDate;
-    if (changes.alpha && changes.table) return kTableAndAlphaOutOfDate;
-    return kResultsOutOfDate;
-}
-
 const char* AnalysisModel::calculateFirstText() const {
     if (!results_ || resultsAlpha_ == alphaText_) return kCalculateFirst;
     return resultsRevision_ == inputRevision_ ? kCalculateFirstAlpha : kCalculateFirstTableAndAlpha;

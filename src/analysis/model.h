@@ -55,12 +55,6 @@ class FieldError : public Error {
 
 inline constexpr const char* kDashes = "-----";
 inline constexpr const char* kCriticalDifferenceDashes = "-------------";
-inline constexpr const char* kResultsOutOfDate =
-    "The table has changed since this calculation: press calculate.";
-inline constexpr const char* kAlphaOutOfDate =
-    "Alpha has changed since this calculation: press calculate.";
-inline constexpr const char* kTableAndAlphaOutOfDate =
-    "The table and alpha have changed since this calculation: press calculate.";
 inline constexpr const char* kCalculateFirst =
     "Calculate first: the results do not belong to the table as it is now.";
 inline constexpr const char* kCalculateFirstAlpha =
@@ -181,10 +175,6 @@ class AnalysisModel {
         bool alpha = false;
     };
     Changes changesSinceResults() const;
-    // The window's line above out-of-date results, saying those changes
-    // (kResultsOutOfDate, kAlphaOutOfDate, kTableAndAlphaOutOfDate); the
-    // table's line while they are current.
-    const char* outOfDateText() const;
     // Why a command that needs current results refuses (kCalculateFirst,
     // kCalculateFirstAlpha, kCalculateFirstTableAndAlpha): without results,
     // or with results of another table, the table's reason.

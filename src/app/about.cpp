@@ -17,7 +17,7 @@ namespace rankora {
 TAboutBox::TAboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setFixedSize(404, 308);
 
     QWidget* aboutPanel = makeWhitePanel(this, QStringLiteral("aboutPanel"));
@@ -26,7 +26,7 @@ TAboutBox::TAboutBox(QWidget* parent)
     QFont nameFont = productName->font();
     nameFont.setPointSize(12);
     productName->setFont(nameFont);
-    QLabel* version = boldLabel(QStringLiteral("Version:"), QStringLiteral("Version"));
+    QLabel* version = boldLabel(tr("Version:"), QStringLiteral("Version"));
     versionlab_ = new QLabel(QStringLiteral("x.x"));
     versionlab_->setObjectName(QStringLiteral("versionlab"));
     datelab_ = new QLabel(QStringLiteral("(mnth year)"));
@@ -77,11 +77,11 @@ TAboutBox::TAboutBox(QWidget* parent)
     panelLayout->addLayout(texts);
     panelLayout->addStretch();
 
-    auto* visit = new QPushButton(QStringLiteral("visit Rankora page"));
+    auto* visit = new QPushButton(tr("visit Rankora page"));
     visit->setObjectName(QStringLiteral("VisitSiteButton"));
     visit->setAutoDefault(false);
     connect(visit, &QPushButton::clicked, this, &TAboutBox::VisitSiteButtonClick);
-    auto* ok = new QPushButton(QStringLiteral("OK"));
+    auto* ok = new QPushButton(tr("OK"));
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -101,12 +101,12 @@ void TAboutBox::setVersion(const QString& version, const QString& date) {
 
 void TAboutBox::VisitSiteButtonClick() {
     if (pageUrl_.isEmpty())
-        showErrorBox(this, QStringLiteral("The documentation page was not installed with the "
-                                          "program: it belongs at %1.")
+        showErrorBox(this, tr("The documentation page was not installed with the "
+                              "program: it belongs at %1.")
                                .arg(expectedDocumentationPlace()));
     else if (!QDesktopServices::openUrl(pageUrl_))
-        showErrorBox(this, QStringLiteral("The documentation page %1 could not be opened: no web "
-                                          "browser was found.")
+        showErrorBox(this, tr("The documentation page %1 could not be opened: no web "
+                              "browser was found.")
                                .arg(QDir::toNativeSeparators(pageUrl_.toLocalFile())));
     accept();
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -31,6 +32,15 @@
 #include "plot/textmetrics.h"
 
 namespace rankora {
+
+namespace {
+
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::ChartPage)
+};
+
+}  // namespace
 
 // The picture, as wide as the page allows (up to half again its own size)
 // and as high as that makes it; the scroll area around it scrolls the rest.
@@ -78,7 +88,7 @@ class ChartView : public QWidget {
         if (drawing == nullptr) {
             painter.setPen(palette().color(QPalette::PlaceholderText));
             painter.drawText(rect(), Qt::AlignCenter,
-                             QStringLiteral("No results yet: press calculate."));
+                             Texts::tr("No results yet: press calculate."));
             return;
         }
         plot::paintDrawing(painter, *drawing, pictureRect(*drawing));
@@ -182,7 +192,7 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
     folder_ = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder_.isEmpty() || !QDir(folder_).exists()) folder_ = QDir::homePath();
 
-    staleNote_ = new QLabel(QString::fromLatin1(kStaleNote));
+    staleNote_ = new QLabel(tr(kStaleNote));
     staleNote_->setObjectName(QStringLiteral("staleNote"));
     QFont bold = staleNote_->font();
     bold.setBold(true);
@@ -190,9 +200,9 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
     staleNote_->setStyleSheet(QStringLiteral("color: #a04000;"));
     staleNote_->hide();
 
-    cdButton_ = new QRadioButton(QStringLiteral("critical-difference diagram"));
+    cdButton_ = new QRadioButton(tr("critical-difference diagram"));
     cdButton_->setObjectName(QStringLiteral("cdDiagramButton"));
-    meansButton_ = new QRadioButton(QStringLiteral("mean-rank plot"));
+    meansButton_ = new QRadioButton(tr("mean-rank plot"));
     meansButton_->setObjectName(QStringLiteral("meanRankPlotButton"));
     cdButton_->setChecked(true);
     auto* pictures = new QButtonGroup(this);
@@ -208,15 +218,14 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
         b->setToolTip(tip);
         return b;
     };
-    pngButton_ =
-        button(QStringLiteral("Export PNG…"), QStringLiteral("exportPng"),
-               QStringLiteral("Save the picture as a PNG image of a chosen size and resolution"));
-    svgButton_ = button(QStringLiteral("Export SVG…"), QStringLiteral("exportSvg"),
-                        QStringLiteral("Save the picture as SVG, for editing or print"));
-    pdfButton_ = button(QStringLiteral("Export PDF…"), QStringLiteral("exportPdf"),
-                        QStringLiteral("Save the picture as a one-page PDF"));
-    copyButton_ = button(QStringLiteral("Copy"), QStringLiteral("copyPicture"),
-                         QStringLiteral("Copy the picture to the clipboard"));
+    pngButton_ = button(tr("Export PNG…"), QStringLiteral("exportPng"),
+                        tr("Save the picture as a PNG image of a chosen size and resolution"));
+    svgButton_ = button(tr("Export SVG…"), QStringLiteral("exportSvg"),
+                        tr("Save the picture as SVG, for editing or print"));
+    pdfButton_ = button(tr("Export PDF…"), QStringLiteral("exportPdf"),
+                        tr("Save the picture as a one-page PDF"));
+    copyButton_ =
+        button(tr("Copy"), QStringLiteral("copyPicture"), tr("Copy the picture to the clipboard"));
     connect(pngButton_, &QPushButton::clicked, this, [this] { exportPngClick(); });
     connect(svgButton_, &QPushButton::clicked, this, [this] { exportSvgClick(); });
     connect(pdfButton_, &QPushButton::clicked, this, [this] { exportPdfClick(); });
@@ -294,7 +303,7 @@ void ChartPage::updateState() {
 }
 
 const plot::Drawing& ChartPage::current() const {
-    if (!input_) throw Error("There is no picture yet: press calculate first");
+    if (!input_) throw Error(tr("There is no picture yet: press calculate first").toStdString());
     if (stale_) throw Error(staleNote_->text().toStdString());
     return *drawing();
 }
@@ -323,7 +332,7 @@ void ChartPage::copyToClipboard() const {
 
 namespace {
 QString exportedMessage(const QString& path) {
-    return QStringLiteral("Picture exported to %1").arg(QDir::toNativeSeparators(path));
+    return Texts::tr("Picture exported to %1").arg(QDir::toNativeSeparators(path));
 }
 }  // namespace
 
@@ -332,7 +341,7 @@ void ChartPage::runExport(const std::function<QString()>& action) {
         const QString done = action();
         if (!done.isEmpty()) emit reported(done);
     } catch (const std::exception& e) {
-        emit reported(failureMessage(QStringLiteral("Export"), errorText(e)));
+        emit reported(failureMessage(tr("Export"), errorText(e)));
         showErrorBox(this, errorText(e));
     }
 }
@@ -360,8 +369,8 @@ void ChartPage::exportPngClick() {
         if (options.exec() != QDialog::Accepted) return QString();
         pngWidth_ = options.widthPx();
         pngDpi_ = options.dpi();
-        const QString path = askFile(QStringLiteral("Export the picture as PNG"),
-                                     QStringLiteral("png"), QStringLiteral("PNG image (*.png)"));
+        const QString path = askFile(tr("Export the picture as PNG"), QStringLiteral("png"),
+                                     tr("PNG image (*.png)"));
         if (path.isEmpty()) return QString();
         exportPng(path, pngWidth_, pngDpi_);
         return exportedMessage(path);
@@ -371,8 +380,8 @@ void ChartPage::exportPngClick() {
 void ChartPage::exportSvgClick() {
     runExport([this] {
         current();
-        const QString path = askFile(QStringLiteral("Export the picture as SVG"),
-                                     QStringLiteral("svg"), QStringLiteral("SVG image (*.svg)"));
+        const QString path = askFile(tr("Export the picture as SVG"), QStringLiteral("svg"),
+                                     tr("SVG image (*.svg)"));
         if (path.isEmpty()) return QString();
         exportSvg(path);
         return exportedMessage(path);
@@ -382,8 +391,8 @@ void ChartPage::exportSvgClick() {
 void ChartPage::exportPdfClick() {
     runExport([this] {
         current();
-        const QString path = askFile(QStringLiteral("Export the picture as PDF"),
-                                     QStringLiteral("pdf"), QStringLiteral("PDF document (*.pdf)"));
+        const QString path = askFile(tr("Export the picture as PDF"), QStringLiteral("pdf"),
+                                     tr("PDF document (*.pdf)"));
         if (path.isEmpty()) return QString();
         exportPdf(path);
         return exportedMessage(path);
@@ -393,7 +402,7 @@ void ChartPage::exportPdfClick() {
 void ChartPage::copyClick() {
     runExport([this] {
         copyToClipboard();
-        return QStringLiteral("Picture copied to the clipboard");
+        return tr("Picture copied to the clipboard");
     });
 }
 
@@ -402,18 +411,18 @@ void ChartPage::copyClick() {
 PngExportDialog::PngExportDialog(int widthPx, int dpi, double heightPerWidth, QWidget* parent)
     : QDialog(parent), heightPerWidth_(heightPerWidth) {
     setObjectName(QStringLiteral("pngExportDialog"));
-    setWindowTitle(QStringLiteral("Export PNG"));
+    setWindowTitle(tr("Export PNG"));
     width_ = new QSpinBox;
     width_->setObjectName(QStringLiteral("pngWidth"));
     width_->setRange(100, 20000);
     width_->setSingleStep(100);
-    width_->setSuffix(QStringLiteral(" px"));
+    width_->setSuffix(tr(" px"));
     width_->setValue(widthPx);
     dpi_ = new QSpinBox;
     dpi_->setObjectName(QStringLiteral("pngDpi"));
     dpi_->setRange(36, 2400);
     dpi_->setSingleStep(50);
-    dpi_->setSuffix(QStringLiteral(" dpi"));
+    dpi_->setSuffix(tr(" dpi"));
     dpi_->setValue(dpi);
     printed_ = new QLabel;
     printed_->setObjectName(QStringLiteral("pngPrintedSize"));
@@ -424,9 +433,9 @@ PngExportDialog::PngExportDialog(int widthPx, int dpi, double heightPerWidth, QW
     connect(dpi_, &QSpinBox::valueChanged, this, [this] { showPrintedSize(); });
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Width:"), width_);
-    form->addRow(QStringLiteral("Resolution:"), dpi_);
-    form->addRow(QStringLiteral("Printed size:"), printed_);
+    form->addRow(tr("Width:"), width_);
+    form->addRow(tr("Resolution:"), dpi_);
+    form->addRow(tr("Printed size:"), printed_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
@@ -444,11 +453,8 @@ void PngExportDialog::showPrintedSize() {
     const double w = width_->value();
     const double h = std::round(w * heightPerWidth_);
     const double cm = 2.54 / dpi_->value();
-    printed_->setText(QStringLiteral("%1 × %2 px, %3 × %4 cm")
-                          .arg(w)
-                          .arg(h)
-                          .arg(w * cm, 0, 'f', 1)
-                          .arg(h * cm, 0, 'f', 1));
+    printed_->setText(
+        tr("%1 × %2 px, %3 × %4 cm").arg(w).arg(h).arg(w * cm, 0, 'f', 1).arg(h * cm, 0, 'f', 1));
 }
 
 }  // namespace rankora

@@ -62,7 +62,7 @@ class ChartPage : public QWidget {
     void copyToClipboard() const;
 
     static constexpr const char* kStaleNote =
-        "The table has changed since this calculation: press calculate.";
+        QT_TR_NOOP("The table has changed since this calculation: press calculate.");
 
   signals:
     // The outcome of an export or a copy, for the window's status bar: what

@@ -19,6 +19,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "analysis/paragraph.h"
+#include "app/resultnotes.h"
 
 namespace rankora {
 
@@ -147,9 +148,8 @@ QString PairModel::text(std::int64_t row, int column) const {
         case AdjustedP:
             return detailsP(d.adjustedP(pair.first, pair.second), sep_);
         case Decision:
-            if (!d.comparisonMade()) return QStringLiteral("not compared");
-            return d.differs(pair.first, pair.second) ? QStringLiteral("different")
-                                                      : QStringLiteral("not different");
+            if (!d.comparisonMade()) return tr("not compared");
+            return d.differs(pair.first, pair.second) ? tr("different") : tr("not different");
         default:
             return {};
     }
@@ -174,9 +174,10 @@ QVariant PairModel::headerData(int section, Qt::Orientation orientation, int rol
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
     static const char* const kHeads[] = {
-        "group", "group", "difference of\nmean ranks", "t", "p", "adjusted p", "decision"};
-    return section >= 0 && section < ColumnCount ? QString::fromLatin1(kHeads[section])
-                                                 : QVariant();
+        QT_TR_NOOP("group"),   QT_TR_NOOP("group"), QT_TR_NOOP("difference of\nmean ranks"),
+        QT_TR_NOOP("t"),       QT_TR_NOOP("p"),     QT_TR_NOOP("adjusted p"),
+        QT_TR_NOOP("decision")};
+    return section >= 0 && section < ColumnCount ? tr(kHeads[section]) : QVariant();
 }
 
 // ---- the letters -----------------------------------------------------------------
@@ -233,8 +234,9 @@ QVariant LettersModel::data(const QModelIndex& index, int role) const {
 QVariant LettersModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kHeads[] = {"group", "mean rank", "letters"};
-    return section >= 0 && section < 3 ? QString::fromLatin1(kHeads[section]) : QVariant();
+    static const char* const kHeads[] = {QT_TR_NOOP("group"), QT_TR_NOOP("mean rank"),
+                                         QT_TR_NOOP("letters")};
+    return section >= 0 && section < 3 ? tr(kHeads[section]) : QVariant();
 }
 
 // ---- the page ----------------------------------------------------------------------
@@ -244,18 +246,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     setObjectName(QStringLiteral("detailsPage"));
 
     // The same note as above the ranked and output pages.
-    staleNote_ = new QLabel(QString::fromUtf8(kResultsOutOfDate));
-    staleNote_->setObjectName(QStringLiteral("detailsStaleNote"));
-    staleNote_->setContentsMargins(8, 4, 8, 4);
-    staleNote_->setAutoFillBackground(true);
-    QPalette palette = staleNote_->palette();
-    palette.setColor(QPalette::Window, QColor(255, 236, 179));
-    palette.setColor(QPalette::WindowText, QColor(102, 60, 0));
-    staleNote_->setPalette(palette);
-    QFont bold = staleNote_->font();
-    bold.setBold(true);
-    staleNote_->setFont(bold);
-    staleNote_->hide();
+    staleNote_ = outOfDateNote(QStringLiteral("detailsStaleNote"));
 
     chiSquare_ = valueLabel(QStringLiteral("chiSquare"));
     chiSquareP_ = valueLabel(QStringLiteral("chiSquareP"));
@@ -263,15 +254,13 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     unroundedP_ = valueLabel(QStringLiteral("unroundedP"));
     adjustmentBox_ = new QComboBox;
     adjustmentBox_->setObjectName(QStringLiteral("adjustment"));
-    adjustmentBox_->addItem(QStringLiteral("none (unadjusted)"),
-                            static_cast<int>(Adjustment::None));
-    adjustmentBox_->addItem(QStringLiteral("Holm"), static_cast<int>(Adjustment::Holm));
-    adjustmentBox_->addItem(QStringLiteral("Bonferroni"), static_cast<int>(Adjustment::Bonferroni));
-    adjustmentBox_->addItem(QStringLiteral("fdr (Benjamini\u2013Hochberg)"),
-                            static_cast<int>(Adjustment::Fdr));
+    adjustmentBox_->addItem(tr("none (unadjusted)"), static_cast<int>(Adjustment::None));
+    adjustmentBox_->addItem(tr("Holm"), static_cast<int>(Adjustment::Holm));
+    adjustmentBox_->addItem(tr("Bonferroni"), static_cast<int>(Adjustment::Bonferroni));
+    adjustmentBox_->addItem(tr("fdr (Benjamini\u2013Hochberg)"), static_cast<int>(Adjustment::Fdr));
     adjustmentBox_->setToolTip(
-        QStringLiteral("How the pairwise p-values are adjusted for the number of pairs. With "
-                       "none, the decisions are the comparison table's marks."));
+        tr("How the pairwise p-values are adjusted for the number of pairs. With "
+           "none, the decisions are the comparison table's marks."));
     connect(adjustmentBox_, &QComboBox::activated, this, [this](int item) {
         setAdjustment(static_cast<Adjustment>(adjustmentBox_->itemData(item).toInt()));
         emit adjustmentChanged(adjustment_);
@@ -280,11 +269,11 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     decisions_->setWordWrap(true);
 
     auto* overall = new QFormLayout;
-    overall->addRow(QStringLiteral("chi-square (T1):"), chiSquare_);
-    overall->addRow(QStringLiteral("p of chi-square:"), chiSquareP_);
-    overall->addRow(QStringLiteral("Kendall's W:"), kendallW_);
-    overall->addRow(QStringLiteral("p, F form (unrounded):"), unroundedP_);
-    overall->addRow(QStringLiteral("adjustment:"), adjustmentBox_);
+    overall->addRow(tr("chi-square (T1):"), chiSquare_);
+    overall->addRow(tr("p of chi-square:"), chiSquareP_);
+    overall->addRow(tr("Kendall's W:"), kendallW_);
+    overall->addRow(tr("p, F form (unrounded):"), unroundedP_);
+    overall->addRow(tr("adjustment:"), adjustmentBox_);
     overall->addRow(decisions_);
 
     letters_ = new LettersModel(sep_, this);
@@ -296,14 +285,13 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addLayout(overall);
-    auto* lettersCaption =
-        new QLabel(QStringLiteral("letters (groups that share a letter do not differ):"));
+    auto* lettersCaption = new QLabel(tr("letters (groups that share a letter do not differ):"));
     lettersCaption->setWordWrap(true);
     left->addWidget(lettersCaption);
     left->addWidget(lettersView_, 1);
 
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("pairs of groups:")));
+    right->addWidget(new QLabel(tr("pairs of groups:")));
     right->addWidget(pairView_, 1);
 
     auto* columns = new QHBoxLayout;
@@ -313,11 +301,11 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     paragraph_ = valueLabel(QStringLiteral("paragraph"));
     paragraph_->setWordWrap(true);
     paragraph_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    copyButton_ = new QPushButton(QStringLiteral("Copy"));
+    copyButton_ = new QPushButton(tr("Copy"));
     copyButton_->setObjectName(QStringLiteral("copyParagraph"));
-    copyButton_->setToolTip(QStringLiteral("Copy the paragraph to the clipboard"));
+    copyButton_->setToolTip(tr("Copy the paragraph to the clipboard"));
     connect(copyButton_, &QPushButton::clicked, this, [this] { copyParagraph(); });
-    auto* paragraphBox = new QGroupBox(QStringLiteral("results paragraph"));
+    auto* paragraphBox = new QGroupBox(tr("results paragraph"));
     auto* paragraphLayout = new QHBoxLayout(paragraphBox);
     paragraphLayout->addWidget(paragraph_, 1);
     paragraphLayout->addWidget(copyButton_, 0, Qt::AlignTop);
@@ -409,30 +397,28 @@ void DetailsPage::showDetails() {
         for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, unroundedP_})
             field->setText(dashes());
         decisions_->clear();
-        paragraph_->setText(QString::fromLatin1(kWhenNoResults));
+        paragraph_->setText(tr(kWhenNoResults));
         return;
     }
     const AnalysisDetails& d = *details_;
     const std::optional<double> chi = d.chiSquare();
-    chiSquare_->setText(
-        chi ? QStringLiteral("%1 (df %2)").arg(detailsNumber(chi, 3, sep_)).arg(d.groups() - 1)
-            : dashes());
+    chiSquare_->setText(chi ? tr("%1 (df %2)").arg(detailsNumber(chi, 3, sep_)).arg(d.groups() - 1)
+                            : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
     unroundedP_->setText(unroundedP(d.p(), sep_));
     QString decided;
     if (!d.comparisonMade()) {
-        decided = QStringLiteral(
-                      "The overall test is not significant at alpha = %1: no pair "
-                      "is compared.")
+        decided = tr("The overall test is not significant at alpha = %1: no pair "
+                     "is compared.")
                       .arg(qs(formatGeneral(d.alpha(), sep_)));
     } else {
-        decided = QStringLiteral("%1 of %2 pairs different at alpha = %3")
+        decided = tr("%1 of %2 pairs different at alpha = %3")
                       .arg(d.differingPairs())
                       .arg(d.pairCount())
                       .arg(qs(formatGeneral(d.alpha(), sep_)));
         if (d.adjustment() != Adjustment::None && !d.pairwiseDefined())
-            decided += QStringLiteral(" (every block orders the groups alike: the marks decide)");
+            decided += tr(" (every block orders the groups alike: the marks decide)");
         decided += QLatin1Char('.');
     }
     decisions_->setText(decided);

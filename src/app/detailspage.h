@@ -121,7 +121,7 @@ class DetailsPage : public QWidget {
 
     PairModel* pairModel() const { return pairs_; }
 
-    static constexpr const char* kWhenNoResults = "No results yet: press calculate.";
+    static constexpr const char* kWhenNoResults = QT_TR_NOOP("No results yet: press calculate.");
 
   signals:
     // The user chose another adjustment (the decisions may have changed).

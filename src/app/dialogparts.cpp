@@ -58,6 +58,17 @@ QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy) {
     return label;
 }
 
+QLabel* reasonLabel(QWidget* parent) {
+    auto* reason = new QLabel(parent);
+    reason->setObjectName(QStringLiteral("okReason"));
+    reason->setWordWrap(true);
+    QPalette colour = reason->palette();
+    colour.setColor(QPalette::WindowText, QColor(160, 0, 0));
+    reason->setPalette(colour);
+    reason->hide();
+    return reason;
+}
+
 void chainTabOrder(std::initializer_list<QWidget*> widgets) {
     QWidget* previous = nullptr;
     for (QWidget* w : widgets) {

@@ -29,6 +29,9 @@ QPushButton* button(QWidget* parent, const QString& text, const QString& name);
 // An editable combo box whose typed text is not added to its items.
 QComboBox* listBox(QWidget* parent, const QString& name);
 QLabel* caption(QWidget* parent, const QString& text, QWidget* buddy);
+// The line under the fields that says why OK did not proceed ("okReason"):
+// dark red, wrapped, hidden until needed.
+QLabel* reasonLabel(QWidget* parent);
 
 // Tab order along the widgets in turn.
 void chainTabOrder(std::initializer_list<QWidget*> widgets);

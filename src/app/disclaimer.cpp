@@ -1,5 +1,6 @@
 #include "app/disclaimer.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QPlainTextEdit>
@@ -15,6 +16,15 @@ namespace rankora {
 
 namespace {
 
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::Tdisclaimwindow)
+};
+
+}  // namespace
+
+namespace {
+
 QString textbookLine() {
     return QStringLiteral("%1, %2 (%3), %4.")
         .arg(QString::fromUtf8(kTextbookAuthor), QString::fromUtf8(kTextbookTitle),
@@ -22,32 +32,38 @@ QString textbookLine() {
 }
 
 const char* const kAgreement[] = {
-    "By opening and using this software you acknowledge that you ",
-    "have read this book chapter, understand it, and agree with its ",
-    "conclusions.",
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow",
+                      "By opening and using this software you acknowledge that you "),
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow",
+                      "have read this book chapter, understand it, and agree with its "),
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow", "conclusions."),
     "",
-    "Therefore, you assume all responsibility and liability for the ",
-    "selection of this program to achieve your intended results, ",
-    "and for the conclusions you draw from these results.",
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow",
+                      "Therefore, you assume all responsibility and liability for the "),
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow",
+                      "selection of this program to achieve your intended results, "),
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow",
+                      "and for the conclusions you draw from these results."),
     "",
-    "The authors cannot be held responsible for any consequences ",
-    "of the use of this program.",
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow",
+                      "The authors cannot be held responsible for any consequences "),
+    QT_TRANSLATE_NOOP("rankora::Tdisclaimwindow", "of the use of this program."),
 };
 
 }  // namespace
 
 Tdisclaimwindow::Tdisclaimwindow(QWidget* parent) : AcknowledgeDialog(parent) {
     setObjectName(QStringLiteral("disclaimwindow"));
-    setWindowTitle(QStringLiteral("Disclaimer"));
+    setWindowTitle(tr("Disclaimer"));
     setWindowFlag(Qt::WindowStaysOnTopHint);
 
     const QString text =
         QStringList{
-            QStringLiteral("This program is based on the description of the Friedman test in "),
+            tr("This program is based on the description of the Friedman test in "),
             textbookLine() + u' ',
-            QStringLiteral("See Help or the About box for the complete reference."),
+            tr("See Help or the About box for the complete reference."),
             QString(),
-            joinLines(kAgreement),
+            joinLines(kAgreement, "rankora::Tdisclaimwindow"),
         }
             .join(u'\n');
     QPlainTextEdit* memo = makeTextBox(text, QStringLiteral("Memo1"));
@@ -76,7 +92,7 @@ Tdisclaimwindow::Tdisclaimwindow(QWidget* parent) : AcknowledgeDialog(parent) {
     panelLayout->setContentsMargins(4, 4, 4, 4);
     panelLayout->addWidget(memo);
 
-    auto* ok = new QPushButton(QStringLiteral("I agree"));
+    auto* ok = new QPushButton(tr("I agree"));
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -90,8 +106,8 @@ Tdisclaimwindow::Tdisclaimwindow(QWidget* parent) : AcknowledgeDialog(parent) {
 
 QString disclaimerParagraph() {
     QStringList words;
-    words << QStringLiteral("This program is based on the description of the Friedman test in ") +
-                 textbookLine() + QStringLiteral(" See the About box for the complete reference.");
+    words << Texts::tr("This program is based on the description of the Friedman test in ") +
+                 textbookLine() + Texts::tr(" See the About box for the complete reference.");
     for (const char* line : kAgreement) {
         const QString s = QString::fromUtf8(line).trimmed();
         if (!s.isEmpty()) words << s;

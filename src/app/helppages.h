@@ -20,4 +20,9 @@ class Thelppages : public QDialog {
     QTabWidget* pageControl_;
 };
 
+// The one way the program opens its help: the help window, modal over
+// `parent` (the main window, or a dialog whose Help button asks), at its
+// first page.
+void showHelp(QWidget* parent);
+
 }  // namespace rankora

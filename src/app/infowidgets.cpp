@@ -1,5 +1,6 @@
 #include "app/infowidgets.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,9 +13,10 @@
 
 namespace rankora {
 
-QString joinLines(std::span<const char* const> lines) {
+QString joinLines(std::span<const char* const> lines, const char* context) {
     QStringList list;
-    for (const char* line : lines) list << QString::fromUtf8(line);
+    for (const char* line : lines)
+        list << (*line == '\0' ? QString() : QCoreApplication::translate(context, line));
     return list.join(u'\n');
 }
 

@@ -14,8 +14,10 @@ class QWidget;
 // Small building blocks shared by the information windows.
 namespace rankora {
 
-// Lines joined with line breaks, each kept exactly as given.
-QString joinLines(std::span<const char* const> lines);
+// Lines joined with line breaks, each as the translations under `context`
+// give it (as given without a translation); the lines are marked with
+// QT_TRANSLATE_NOOP(context, …) where they are written.
+QString joinLines(std::span<const char* const> lines, const char* context);
 
 // A white panel, as behind the texts of the About and notice windows.
 QWidget* makeWhitePanel(QWidget* parent, const QString& name);

@@ -1,5 +1,6 @@
 #include "app/inputundo.h"
 
+#include <QCoreApplication>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <utility>
@@ -7,6 +8,15 @@
 #include "analysis/model.h"
 
 namespace rankora {
+
+namespace {
+
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::InputUndo)
+};
+
+}  // namespace
 
 // Texts of some cells, before and after. The change is made when the command
 // is recorded; the first redo (from QUndoStack::push) does nothing.
@@ -64,7 +74,7 @@ InputUndo::Snapshot InputUndo::snapshot() const {
 }
 
 void InputUndo::recordEdit(int col, int row, const std::string& before, const std::string& after) {
-    stack_->push(new CellsCommand(*this, QStringLiteral("edit"), {{col, row}}, {before}, {after}));
+    stack_->push(new CellsCommand(*this, Texts::tr("edit"), {{col, row}}, {before}, {after}));
 }
 
 void InputUndo::recordChange(const QString& what, Snapshot before) {
@@ -86,8 +96,8 @@ std::vector<std::pair<int, int>> InputUndo::clearCells(
     if (cleared.empty()) return cleared;
     std::vector<std::string> after(cleared.size());
     setCells(cleared, after);
-    stack_->push(new CellsCommand(*this, QStringLiteral("clear"), cleared, std::move(before),
-                                  std::move(after)));
+    stack_->push(
+        new CellsCommand(*this, Texts::tr("clear"), cleared, std::move(before), std::move(after)));
     return cleared;
 }
 

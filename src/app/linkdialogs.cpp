@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +22,15 @@
 
 namespace rankora {
 
+namespace {
+
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::LinkDialog)
+};
+
+}  // namespace
+
 BusyCursor::BusyCursor() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 }
@@ -30,6 +40,14 @@ BusyCursor::~BusyCursor() {
 }
 
 namespace {
+
+FieldError rowBeyondSheets(const std::string& row, const std::string& field) {
+    return FieldError(Texts::tr("Row %1 is not a row of a sheet: rows are numbered 1 to %2")
+                          .arg(QString::fromStdString(row))
+                          .arg(kMaxSheetRows)
+                          .toStdString(),
+                      field);
+}
 
 // Only a-z become capitals, as column letters know no others.
 QString asciiUpper(QString text) {
@@ -69,30 +87,25 @@ std::int32_t columnOfField(const QString& text, const std::string& field) {
 
 std::int32_t rowOfField(const QString& text, const std::string& field) {
     const std::string digits = text.toStdString();
-    const auto beyond = [&](const std::string& row) {
-        return FieldError("Row " + row + " is not a row of a sheet: rows are numbered 1 to " +
-                              std::to_string(kMaxSheetRows),
-                          field);
-    };
     std::int32_t row = 0;
     if (!tryTextToInt32(digits, row)) {
         // Digits alone name a row, however far beyond the sheet.
         if (!digits.empty() &&
             std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            throw beyond(fieldExcerpt(digits));
+            throw rowBeyondSheets(fieldExcerpt(digits), field);
         try {
             row = textToInt32(digits);  // throws the conversion error
         } catch (const Error& e) {
             throw FieldError(e.what(), field);
         }
     }
-    if (row < 1 || row > kMaxSheetRows) throw beyond(std::to_string(row));
+    if (row < 1 || row > kMaxSheetRows) throw rowBeyondSheets(std::to_string(row), field);
     return row;
 }
 
 void refuseField(QLabel* reason, QLineEdit* field, const FieldError& error) {
     reason->setText(
-        QStringLiteral("%1 (field '%2')")
+        Texts::tr("%1 (field '%2')")
             .arg(QString::fromUtf8(error.what()), QString::fromStdString(error.field())));
     reason->show();
     field->setFocus(Qt::OtherFocusReason);
@@ -119,12 +132,12 @@ QString workbookFileFilter(const LinkCapabilities& link) {
     QStringList patterns;
     for (const std::string& ext : link.fileExtensions)
         patterns << QStringLiteral("*") + QString::fromStdString(ext);
-    return QStringLiteral("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
+    return Texts::tr("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
 }
 
 QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link) {
     static QString lastFolder;
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Open workbook"),
+    const QString path = QFileDialog::getOpenFileName(parent, Texts::tr("Open workbook"),
                                                       lastFolder, workbookFileFilter(link));
     if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
     return path;
@@ -146,7 +159,7 @@ void LinkDialog::setLinkControls(QComboBox* books, QComboBox* sheets, QPushButto
     booksbox_ = books;
     sheetbox_ = sheets;
     openbut_ = open;
-    openbut_->setToolTip(QStringLiteral("Open a workbook file and list it"));
+    openbut_->setToolTip(tr("Open a workbook file and list it"));
     openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
     connect(openbut_, &QPushButton::clicked, this, &LinkDialog::openbutClick);
     connect(booksbox_, &QComboBox::textActivated, this, &LinkDialog::bookChosen);

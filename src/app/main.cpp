@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <csignal>
 
+#include "app/linkcontroller.h"
 #include "app/mainform.h"
 #include "app/programpicture.h"
 #include "rankora/version.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
     // once the window is up; the last one is the active book.
     const QStringList files = QApplication::arguments().mid(1);
     if (!files.isEmpty())
-        QTimer::singleShot(0, &mainform, [&mainform, files] { mainform.openWorkbooks(files); });
+        QTimer::singleShot(0, &mainform,
+                           [&mainform, files] { mainform.links().openWorkbooks(files); });
     return QApplication::exec();
 }

@@ -44,11 +44,11 @@ plot::DrawingInput drawingInputOf(const AnalysisDetails& d, const std::vector<st
     return in;
 }
 
-void Tmainform::createResultPages() {
+void Tmainform::createResultPages(QTabWidget* pages) {
     detailsPage_ = new DetailsPage(decimalSeparatorOf(locale_));
     chartPage_ = new ChartPage;
-    datapages_->addTab(detailsPage_, QStringLiteral("details"));
-    datapages_->addTab(chartPage_, QStringLiteral("chart"));
+    pages->addTab(detailsPage_, tr("details"));
+    pages->addTab(chartPage_, tr("chart"));
     connect(chartPage_, &ChartPage::reported, this, [this](const QString& m) { showStatus(m); });
     // The pictures follow the decisions of the adjustment chosen.
     connect(detailsPage_, &DetailsPage::adjustmentChanged, this, [this] { showPictures(); });
@@ -95,17 +95,6 @@ SheetPicture Tmainform::diagramPicture() const {
     picture.name = std::move(raster.title);
     picture.description = std::move(raster.description);
     return picture;
-}
-
-void Tmainform::showResultPagesCurrency(bool stale) {
-    if (!model_.hasResults()) {
-        detailsPage_->clear();
-        chartPage_->clear();
-        return;
-    }
-    const QString why = QString::fromUtf8(model_.outOfDateText());
-    detailsPage_->setStale(stale, why);
-    chartPage_->setStale(stale, why);
 }
 
 }  // namespace rankora

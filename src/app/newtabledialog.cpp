@@ -11,7 +11,7 @@ namespace rankora {
 
 NewTableDialog::NewTableDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("NewTableDialog"));
-    setWindowTitle(QStringLiteral("New table"));
+    setWindowTitle(tr("New table"));
 
     rows_ = new QSpinBox;
     rows_->setObjectName(QStringLiteral("rowsBox"));
@@ -27,8 +27,8 @@ NewTableDialog::NewTableDialog(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QFormLayout(this);
-    layout->addRow(QStringLiteral("data rows (groups compared):"), rows_);
-    layout->addRow(QStringLiteral("data columns (blocks):"), cols_);
+    layout->addRow(tr("data rows (groups compared):"), rows_);
+    layout->addRow(tr("data columns (blocks):"), cols_);
     layout->addRow(buttons);
     rows_->setFocus();
     rows_->selectAll();
@@ -45,8 +45,8 @@ void NewTableDialog::accept() {
     const std::int64_t cells = std::int64_t{dataRows()} * dataCols();
     if (cells > kMaxCells) {
         const QLocale locale;
-        showErrorBox(this, QStringLiteral("A table of %1 × %2 data cells is too large: at most %3 "
-                                          "cells can be made.")
+        showErrorBox(this, tr("A table of %1 × %2 data cells is too large: at most %3 "
+                              "cells can be made.")
                                .arg(locale.toString(dataRows()), locale.toString(dataCols()),
                                     locale.toString(kMaxCells)));
         return;

@@ -1,5 +1,6 @@
 #include "app/newversion.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,18 +14,20 @@ namespace rankora {
 namespace {
 
 const char* const kMemoLines[] = {
-    "A new version of the Rankora program was installed on your computer ",
-    "since the last time you used the program. ",
+    QT_TRANSLATE_NOOP("rankora::TNewVersionWarning",
+                      "A new version of the Rankora program was installed on your computer "),
+    QT_TRANSLATE_NOOP("rankora::TNewVersionWarning", "since the last time you used the program. "),
     "",
-    "To see what has changed in this version, please visit the Rankora ",
-    "page on our website (under construction).",
+    QT_TRANSLATE_NOOP("rankora::TNewVersionWarning",
+                      "To see what has changed in this version, please visit the Rankora "),
+    QT_TRANSLATE_NOOP("rankora::TNewVersionWarning", "page on our website (under construction)."),
 };
 
 }  // namespace
 
 TNewVersionWarning::TNewVersionWarning(QWidget* parent) : AcknowledgeDialog(parent) {
     setObjectName(QStringLiteral("NewVersionWarning"));
-    setWindowTitle(QStringLiteral("Updated version was detected"));
+    setWindowTitle(tr("Updated version was detected"));
     setFixedSize(551, 243);
 
     QWidget* aboutPanel = makeWhitePanel(this, QStringLiteral("aboutPanel"));
@@ -35,10 +38,10 @@ TNewVersionWarning::TNewVersionWarning(QWidget* parent) : AcknowledgeDialog(pare
     titleFont.setPixelSize(33);
     title->setFont(titleFont);
 
-    QLabel* previous = boldLabel(QStringLiteral("Previous version:"), QStringLiteral("Label1"));
+    QLabel* previous = boldLabel(tr("Previous version:"), QStringLiteral("Label1"));
     newversionlab_ = new QLabel(QStringLiteral("x.x"));
     newversionlab_->setObjectName(QStringLiteral("newversionlab"));
-    QLabel* current = boldLabel(QStringLiteral("Current version:"), QStringLiteral("Version"));
+    QLabel* current = boldLabel(tr("Current version:"), QStringLiteral("Version"));
     versionlab_ = new QLabel(QStringLiteral("x.x"));
     versionlab_->setObjectName(QStringLiteral("versionlab"));
     datelab_ = new QLabel(QStringLiteral("(mnth year)"));
@@ -67,7 +70,7 @@ TNewVersionWarning::TNewVersionWarning(QWidget* parent) : AcknowledgeDialog(pare
     memo_->setReadOnly(true);
     memo_->setFrameShape(QFrame::NoFrame);
     memo_->setFixedSize(537, 89);
-    memo_->setPlainText(joinLines(kMemoLines));
+    memo_->setPlainText(joinLines(kMemoLines, "rankora::TNewVersionWarning"));
     memo_->setFocusPolicy(Qt::NoFocus);
 
     auto* panelLayout = new QVBoxLayout(aboutPanel);
@@ -75,7 +78,7 @@ TNewVersionWarning::TNewVersionWarning(QWidget* parent) : AcknowledgeDialog(pare
     panelLayout->addLayout(top, 1);
     panelLayout->addWidget(memo_);
 
-    okButton_ = new QPushButton(QStringLiteral("OK"));
+    okButton_ = new QPushButton(tr("OK"));
     okButton_->setObjectName(QStringLiteral("OKButton"));
     okButton_->setDefault(true);
     connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);

@@ -26,54 +26,76 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
                                QWidget* parent)
     : LinkDialog(std::move(backend), std::move(hooks), parent) {
     setObjectName(QStringLiteral("readexcelform"));
-    setWindowTitle(QStringLiteral("Read values from Excel"));
+    setWindowTitle(tr("Read values from Excel"));
     setLinkDialogFlags(this);
+    createFields();
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    layOutRange(grid);
+    layOutShape(grid);
+    layOutEmptyCells(grid);
+    layOutButtons(grid);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    // The fields, "replace with" among them, before the buttons.
+    chainTabOrder({startcolin_, stopcolin_, startrowin_, stoprowin_, missvalin_, OKbutton_,
+                   CancelButton_, helpbut_, booksbox_, sheetbox_, openbut_, groupsInRows_,
+                   groupsInColumns_, longTable_, blockColumn_, groupColumn_, valueColumn_,
+                   dropIncomplete_});
+    connectFields();
+}
 
+void Treadexcelform::createFields() {
     // Created in this order: the OK check walks the edit fields in it.
     startcolin_ = editField(this, QStringLiteral("startcolin"), edits_);
     stopcolin_ = editField(this, QStringLiteral("stopcolin"), edits_);
     stoprowin_ = editField(this, QStringLiteral("stoprowin"), edits_);
-    OKbutton_ = button(this, QStringLiteral("OK"), QStringLiteral("OKbutton"));
-    CancelButton_ = button(this, QStringLiteral("Cancel"), QStringLiteral("CancelButton"));
+    OKbutton_ = button(this, tr("OK"), QStringLiteral("OKbutton"));
+    CancelButton_ = button(this, tr("Cancel"), QStringLiteral("CancelButton"));
     startrowin_ = editField(this, QStringLiteral("startrowin"), edits_);
     missvalin_ = editField(this, QStringLiteral("missvalin"), edits_);
     missvalin_->setText(QStringLiteral("-99"));
-    helpbut_ = button(this, QStringLiteral("Help"), QStringLiteral("helpbut"));
+    helpbut_ = button(this, tr("Help"), QStringLiteral("helpbut"));
     setLinkControls(listBox(this, QStringLiteral("booksbox")),
                     listBox(this, QStringLiteral("sheetbox")),
-                    button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
+                    button(this, tr("Open…"), QStringLiteral("openbut")));
     OKbutton_->setDefault(true);
+}
 
-    auto* grid = new QGridLayout(this);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    grid->addWidget(caption(this, QStringLiteral("book:"), booksbox_), 0, 0);
+// Rows 0 to 3: the book, the sheet, the columns and the rows.
+void Treadexcelform::layOutRange(QGridLayout* grid) {
+    grid->addWidget(caption(this, tr("book:"), booksbox_), 0, 0);
     grid->addWidget(booksbox_, 0, 1, 1, 3);
     grid->addWidget(openbut_, 0, 4);
-    grid->addWidget(caption(this, QStringLiteral("Sheet:"), sheetbox_), 1, 0);
+    grid->addWidget(caption(this, tr("Sheet:"), sheetbox_), 1, 0);
     grid->addWidget(sheetbox_, 1, 1, 1, 3);
-    grid->addWidget(caption(this, QStringLiteral("column (A):"), startcolin_), 2, 0);
+    grid->addWidget(caption(this, tr("column (A):"), startcolin_), 2, 0);
     grid->addWidget(startcolin_, 2, 1);
-    grid->addWidget(caption(this, QStringLiteral("through:"), stopcolin_), 2, 2);
+    grid->addWidget(caption(this, tr("through:"), stopcolin_), 2, 2);
     grid->addWidget(stopcolin_, 2, 3);
-    grid->addWidget(caption(this, QStringLiteral("row #:"), startrowin_), 3, 0);
+    grid->addWidget(caption(this, tr("row #:"), startrowin_), 3, 0);
     grid->addWidget(startrowin_, 3, 1);
-    grid->addWidget(caption(this, QStringLiteral("through:"), stoprowin_), 3, 2);
+    grid->addWidget(caption(this, tr("through:"), stoprowin_), 3, 2);
     grid->addWidget(stoprowin_, 3, 3);
-    // Where the groups compared are, or a long table and its three columns.
-    groupsInRows_ = new QRadioButton(QStringLiteral("rows"), this);
+}
+
+// Rows 4 and 5: where the groups compared are, or a long table and its
+// three columns.
+void Treadexcelform::layOutShape(QGridLayout* grid) {
+    groupsInRows_ = new QRadioButton(tr("rows"), this);
     groupsInRows_->setObjectName(QStringLiteral("groupsInRows"));
-    groupsInColumns_ = new QRadioButton(QStringLiteral("columns"), this);
+    groupsInColumns_ = new QRadioButton(tr("columns"), this);
     groupsInColumns_->setObjectName(QStringLiteral("groupsInColumns"));
-    longTable_ = new QRadioButton(QStringLiteral("long"), this);
+    longTable_ = new QRadioButton(tr("long"), this);
     longTable_->setObjectName(QStringLiteral("longTable"));
     longTable_->setToolTip(
-        QStringLiteral("One value a line under a header line: a block, a group and a value "
-                       "column, named in the lists"));
+        tr("One value a line under a header line: a block, a group and a value column, named in "
+           "the lists"));
     auto* layouts = new QButtonGroup(this);
     for (QRadioButton* b : {groupsInRows_, groupsInColumns_, longTable_}) layouts->addButton(b);
     (storedGroupsIn() == GroupsIn::Columns ? groupsInColumns_ : groupsInRows_)->setChecked(true);
-    auto* groupsCaption = new QLabel(QStringLiteral("groups compared:"), this);
+    auto* groupsCaption = new QLabel(tr("groups compared:"), this);
     groupsCaption->setObjectName(QStringLiteral("groupsLabel"));
     auto* layoutRow = new QHBoxLayout;
     layoutRow->addWidget(groupsInRows_);
@@ -93,36 +115,37 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     groupColumn_ = longList(QStringLiteral("groupColumn"));
     valueColumn_ = longList(QStringLiteral("valueColumn"));
     auto* longRow = new QHBoxLayout;
-    longRow->addWidget(caption(this, QStringLiteral("block:"), blockColumn_));
+    longRow->addWidget(caption(this, tr("block:"), blockColumn_));
     longRow->addWidget(blockColumn_, 1);
-    longRow->addWidget(caption(this, QStringLiteral("group:"), groupColumn_));
+    longRow->addWidget(caption(this, tr("group:"), groupColumn_));
     longRow->addWidget(groupColumn_, 1);
-    longRow->addWidget(caption(this, QStringLiteral("value:"), valueColumn_));
+    longRow->addWidget(caption(this, tr("value:"), valueColumn_));
     longRow->addWidget(valueColumn_, 1);
     grid->addLayout(longRow, 5, 1, 1, 4);
+}
 
-    auto* missing = new QLabel(QStringLiteral("empty cells:"), this);
+// Rows 6 and 7: what empty cells get, or their blocks dropped.
+void Treadexcelform::layOutEmptyCells(QGridLayout* grid) {
+    auto* missing = new QLabel(tr("empty cells:"), this);
     missing->setObjectName(QStringLiteral("missvalLabel"));
     grid->addWidget(missing, 6, 0, 1, 2);
-    grid->addWidget(caption(this, QStringLiteral("replace with:"), missvalin_), 7, 0);
+    grid->addWidget(caption(this, tr("replace with:"), missvalin_), 7, 0);
     grid->addWidget(missvalin_, 7, 1);
-    dropIncomplete_ = new QCheckBox(QStringLiteral("drop their blocks"), this);
+    dropIncomplete_ = new QCheckBox(tr("drop their blocks"), this);
     dropIncomplete_->setObjectName(QStringLiteral("dropIncomplete"));
     dropIncomplete_->setToolTip(
-        QStringLiteral("Leave out every block (column) that has an empty cell, instead of "
-                       "replacing the empty cells"));
+        tr("Leave out every block (column) that has an empty cell, instead of replacing the "
+           "empty cells"));
     dropIncomplete_->setChecked(storedDropIncomplete());
     missvalin_->setEnabled(!dropIncomplete_->isChecked());
     connect(dropIncomplete_, &QCheckBox::toggled, this,
             [this](bool drop) { missvalin_->setEnabled(!drop); });
     grid->addWidget(dropIncomplete_, 7, 2, 1, 2);
-    okReason_ = new QLabel(this);
-    okReason_->setObjectName(QStringLiteral("okReason"));
-    okReason_->setWordWrap(true);
-    QPalette reasonColour = okReason_->palette();
-    reasonColour.setColor(QPalette::WindowText, QColor(160, 0, 0));
-    okReason_->setPalette(reasonColour);
-    okReason_->hide();
+}
+
+// Rows 8 and 9: why OK did not close the dialog, and the buttons.
+void Treadexcelform::layOutButtons(QGridLayout* grid) {
+    okReason_ = reasonLabel(this);
     grid->addWidget(okReason_, 8, 0, 1, 5);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -131,15 +154,9 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     buttons->addWidget(helpbut_);
     buttons->addStretch();
     grid->addLayout(buttons, 9, 0, 1, 5);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+}
 
-    // The fields, "replace with" among them, before the buttons.
-    chainTabOrder({startcolin_, stopcolin_, startrowin_, stoprowin_, missvalin_, OKbutton_,
-                   CancelButton_, helpbut_, booksbox_, sheetbox_, openbut_, groupsInRows_,
-                   groupsInColumns_, longTable_, blockColumn_, groupColumn_, valueColumn_,
-                   dropIncomplete_});
-
+void Treadexcelform::connectFields() {
     connect(longTable_, &QRadioButton::toggled, this, [this](bool on) {
         for (QComboBox* box : {blockColumn_, groupColumn_, valueColumn_}) box->setEnabled(on);
         if (on) readLongHeader();
@@ -147,7 +164,6 @@ Treadexcelform::Treadexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     connect(sheetbox_, &QComboBox::currentTextChanged, this, [this] {
         if (longTable_->isChecked()) readLongHeader();
     });
-
     for (QLineEdit* field : {startcolin_, stopcolin_, startrowin_, stoprowin_})
         connect(field, &QLineEdit::textChanged, this, [this, field] {
             col_rowinChange(field);
@@ -229,9 +245,9 @@ TableShape Treadexcelform::tableShape() const {
                                  valueColumn_->currentText()};
         for (const QString& name : names)
             if (name.isEmpty())
-                throw Error(
-                    "A long table needs its block, group and value columns: choose them from the "
-                    "names in the first row of the range");
+                throw Error(tr("A long table needs its block, group and value columns: choose "
+                               "them from the names in the first row of the range")
+                                .toStdString());
         shape.longColumns =
             LongColumns{names[0].toStdString(), names[1].toStdString(), names[2].toStdString()};
     }

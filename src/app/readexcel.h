@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QRadioButton;
 class QLineEdit;
@@ -58,6 +59,13 @@ class Treadexcelform : public LinkDialog {
 
   private:
     QWidget* firstField() const override;
+    // The constructor's parts, in this order.
+    void createFields();
+    void layOutRange(QGridLayout* grid);
+    void layOutShape(QGridLayout* grid);
+    void layOutEmptyCells(QGridLayout* grid);
+    void layOutButtons(QGridLayout* grid);
+    void connectFields();
 
     QLineEdit* startcolin_ = nullptr;
     QLineEdit* stopcolin_ = nullptr;

@@ -1,27 +1,25 @@
 #include "app/recentfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSettings>
 
-#include "app/versionstore.h"
+#include "app/settings.h"
 
 namespace rankora {
 
 namespace {
 
-constexpr const char* kRecentKey = "recent/workbooks";
-
-QSettings settings() {
-    return QSettings(QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-}
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::RecentWorkbooks)
+};
 
 }  // namespace
 
 QString missingWorkbookMessage(const QString& path) {
-    return QStringLiteral(
+    return Texts::tr(
                "The workbook %1 is no longer there: it was moved, renamed or deleted, or its "
                "drive is not connected.")
         .arg(QDir::toNativeSeparators(path));
@@ -30,14 +28,14 @@ QString missingWorkbookMessage(const QString& path) {
 RecentWorkbooks::RecentWorkbooks(std::function<void(const QString&)> open, QWidget* parent)
     : QObject(parent),
       open_(std::move(open)),
-      menu_(new QMenu(QStringLiteral("Recent &workbooks"), parent)) {
+      menu_(new QMenu(Texts::tr("Recent &workbooks"), parent)) {
     menu_->setObjectName(QStringLiteral("RecentWorkbooks1"));
     setObjectName(QStringLiteral("recentWorkbooks"));
     fillMenu();
 }
 
 QStringList RecentWorkbooks::files() const {
-    return settings().value(QString::fromLatin1(kRecentKey)).toStringList();
+    return Settings().value(settingKey::kRecentWorkbooks).toStringList();
 }
 
 void RecentWorkbooks::add(const QString& path) {
@@ -46,9 +44,7 @@ void RecentWorkbooks::add(const QString& path) {
     list.removeAll(file);
     list.prepend(file);
     while (list.size() > kMax) list.removeLast();
-    QSettings store = settings();
-    store.setValue(QString::fromLatin1(kRecentKey), list);
-    store.sync();
+    Settings().write({{settingKey::kRecentWorkbooks, list}});
     // Later: the item that opened the file may still be running.
     QMetaObject::invokeMethod(this, &RecentWorkbooks::fillMenu, Qt::QueuedConnection);
 }

@@ -19,10 +19,39 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
                                QWidget* parent)
     : LinkDialog(std::move(backend), std::move(hooks), parent) {
     setObjectName(QStringLiteral("saveexcelform"));
-    setWindowTitle(QStringLiteral("Save test results to Excel"));
+    setWindowTitle(tr("Save test results to Excel"));
     setLinkDialogFlags(this);
+    createFields();
+    auto* grid = new QGridLayout(this);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    layOutTarget(grid);
+    layOutExtras(grid);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKbut_);
+    buttons->addWidget(cancelbut_);
+    buttons->addStretch();
+    grid->addWidget(okReason_, 6, 0, 1, 6);
+    grid->addLayout(buttons, 7, 0, 1, 6);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
 
-    sheetwarning_ = new QLabel(QStringLiteral("DATA IN THE SHEET WILL BE OVERWRITTEN"), this);
+    chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
+                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_});
+    for (QLineEdit* field : {colout_, rowout_})
+        connect(field, &QLineEdit::textChanged, this, [this, field] {
+            col_rowChange(field);
+            okReason_->hide();
+        });
+    connect(OKbut_, &QPushButton::clicked, this, &Tsaveexcelform::OKbutClick);
+    connect(cancelbut_, &QPushButton::clicked, this, &Tsaveexcelform::cancelbutClick);
+    connect(newbookcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newbookcheckClick);
+    connect(newsheetcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newsheetcheckClick);
+}
+
+void Tsaveexcelform::createFields() {
+    sheetwarning_ = new QLabel(tr("DATA IN THE SHEET WILL BE OVERWRITTEN"), this);
     sheetwarning_->setObjectName(QStringLiteral("sheetwarning"));
     QFont bold = sheetwarning_->font();
     bold.setBold(true);
@@ -39,84 +68,58 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     // The report starts at the sheet's first cell unless the user says otherwise.
     colout_->setText(QStringLiteral("A"));
     rowout_->setText(QStringLiteral("1"));
-    okReason_ = new QLabel(this);
-    okReason_->setObjectName(QStringLiteral("okReason"));
-    okReason_->setWordWrap(true);
-    QPalette reasonColour = okReason_->palette();
-    reasonColour.setColor(QPalette::WindowText, QColor(160, 0, 0));
-    okReason_->setPalette(reasonColour);
-    okReason_->hide();
-    OKbut_ = button(this, QStringLiteral("OK"), QStringLiteral("OKbut"));
-    cancelbut_ = button(this, QStringLiteral("Cancel"), QStringLiteral("cancelbut"));
+    okReason_ = reasonLabel(this);
+    OKbut_ = button(this, tr("OK"), QStringLiteral("OKbut"));
+    cancelbut_ = button(this, tr("Cancel"), QStringLiteral("cancelbut"));
     QComboBox* sheets = listBox(this, QStringLiteral("sheetbox"));
     sheets->setEnabled(false);
     QComboBox* books = listBox(this, QStringLiteral("booksbox"));
-    newbookcheck_ = new QCheckBox(QStringLiteral("new book"), this);
+    newbookcheck_ = new QCheckBox(tr("new book"), this);
     newbookcheck_->setObjectName(QStringLiteral("newbookcheck"));
-    newsheetcheck_ = new QCheckBox(QStringLiteral("new sheet"), this);
+    newsheetcheck_ = new QCheckBox(tr("new sheet"), this);
     newsheetcheck_->setObjectName(QStringLiteral("newsheetcheck"));
     newsheetcheck_->setChecked(true);
-    setLinkControls(books, sheets,
-                    button(this, QStringLiteral("Open…"), QStringLiteral("openbut")));
+    setLinkControls(books, sheets, button(this, tr("Open…"), QStringLiteral("openbut")));
     OKbut_->setDefault(true);
+}
 
-    auto* grid = new QGridLayout(this);
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
-    grid->addWidget(caption(this, QStringLiteral("book:"), booksbox_), 0, 0);
+// Rows 0 to 3: the book and sheet (or new ones), the warning, the cell.
+void Tsaveexcelform::layOutTarget(QGridLayout* grid) {
+    grid->addWidget(caption(this, tr("book:"), booksbox_), 0, 0);
     grid->addWidget(booksbox_, 0, 1, 1, 3);
     grid->addWidget(newbookcheck_, 0, 4);
     grid->addWidget(openbut_, 0, 5);
-    grid->addWidget(caption(this, QStringLiteral("sheet:"), sheetbox_), 1, 0);
+    grid->addWidget(caption(this, tr("sheet:"), sheetbox_), 1, 0);
     grid->addWidget(sheetbox_, 1, 1, 1, 3);
     grid->addWidget(newsheetcheck_, 1, 4);
     grid->addWidget(sheetwarning_, 2, 0, 1, 6, Qt::AlignCenter);
-    grid->addWidget(caption(this, QStringLiteral("column (A):"), colout_), 3, 0);
+    grid->addWidget(caption(this, tr("column (A):"), colout_), 3, 0);
     grid->addWidget(colout_, 3, 1);
-    grid->addWidget(caption(this, QStringLiteral("row #:"), rowout_), 3, 2);
+    grid->addWidget(caption(this, tr("row #:"), rowout_), 3, 2);
     grid->addWidget(rowout_, 3, 3);
-    detailscheck_ = new QCheckBox(QStringLiteral("also write the details"), this);
+}
+
+// Rows 4 and 5: the details and the diagram, written along when asked for.
+void Tsaveexcelform::layOutExtras(QGridLayout* grid) {
+    detailscheck_ = new QCheckBox(tr("also write the details"), this);
     detailscheck_->setObjectName(QStringLiteral("detailscheck"));
     detailscheck_->setToolTip(
-        QStringLiteral("The chi-square form, Kendall's W, the pairwise p-values and the letters, "
-                       "on a sheet named after the report's with \" details\" appended"));
+        tr("The chi-square form, Kendall's W, the pairwise p-values and the letters, on a sheet "
+           "named after the report's with \" details\" appended"));
     grid->addWidget(detailscheck_, 4, 0, 1, 4);
-    diagramcheck_ = new QCheckBox(QStringLiteral("place the diagram beside the report"), this);
+    diagramcheck_ = new QCheckBox(tr("place the diagram beside the report"), this);
     diagramcheck_->setObjectName(QStringLiteral("diagramcheck"));
     if (link_.backend().capabilities().placesPictures) {
         diagramcheck_->setToolTip(
-            QStringLiteral("The critical-difference diagram of the report's own marks "
-                           "(unadjusted) as a picture, anchored one column right of the "
-                           "report's top-right cell"));
+            tr("The critical-difference diagram of the report's own marks (unadjusted) as a "
+               "picture, anchored one column right of the report's top-right cell"));
     } else {
         diagramcheck_->setEnabled(false);
         diagramcheck_->setToolTip(
-            QStringLiteral("This spreadsheet link cannot place pictures; export the diagram "
-                           "from the chart page instead"));
+            tr("This spreadsheet link cannot place pictures; export the diagram from the chart "
+               "page instead"));
     }
     grid->addWidget(diagramcheck_, 5, 0, 1, 4);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKbut_);
-    buttons->addWidget(cancelbut_);
-    buttons->addStretch();
-    grid->addWidget(okReason_, 6, 0, 1, 6);
-    grid->addLayout(buttons, 7, 0, 1, 6);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
-
-    chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
-                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_});
-
-    for (QLineEdit* field : {colout_, rowout_})
-        connect(field, &QLineEdit::textChanged, this, [this, field] {
-            col_rowChange(field);
-            okReason_->hide();
-        });
-    connect(OKbut_, &QPushButton::clicked, this, &Tsaveexcelform::OKbutClick);
-    connect(cancelbut_, &QPushButton::clicked, this, &Tsaveexcelform::cancelbutClick);
-    connect(newbookcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newbookcheckClick);
-    connect(newsheetcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newsheetcheckClick);
 }
 
 QWidget* Tsaveexcelform::firstField() const {
@@ -167,9 +170,9 @@ void Tsaveexcelform::col_rowChange(QLineEdit* sender) {
 
 void Tsaveexcelform::OKbutClick() {
     if (QLineEdit* empty = firstEmpty(edits_)) {
-        okReason_->setText(
-            empty == colout_ ? QStringLiteral("Give the column where the report starts (A, B, …).")
-                             : QStringLiteral("Give the row where the report starts (1, 2, …)."));
+        okReason_->setText(empty == colout_
+                               ? tr("Give the column where the report starts (A, B, …).")
+                               : tr("Give the row where the report starts (1, 2, …)."));
         okReason_->show();
         empty->setFocus();
         return;

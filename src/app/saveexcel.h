@@ -10,6 +10,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,10 @@ class Tsaveexcelform : public LinkDialog {
 
   private:
     QWidget* firstField() const override;
+    // The constructor's parts, in this order.
+    void createFields();
+    void layOutTarget(QGridLayout* grid);
+    void layOutExtras(QGridLayout* grid);
     bool mayOpen() const override;
     // "new sheet" switched on from code: its handler runs when it was off.
     void forceNewSheet();

@@ -1,12 +1,23 @@
 #include "app/statusfeedback.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 
+#include "analysis/model.h"
+
 namespace rankora {
+
+namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::StatusFeedback)
+};
+
+}  // namespace
 
 StatusFeedback::StatusFeedback(QStatusBar* bar) : QObject(bar), bar_(bar) {
     setObjectName(QStringLiteral("statusFeedback"));
@@ -22,7 +33,7 @@ StatusFeedback::StatusFeedback(QStatusBar* bar) : QObject(bar), bar_(bar) {
     link_->setObjectName(QStringLiteral("linkStatus"));
     link_->setContentsMargins(6, 0, 6, 0);
     bar->addPermanentWidget(link_);
-    setLink(QStringLiteral("Workbook files"), {});
+    setLink(tr("Workbook files"), {}, true);
     if (QWidget* window = bar->parentWidget()) window->installEventFilter(this);
 }
 
@@ -35,15 +46,14 @@ bool StatusFeedback::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void StatusFeedback::setLink(const QString& linkName, const QString& book) {
+void StatusFeedback::setLink(const QString& linkName, const QString& book, bool defaultLink) {
     // Under the default link the bare state reads best; another link is named.
     if (book.isEmpty())
-        link_->setText(linkName == QStringLiteral("Workbook files")
-                           ? QStringLiteral("No workbook open")
-                           : QStringLiteral("%1: No workbook open").arg(linkName));
+        link_->setText(defaultLink ? tr("No workbook open")
+                                   : tr("%1: No workbook open").arg(linkName));
     else
-        link_->setText(QStringLiteral("%1: %2").arg(linkName, book));
-    link_->setToolTip(QStringLiteral("Spreadsheet link: %1").arg(linkName));
+        link_->setText(tr("%1: %2").arg(linkName, book));
+    link_->setToolTip(tr("Spreadsheet link: %1").arg(linkName));
 }
 
 QString StatusFeedback::linkText() const {
@@ -77,20 +87,52 @@ QString failureMessage(const QString& command, const QString& errorText, bool re
     QString why = errorText.section(u'\n', 0, 0).trimmed();
     const qsizetype advice = why.indexOf(QStringLiteral("; "));
     if (advice > 0) why.truncate(advice);
-    if (command.isEmpty()) return QStringLiteral("Failed: %1").arg(why);
-    return QStringLiteral("%1 %2: %3")
-        .arg(command, refused ? QStringLiteral("refused") : QStringLiteral("failed"), why);
+    if (command.isEmpty()) return Texts::tr("Failed: %1").arg(why);
+    return refused ? Texts::tr("%1 refused: %2").arg(command, why)
+                   : Texts::tr("%1 failed: %2").arg(command, why);
 }
 
 QString calculatedMessage(const QString& statistic, const QString& pText, double p) {
     const QString value = statistic.trimmed();
     // Rows in the same order have no statistic: the field's text says so.
     const bool number = !value.isEmpty() && (value.front().isDigit() || value.front() == u'-');
-    QString message = QStringLiteral("Calculated: %1%2, p %3")
-                          .arg(number ? QStringLiteral("T2 ") : QString(), value, pText.trimmed());
+    QString message = number ? Texts::tr("Calculated: T2 %1, p %2").arg(value, pText.trimmed())
+                             : Texts::tr("Calculated: %1, p %2").arg(value, pText.trimmed());
     // The field shows four decimals: a p it shows as 0.0000 is below 0.0001.
-    if (p < 0.00005) message += QStringLiteral(" (< 0.0001)");
+    if (p < 0.00005) message += Texts::tr(" (< 0.0001)");
     return message;
+}
+
+QString readSummary(const AnalysisModel& model, const QString& source) {
+    QString summary = Texts::tr("Read %1 groups \u00d7 %2 blocks from %3")
+                          .arg(model.groupCount())
+                          .arg(model.blockCount())
+                          .arg(source);
+    const std::size_t replaced = model.substitutedCount();
+    if (replaced == 0) return summary;
+    const QString substitute = QString::fromStdString(model.missingText());
+    const bool one = replaced == 1;
+    summary += one ? Texts::tr(". %1 empty cell replaced by %2").arg(replaced).arg(substitute)
+                   : Texts::tr(". %1 empty cells replaced by %2").arg(replaced).arg(substitute);
+    switch (model.substituteRank()) {
+        case AnalysisModel::SubstituteRank::Lowest:
+            summary += one ? Texts::tr("; it ranks lowest in its column")
+                           : Texts::tr("; they rank lowest in their columns");
+            break;
+        case AnalysisModel::SubstituteRank::AmongTheValues:
+            summary += one ? Texts::tr("; it is ranked as that number among the values")
+                           : Texts::tr("; they are ranked as that number among the values");
+            break;
+        case AnalysisModel::SubstituteRank::NotANumber:
+            summary += Texts::tr(", which is not a number: calculate will stop there");
+            break;
+    }
+    return summary;
+}
+
+QString shapeSummary(const std::string& shapeReport) {
+    if (shapeReport.empty()) return {};
+    return QStringLiteral(". ") + QString::fromStdString(shapeReport);
 }
 
 }  // namespace rankora

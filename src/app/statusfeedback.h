@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <string>
 
 class QLabel;
 class QProgressBar;
@@ -9,16 +10,21 @@ class QStatusBar;
 
 namespace rankora {
 
+class AnalysisModel;
+
 // The window's status bar: a permanent part naming the spreadsheet link and
 // the book in use ("Workbook files: study.xlsx", "No workbook open"), the
 // message part with the outcome of the last command, and a busy indication
 // for work that blocks the window (a read, an open, a save).
 class StatusFeedback : public QObject {
+    Q_OBJECT
+
   public:
     explicit StatusFeedback(QStatusBar* bar);
 
     // The permanent part: the link's name and the book in use (empty: none).
-    void setLink(const QString& linkName, const QString& book);
+    // Under the default link (workbook files) the link goes unnamed.
+    void setLink(const QString& linkName, const QString& book, bool defaultLink);
     QString linkText() const;
 
     // The outcome of the last command, kept until the next one.
@@ -66,5 +72,14 @@ QString failureMessage(const QString& command, const QString& errorText, bool re
 // "Calculated: T2 13.232, p 0.0000 (< 0.0001)": the statistic and p as the
 // fields show them; a p that the field shows as zero gets its bound.
 QString calculatedMessage(const QString& statistic, const QString& pText, double p);
+
+// What a read or a paste of a whole table did: "Read 5 groups × 4 blocks
+// from <source>", and the empty cells that got the substitute and how it
+// ranks.
+QString readSummary(const AnalysisModel& model, const QString& source);
+
+// ". 2 incomplete blocks dropped: …" after a read or paste that dropped
+// blocks (the table shape's report), or empty.
+QString shapeSummary(const std::string& shapeReport);
 
 }  // namespace rankora

@@ -1,66 +1,62 @@
 #include "app/tableshapechoice.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
-#include "app/versionstore.h"
+#include "app/settings.h"
 
 namespace rankora {
 
 namespace {
 
-constexpr const char* kGroupsKey = "table/groups";
-constexpr const char* kEmptyCellsKey = "table/emptyCells";
-
-QSettings settings() {
-    return QSettings(QString::fromLatin1(kSettingsOrganization),
-                     QString::fromLatin1(kSettingsApplication));
-}
+// The texts of the free functions below, for the translations.
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::TableShapeChoice)
+};
 
 }  // namespace
 
 GroupsIn storedGroupsIn() {
-    return settings().value(QString::fromLatin1(kGroupsKey)).toString() == QStringLiteral("columns")
+    return Settings().text(settingKey::kTableGroups) == QStringLiteral("columns")
                ? GroupsIn::Columns
                : GroupsIn::Rows;
 }
 
 bool storedDropIncomplete() {
-    return settings().value(QString::fromLatin1(kEmptyCellsKey)).toString() ==
-           QStringLiteral("drop");
+    return Settings().text(settingKey::kTableEmptyCells) == QStringLiteral("drop");
 }
 
 void storeShapeChoice(GroupsIn groups, bool dropIncomplete) {
-    QSettings store = settings();
-    store.setValue(QString::fromLatin1(kGroupsKey), groups == GroupsIn::Columns
-                                                        ? QStringLiteral("columns")
-                                                        : QStringLiteral("rows"));
-    store.setValue(QString::fromLatin1(kEmptyCellsKey),
-                   dropIncomplete ? QStringLiteral("drop") : QStringLiteral("replace"));
-    store.sync();
+    Settings().write(
+        {{settingKey::kTableGroups,
+          groups == GroupsIn::Columns ? QStringLiteral("columns") : QStringLiteral("rows")},
+         {settingKey::kTableEmptyCells,
+          dropIncomplete ? QStringLiteral("drop") : QStringLiteral("replace")}});
 }
 
 QString groupsInUseText(const TableShape& shape) {
-    if (shape.longColumns) return QStringLiteral("groups compared: rows (from a long table)");
-    return shape.groups == GroupsIn::Columns ? QStringLiteral("groups compared: columns")
-                                             : QStringLiteral("groups compared: rows");
+    if (shape.longColumns) return Texts::tr("groups compared: rows (from a long table)");
+    return shape.groups == GroupsIn::Columns ? Texts::tr("groups compared: columns")
+                                             : Texts::tr("groups compared: rows");
 }
 
 QString emptyCellsQuestion(const EmptyCells& found) {
+    // Whole sentences, so that a translation can word each its own way.
     const bool oneCell = found.cells == 1;
-    return QStringLiteral("%1 %2 of the range %3 empty (in %4 %5).")
-        .arg(found.cells)
-        .arg(oneCell ? QStringLiteral("cell") : QStringLiteral("cells"),
-             oneCell ? QStringLiteral("is") : QStringLiteral("are"))
-        .arg(found.blocks)
-        .arg(found.blocks == 1 ? QStringLiteral("block") : QStringLiteral("blocks"));
+    const bool oneBlock = found.blocks == 1;
+    const QString text =
+        oneCell ? (oneBlock ? Texts::tr("%1 cell of the range is empty (in %2 block).")
+                            : Texts::tr("%1 cell of the range is empty (in %2 blocks)."))
+                : (oneBlock ? Texts::tr("%1 cells of the range are empty (in %2 block).")
+                            : Texts::tr("%1 cells of the range are empty (in %2 blocks)."));
+    return text.arg(found.cells).arg(found.blocks);
 }
 
 QString replaceAnswer(const EmptyCells& found, const QString& substitute) {
@@ -68,30 +64,30 @@ QString replaceAnswer(const EmptyCells& found, const QString& substitute) {
     QString how;
     switch (found.substituteRank) {
         case SubstituteRank::Lowest:
-            how = one                 ? QStringLiteral("it ranks lowest in its block")
-                  : found.blocks == 1 ? QStringLiteral("they rank lowest in their block")
-                                      : QStringLiteral("they rank lowest in their blocks");
+            how = one                 ? Texts::tr("it ranks lowest in its block")
+                  : found.blocks == 1 ? Texts::tr("they rank lowest in their block")
+                                      : Texts::tr("they rank lowest in their blocks");
             break;
         case SubstituteRank::AmongTheValues:
-            how = one ? QStringLiteral("it ranks as that number among the values")
-                      : QStringLiteral("they rank as that number among the values");
+            how = one ? Texts::tr("it ranks as that number among the values")
+                      : Texts::tr("they rank as that number among the values");
             break;
         case SubstituteRank::NotANumber:
-            how = QStringLiteral("not a number: calculate will stop there");
+            how = Texts::tr("not a number: calculate will stop there");
             break;
     }
-    return QStringLiteral("Replace %1 with %2 (%3)")
-        .arg(one ? QStringLiteral("it") : QStringLiteral("them"), substitute, how);
+    return (one ? Texts::tr("Replace it with %1 (%2)") : Texts::tr("Replace them with %1 (%2)"))
+        .arg(substitute, how);
 }
 
 QString dropAnswer(const EmptyCells& found) {
-    if (found.blocks == 1) return QStringLiteral("Drop that block");
-    return QStringLiteral("Drop those %1 blocks").arg(found.blocks);
+    if (found.blocks == 1) return Texts::tr("Drop that block");
+    return Texts::tr("Drop those %1 blocks").arg(found.blocks);
 }
 
 EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
                                    const QString& substitute) {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Empty cells"), emptyCellsQuestion(found),
+    QMessageBox box(QMessageBox::Question, Texts::tr("Empty cells"), emptyCellsQuestion(found),
                     QMessageBox::NoButton, parent);
     box.setObjectName(QStringLiteral("emptyCellsQuestion"));
     QPushButton* replace = box.addButton(replaceAnswer(found, substitute), QMessageBox::AcceptRole);
@@ -109,21 +105,20 @@ EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
 
 PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("pasteShapeDialog"));
-    setWindowTitle(QStringLiteral("Paste a table"));
-    rows_ = new QRadioButton(QStringLiteral("rows"));
+    setWindowTitle(tr("Paste a table"));
+    rows_ = new QRadioButton(tr("rows"));
     rows_->setObjectName(QStringLiteral("pasteGroupsInRows"));
-    columns_ = new QRadioButton(QStringLiteral("columns"));
+    columns_ = new QRadioButton(tr("columns"));
     columns_->setObjectName(QStringLiteral("pasteGroupsInColumns"));
     auto* groups = new QButtonGroup(this);
     groups->addButton(rows_);
     groups->addButton(columns_);
     (storedGroupsIn() == GroupsIn::Columns ? columns_ : rows_)->setChecked(true);
 
-    replace_ =
-        new QRadioButton(substitute.isEmpty() ? QStringLiteral("keep them empty")
-                                              : QStringLiteral("replace with %1").arg(substitute));
+    replace_ = new QRadioButton(substitute.isEmpty() ? tr("keep them empty")
+                                                     : tr("replace with %1").arg(substitute));
     replace_->setObjectName(QStringLiteral("pasteReplaceEmpty"));
-    drop_ = new QRadioButton(QStringLiteral("drop their blocks"));
+    drop_ = new QRadioButton(tr("drop their blocks"));
     drop_->setObjectName(QStringLiteral("pasteDropIncomplete"));
     auto* empty = new QButtonGroup(this);
     empty->addButton(replace_);
@@ -135,10 +130,10 @@ PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) :
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("groups compared:")), 0, 0);
+    grid->addWidget(new QLabel(tr("groups compared:")), 0, 0);
     grid->addWidget(rows_, 0, 1);
     grid->addWidget(columns_, 0, 2);
-    grid->addWidget(new QLabel(QStringLiteral("empty cells:")), 1, 0);
+    grid->addWidget(new QLabel(tr("empty cells:")), 1, 0);
     grid->addWidget(replace_, 1, 1);
     grid->addWidget(drop_, 1, 2);
     auto* layout = new QVBoxLayout(this);

@@ -1,6 +1,6 @@
 #include "app/versionstore.h"
 
-#include <QSettings>
+#include <QCoreApplication>
 #include <QVariant>
 
 #include "core/error.h"
@@ -9,6 +9,10 @@ namespace rankora {
 
 namespace {
 
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(rankora::VersionStore)
+};
+
 QString key() {
     return QString::fromLatin1(kVersionKey);
 }
@@ -16,26 +20,19 @@ QString key() {
 }  // namespace
 
 std::optional<QString> readStoredVersion() {
-    const QSettings settings(QString::fromLatin1(kSettingsOrganization),
-                             QString::fromLatin1(kSettingsApplication));
-    if (settings.status() != QSettings::NoError) return std::nullopt;
-    const QVariant value = settings.value(key());
+    const Settings settings;
+    if (!settings.readable()) return std::nullopt;
+    const QVariant value = settings.value(kVersionKey);
     if (!value.isValid()) return QString();
     if (value.typeId() != QMetaType::QString)
-        throw Error("Invalid data type for '" + key().toStdString() + "'");
+        throw Error(Texts::tr("Invalid data type for '%1'").arg(key()).toStdString());
     return value.toString();
 }
 
 void storeVersion(const QString& version) {
-    QSettings settings(QString::fromLatin1(kSettingsOrganization),
-                       QString::fromLatin1(kSettingsApplication));
-    bool ok = settings.isWritable();
-    if (ok) {
-        settings.setValue(key(), version);
-        settings.sync();
-        ok = settings.status() == QSettings::NoError;
-    }
-    if (!ok) throw Error("Failed to set data for '" + key().toStdString() + "'");
+    Settings settings;
+    if (!settings.write({{kVersionKey, version}}))
+        throw Error(Texts::tr("Failed to set data for '%1'").arg(key()).toStdString());
 }
 
 }  // namespace rankora

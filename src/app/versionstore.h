@@ -3,16 +3,13 @@
 #include <QString>
 #include <optional>
 
-// The one thing the program keeps between runs: the version of the program
-// that ran last, as the text value "version" of
-// QSettings("Velmor Research", "Rankora") (on Linux
-// ~/.config/Velmor Research/Rankora.conf, on Windows the registry key
-// HKEY_CURRENT_USER\Software\Velmor Research\Rankora).
+#include "app/settings.h"
+
+// The version of the program that ran last, as the text value "version" of
+// the settings (app/settings.h).
 namespace rankora {
 
-inline constexpr const char* kSettingsOrganization = "Velmor Research";
-inline constexpr const char* kSettingsApplication = "Rankora";
-inline constexpr const char* kVersionKey = "version";
+inline constexpr const char* kVersionKey = settingKey::kLastVersion;
 
 // The stored version; the empty text when none is stored, nothing when the
 // settings cannot be read at all. A stored value that is not a text throws

@@ -369,10 +369,12 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     EXPECT_TRUE(m.resultsCurrent());
     m.setAlphaText("0.10");  // another text, even of the same number
     EXPECT_FALSE(m.resultsCurrent());
-    EXPECT_STREQ(m.outOfDateText(), kAlphaOutOfDate);
+    EXPECT_TRUE(m.changesSinceResults().alpha);
+    EXPECT_FALSE(m.changesSinceResults().table);
     EXPECT_STREQ(m.calculateFirstText(), kCalculateFirstAlpha);
     m.markInputChanged();
-    EXPECT_STREQ(m.outOfDateText(), kTableAndAlphaOutOfDate);
+    EXPECT_TRUE(m.changesSinceResults().alpha);
+    EXPECT_TRUE(m.changesSinceResults().table);
     EXPECT_STREQ(m.calculateFirstText(), kCalculateFirstTableAndAlpha);
     m.calculate();
     m.setAlphaText("0.1");
@@ -381,7 +383,8 @@ TEST(Calculate, ResultsAreCurrentUntilTheInputChanges) {
     EXPECT_TRUE(m.resultsCurrent());
     m.markInputChanged();
     EXPECT_FALSE(m.resultsCurrent());
-    EXPECT_STREQ(m.outOfDateText(), kResultsOutOfDate);
+    EXPECT_FALSE(m.changesSinceResults().alpha);
+    EXPECT_TRUE(m.changesSinceResults().table);
     EXPECT_STREQ(m.calculateFirstText(), kCalculateFirst);
     m.calculate();
     EXPECT_TRUE(m.resultsCurrent());

@@ -28,6 +28,7 @@
 #include <memory>
 
 #include "app/helppages.h"
+#include "app/linkcontroller.h"
 #include "app/mainform.h"
 #include "app/readexcel.h"
 #include "app/recentfiles.h"
@@ -266,7 +267,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(m.blockCount(), 3);
         QCOMPARE(m.groupCount(), 6);
         QCOMPARE(child<QLineEdit>(w_.get(), "missvals")->text(), QStringLiteral("-99"));
-        QCOMPARE(w_->spreadsheetLink().currentWorkbook(), std::string("data.xlsx"));
+        QCOMPARE(w_->links().spreadsheetLink().currentWorkbook(), std::string("data.xlsx"));
         calculate();
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
@@ -565,7 +566,7 @@ class LinkCommandsTest : public QObject {
             QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("results.ods"))), c.what);
             QVERIFY2(!QFileInfo::exists(QString::fromStdString(clash)), c.what);
         }
-        QCOMPARE(w_->spreadsheetLink().backend().books().size(),
+        QCOMPARE(w_->links().spreadsheetLink().backend().books().size(),
                  std::size_t{3});  // no book was made
     }
 
@@ -869,10 +870,10 @@ class LinkCommandsTest : public QObject {
     // order; the last is the active book. A drop without a workbook is refused.
     void filesFromTheCommandLineAndDrops() {
         open();
-        w_->openWorkbooks({QString::fromStdString(data_), QString::fromStdString(other_)});
-        QCOMPARE(w_->spreadsheetLink().backend().books(),
+        w_->links().openWorkbooks({QString::fromStdString(data_), QString::fromStdString(other_)});
+        QCOMPARE(w_->links().spreadsheetLink().backend().books(),
                  (std::vector<std::string>{"data.xlsx", "other.xlsx"}));
-        QCOMPARE(w_->spreadsheetLink().backend().activeBook(), std::string("other.xlsx"));
+        QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("other.xlsx"));
         QCOMPARE(w_->statusBar()->currentMessage(), QStringLiteral("Opened other.xlsx (1 sheet)"));
 
         open();
@@ -891,13 +892,13 @@ class LinkCommandsTest : public QObject {
         const QString notes = dir_.filePath(QStringLiteral("notes.docx"));
         QVERIFY(!drag(
             {QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.org/a.xlsx"))}));
-        QVERIFY(w_->spreadsheetLink().backend().books().empty());
+        QVERIFY(w_->links().spreadsheetLink().backend().books().empty());
         QVERIFY(
             drag({QUrl::fromLocalFile(QString::fromStdString(other_)), QUrl::fromLocalFile(notes),
                   QUrl::fromLocalFile(QString::fromStdString(data_))}));
-        QCOMPARE(w_->spreadsheetLink().backend().books(),
+        QCOMPARE(w_->links().spreadsheetLink().backend().books(),
                  (std::vector<std::string>{"other.xlsx", "data.xlsx"}));
-        QCOMPARE(w_->spreadsheetLink().backend().activeBook(), std::string("data.xlsx"));
+        QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("data.xlsx"));
     }
 
     // File > Recent workbooks: the last ten, newest first, kept for the next
@@ -919,7 +920,7 @@ class LinkCommandsTest : public QObject {
         openBook(data_);
         QStringList expected{QString::fromStdString(data_)};
         for (int i = 10; i >= 2; --i) expected << files[static_cast<std::size_t>(i)];
-        QCOMPARE(w_->recentWorkbooks().files(), expected);
+        QCOMPARE(w_->links().recentWorkbooks().files(), expected);
 
         open();  // the next run lists them, and opens one from the list
         QMenu* menu = child<QMenu>(w_.get(), "RecentWorkbooks1");
@@ -928,8 +929,8 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("&1 data.xlsx"));
         QCOMPARE(menu->actions().at(9)->text(), QStringLiteral("1&0 book2.csv"));
         menu->actions().at(1)->trigger();
-        QCOMPARE(w_->spreadsheetLink().backend().activeBook(), std::string("book10.csv"));
-        QCOMPARE(w_->recentWorkbooks().files().front(), files[10]);
+        QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("book10.csv"));
+        QCOMPARE(w_->links().recentWorkbooks().files().front(), files[10]);
 
         QVERIFY(QFile::remove(files[9]));
         QString shown;
@@ -939,8 +940,9 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(shown, QStringLiteral("The workbook %1 is no longer there: it was moved, renamed "
                                        "or deleted, or its drive is not connected.")
                             .arg(QDir::toNativeSeparators(files[9])));
-        QVERIFY(w_->recentWorkbooks().files().contains(files[9]));
-        QCOMPARE(w_->spreadsheetLink().backend().books(), (std::vector<std::string>{"book10.csv"}));
+        QVERIFY(w_->links().recentWorkbooks().files().contains(files[9]));
+        QCOMPARE(w_->links().spreadsheetLink().backend().books(),
+                 (std::vector<std::string>{"book10.csv"}));
     }
 
     // ---- the link --------------------------------------------------------------------
@@ -957,7 +959,7 @@ class LinkCommandsTest : public QObject {
         if (!calcLinkAvailable()) QSKIP("built without the Calc link");
 
         calc->trigger();
-        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        QCOMPARE(w_->links().link(), LinkKind::Calc);
         QVERIFY(calc->isChecked() && !files->isChecked());
         QVERIFY(openItem->isEnabled());
         QCOMPARE(child<QLabel>(w_.get(), "linkStatus")->text(),
@@ -967,12 +969,12 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(settings.value(QStringLiteral("link/backend")).toString(), QStringLiteral("calc"));
 
         open();  // the next run starts with the Calc link
-        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        QCOMPARE(w_->links().link(), LinkKind::Calc);
         QVERIFY(child<QAction>(w_.get(), "LinkCalc1")->isChecked());
         // Open workbook… stays available and switches to workbook files.
         answerFileDialog(QString::fromStdString(data_));
         keys("Ctrl+O");
-        QCOMPARE(w_->link(), Tmainform::Link::Files);
+        QCOMPARE(w_->links().link(), LinkKind::Files);
         QVERIFY(child<QAction>(w_.get(), "LinkFiles1")->isChecked());
         QCOMPARE(child<QLabel>(w_.get(), "linkStatus")->text(),
                  QStringLiteral("Workbook files: data.xlsx"));
@@ -992,10 +994,10 @@ class LinkCommandsTest : public QObject {
                   QString::fromLatin1(kSettingsApplication))
             .setValue(QStringLiteral("link/backend"), QStringLiteral("calc"));
         open();
-        QCOMPARE(w_->link(), Tmainform::Link::Calc);
+        QCOMPARE(w_->links().link(), LinkKind::Calc);
         // A document holding the table, made through the link itself, and a
         // second one after it, so the table's is not the current document.
-        SpreadsheetLink com(w_->spreadsheetLink().sharedBackend());
+        SpreadsheetLink com(w_->links().spreadsheetLink().sharedBackend());
         com.addBook();
         com.attachActive();
         const std::string book = com.currentWorkbook();
@@ -1040,13 +1042,13 @@ class LinkCommandsTest : public QObject {
         auto* item = w_->findChild<QAction*>(QStringLiteral("LinkExcel1"));
         QVERIFY(item != nullptr && item->isEnabled());
         item->trigger();
-        QCOMPARE(w_->link(), Tmainform::Link::Excel);
+        QCOMPARE(w_->links().link(), LinkKind::Excel);
         QCOMPARE(QSettings(QString::fromLatin1(kSettingsOrganization),
                            QString::fromLatin1(kSettingsApplication))
                      .value(QStringLiteral("link/backend"))
                      .toString(),
                  QStringLiteral("excel"));
-        SpreadsheetLink com(w_->spreadsheetLink().sharedBackend());
+        SpreadsheetLink com(w_->links().spreadsheetLink().sharedBackend());
         com.activateBook("table.xlsx");
         DenseValueBlock table(static_cast<std::int32_t>(kTable.size()), 4);
         for (std::size_t r = 0; r < kTable.size(); ++r)

@@ -24,6 +24,7 @@
 
 #include "app/chartpage.h"
 #include "app/detailspage.h"
+#include "app/linkcontroller.h"
 #include "app/mainform.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
@@ -385,7 +386,7 @@ class ResultPagesTest : public QObject {
     void readDialogTakesEveryShapeAlike() {
         writeBook();
         open();
-        w_->openWorkbook(book_);
+        w_->links().openWorkbook(book_);
         QCOMPARE(text("groupsInUse"), QStringLiteral("groups compared: rows"));
         read("wide", "E", "4");
         calculate("0.1");
@@ -424,7 +425,7 @@ class ResultPagesTest : public QObject {
     void readDialogDropsIncompleteBlocks() {
         writeBook();
         open();
-        w_->openWorkbook(book_);
+        w_->links().openWorkbook(book_);
         read("wide", "E", "4");
         calculate("0.1");
         const QString t2 = text("t2value");
@@ -452,7 +453,7 @@ class ResultPagesTest : public QObject {
     void readAsksAboutEmptyCells() {
         writeBook();
         open();
-        w_->openWorkbook(book_);
+        w_->links().openWorkbook(book_);
         read("wide", "E", "4");
         calculate("0.1");
         const QStringList expected = exampleResults();
@@ -564,7 +565,7 @@ class ResultPagesTest : public QObject {
     void saveWritesTheDetailsOnTheirOwnSheet() {
         writeBook();
         open();
-        w_->openWorkbook(book_);
+        w_->links().openWorkbook(book_);
         read("wide", "E", "4");
         calculate("0.1");
         chooseAdjustment("Holm");
@@ -655,7 +656,7 @@ class ResultPagesTest : public QObject {
                                 {"Rhodium", "75", "67", "75", "74", "75", "68"},
                                 {"Nickel", "75", "77", "73", "78", "78", "79"}}}});
         open();
-        w_->openWorkbook(book_);
+        w_->links().openWorkbook(book_);
         read("runs", "G", "5");
         calculate("0.05");
         QCOMPARE(w_->model().comparisonTable().markOfRows(0, 1), kMarkSignificant);
@@ -704,8 +705,8 @@ class ResultPagesTest : public QObject {
                   QString::fromLatin1(kSettingsApplication))
             .setValue(QStringLiteral("link/backend"), QStringLiteral("calc"));
         open();
-        QCOMPARE(w_->link(), Tmainform::Link::Calc);
-        SpreadsheetLink com(w_->spreadsheetLink().sharedBackend());
+        QCOMPARE(w_->links().link(), LinkKind::Calc);
+        SpreadsheetLink com(w_->links().spreadsheetLink().sharedBackend());
         com.addBook();
         com.attachActive();
         const std::string sheet = com.currentWorksheet();

@@ -1,0 +1,432 @@
+#include "app/linkcontroller.h"
+
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include "analysis/model.h"
+#include "app/errorbox.h"
+#include "app/helppages.h"
+#include "app/localformat.h"
+#include "app/readexcel.h"
+#include "app/recentfiles.h"
+#include "app/saveexcel.h"
+#include "app/settings.h"
+#include "app/statusfeedback.h"
+#include "app/tableshapechoice.h"
+#include "app/workbookdrops.h"
+#include "core/error.h"
+#include "link/conversions.h"
+#include "link/report.h"
+#include "link/spreadsheetlink.h"
+#include "rankora/version.h"
+
+namespace rankora {
+
+namespace {
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The table of backends has no Qt: its texts for the window are looked up in
+// the translations here, in the context "rankora::LinkBackends".
+QString backendText(std::string_view text) {
+    return QCoreApplication::translate("rankora::LinkBackends", std::string(text).c_str());
+}
+
+LinkKind storedLink() {
+    const LinkBackendInfo* stored =
+        findLinkBackend(Settings().text(settingKey::kLink).toStdString());
+    return stored != nullptr && stored->available ? stored->kind : LinkKind::Files;
+}
+
+// The question before a save writes over filled cells; the answer.
+enum class OverwriteAnswer { NewSheet, Overwrite, Cancel };
+
+OverwriteAnswer askOverwrite(QWidget* parent, const SaveCover& cover) {
+    QMessageBox ask(QMessageBox::Warning, LinkController::tr("Save results to Excel"),
+                    qs(overwriteText(cover)), QMessageBox::NoButton, parent);
+    ask.setObjectName(QStringLiteral("overwriteQuestion"));
+    ask.setInformativeText(
+        LinkController::tr("Save the report on a new sheet of the book, or write it over those "
+                           "cells? Cancel leaves everything as it was."));
+    QPushButton* newSheet =
+        ask.addButton(LinkController::tr("Save on a new sheet"), QMessageBox::AcceptRole);
+    newSheet->setObjectName(QStringLiteral("saveOnNewSheet"));
+    QPushButton* overwrite =
+        ask.addButton(LinkController::tr("Overwrite them"), QMessageBox::DestructiveRole);
+    overwrite->setObjectName(QStringLiteral("overwriteThem"));
+    ask.addButton(QMessageBox::Cancel);
+    ask.setDefaultButton(newSheet);
+    ask.setEscapeButton(QMessageBox::Cancel);
+    ask.exec();
+    if (ask.clickedButton() == newSheet) return OverwriteAnswer::NewSheet;
+    if (ask.clickedButton() == overwrite) return OverwriteAnswer::Overwrite;
+    return OverwriteAnswer::Cancel;
+}
+
+// The message of a save refused for its book, with the way out; true when
+// the user chooses to save in a new book.
+bool offerNewBook(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, LinkController::tr("Save results to Excel"), text,
+                    QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("bookRefusedBox"));
+    QPushButton* newBook =
+        box.addButton(LinkController::tr("Save in a new book…"), QMessageBox::AcceptRole);
+    newBook->setObjectName(QStringLiteral("saveInNewBook"));
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return box.clickedButton() == newBook;
+}
+
+}  // namespace
+
+LinkController::LinkController(AnalysisModel& model, const QLocale& locale, LinkWindow window,
+                               QObject* parent)
+    : QObject(parent), model_(model), locale_(locale), window_(std::move(window)) {
+    setObjectName(QStringLiteral("linkController"));
+    recent_ = new RecentWorkbooks(
+        [this](const QString& file) {
+            window_.run(tr("Open"), [this, file] {
+                if (!QFileInfo::exists(file))
+                    throw Error(missingWorkbookMessage(file).toStdString());
+                openWorkbook(QDir::toNativeSeparators(file).toStdString());
+                return CommandOutcome::Changed;
+            });
+        },
+        window_.widget);
+    new WorkbookDrops(window_.widget, [this](const QStringList& files) { openWorkbooks(files); });
+    // The link of the last run; the settings are written only when the user
+    // chooses.
+    try {
+        useLink(storedLink());
+    } catch (const std::exception&) {
+        useLink(LinkKind::Files);
+    }
+}
+
+LinkController::~LinkController() = default;
+
+// ---- the menu items ---------------------------------------------------------------
+
+void LinkController::addMenuItems(QMenu* fileMenu, QAction* read, QAction* exitSeparator) {
+    addWorkbookItems(fileMenu, read);
+    addLinkMenu(fileMenu, exitSeparator);
+    showLinkChoice();
+}
+
+void LinkController::addWorkbookItems(QMenu* fileMenu, QAction* read) {
+    auto* open = new QAction(tr("&Open workbook…"), window_.widget);
+    open->setObjectName(QStringLiteral("OpenWorkbook1"));
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    fileMenu->insertAction(read, open);
+    connect(open, &QAction::triggered, this,
+            [this] { window_.run(tr("Open"), [this] { return askAndOpenWorkbook(); }); });
+    fileMenu->insertMenu(read, recent_->menu());
+}
+
+void LinkController::addLinkMenu(QMenu* fileMenu, QAction* exitSeparator) {
+    fileMenu->insertSeparator(exitSeparator);
+    auto* linkMenu = new QMenu(tr("Spreadsheet &link"), fileMenu);
+    linkMenu->setObjectName(QStringLiteral("SpreadsheetLink1"));
+    fileMenu->insertMenu(exitSeparator, linkMenu);
+    auto* group = new QActionGroup(window_.widget);
+    group->setExclusive(true);
+    for (const LinkBackendInfo& b : linkBackends()) {
+        if (!b.offered()) continue;
+        QAction* item = linkMenu->addAction(backendText(b.menuLabel));
+        // LinkFiles1, LinkCalc1, LinkExcel1
+        QString name = qs(b.name);
+        name[0] = name[0].toUpper();
+        item->setObjectName(QStringLiteral("Link%1").arg(name) + QStringLiteral("1"));
+        item->setCheckable(true);
+        item->setData(static_cast<int>(b.kind));
+        group->addAction(item);
+        if (!b.available) {
+            item->setEnabled(false);
+            item->setToolTip(backendText(b.missing));
+        }
+        linkItems_.push_back(item);
+    }
+    connect(group, &QActionGroup::triggered, this, [this](QAction* item) {
+        const auto chosen = static_cast<LinkKind>(item->data().toInt());
+        const bool changed = window_.run(tr("Changing the link"), [this, chosen] {
+            setLink(chosen);
+            return CommandOutcome::Changed;
+        });
+        if (!changed) showLinkChoice();  // the menu shows the link in use
+    });
+}
+
+// ---- the link -----------------------------------------------------------------------
+
+void LinkController::useLink(LinkKind link) {
+    LinkSettings linkSettings;
+    linkSettings.calcConnection = Settings().text(settingKey::kCalcConnection).toStdString();
+    std::shared_ptr<SpreadsheetBackend> backend = linkBackend(link).make(linkSettings);
+    link_ = link;
+    backend_ = std::move(backend);
+    spreadsheetLink_ = std::make_unique<SpreadsheetLink>(backend_, decimalSeparatorOf(locale_));
+    dataBook_.clear();
+    dataRead_.reset();
+    showLinkChoice();
+    // Open workbook… stays available: under another link it switches to
+    // workbook files first.
+    bookInUse_.clear();
+    showLinkStatus();
+}
+
+void LinkController::setLink(LinkKind link) {
+    if (link == link_ && backend_) return;
+    useLink(link);
+    Settings().write({{settingKey::kLink, qs(linkBackend(link_).name)}});
+}
+
+void LinkController::showLinkChoice() {
+    for (QAction* item : linkItems_)
+        item->setChecked(static_cast<LinkKind>(item->data().toInt()) == link_);
+}
+
+void LinkController::showLinkStatus() {
+    window_.feedback->setLink(backendText(linkBackend(link_).title), bookInUse_,
+                              link_ == LinkKind::Files);
+}
+
+void LinkController::showStatus(const QString& message) {
+    window_.feedback->showMessage(message);
+}
+
+void LinkController::takeActiveBook() {
+    bookInUse_ = QString::fromStdString(backend_->activeBook());
+    showLinkStatus();
+}
+
+LinkDialogHooks LinkController::dialogHooks() {
+    LinkDialogHooks hooks;
+    if (backend_->capabilities().opensFiles())
+        hooks.openWorkbook = [this](const std::string& path) { openWorkbook(path); };
+    hooks.showHelp = [](QWidget* parent) { showHelp(parent); };  // over the dialog
+    hooks.showError = [](QWidget* parent, const QString& text) { showErrorBox(parent, text); };
+    return hooks;
+}
+
+// ---- workbooks ----------------------------------------------------------------------
+
+CommandOutcome LinkController::askAndOpenWorkbook() {
+    // The item stays available under every link: it switches to workbook files.
+    if (!backend_->capabilities().opensFiles()) setLink(LinkKind::Files);
+    const QString path = askWorkbookFile(window_.widget, backend_->capabilities());
+    if (path.isEmpty()) return CommandOutcome::Unchanged;
+    openWorkbook(QDir::toNativeSeparators(path).toStdString());
+    return CommandOutcome::Changed;
+}
+
+void LinkController::openWorkbook(const std::string& path) {
+    if (!backend_->capabilities().opensFiles())
+        throw Error(tr("Workbook files are opened under the workbook-files link (File > "
+                       "Spreadsheet link > Workbook files); with the Calc link, open the "
+                       "workbook in Calc")
+                        .toStdString());
+    const QString file = QFileInfo(QString::fromStdString(path)).fileName();
+    {
+        const BusyWork busy(window_.feedback, tr("Opening %1…").arg(file));
+        backend_->openFile(path);
+    }
+    takeActiveBook();
+    recent_->add(QString::fromStdString(path));
+    const std::size_t sheets = backend_->sheets().size();
+    showStatus(tr("Opened %1 (%2 %3)")
+                   .arg(bookInUse_)
+                   .arg(sheets)
+                   .arg(sheets == 1 ? tr("sheet") : tr("sheets")));
+}
+
+void LinkController::openWorkbooks(const QStringList& files) {
+    if (files.isEmpty()) return;
+    const bool switched = window_.run(tr("Open"), [this] {
+        setLink(LinkKind::Files);
+        return CommandOutcome::Changed;
+    });
+    if (!switched) return;
+    for (const QString& file : files)
+        window_.run(tr("Open"), [this, file] {
+            openWorkbook(QDir::toNativeSeparators(file).toStdString());
+            return CommandOutcome::Changed;
+        });
+}
+
+// ---- the read -------------------------------------------------------------------------
+
+CommandOutcome LinkController::read() {
+    Treadexcelform dialog(backend_, dialogHooks(), window_.widget);
+    if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
+    // The range is checked before the tables change.
+    ReadRequest request = dialog.readRequest();
+    if (request.sheet.empty())
+        throw Error(tr("No sheet is named: open a workbook and choose the sheet to read from")
+                        .toStdString());
+    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
+    const TableShape shape = dialog.tableShape();
+    ShapeReport report;
+    const std::optional<CellRange> range = readAsked(request, shape, report);
+    if (!range) {
+        showStatus(tr("Read cancelled: the table is as it was"));
+        return CommandOutcome::Unchanged;
+    }
+    SpreadsheetBackend& read = spreadsheetLink_->backend();
+    dataBook_ = spreadsheetLink_->currentWorkbook();
+    dataRead_ = std::make_unique<DataPlace>(DataPlace{dataBook_, read.activeSheet(), *range});
+    storeShapeChoice(shape.groups, shape.dropIncomplete);
+    emit tableRead(shape);
+    takeActiveBook();
+    showStatus(readSummary(model_, qs(read.activeBook() + ", " + read.activeSheet() + "!" +
+                                      rangeText(*range))) +
+               shapeSummary(report.message()));
+    return CommandOutcome::Changed;
+}
+
+std::optional<CellRange> LinkController::readAsked(ReadRequest& request, const TableShape& shape,
+                                                   ShapeReport& report) {
+    // Empty data cells are asked about once, before the table changes, with
+    // the substitute of the dialog's field as the answer Enter takes.
+    const QString substitute = QString::fromStdString(request.substitute.value_or(std::string()));
+    request.askEmptyCells = [this, &substitute](const EmptyCells& found) {
+        window_.feedback->endBusy();  // the user's turn: no wait cursor over the question
+        const EmptyCellChoice choice = askAboutEmptyCells(window_.widget, found, substitute);
+        window_.feedback->beginBusy(tr("Reading…"));
+        return choice;
+    };
+    const BusyWork busy(window_.feedback, tr("Reading…"));
+    return readTable(model_, *spreadsheetLink_, request, textConventionsOf(locale_), shape,
+                     &report);
+}
+
+// ---- the save -------------------------------------------------------------------------
+
+CommandOutcome LinkController::save() {
+    // Only results that belong to the table on screen are saved; nothing is
+    // asked before that is known.
+    if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
+    Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
+    if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
+    const std::string date = todayText(locale_);
+    // The block is made first: without a calculation (a p field of dashes)
+    // the command ends here, before anything is asked or written.
+    const std::int32_t reportColumns = ReportBlock(model_, date, kVersion).cols();
+    SaveRequest request = dialog.saveRequest();
+    request.date = date;
+    if (dataRead_) request.dataRead = *dataRead_;
+    // The details block and the diagram's picture are made before anything
+    // is written.
+    const std::unique_ptr<ValueBlock> details =
+        dialog.writeDetails() ? window_.detailsBlock() : nullptr;
+    request.details = details.get();
+    std::optional<SheetPicture> diagram;
+    if (dialog.placeDiagram()) diagram = window_.diagramPicture();
+    request.picture = diagram ? &*diagram : nullptr;
+    std::string newBookPath;
+    if (request.newBook) {
+        if (!toNewBook(request, newBookPath)) return CommandOutcome::Unchanged;
+    } else {
+        checkSaveTarget(*backend_, request);
+    }
+    if (!writeAsked(request, newBookPath)) return CommandOutcome::Unchanged;
+    emit reportSaved();
+    takeActiveBook();
+    SpreadsheetBackend& saved = spreadsheetLink_->backend();
+    QString status = tr("Report saved in %1, sheet %2 at %3")
+                         .arg(qs(saved.activeBook()), qs(saved.activeSheet()),
+                              qs(cellAddress(request.col, request.row)));
+    if (diagram)
+        status += tr(", the diagram at %1")
+                      .arg(qs(cellAddress(request.col + reportColumns, request.row)));
+    showStatus(status);
+    return CommandOutcome::Changed;
+}
+
+bool LinkController::writeAsked(SaveRequest& request, std::string& newBookPath) {
+    // The link layer refuses what the user is to decide; the window asks and
+    // saves again with the answer.
+    for (;;) {
+        try {
+            const BusyWork busy(window_.feedback, tr("Saving the report…"));
+            saveReport(model_, *spreadsheetLink_, request);
+            return true;
+        } catch (const OverwriteRefusedError& refused) {
+            const OverwriteAnswer answer = askOverwrite(window_.widget, refused.cover());
+            if (answer == OverwriteAnswer::Cancel) {
+                showStatus(tr("Save cancelled: nothing was written"));
+                return false;
+            }
+            if (answer == OverwriteAnswer::NewSheet)
+                request.newSheet = true;
+            else
+                request.overwrite = true;
+        } catch (const BookRefusedError& refused) {
+            if (request.newBook) throw;
+            const QString text = errorText(refused);
+            showStatus(failureMessage(tr("Save"), text, true));
+            if (!offerNewBook(window_.widget, text) || !toNewBook(request, newBookPath))
+                return false;
+        }
+    }
+}
+
+bool LinkController::toNewBook(SaveRequest& request, std::string& newBookPath) {
+    request.newBook = true;
+    request.newSheet = true;
+    request.book.clear();
+    request.onNewBook = nullptr;
+    checkSaveTarget(*backend_, request);  // what can be known before a file is asked for
+    if (!backend_->capabilities().newBooksAreFiles) return true;
+    // The file dialog has asked before replacing an existing file.
+    newBookPath = askNewBookFile();
+    if (newBookPath.empty()) return false;
+    checkSaveTarget(*backend_, request, newBookPath);
+    request.onNewBook = [this, &newBookPath](const std::string& name) {
+        backend_->setNewBookPath(name, newBookPath, true);
+    };
+    return true;
+}
+
+std::string LinkController::askNewBookFile() {
+    // Beside the data's workbook when it is a file: "<data> results.xlsx".
+    QString suggested;
+    if (!dataBook_.empty()) {
+        try {
+            const QString dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
+            if (!dataFile.isEmpty()) {
+                const QFileInfo info(dataFile);
+                suggested = info.absoluteDir().filePath(info.completeBaseName() +
+                                                        QStringLiteral(" results.xlsx"));
+            }
+        } catch (const std::exception&) {
+            // the book was closed since: no suggestion of its folder
+        }
+    }
+    if (suggested.isEmpty()) {
+        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
+        suggested = QDir(folder).filePath(QStringLiteral("results.xlsx"));
+    }
+    QFileDialog ask(window_.widget, tr("Save the new workbook as"), suggested,
+                    tr("Excel workbook (*.xlsx)"));
+    ask.setObjectName(QStringLiteral("newBookFileDialog"));
+    ask.setAcceptMode(QFileDialog::AcceptSave);
+    ask.setFileMode(QFileDialog::AnyFile);
+    ask.setDefaultSuffix(QStringLiteral("xlsx"));
+    ask.selectFile(suggested);
+    if (ask.exec() != QDialog::Accepted || ask.selectedFiles().isEmpty()) return {};
+    return QDir::toNativeSeparators(ask.selectedFiles().front()).toStdString();
+}
+
+}  // namespace rankora
