@@ -8,8 +8,6 @@
 #include <span>
 #include <utility>
 
-#include "core/utf8.h"
-
 namespace rankora {
 
 namespace {
@@ -54,13 +52,6 @@ void sortKeyed(std::vector<Keyed>& items, std::vector<Keyed>& spare) {
 }
 
 // An identifier as a message quotes it; a long one is cut, at a character's start.
-std::string quotedIdentifier(std::string_view id) {
-    constexpr std::size_t kLongest = 60;
-    if (id.size() <= kLongest) return "'" + std::string(id) + "'";
-    std::size_t cut = kLongest;
-    while (cut > 0 && core::isUtf8Continuation(id[cut])) --cut;
-    return "'" + std::string(id.substr(0, cut)) + "…'";
-}
 
 }  // namespace
 
@@ -131,8 +122,7 @@ void AnalysisModel::rankColumns() {
             double x;
             if (!tryTextToFloat(text, sep_, x)) {
                 if (isBlankText(text))
-                    throw EmptyCellError("Cell (row " + quotedIdentifier(input_.at(0, r)) +
-                                             ", column " + quotedIdentifier(input_.at(c, 0)) +
+                    throw EmptyCellError("Cell (" + cellPlace(c, r).names() +
                                              ") is empty: type a value, or read the table again "
                                              "choosing how empty cells are handled",
                                          c, r);
@@ -329,11 +319,9 @@ EmptyCellHandling AnalysisModel::emptyCellHandling() const {
     return handled;
 }
 
-std::string AnalysisModel::cellPlace(int col, int row) const {
-    std::string place =
-        "row " + quotedIdentifier(input_.at(0, row)) + " (" + std::to_string(row) + ")";
-    place += ", column " + quotedIdentifier(input_.at(col, 0)) + " (" + std::to_string(col) + ")";
-    return place;
+CellPlace AnalysisModel::cellPlace(int col, int row) const {
+    return {"'" + fieldExcerpt(input_.at(0, row)) + "'",
+            "'" + fieldExcerpt(input_.at(col, 0)) + "'", row, col};
 }
 
 void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute,

@@ -98,6 +98,28 @@ struct Results : FriedmanResult, ConoverComparison {
     }
 };
 
+// Where a data cell lies: its row's and column's identifiers, quoted as a
+// message quotes a field (fieldExcerpt), and its data position.
+struct CellPlace {
+    std::string row;     // 'N high'
+    std::string column;  // 'Farm 03'
+    int dataRow = 0;
+    int dataColumn = 0;
+
+    // "row 'N high', column 'Farm 03'"
+    std::string names() const { return "row " + row + ", column " + column; }
+    // "row 'N high' (3), column 'Farm 03' (4)": the window's line under an error
+    std::string withPositions() const {
+        return "row " + row + " (" + std::to_string(dataRow) + "), column " + column + " (" +
+               std::to_string(dataColumn) + ")";
+    }
+    // "data row 3, data column 4"
+    std::string positions() const {
+        return "data row " + std::to_string(dataRow) + ", data column " +
+               std::to_string(dataColumn);
+    }
+};
+
 class AnalysisModel {
   public:
     // decimalSeparator: the user's, used for every number text in both directions.
@@ -200,9 +222,8 @@ class AnalysisModel {
     using SubstituteRank = rankora::SubstituteRank;
     SubstituteRank substituteRank() const;
 
-    // Where a data cell lies, for the second line of an error: "row 'N high'
-    // (3), column 'Farm 03' (4)", from the identifiers and the positions.
-    std::string cellPlace(int col, int row) const;
+    // Where a data cell lies, as every message names it.
+    CellPlace cellPlace(int col, int row) const;
 
     // Sets the data counts and sizes the working storage for them, as an
     // accepted read does.

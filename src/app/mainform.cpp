@@ -223,7 +223,7 @@ void Tmainform::showFailure(const std::exception* error, const QString& name) {
         // message names it already).
         QString text = errorText(*cell);
         if (dynamic_cast<const EmptyCellError*>(cell) == nullptr)
-            text += u'\n' + qs(model_.cellPlace(cell->col(), cell->row()));
+            text += u'\n' + qs(model_.cellPlace(cell->col(), cell->row()).withPositions());
         fail(text);
         showCellError(cell->col(), cell->row());
     } else if (const auto* field = dynamic_cast<const FieldError*>(error)) {

@@ -156,19 +156,6 @@ std::string todayIso() {
     return core::localTimeText("%Y-%m-%d");
 }
 
-// Where a failing cell lies, in the table's own words ("row 'y', column
-// 'a'") and among the data ("data row 2, data column 1").
-struct CellPlace {
-    std::string names;
-    std::string numbers;
-};
-
-CellPlace cellPlace(const AnalysisModel& m, const CellConversionError& e) {
-    return {"row '" + fieldExcerpt(m.inputTable().at(0, e.row())) + "', column '" +
-                fieldExcerpt(m.inputTable().at(e.col(), 0)) + "'",
-            "data row " + std::to_string(e.row()) + ", data column " + std::to_string(e.col())};
-}
-
 // A table of a million cells needs some tens of megabytes, touched once each.
 // Small pages cost one fault per 4 KB, which on virtual machines takes longer
 // than the computation itself; so the heap is grown once, up front, by about
@@ -330,14 +317,14 @@ int run(const Options& opt) {
         model.calculate();
     } catch (const EmptyCellError& e) {
         // The window's way out is to type a value; the tool's is an option.
-        const CellPlace place = cellPlace(model, e);
-        throw Error("Cell (" + place.names +
+        const CellPlace place = model.cellPlace(e.col(), e.row());
+        throw Error("Cell (" + place.names() +
                     ") is empty: give --missing TEXT to replace empty cells, or "
                     "--drop-incomplete to leave out their blocks (" +
-                    place.numbers + ")");
+                    place.positions() + ")");
     } catch (const CellConversionError& e) {
-        const CellPlace place = cellPlace(model, e);
-        throw Error(e.what() + (" (" + place.names + ": " + place.numbers + ")"));
+        const CellPlace place = model.cellPlace(e.col(), e.row());
+        throw Error(e.what() + (" (" + place.names() + ": " + place.positions() + ")"));
     }
 
     // Nothing is written before the size of all that would be is known.

@@ -418,7 +418,7 @@ TEST(Calculate, SubstitutedCellsAreKnownWhileTheyHoldTheSubstitute) {
     m.loadTable({{"", "a"}, {"x", ""}}, std::nullopt);
     EXPECT_EQ(m.substitutedCount(), 0u);
     EXPECT_FALSE(m.isSubstituted(1, 1));
-    EXPECT_EQ(m.cellPlace(1, 1), "row 'x' (1), column 'a' (1)");
+    EXPECT_EQ(m.cellPlace(1, 1).withPositions(), "row 'x' (1), column 'a' (1)");
 }
 
 // A data cell emptied after the read is named, with the way out; a text that

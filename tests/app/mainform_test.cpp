@@ -851,7 +851,7 @@ class MainformTest : public QObject {
         // Undone like any edit.
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(at("inputgrid", 4, 0), QStringLiteral("C4"));
-        QCOMPARE(w_->model().cellPlace(2, 3),
+        QCOMPARE(w_->model().cellPlace(2, 3).withPositions(),
                  std::string("row 'R3 high' (3), column 'plot 2' (2)"));
     }
 
