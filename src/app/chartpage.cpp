@@ -27,6 +27,7 @@
 #include "app/errorbox.h"
 #include "app/statusfeedback.h"
 #include "core/error.h"
+#include "core/names.h"
 #include "plot/qt/drawingpainter.h"
 #include "plot/svgwriter.h"
 #include "plot/textmetrics.h"
@@ -180,7 +181,7 @@ class FitToViewport : public QObject {
 };
 
 QString withSuffix(QString path, const QString& suffix) {
-    if (!path.isEmpty() && QFileInfo(path).suffix().compare(suffix, Qt::CaseInsensitive) != 0)
+    if (!path.isEmpty() && !sameName(QFileInfo(path).suffix().toStdString(), suffix.toStdString()))
         path += QLatin1Char('.') + suffix;
     return path;
 }

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "core/names.h"
 #include "link/files/filesbackend.h"
 
 namespace rankora {
@@ -24,9 +25,9 @@ QStringList WorkbookDrops::workbookFiles(const QMimeData* data) {
     for (const QUrl& url : data->urls()) {
         if (!url.isLocalFile()) continue;
         const QString file = url.toLocalFile();
-        const QString suffix = QStringLiteral(".") + QFileInfo(file).suffix().toLower();
+        const std::string suffix = "." + QFileInfo(file).suffix().toStdString();
         for (const std::string& extension : extensions)
-            if (suffix == QString::fromStdString(extension)) {
+            if (sameName(suffix, extension)) {
                 files << file;
                 break;
             }
