@@ -60,10 +60,10 @@ class ComparisonGrid final : public GridView {
     std::string_view markOfRows(std::int32_t a, std::int32_t b) const;
 
     // Orders the data rows and columns ascending by the numbers of their
-    // mean-rank texts, by the exchange sort the program has always used: for
-    // i = 1 … k-1, for j = i+1 … k, exchange lines i and j when the key of i is
-    // strictly greater. It is not stable (keys 2, 2, 1 in rows A, B, C end as
-    // C, B, A), and its exact result is kept.
+    // mean-rank texts, by an exchange sort: for i = 1 … k-1, for j = i+1 … k,
+    // exchange lines i and j when the key of i is strictly greater. It is not
+    // stable (keys 2, 2, 1 in rows A, B, C end as C, B, A); that order of tied
+    // rows is what reports show, so it is kept exactly.
     void sortByMeanRank(char decimalSeparator);
 
   private:

@@ -8,8 +8,8 @@ namespace rankora {
 // focus goes on to what lies under it (a page that scrolls, a list) and never
 // changes the choice: passing over a control on the way down a page must not
 // change an adjustment or a count unseen. A control the user has given the
-// focus (a click, Tab) takes the wheel as before; the wheel itself no longer
-// gives them the focus. One event filter on the application serves every
+// focus (a click, Tab) takes the wheel; the wheel itself never gives them
+// the focus. One event filter on the application serves every
 // window, page and dialog, those of Qt included (the file dialogs).
 class WheelGuard : public QObject {
     Q_OBJECT

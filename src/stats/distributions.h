@@ -5,9 +5,10 @@
 // chi-square form of the statistic). See distributions.cpp for methods,
 // sources and accuracy.
 //
-// These are not the routines of statfuncs.h: those reproduce the program's
-// historical digits (a continued fraction stopped at a relative change of
-// 3e-7), which stay behind the specified results. These aim at the exact value.
+// These are not the routines of statfuncs.h: those give the program's
+// reported digits by a fixed method (a continued fraction stopped at a
+// relative change of 3e-7), so that every report reads the same on every
+// machine. These aim at the exact value.
 //
 // Arguments outside the domain throw rankora::Error; inside it the results are
 // finite and within [0, 1]. Results below the smallest double are 0.

@@ -1,8 +1,9 @@
 // Distribution functions for the Friedman test.
 //
-// The numbers these routines give are the ones the program has always shown,
-// so their methods, constants and stopping rules are fixed; do not replace
-// them by more accurate ones.
+// The reports' T2 p-value is defined by these routines, so that a report
+// reads the same wherever it is made and stays comparable with reports made
+// before; their methods, constants and stopping rules are therefore fixed.
+// Do not replace them by more accurate ones (distributions.h has those).
 //
 // lngamma: Lanczos' approximation with the six-term series (gamma = 5) of
 //   Press, Teukolsky, Vetterling, Flannery, Numerical Recipes, ch. 6.1
