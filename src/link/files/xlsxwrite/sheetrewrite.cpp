@@ -1,0 +1,437 @@
+#include "link/files/xlsxwrite/sheetrewrite.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/error.h"
+#include "link/files/limits.h"
+#include "link/files/opc.h"
+#include "link/files/xlsxwrite/ooxml.h"
+#include "link/files/xlsxwrite/untouchedrows.h"
+#include "link/files/xmlutil.h"
+
+namespace rankora::files::xlsxwrite {
+
+namespace {
+
+bool intersects(const CellRange& a, const CellRange& b) {
+    return a.firstCol <= b.lastCol && b.firstCol <= a.lastCol && a.firstRow <= b.lastRow &&
+           b.firstRow <= a.lastRow;
+}
+
+bool contains(const CellRange& outer, const CellRange& inner) {
+    return outer.firstCol <= inner.firstCol && inner.lastCol <= outer.lastCol &&
+           outer.firstRow <= inner.firstRow && inner.lastRow <= outer.lastRow;
+}
+
+CellRange unite(const CellRange& a, const CellRange& b) {
+    return {std::min(a.firstCol, b.firstCol), std::max(a.lastCol, b.lastCol),
+            std::min(a.firstRow, b.firstRow), std::max(a.lastRow, b.lastRow)};
+}
+
+struct CellInfo {
+    std::int32_t col;
+    bool explicitRef;
+    std::uint32_t style;
+    std::int64_t start, startTagEnd, end;
+};
+
+struct RowInfo {
+    std::int32_t row;
+    bool explicitRef;
+    bool selfClosing = false;
+    std::uint32_t style = 0;  // the row's own format, when it has one
+    std::int64_t start, startTagEnd, end = 0;
+    std::vector<CellInfo> cells;  // only for rows inside the block
+};
+
+// Finds where rows and cells lie in the sheet's XML, and what the block must
+// not cut.
+class SheetScan : public XmlHandler {
+  public:
+    SheetScan(const CellRange& block, XmlStream*& stream, const OffsetMap& map)
+        : block_(block), stream_(stream), map_(map) {}
+
+    std::string sheetDataName;
+    std::int64_t sheetDataStart = -1, sheetDataStartEnd = -1, sheetDataEndStart = -1,
+                 sheetDataEnd = -1;
+    std::int64_t dimensionStart = -1, dimensionEnd = -1;
+    std::string dimensionName, dimensionRef;
+    std::vector<RowInfo> rows;
+    std::vector<CellRange> merges;
+    std::vector<std::string> tableRelIds;
+    std::vector<FormulaRange> formulaRanges;
+    bool formulaInBlock = false;
+    bool rowsInOrder = true;
+    // The sheet's drawing (its relationship id), and where one would go: before
+    // the first of the sheet's elements that follow it, else before the end
+    // tag of the sheet.
+    std::string drawingRelId;
+    bool hasDrawing = false;
+    std::int64_t drawingGoesAt = -1;
+    std::string relPrefix;  // "r:" where the sheet's root binds the relationships namespace
+
+    void startElement(std::string_view qname, const char** attrs) override {
+        const std::int64_t off = map_(stream_->eventOffset());
+        const std::int64_t len = stream_->eventLength();
+        ++depth_;
+        const std::string_view name = localName(qname);
+        if (depth_ == 1)
+            for (const char** a = attrs; a && a[0]; a += 2)
+                if (std::string_view(a[0]).substr(0, 6) == "xmlns:" && a[1] == kRelNamespace)
+                    relPrefix = std::string(a[0] + 6) + ":";
+        if (depth_ == 2 && sheetDataStart >= 0 && drawingGoesAt < 0 && followsDrawing(name))
+            drawingGoesAt = off;
+        if (depth_ == 2 && name == "drawing") {
+            hasDrawing = true;
+            if (const char* id = attribute(attrs, "id")) drawingRelId = id;
+        }
+        if (depth_ == 2 && name == "dimension") {
+            dimensionStart = off;
+            dimensionEnd = off + len;
+            dimensionName = qname;
+            if (const char* r = attribute(attrs, "ref")) dimensionRef = r;
+        } else if (depth_ == 2 && name == "sheetData" && sheetDataStart < 0) {
+            sheetDataName = qname;
+            sheetDataStart = off;
+            sheetDataStartEnd = off + len;
+        } else if (depth_ == 3 && name == "row" && inSheetData()) {
+            RowInfo r{};
+            r.start = off;
+            r.startTagEnd = off + len;
+            r.explicitRef = false;
+            if (const char* n = attribute(attrs, "r")) {
+                const std::uint32_t v = toIndex(n);
+                if (v < 1 || v > static_cast<std::uint32_t>(kMaxSheetRows))
+                    throw Error("a row number '" + std::string(n) + "' is not valid");
+                r.row = static_cast<std::int32_t>(v);
+                r.explicitRef = true;
+            } else {
+                r.row = rows.empty() ? 1 : rows.back().row + 1;
+            }
+            if (!rows.empty() && r.row <= rows.back().row) rowsInOrder = false;
+            const char* cf = attribute(attrs, "customFormat");
+            if (cf && (std::string_view(cf) == "1" || std::string_view(cf) == "true"))
+                r.style = toIndex(attribute(attrs, "s"));
+            rows.push_back(std::move(r));
+            col_ = 0;
+            inRow_ = true;
+        } else if (depth_ == 4 && name == "c" && inRow_ && inSheetData()) {
+            std::int32_t row = rows.back().row;
+            bool explicitRef = false;
+            if (const char* r = attribute(attrs, "r")) {
+                if (!parseCellRef(r, col_, row))
+                    throw Error("a cell reference '" + std::string(r) + "' is not valid");
+                // Rewriting its row would lose such a cell, or leave a stale
+                // copy of a cell of the block behind.
+                const auto inBlockRows = [&](std::int32_t n) {
+                    return n >= block_.firstRow && n <= block_.lastRow;
+                };
+                if (row != rows.back().row && (inBlockRows(row) || inBlockRows(rows.back().row)))
+                    throw Error("the cell " + std::string(r) + " is filed under row " +
+                                std::to_string(rows.back().row));
+                explicitRef = true;
+            } else {
+                ++col_;
+            }
+            inCell_ = true;
+            cellInBlock_ = row >= block_.firstRow && row <= block_.lastRow &&
+                           col_ >= block_.firstCol && col_ <= block_.lastCol;
+            if (rows.back().row >= block_.firstRow && rows.back().row <= block_.lastRow) {
+                const char* s = attribute(attrs, "s");
+                rows.back().cells.push_back(
+                    {col_, explicitRef, s ? toIndex(s) : 0u, off, off + len, 0});
+                trackCell_ = true;
+            } else {
+                trackCell_ = false;
+            }
+        } else if (depth_ == 5 && inCell_ && name == "f") {
+            if (cellInBlock_) formulaInBlock = true;
+            const char* t = attribute(attrs, "t");
+            const char* ref = attribute(attrs, "ref");
+            CellRange r;
+            if (t && ref && std::string_view(t) != "normal" && parseRangeRef(ref, r))
+                formulaRanges.push_back({r, t});
+        } else if (name == "mergeCell") {
+            CellRange r;
+            if (const char* ref = attribute(attrs, "ref"); ref && parseRangeRef(ref, r))
+                merges.push_back(r);
+        } else if (name == "tablePart") {
+            if (const char* id = attribute(attrs, "id")) tableRelIds.push_back(id);
+        }
+    }
+
+    void endElement(std::string_view qname) override {
+        const std::int64_t off = map_(stream_->eventOffset());
+        const std::int64_t len = stream_->eventLength();
+        const std::string_view name = localName(qname);
+        if (depth_ == 3) inRow_ = false;
+        if (depth_ == 2 && name == "sheetData" && sheetDataEndStart < 0 && sheetDataEnd < 0 &&
+            sheetDataStart >= 0 && !sheetDataClosed_) {
+            sheetDataClosed_ = true;
+            if (len == 0) {
+                sheetDataEndStart = sheetDataEnd = -1;  // <sheetData/>
+            } else {
+                sheetDataEndStart = off;
+                sheetDataEnd = off + len;
+            }
+        } else if (depth_ == 3 && name == "row" && inSheetData() && !rows.empty()) {
+            rows.back().selfClosing = len == 0;
+            rows.back().end = len == 0 ? rows.back().startTagEnd : off + len;
+        } else if (depth_ == 4 && name == "c" && inCell_) {
+            inCell_ = false;
+            if (trackCell_ && !rows.empty()) {
+                CellInfo& c = rows.back().cells.back();
+                c.end = len == 0 ? c.startTagEnd : off + len;
+                trackCell_ = false;
+            }
+        } else if (depth_ == 1 && drawingGoesAt < 0) {
+            drawingGoesAt = off;
+        }
+        --depth_;
+    }
+
+    void characters(std::string_view) override {}
+
+  private:
+    bool inSheetData() const { return sheetDataStart >= 0 && !sheetDataClosed_; }
+    // The worksheet's elements that come after its drawing, in the schema's
+    // order (controls and embedded objects come wrapped in AlternateContent).
+    static bool followsDrawing(std::string_view name) {
+        for (const char* n :
+             {"legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls",
+              "webPublishItems", "tableParts", "extLst", "AlternateContent"})
+            if (name == n) return true;
+        return false;
+    }
+
+    const CellRange& block_;
+    XmlStream*& stream_;
+    const OffsetMap& map_;
+    int depth_ = 0;
+    std::int32_t col_ = 0;
+    bool inRow_ = false;
+    bool sheetDataClosed_ = false;
+    bool inCell_ = false;
+    bool cellInBlock_ = false;
+    bool trackCell_ = false;
+};
+
+// The start tag with an r attribute added after the element name.
+std::string withRef(std::string_view tag, const std::string& ref) {
+    std::size_t nameEnd = 1;
+    while (nameEnd < tag.size() && tag[nameEnd] != ' ' && tag[nameEnd] != '\t' &&
+           tag[nameEnd] != '\n' && tag[nameEnd] != '\r' && tag[nameEnd] != '>' &&
+           tag[nameEnd] != '/')
+        ++nameEnd;
+    return std::string(tag.substr(0, nameEnd)) + " r=\"" + ref + "\"" +
+           std::string(tag.substr(nameEnd));
+}
+
+// A row's start tag for a rewritten row: spans (a hint that would go stale)
+// left out, r present, never self-closing.
+std::string rowStartTag(std::string_view tag, const RowInfo& r) {
+    std::string t(tag);
+    for (std::size_t pos = t.find("spans"); pos != std::string::npos;
+         pos = t.find("spans", pos + 1)) {
+        if (pos == 0 ||
+            (t[pos - 1] != ' ' && t[pos - 1] != '\t' && t[pos - 1] != '\n' && t[pos - 1] != '\r'))
+            continue;
+        std::size_t eq = pos + 5;
+        while (eq < t.size() && (t[eq] == ' ' || t[eq] == '\t')) ++eq;
+        if (eq >= t.size() || t[eq] != '=') continue;
+        std::size_t q = eq + 1;
+        while (q < t.size() && (t[q] == ' ' || t[q] == '\t')) ++q;
+        if (q >= t.size() || (t[q] != '"' && t[q] != '\'')) continue;
+        const std::size_t close = t.find(t[q], q + 1);
+        if (close == std::string::npos) break;
+        t.erase(pos - 1, close + 1 - (pos - 1));
+        break;
+    }
+    if (!r.explicitRef) t = withRef(t, std::to_string(r.row));
+    if (r.selfClosing) {
+        std::size_t slash = t.rfind('/');
+        if (slash != std::string::npos) t.erase(slash, 1);
+    }
+    return t;
+}
+
+std::string elementName(std::string_view startTag) {
+    std::size_t end = 1;
+    while (end < startTag.size() && startTag[end] != ' ' && startTag[end] != '>' &&
+           startTag[end] != '/' && startTag[end] != '\t' && startTag[end] != '\n' &&
+           startTag[end] != '\r')
+        ++end;
+    return std::string(startTag.substr(1, end - 1));
+}
+
+}  // namespace
+
+SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
+                          const ValueBlock& values, Styles& styles,
+                          const std::map<std::string, std::pair<std::string, CellRange>>& tables,
+                          const PartBudget& budget, std::uint64_t blockBytes) {
+    // The rows away from the block are copied, not parsed.
+    const std::optional<UntouchedRows> cut = findUntouchedRows(xml, block);
+    const OffsetMap map = cut ? cut->map : OffsetMap{};
+    XmlStream* streamPtr = nullptr;
+    SheetScan scan(block, streamPtr, map);
+    {
+        XmlStream stream(scan, label);
+        streamPtr = &stream;
+        try {
+            if (cut) {
+                const std::string_view all(xml);
+                std::string parsed;
+                parsed.reserve(static_cast<std::size_t>(map.headEnd + (map.midEnd - map.midStart)) +
+                               xml.size() - static_cast<std::size_t>(map.tailStart));
+                parsed.append(all.substr(0, static_cast<std::size_t>(map.headEnd)));
+                parsed.append(all.substr(static_cast<std::size_t>(map.midStart),
+                                         static_cast<std::size_t>(map.midEnd - map.midStart)));
+                parsed.append(all.substr(static_cast<std::size_t>(map.tailStart)));
+                stream.feed(parsed);
+                scan.formulaRanges.insert(scan.formulaRanges.end(), cut->formulas.begin(),
+                                          cut->formulas.end());
+            } else {
+                stream.feed(xml);
+            }
+            stream.finish();
+        } catch (const Error& e) {
+            const std::string what = e.what();
+            if (what.rfind("The ", 0) == 0) throw;
+            throw Error("The " + label + " is damaged: " + what);
+        }
+    }
+    const std::string where = rangeRef(block);
+    if (scan.sheetDataStart < 0) throw Error("The " + label + " is damaged: it has no sheetData");
+    if (!scan.rowsInOrder)
+        throw Error("The rows of the " + label +
+                    " are not in order, so the sheet cannot be updated safely; save it again with "
+                    "a spreadsheet program first");
+    // A merge inside the rectangle would show only its first cell of what is
+    // written there: refused like one the rectangle cuts.
+    for (const CellRange& m : scan.merges)
+        if (intersects(m, block))
+            throw Error("The range " + where + (contains(block, m) ? " covers" : " cuts") +
+                        " the merged cells " + rangeRef(m) +
+                        "; unmerge them or write somewhere else");
+    for (const std::string& id : scan.tableRelIds)
+        if (const auto it = tables.find(id);
+            it != tables.end() && intersects(it->second.second, block))
+            throw Error("The range " + where + " overlaps the table '" + it->second.first + "' (" +
+                        rangeRef(it->second.second) + "); write somewhere else");
+    for (const FormulaRange& f : scan.formulaRanges)
+        if (intersects(f.range, block) && !contains(block, f.range))
+            throw Error("The range " + where + " cuts the " +
+                        (f.kind == "shared"  ? std::string("shared formula")
+                         : f.kind == "array" ? std::string("array formula")
+                                             : std::string("data table")) +
+                        " range " + rangeRef(f.range) + "; write somewhere else");
+
+    const std::string p = prefixOf(scan.sheetDataName);
+    BlockCells cells{block, values, styles, p, &budget};
+    SheetRewrite result;
+    result.formulaRemoved = scan.formulaInBlock;
+    std::string& out = result.xml;
+    out.reserve(xml.size() + static_cast<std::size_t>(std::min(blockBytes, budget.bytes)));
+    std::int64_t pos = 0;
+    const auto copyTo = [&](std::int64_t to) {
+        if (to > pos)
+            out.append(xml, static_cast<std::size_t>(pos), static_cast<std::size_t>(to - pos));
+        pos = std::max(pos, to);
+    };
+    const auto raw = [&](std::int64_t from, std::int64_t to) {
+        return std::string_view(xml).substr(static_cast<std::size_t>(from),
+                                            static_cast<std::size_t>(to - from));
+    };
+    const auto newRow = [&](std::int32_t row, std::uint32_t rowStyle) {
+        if (!cells.rowHasValues(row)) return;
+        out += '<' + p + "row r=\"" + std::to_string(row) + "\">";
+        cells.appendRow(
+            out, row, [&](std::int32_t) { return rowStyle; }, [](std::int32_t) { return false; });
+        out += "</" + p + "row>";
+    };
+
+    if (scan.dimensionStart >= 0) {
+        copyTo(scan.dimensionStart);
+        CellRange old;
+        const CellRange dim = parseRangeRef(scan.dimensionRef, old) ? unite(old, block) : block;
+        out += '<' + scan.dimensionName + " ref=\"" + rangeRef(dim) + "\"/>";
+        pos = scan.dimensionEnd;
+    }
+
+    if (scan.sheetDataEnd < 0) {  // <sheetData/>
+        copyTo(scan.sheetDataStart);
+        out += '<' + scan.sheetDataName + '>';
+        for (std::int32_t row = block.firstRow; row <= block.lastRow; ++row) newRow(row, 0);
+        out += "</" + scan.sheetDataName + '>';
+        pos = scan.sheetDataStartEnd;
+    } else {
+        std::int32_t next = block.firstRow;
+        for (const RowInfo& r : scan.rows) {
+            bool inserted = false;
+            while (next <= block.lastRow && next < r.row) {
+                copyTo(r.start);
+                newRow(next++, 0);
+                inserted = true;
+            }
+            if (r.row >= block.firstRow && r.row <= block.lastRow) {
+                copyTo(r.start);
+                const std::string tag = rowStartTag(raw(r.start, r.startTagEnd), r);
+                out += tag;
+                bool blockDone = false;
+                bool needRef = false;
+                std::map<std::int32_t, std::uint32_t> oldStyles;
+                for (const CellInfo& c : r.cells)
+                    if (c.col >= block.firstCol && c.col <= block.lastCol)
+                        oldStyles[c.col] = c.style;
+                const auto styleOf = [&](std::int32_t col) {
+                    const auto it = oldStyles.find(col);
+                    return it != oldStyles.end() ? it->second : r.style;
+                };
+                const auto existed = [&](std::int32_t col) { return oldStyles.count(col) != 0; };
+                for (const CellInfo& c : r.cells) {
+                    if (c.col >= block.firstCol && !blockDone) {
+                        cells.appendRow(out, r.row, styleOf, existed);
+                        blockDone = true;
+                        needRef = true;
+                    }
+                    if (c.col >= block.firstCol && c.col <= block.lastCol) continue;
+                    std::string_view cellXml = raw(c.start, c.end);
+                    if (needRef && !c.explicitRef)
+                        out += withRef(raw(c.start, c.startTagEnd),
+                                       rangeRef({c.col, c.col, r.row, r.row})) +
+                               std::string(raw(c.startTagEnd, c.end));
+                    else
+                        out += cellXml;
+                    needRef = false;
+                }
+                if (!blockDone) cells.appendRow(out, r.row, styleOf, existed);
+                out += "</" + elementName(tag) + '>';
+                pos = r.end;
+                next = r.row + 1;
+            } else if (inserted && !r.explicitRef) {
+                // A row placed by counting would move behind the rows put before it.
+                copyTo(r.start);
+                out += withRef(raw(r.start, r.startTagEnd), std::to_string(r.row));
+                pos = r.startTagEnd;
+            }
+        }
+        copyTo(scan.sheetDataEndStart);
+        while (next <= block.lastRow) newRow(next++, 0);
+    }
+    // What follows is copied as it is, so a place in it moves by the growth.
+    const std::int64_t copiedFrom = pos;
+    copyTo(static_cast<std::int64_t>(xml.size()));
+    budget.check(where, out.size());
+    result.hasDrawing = scan.hasDrawing;
+    result.drawingRelId = scan.drawingRelId;
+    result.prefix = p;
+    result.relPrefix = scan.relPrefix;
+    if (scan.drawingGoesAt >= copiedFrom)
+        result.drawingGoesAt =
+            out.size() - (xml.size() - static_cast<std::size_t>(scan.drawingGoesAt));
+    return result;
+}
+
+}  // namespace rankora::files::xlsxwrite
