@@ -49,8 +49,13 @@ struct RowInfo {
 // not cut.
 class SheetScan : public XmlHandler {
   public:
-    SheetScan(const CellRange& block, XmlStream*& stream, const OffsetMap& map)
-        : block_(block), stream_(stream), map_(map) {}
+    explicit SheetScan(const CellRange& block) : block_(block) {}
+
+    // Reads the part: all of it, or with cut, the rows around the block only
+    // (the shared formulas of the rows cut out come from cut). Errors of the
+    // XML name the part as label does.
+    void read(const std::string& xml, const std::string& label,
+              const std::optional<UntouchedRows>& cut);
 
     std::string sheetDataName;
     std::int64_t sheetDataStart = -1, sheetDataStartEnd = -1, sheetDataEndStart = -1,
@@ -206,8 +211,8 @@ class SheetScan : public XmlHandler {
     }
 
     const CellRange& block_;
-    XmlStream*& stream_;
-    const OffsetMap& map_;
+    XmlStream* stream_ = nullptr;
+    OffsetMap map_;
     int depth_ = 0;
     std::int32_t col_ = 0;
     bool inRow_ = false;
@@ -265,43 +270,46 @@ std::string elementName(std::string_view startTag) {
     return std::string(startTag.substr(1, end - 1));
 }
 
-}  // namespace
+// The part with the untouched rows cut out: its head, mid and tail as one text.
+std::string withoutUntouchedRows(const std::string& xml, const OffsetMap& map) {
+    const std::string_view all(xml);
+    std::string parsed;
+    parsed.reserve(static_cast<std::size_t>(map.headEnd + (map.midEnd - map.midStart)) +
+                   xml.size() - static_cast<std::size_t>(map.tailStart));
+    parsed.append(all.substr(0, static_cast<std::size_t>(map.headEnd)));
+    parsed.append(all.substr(static_cast<std::size_t>(map.midStart),
+                             static_cast<std::size_t>(map.midEnd - map.midStart)));
+    parsed.append(all.substr(static_cast<std::size_t>(map.tailStart)));
+    return parsed;
+}
 
-SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
-                          const ValueBlock& values, Styles& styles,
-                          const std::map<std::string, std::pair<std::string, CellRange>>& tables,
-                          const PartBudget& budget, std::uint64_t blockBytes) {
-    // The rows away from the block are copied, not parsed.
-    const std::optional<UntouchedRows> cut = findUntouchedRows(xml, block);
-    const OffsetMap map = cut ? cut->map : OffsetMap{};
-    XmlStream* streamPtr = nullptr;
-    SheetScan scan(block, streamPtr, map);
-    {
-        XmlStream stream(scan, label);
-        streamPtr = &stream;
-        try {
-            if (cut) {
-                const std::string_view all(xml);
-                std::string parsed;
-                parsed.reserve(static_cast<std::size_t>(map.headEnd + (map.midEnd - map.midStart)) +
-                               xml.size() - static_cast<std::size_t>(map.tailStart));
-                parsed.append(all.substr(0, static_cast<std::size_t>(map.headEnd)));
-                parsed.append(all.substr(static_cast<std::size_t>(map.midStart),
-                                         static_cast<std::size_t>(map.midEnd - map.midStart)));
-                parsed.append(all.substr(static_cast<std::size_t>(map.tailStart)));
-                stream.feed(parsed);
-                scan.formulaRanges.insert(scan.formulaRanges.end(), cut->formulas.begin(),
-                                          cut->formulas.end());
-            } else {
-                stream.feed(xml);
-            }
-            stream.finish();
-        } catch (const Error& e) {
-            const std::string what = e.what();
-            if (what.rfind("The ", 0) == 0) throw;
-            throw Error("The " + label + " is damaged: " + what);
+void SheetScan::read(const std::string& xml, const std::string& label,
+                     const std::optional<UntouchedRows>& cut) {
+    map_ = cut ? cut->map : OffsetMap{};
+    XmlStream stream(*this, label);
+    stream_ = &stream;
+    try {
+        if (cut) {
+            stream.feed(withoutUntouchedRows(xml, map_));
+            formulaRanges.insert(formulaRanges.end(), cut->formulas.begin(), cut->formulas.end());
+        } else {
+            stream.feed(xml);
         }
+        stream.finish();
+    } catch (const Error& e) {
+        stream_ = nullptr;
+        const std::string what = e.what();
+        if (what.rfind("The ", 0) == 0) throw;
+        throw Error("The " + label + " is damaged: " + what);
     }
+    stream_ = nullptr;
+}
+
+// What makes writing the block unsafe, refused before anything is written:
+// a part without sheetData, rows out of order, and merged cells, a table or
+// a shared or array formula that the block cuts (or, for merged cells, covers).
+void refuseUnsafeWrite(const SheetScan& scan, const std::string& label, const CellRange& block,
+                       const std::map<std::string, std::pair<std::string, CellRange>>& tables) {
     const std::string where = rangeRef(block);
     if (scan.sheetDataStart < 0) throw Error("The " + label + " is damaged: it has no sheetData");
     if (!scan.rowsInOrder)
@@ -327,111 +335,164 @@ SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, cons
                          : f.kind == "array" ? std::string("array formula")
                                              : std::string("data table")) +
                         " range " + rangeRef(f.range) + "; write somewhere else");
+}
 
-    const std::string p = prefixOf(scan.sheetDataName);
-    BlockCells cells{block, values, styles, p, &budget};
-    SheetRewrite result;
-    result.formulaRemoved = scan.formulaInBlock;
-    std::string& out = result.xml;
-    out.reserve(xml.size() + static_cast<std::size_t>(std::min(blockBytes, budget.bytes)));
-    std::int64_t pos = 0;
-    const auto copyTo = [&](std::int64_t to) {
-        if (to > pos)
-            out.append(xml, static_cast<std::size_t>(pos), static_cast<std::size_t>(to - pos));
-        pos = std::max(pos, to);
-    };
-    const auto raw = [&](std::int64_t from, std::int64_t to) {
-        return std::string_view(xml).substr(static_cast<std::size_t>(from),
-                                            static_cast<std::size_t>(to - from));
-    };
-    const auto newRow = [&](std::int32_t row, std::uint32_t rowStyle) {
-        if (!cells.rowHasValues(row)) return;
-        out += '<' + p + "row r=\"" + std::to_string(row) + "\">";
-        cells.appendRow(
-            out, row, [&](std::int32_t) { return rowStyle; }, [](std::int32_t) { return false; });
-        out += "</" + p + "row>";
-    };
+// The new part, made from the old one in order: the old bytes copied up to
+// each place that changes, the dimension widened, the block's rows written
+// (an existing row of the block rewritten, a missing one inserted), and the
+// rest copied as it is.
+class PartWriter {
+  public:
+    PartWriter(const std::string& xml, const SheetScan& scan, const BlockCells& cells)
+        : xml_(xml), scan_(scan), cells_(cells), block_(cells.range) {}
 
-    if (scan.dimensionStart >= 0) {
-        copyTo(scan.dimensionStart);
-        CellRange old;
-        const CellRange dim = parseRangeRef(scan.dimensionRef, old) ? unite(old, block) : block;
-        out += '<' + scan.dimensionName + " ref=\"" + rangeRef(dim) + "\"/>";
-        pos = scan.dimensionEnd;
+    SheetRewrite write(const PartBudget& budget, std::uint64_t blockBytes) {
+        out_.reserve(xml_.size() + static_cast<std::size_t>(std::min(blockBytes, budget.bytes)));
+        if (scan_.dimensionStart >= 0) writeDimension();
+        if (scan_.sheetDataEnd < 0)  // <sheetData/>
+            fillEmptySheetData();
+        else
+            writeRows();
+        // What follows is copied as it is, so a place in it moves by the growth.
+        const std::int64_t copiedFrom = pos_;
+        copyTo(static_cast<std::int64_t>(xml_.size()));
+        budget.check(rangeRef(block_), out_.size());
+        SheetRewrite result;
+        result.formulaRemoved = scan_.formulaInBlock;
+        result.hasDrawing = scan_.hasDrawing;
+        result.drawingRelId = scan_.drawingRelId;
+        result.prefix = cells_.prefix;
+        result.relPrefix = scan_.relPrefix;
+        if (scan_.drawingGoesAt >= copiedFrom)
+            result.drawingGoesAt =
+                out_.size() - (xml_.size() - static_cast<std::size_t>(scan_.drawingGoesAt));
+        result.xml = std::move(out_);
+        return result;
     }
 
-    if (scan.sheetDataEnd < 0) {  // <sheetData/>
-        copyTo(scan.sheetDataStart);
-        out += '<' + scan.sheetDataName + '>';
-        for (std::int32_t row = block.firstRow; row <= block.lastRow; ++row) newRow(row, 0);
-        out += "</" + scan.sheetDataName + '>';
-        pos = scan.sheetDataStartEnd;
-    } else {
-        std::int32_t next = block.firstRow;
-        for (const RowInfo& r : scan.rows) {
+  private:
+    // The dimension as the old one united with the block.
+    void writeDimension() {
+        copyTo(scan_.dimensionStart);
+        CellRange old;
+        const CellRange dim = parseRangeRef(scan_.dimensionRef, old) ? unite(old, block_) : block_;
+        out_ += '<' + scan_.dimensionName + " ref=\"" + rangeRef(dim) + "\"/>";
+        pos_ = scan_.dimensionEnd;
+    }
+
+    // <sheetData/> becomes an element holding the block's rows.
+    void fillEmptySheetData() {
+        copyTo(scan_.sheetDataStart);
+        out_ += '<' + scan_.sheetDataName + '>';
+        for (std::int32_t row = block_.firstRow; row <= block_.lastRow; ++row) newRow(row, 0);
+        out_ += "</" + scan_.sheetDataName + '>';
+        pos_ = scan_.sheetDataStartEnd;
+    }
+
+    // The block's rows among the sheet's: each in its place by number.
+    void writeRows() {
+        std::int32_t next = block_.firstRow;
+        for (const RowInfo& r : scan_.rows) {
             bool inserted = false;
-            while (next <= block.lastRow && next < r.row) {
+            while (next <= block_.lastRow && next < r.row) {
                 copyTo(r.start);
                 newRow(next++, 0);
                 inserted = true;
             }
-            if (r.row >= block.firstRow && r.row <= block.lastRow) {
-                copyTo(r.start);
-                const std::string tag = rowStartTag(raw(r.start, r.startTagEnd), r);
-                out += tag;
-                bool blockDone = false;
-                bool needRef = false;
-                std::map<std::int32_t, std::uint32_t> oldStyles;
-                for (const CellInfo& c : r.cells)
-                    if (c.col >= block.firstCol && c.col <= block.lastCol)
-                        oldStyles[c.col] = c.style;
-                const auto styleOf = [&](std::int32_t col) {
-                    const auto it = oldStyles.find(col);
-                    return it != oldStyles.end() ? it->second : r.style;
-                };
-                const auto existed = [&](std::int32_t col) { return oldStyles.count(col) != 0; };
-                for (const CellInfo& c : r.cells) {
-                    if (c.col >= block.firstCol && !blockDone) {
-                        cells.appendRow(out, r.row, styleOf, existed);
-                        blockDone = true;
-                        needRef = true;
-                    }
-                    if (c.col >= block.firstCol && c.col <= block.lastCol) continue;
-                    std::string_view cellXml = raw(c.start, c.end);
-                    if (needRef && !c.explicitRef)
-                        out += withRef(raw(c.start, c.startTagEnd),
-                                       rangeRef({c.col, c.col, r.row, r.row})) +
-                               std::string(raw(c.startTagEnd, c.end));
-                    else
-                        out += cellXml;
-                    needRef = false;
-                }
-                if (!blockDone) cells.appendRow(out, r.row, styleOf, existed);
-                out += "</" + elementName(tag) + '>';
-                pos = r.end;
+            if (r.row >= block_.firstRow && r.row <= block_.lastRow) {
+                rewriteRow(r);
                 next = r.row + 1;
             } else if (inserted && !r.explicitRef) {
                 // A row placed by counting would move behind the rows put before it.
                 copyTo(r.start);
-                out += withRef(raw(r.start, r.startTagEnd), std::to_string(r.row));
-                pos = r.startTagEnd;
+                out_ += withRef(raw(r.start, r.startTagEnd), std::to_string(r.row));
+                pos_ = r.startTagEnd;
             }
         }
-        copyTo(scan.sheetDataEndStart);
-        while (next <= block.lastRow) newRow(next++, 0);
+        copyTo(scan_.sheetDataEndStart);
+        while (next <= block_.lastRow) newRow(next++, 0);
     }
-    // What follows is copied as it is, so a place in it moves by the growth.
-    const std::int64_t copiedFrom = pos;
-    copyTo(static_cast<std::int64_t>(xml.size()));
-    budget.check(where, out.size());
-    result.hasDrawing = scan.hasDrawing;
-    result.drawingRelId = scan.drawingRelId;
-    result.prefix = p;
-    result.relPrefix = scan.relPrefix;
-    if (scan.drawingGoesAt >= copiedFrom)
-        result.drawingGoesAt =
-            out.size() - (xml.size() - static_cast<std::size_t>(scan.drawingGoesAt));
-    return result;
+
+    // An existing row of the block: its cells left and right of the block
+    // kept, the block's cells written between them in the styles they had.
+    void rewriteRow(const RowInfo& r) {
+        copyTo(r.start);
+        const std::string tag = rowStartTag(raw(r.start, r.startTagEnd), r);
+        out_ += tag;
+        bool blockDone = false;
+        bool needRef = false;
+        std::map<std::int32_t, std::uint32_t> oldStyles;
+        for (const CellInfo& c : r.cells)
+            if (c.col >= block_.firstCol && c.col <= block_.lastCol) oldStyles[c.col] = c.style;
+        const auto styleOf = [&](std::int32_t col) {
+            const auto it = oldStyles.find(col);
+            return it != oldStyles.end() ? it->second : r.style;
+        };
+        const auto existed = [&](std::int32_t col) { return oldStyles.count(col) != 0; };
+        for (const CellInfo& c : r.cells) {
+            if (c.col >= block_.firstCol && !blockDone) {
+                cells_.appendRow(out_, r.row, styleOf, existed);
+                blockDone = true;
+                needRef = true;
+            }
+            if (c.col >= block_.firstCol && c.col <= block_.lastCol) continue;
+            // The first cell after the block, placed by counting, would
+            // move; it gets its reference.
+            if (needRef && !c.explicitRef)
+                out_ +=
+                    withRef(raw(c.start, c.startTagEnd), rangeRef({c.col, c.col, r.row, r.row})) +
+                    std::string(raw(c.startTagEnd, c.end));
+            else
+                out_ += raw(c.start, c.end);
+            needRef = false;
+        }
+        if (!blockDone) cells_.appendRow(out_, r.row, styleOf, existed);
+        out_ += "</" + elementName(tag) + '>';
+        pos_ = r.end;
+    }
+
+    // A row of the block the sheet does not have, when it holds anything.
+    void newRow(std::int32_t row, std::uint32_t rowStyle) {
+        if (!cells_.rowHasValues(row)) return;
+        const std::string& p = cells_.prefix;
+        out_ += '<' + p + "row r=\"" + std::to_string(row) + "\">";
+        cells_.appendRow(
+            out_, row, [&](std::int32_t) { return rowStyle; }, [](std::int32_t) { return false; });
+        out_ += "</" + p + "row>";
+    }
+
+    // The old bytes from where the copy stands up to to.
+    void copyTo(std::int64_t to) {
+        if (to > pos_)
+            out_.append(xml_, static_cast<std::size_t>(pos_), static_cast<std::size_t>(to - pos_));
+        pos_ = std::max(pos_, to);
+    }
+
+    std::string_view raw(std::int64_t from, std::int64_t to) const {
+        return std::string_view(xml_).substr(static_cast<std::size_t>(from),
+                                             static_cast<std::size_t>(to - from));
+    }
+
+    const std::string& xml_;
+    const SheetScan& scan_;
+    const BlockCells& cells_;
+    const CellRange& block_;
+    std::string out_;
+    std::int64_t pos_ = 0;  // the old bytes before this are dealt with
+};
+
+}  // namespace
+
+SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
+                          const ValueBlock& values, Styles& styles,
+                          const std::map<std::string, std::pair<std::string, CellRange>>& tables,
+                          const PartBudget& budget, std::uint64_t blockBytes) {
+    SheetScan scan(block);
+    // The rows away from the block are copied, not parsed.
+    scan.read(xml, label, findUntouchedRows(xml, block));
+    refuseUnsafeWrite(scan, label, block, tables);
+    const BlockCells cells{block, values, styles, prefixOf(scan.sheetDataName), &budget};
+    return PartWriter(xml, scan, cells).write(budget, blockBytes);
 }
 
 }  // namespace rankora::files::xlsxwrite
