@@ -60,12 +60,15 @@ std::optional<std::string_view> tagAttribute(std::string_view tag, std::string_v
     return std::nullopt;
 }
 
-}  // namespace
+// Where the sheetData element's tags lie: its start tag from open to
+// startEnd, its end tag from close on.
+struct SheetDataTags {
+    std::size_t open = 0, startEnd = 0, close = 0;
+};
 
-std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellRange& block) {
+// The sheetData start tag: the first "sheetData" after '<' or a prefix.
+std::size_t sheetDataStartTag(std::string_view xml) {
     constexpr std::string_view kName = "sheetData";
-    // The sheetData start tag: the first "sheetData" after '<' or a prefix.
-    std::size_t open = std::string_view::npos;
     for (std::size_t p = xml.find(kName); p != std::string_view::npos; p = xml.find(kName, p + 1)) {
         std::size_t lt = p;
         while (lt > 0 && xml[lt - 1] != '<' && xml[lt - 1] != '>' && !isSpace(xml[lt - 1]) &&
@@ -76,102 +79,152 @@ std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellR
         const std::size_t after = p + kName.size();
         if (after < xml.size() && !isSpace(xml[after]) && xml[after] != '>' && xml[after] != '/')
             continue;
-        open = lt - 1;
-        break;
+        return lt - 1;
     }
-    if (open == std::string_view::npos) return std::nullopt;
-    const std::string_view head = xml.substr(0, open);
+    return std::string_view::npos;
+}
+
+// The sheetData tags, when nothing before the start tag or after the end
+// tag could hide one (a comment, a CDATA section, a DOCTYPE) and the element
+// is not empty.
+std::optional<SheetDataTags> findSheetDataTags(std::string_view xml) {
+    SheetDataTags tags;
+    tags.open = sheetDataStartTag(xml);
+    if (tags.open == std::string_view::npos) return std::nullopt;
+    const std::string_view head = xml.substr(0, tags.open);
     if (head.find("<!--") != std::string_view::npos || head.find("<![") != std::string_view::npos ||
         head.find("<!D") != std::string_view::npos)
         return std::nullopt;
-    const std::size_t startEnd = tagEnd(xml, open, xml.size());
-    if (startEnd == std::string_view::npos || xml[startEnd - 2] == '/') return std::nullopt;
+    tags.startEnd = tagEnd(xml, tags.open, xml.size());
+    if (tags.startEnd == std::string_view::npos || xml[tags.startEnd - 2] == '/')
+        return std::nullopt;
     // The end tag: the last "sheetData>" after "</" and a prefix.
-    const std::size_t last = xml.rfind(std::string(kName) + ">");
-    if (last == std::string_view::npos || last < startEnd) return std::nullopt;
+    const std::size_t last = xml.rfind("sheetData>");
+    if (last == std::string_view::npos || last < tags.startEnd) return std::nullopt;
     std::size_t close = last;
     while (close > 0 && xml[close - 1] != '<') --close;
     if (close == 0 || close + 1 > last || xml[close] != '/') return std::nullopt;
-    close -= 1;
-    if (xml.substr(close).find("<!--") != std::string_view::npos) return std::nullopt;
+    tags.close = close - 1;
+    if (xml.substr(tags.close).find("<!--") != std::string_view::npos) return std::nullopt;
+    return tags;
+}
 
-    UntouchedRows cut;
-    std::int64_t midStart = -1, midEnd = -1;
-    std::int32_t prevRow = 0, row = 0;
-    int depth = 0;
-    std::size_t rowStart = 0;
-    const auto inBlockRows = [&](std::int64_t n) {
-        return n >= block.firstRow && n <= block.lastRow;
-    };
-    const auto number = [](std::string_view digits, std::int64_t& v) {
-        v = 0;
-        if (digits.empty() || digits.size() > 9) return false;
-        for (char c : digits) {
-            if (c < '0' || c > '9') return false;
-            v = v * 10 + (c - '0');
+// A row or cell number of up to nine digits.
+bool smallNumber(std::string_view digits, std::int64_t& v) {
+    v = 0;
+    if (digits.empty() || digits.size() > 9) return false;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+    }
+    return true;
+}
+
+// The scan of the tags between the sheetData tags, one at a time: where the
+// rows the block needs begin and end (the mid that is parsed), and the
+// shared and array formulas of the rows around it. A tag of a shape the scan
+// does not vouch for ends it (take returns false).
+class RowScan {
+  public:
+    explicit RowScan(const CellRange& block) : block_(block) {}
+
+    // The tag from p to end (just past its '>').
+    bool take(std::string_view tag, std::size_t p, std::size_t end) {
+        if (tag[1] == '/') return endTag(end);
+        const bool selfClosing = tag[tag.size() - 2] == '/';
+        if (depth_ == 0) return rowStart(tag, p, end, selfClosing);
+        if (!selfClosing) ++depth_;
+        return inRow(tag);
+    }
+
+    // The cut, once every tag is taken.
+    std::optional<UntouchedRows> finish(const SheetDataTags& tags) {
+        if (depth_ != 0) return std::nullopt;
+        const auto close = static_cast<std::int64_t>(tags.close);
+        if (midStart_ < 0) midStart_ = close;
+        if (midEnd_ < 0) midEnd_ = close;
+        cut_.map = {static_cast<std::int64_t>(tags.startEnd), midStart_, midEnd_, close};
+        return std::move(cut_);
+    }
+
+  private:
+    bool endTag(std::size_t end) {
+        if (--depth_ < 0) return false;
+        if (depth_ == 0) rowEnded(end);
+        return true;
+    }
+
+    // A row's start tag: numbered, after the row before it, within the sheet.
+    bool rowStart(std::string_view tag, std::size_t p, std::size_t end, bool selfClosing) {
+        std::int64_t r = 0;
+        const auto ref = tagAttribute(tag, "r");
+        if (tagLocalName(tag) != "row" || !ref || !smallNumber(*ref, r) || r <= row_ ||
+            r > kMaxSheetRows)
+            return false;
+        row_ = static_cast<std::int32_t>(r);
+        if (midStart_ < 0 && row_ >= block_.firstRow) midStart_ = static_cast<std::int64_t>(p);
+        if (selfClosing)
+            rowEnded(end);
+        else
+            depth_ = 1;
+        return true;
+    }
+
+    // The mid ends with the first row past the block.
+    void rowEnded(std::size_t end) {
+        if (midStart_ >= 0 && midEnd_ < 0 && row_ > block_.lastRow)
+            midEnd_ = static_cast<std::int64_t>(end);
+    }
+
+    // A tag inside a row: a cell must be filed under its own row where
+    // either is the block's, and formulas over ranges are kept.
+    bool inRow(std::string_view tag) {
+        const std::string_view local = tagLocalName(tag);
+        if (local == "c") {
+            if (const auto ref = tagAttribute(tag, "r")) {
+                std::size_t d = 0;
+                while (d < ref->size() && (*ref)[d] >= 'A' && (*ref)[d] <= 'Z') ++d;
+                std::int64_t cellRow = 0;
+                if (d == 0 || !smallNumber(ref->substr(d), cellRow)) return false;
+                if (cellRow != row_ && (inBlockRows(cellRow) || inBlockRows(row_))) return false;
+            }
+        } else if (local == "f") {
+            const auto t = tagAttribute(tag, "t");
+            const auto ref = tagAttribute(tag, "ref");
+            CellRange r;
+            if (t && ref && *t != "normal" && parseRangeRef(std::string(*ref), r))
+                cut_.formulas.push_back({r, std::string(*t)});
         }
         return true;
-    };
-    for (std::size_t p = startEnd;;) {
+    }
+
+    bool inBlockRows(std::int64_t n) const { return n >= block_.firstRow && n <= block_.lastRow; }
+
+    const CellRange& block_;
+    UntouchedRows cut_;
+    std::int64_t midStart_ = -1, midEnd_ = -1;
+    std::int32_t row_ = 0;  // the number of the last row begun
+    int depth_ = 0;         // of the element the scan is in, from the rows down
+};
+
+}  // namespace
+
+std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellRange& block) {
+    const std::optional<SheetDataTags> tags = findSheetDataTags(xml);
+    if (!tags) return std::nullopt;
+    RowScan scan(block);
+    for (std::size_t p = tags->startEnd;;) {
         p = xml.find('<', p);
-        if (p == std::string_view::npos || p >= close) break;
-        if (p + 1 >= close) return std::nullopt;
+        if (p == std::string_view::npos || p >= tags->close) break;
+        if (p + 1 >= tags->close) return std::nullopt;
         const char c = xml[p + 1];
         if (c == '!' || c == '?') return std::nullopt;
-        const std::size_t end = tagEnd(xml, p, close);
+        const std::size_t end = tagEnd(xml, p, tags->close);
         if (end == std::string_view::npos) return std::nullopt;
-        const std::string_view tag = xml.substr(p, end - p);
-        if (c == '/') {
-            if (--depth < 0) return std::nullopt;
-            if (depth == 0 && midStart >= 0 && midEnd < 0 && row > block.lastRow)
-                midEnd = static_cast<std::int64_t>(end);
-            p = end;
-            continue;
-        }
-        const bool selfClosing = tag[tag.size() - 2] == '/';
-        const std::string_view local = tagLocalName(tag);
-        if (depth == 0) {
-            std::int64_t r = 0;
-            const auto ref = tagAttribute(tag, "r");
-            if (local != "row" || !ref || !number(*ref, r) || r <= prevRow || r > kMaxSheetRows)
-                return std::nullopt;
-            prevRow = row = static_cast<std::int32_t>(r);
-            rowStart = p;
-            if (midStart < 0 && row >= block.firstRow)
-                midStart = static_cast<std::int64_t>(rowStart);
-            if (selfClosing) {
-                if (midStart >= 0 && midEnd < 0 && row > block.lastRow)
-                    midEnd = static_cast<std::int64_t>(end);
-            } else {
-                depth = 1;
-            }
-        } else {
-            if (!selfClosing) ++depth;
-            if (local == "c") {
-                if (const auto ref = tagAttribute(tag, "r")) {
-                    std::size_t d = 0;
-                    while (d < ref->size() && (*ref)[d] >= 'A' && (*ref)[d] <= 'Z') ++d;
-                    std::int64_t cellRow = 0;
-                    if (d == 0 || !number(ref->substr(d), cellRow)) return std::nullopt;
-                    if (cellRow != row && (inBlockRows(cellRow) || inBlockRows(row)))
-                        return std::nullopt;
-                }
-            } else if (local == "f") {
-                const auto t = tagAttribute(tag, "t");
-                const auto ref = tagAttribute(tag, "ref");
-                CellRange r;
-                if (t && ref && *t != "normal" && parseRangeRef(std::string(*ref), r))
-                    cut.formulas.push_back({r, std::string(*t)});
-            }
-        }
+        if (!scan.take(xml.substr(p, end - p), p, end)) return std::nullopt;
         p = end;
     }
-    if (depth != 0) return std::nullopt;
-    if (midStart < 0) midStart = static_cast<std::int64_t>(close);
-    if (midEnd < 0) midEnd = static_cast<std::int64_t>(close);
-    cut.map = {static_cast<std::int64_t>(startEnd), midStart, midEnd,
-               static_cast<std::int64_t>(close)};
-    return cut;
+    return scan.finish(*tags);
 }
 
 }  // namespace rankora::files::xlsxwrite
