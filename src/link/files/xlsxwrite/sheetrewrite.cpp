@@ -81,82 +81,14 @@ class SheetScan : public XmlHandler {
         const std::int64_t len = stream_->eventLength();
         ++depth_;
         const std::string_view name = localName(qname);
-        if (depth_ == 1)
-            for (const char** a = attrs; a && a[0]; a += 2)
-                if (std::string_view(a[0]).substr(0, 6) == "xmlns:" && a[1] == kRelNamespace)
-                    relPrefix = std::string(a[0] + 6) + ":";
-        if (depth_ == 2 && sheetDataStart >= 0 && drawingGoesAt < 0 && followsDrawing(name))
-            drawingGoesAt = off;
-        if (depth_ == 2 && name == "drawing") {
-            hasDrawing = true;
-            if (const char* id = attribute(attrs, "id")) drawingRelId = id;
-        }
-        if (depth_ == 2 && name == "dimension") {
-            dimensionStart = off;
-            dimensionEnd = off + len;
-            dimensionName = qname;
-            if (const char* r = attribute(attrs, "ref")) dimensionRef = r;
-        } else if (depth_ == 2 && name == "sheetData" && sheetDataStart < 0) {
-            sheetDataName = qname;
-            sheetDataStart = off;
-            sheetDataStartEnd = off + len;
-        } else if (depth_ == 3 && name == "row" && inSheetData()) {
-            RowInfo r{};
-            r.start = off;
-            r.startTagEnd = off + len;
-            r.explicitRef = false;
-            if (const char* n = attribute(attrs, "r")) {
-                const std::uint32_t v = toIndex(n);
-                if (v < 1 || v > static_cast<std::uint32_t>(kMaxSheetRows))
-                    throw Error("a row number '" + std::string(n) + "' is not valid");
-                r.row = static_cast<std::int32_t>(v);
-                r.explicitRef = true;
-            } else {
-                r.row = rows.empty() ? 1 : rows.back().row + 1;
-            }
-            if (!rows.empty() && r.row <= rows.back().row) rowsInOrder = false;
-            const char* cf = attribute(attrs, "customFormat");
-            if (cf && (std::string_view(cf) == "1" || std::string_view(cf) == "true"))
-                r.style = toIndex(attribute(attrs, "s"));
-            rows.push_back(std::move(r));
-            col_ = 0;
-            inRow_ = true;
+        if (depth_ == 1) rootElement(attrs);
+        if (depth_ == 2) sheetElement(qname, name, attrs, off, len);
+        if (depth_ == 3 && name == "row" && inSheetData()) {
+            rowStart(attrs, off, len);
         } else if (depth_ == 4 && name == "c" && inRow_ && inSheetData()) {
-            std::int32_t row = rows.back().row;
-            bool explicitRef = false;
-            if (const char* r = attribute(attrs, "r")) {
-                if (!parseCellRef(r, col_, row))
-                    throw Error("a cell reference '" + std::string(r) + "' is not valid");
-                // Rewriting its row would lose such a cell, or leave a stale
-                // copy of a cell of the block behind.
-                const auto inBlockRows = [&](std::int32_t n) {
-                    return n >= block_.firstRow && n <= block_.lastRow;
-                };
-                if (row != rows.back().row && (inBlockRows(row) || inBlockRows(rows.back().row)))
-                    throw Error("the cell " + std::string(r) + " is filed under row " +
-                                std::to_string(rows.back().row));
-                explicitRef = true;
-            } else {
-                ++col_;
-            }
-            inCell_ = true;
-            cellInBlock_ = row >= block_.firstRow && row <= block_.lastRow &&
-                           col_ >= block_.firstCol && col_ <= block_.lastCol;
-            if (rows.back().row >= block_.firstRow && rows.back().row <= block_.lastRow) {
-                const char* s = attribute(attrs, "s");
-                rows.back().cells.push_back(
-                    {col_, explicitRef, s ? toIndex(s) : 0u, off, off + len, 0});
-                trackCell_ = true;
-            } else {
-                trackCell_ = false;
-            }
+            cellStart(attrs, off, len);
         } else if (depth_ == 5 && inCell_ && name == "f") {
-            if (cellInBlock_) formulaInBlock = true;
-            const char* t = attribute(attrs, "t");
-            const char* ref = attribute(attrs, "ref");
-            CellRange r;
-            if (t && ref && std::string_view(t) != "normal" && parseRangeRef(ref, r))
-                formulaRanges.push_back({r, t});
+            formula(attrs);
         } else if (name == "mergeCell") {
             CellRange r;
             if (const char* ref = attribute(attrs, "ref"); ref && parseRangeRef(ref, r))
@@ -199,6 +131,100 @@ class SheetScan : public XmlHandler {
     void characters(std::string_view) override {}
 
   private:
+    // The worksheet element: the prefix it binds the relationships namespace to.
+    void rootElement(const char** attrs) {
+        for (const char** a = attrs; a && a[0]; a += 2)
+            if (std::string_view(a[0]).substr(0, 6) == "xmlns:" && a[1] == kRelNamespace)
+                relPrefix = std::string(a[0] + 6) + ":";
+    }
+
+    // A child of the worksheet: the drawing, the dimension, the sheetData.
+    void sheetElement(std::string_view qname, std::string_view name, const char** attrs,
+                      std::int64_t off, std::int64_t len) {
+        if (sheetDataStart >= 0 && drawingGoesAt < 0 && followsDrawing(name)) drawingGoesAt = off;
+        if (name == "drawing") {
+            hasDrawing = true;
+            if (const char* id = attribute(attrs, "id")) drawingRelId = id;
+        }
+        if (name == "dimension") {
+            dimensionStart = off;
+            dimensionEnd = off + len;
+            dimensionName = qname;
+            if (const char* r = attribute(attrs, "ref")) dimensionRef = r;
+        } else if (name == "sheetData" && sheetDataStart < 0) {
+            sheetDataName = qname;
+            sheetDataStart = off;
+            sheetDataStartEnd = off + len;
+        }
+    }
+
+    // A row of the sheet: its number, given or counted, and its own format.
+    void rowStart(const char** attrs, std::int64_t off, std::int64_t len) {
+        RowInfo r{};
+        r.start = off;
+        r.startTagEnd = off + len;
+        r.explicitRef = false;
+        if (const char* n = attribute(attrs, "r")) {
+            const std::uint32_t v = toIndex(n);
+            if (v < 1 || v > static_cast<std::uint32_t>(kMaxSheetRows))
+                throw Error("a row number '" + std::string(n) + "' is not valid");
+            r.row = static_cast<std::int32_t>(v);
+            r.explicitRef = true;
+        } else {
+            r.row = rows.empty() ? 1 : rows.back().row + 1;
+        }
+        if (!rows.empty() && r.row <= rows.back().row) rowsInOrder = false;
+        const char* cf = attribute(attrs, "customFormat");
+        if (cf && (std::string_view(cf) == "1" || std::string_view(cf) == "true"))
+            r.style = toIndex(attribute(attrs, "s"));
+        rows.push_back(std::move(r));
+        col_ = 0;
+        inRow_ = true;
+    }
+
+    // A cell: where it lies, and for a row of the block, where its bytes are.
+    void cellStart(const char** attrs, std::int64_t off, std::int64_t len) {
+        std::int32_t row = rows.back().row;
+        bool explicitRef = false;
+        if (const char* r = attribute(attrs, "r")) {
+            if (!parseCellRef(r, col_, row))
+                throw Error("a cell reference '" + std::string(r) + "' is not valid");
+            // Rewriting its row would lose such a cell, or leave a stale
+            // copy of a cell of the block behind.
+            const auto inBlockRows = [&](std::int32_t n) {
+                return n >= block_.firstRow && n <= block_.lastRow;
+            };
+            if (row != rows.back().row && (inBlockRows(row) || inBlockRows(rows.back().row)))
+                throw Error("the cell " + std::string(r) + " is filed under row " +
+                            std::to_string(rows.back().row));
+            explicitRef = true;
+        } else {
+            ++col_;
+        }
+        inCell_ = true;
+        cellInBlock_ = row >= block_.firstRow && row <= block_.lastRow && col_ >= block_.firstCol &&
+                       col_ <= block_.lastCol;
+        if (rows.back().row >= block_.firstRow && rows.back().row <= block_.lastRow) {
+            const char* s = attribute(attrs, "s");
+            rows.back().cells.push_back(
+                {col_, explicitRef, s ? toIndex(s) : 0u, off, off + len, 0});
+            trackCell_ = true;
+        } else {
+            trackCell_ = false;
+        }
+    }
+
+    // A cell's formula: one in the block goes when the block is written; a
+    // shared or array one over a range must not be cut.
+    void formula(const char** attrs) {
+        if (cellInBlock_) formulaInBlock = true;
+        const char* t = attribute(attrs, "t");
+        const char* ref = attribute(attrs, "ref");
+        CellRange r;
+        if (t && ref && std::string_view(t) != "normal" && parseRangeRef(ref, r))
+            formulaRanges.push_back({r, t});
+    }
+
     bool inSheetData() const { return sheetDataStart >= 0 && !sheetDataClosed_; }
     // The worksheet's elements that come after its drawing, in the schema's
     // order (controls and embedded objects come wrapped in AlternateContent).
