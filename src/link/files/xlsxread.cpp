@@ -226,100 +226,12 @@ class SheetHandler : public XmlHandler {
             return;
         }
         if (!inSheetData_) return;
-        if (inCell_) {
-            if (depth == 5) {
-                if (name == "v") {
-                    inV_ = true;
-                    hasV_ = true;
-                    value_.clear();
-                } else if (name == "is") {
-                    inIs_ = true;
-                    value_.clear();
-                } else if (name == "f") {
-                    hasFormulas = true;
-                }
-            } else if (inIs_ && depth == 6) {
-                if (name == "rPh")
-                    ++phonetic_;
-                else if (name == "r")
-                    inRun_ = true;
-                else if (name == "t" && phonetic_ == 0)
-                    inT_ = true;
-            } else if (inIs_ && depth == 7 && inRun_ && name == "t") {
-                inT_ = true;
-            }
-            return;
-        }
-        if (depth == 3 && name == "row") {
-            inRow_ = true;
-            if (const char* r = attribute(attrs, "r")) {
-                std::uint32_t n = 0;
-                if (!parseIndex(r, n) || n < 1 || n > static_cast<std::uint32_t>(kMaxSheetRows))
-                    damaged("a row number '" + std::string(r) + "' is not valid");
-                row_ = static_cast<std::int32_t>(n);
-            } else {
-                if (row_ >= kMaxSheetRows) damaged("it has more rows than a sheet can hold");
-                ++row_;
-            }
-            col_ = 0;
-        } else if (depth == 4 && inRow_ && name == "c") {
-            inCell_ = true;
-            hasV_ = false;
-            inlineStr_ = false;
-            value_.clear();
-            type_ = 'n';
-            style_ = 0;
-            cellRow_ = row_ == 0 ? 1 : row_;
-            // One pass over the attributes: this runs for every cell.
-            const char* r = nullptr;
-            const char* t = nullptr;
-            const char* s = nullptr;
-            for (const char** a = attrs; *a; a += 2) {
-                const char* n = a[0];
-                if (n[0] != '\0' && n[1] == '\0') {
-                    if (n[0] == 'r')
-                        r = a[1];
-                    else if (n[0] == 't')
-                        t = a[1];
-                    else if (n[0] == 's')
-                        s = a[1];
-                } else if (const std::string_view local = localName(n); local == "r") {
-                    r = a[1];
-                } else if (local == "t") {
-                    t = a[1];
-                } else if (local == "s") {
-                    s = a[1];
-                }
-            }
-            if (r) {
-                if (!parseCellRef(r, col_, cellRow_))
-                    damaged("a cell reference '" + std::string(r) + "' is not valid");
-            } else {
-                if (col_ >= kMaxSheetColumns) damaged("a row has more cells than a sheet can hold");
-                ++col_;
-            }
-            if (t) {
-                const std::string_view tv(t);
-                if (tv == "s")
-                    type_ = 's';
-                else if (tv == "str")
-                    type_ = 'f';
-                else if (tv == "inlineStr")
-                    type_ = 'i';
-                else if (tv == "b")
-                    type_ = 'b';
-                else if (tv == "e")
-                    type_ = 'e';
-                else if (tv == "d")
-                    type_ = 'd';
-                else if (tv == "n")
-                    type_ = 'n';
-                else
-                    damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) +
-                            " has the unknown type '" + std::string(tv) + "'");
-            }
-            if (s && !parseIndex(s, style_)) style_ = 0;
-        }
+        if (inCell_)
+            insideCell(depth, name);
+        else if (depth == 3 && name == "row")
+            rowStart(attrs);
+        else if (depth == 4 && inRow_ && name == "c")
+            cellStart(attrs);
     }
 
     void endElement(std::string_view qname) override {
@@ -363,6 +275,103 @@ class SheetHandler : public XmlHandler {
     }
 
   private:
+    // An element inside a cell: its value, its inline text (rich-text runs
+    // joined, phonetic guides left out), its formula.
+    void insideCell(int depth, std::string_view name) {
+        if (depth == 5) {
+            if (name == "v") {
+                inV_ = true;
+                hasV_ = true;
+                value_.clear();
+            } else if (name == "is") {
+                inIs_ = true;
+                value_.clear();
+            } else if (name == "f") {
+                hasFormulas = true;
+            }
+        } else if (inIs_ && depth == 6) {
+            if (name == "rPh")
+                ++phonetic_;
+            else if (name == "r")
+                inRun_ = true;
+            else if (name == "t" && phonetic_ == 0)
+                inT_ = true;
+        } else if (inIs_ && depth == 7 && inRun_ && name == "t") {
+            inT_ = true;
+        }
+    }
+
+    // A row: its number, given or counted.
+    void rowStart(const char** attrs) {
+        inRow_ = true;
+        if (const char* r = attribute(attrs, "r")) {
+            std::uint32_t n = 0;
+            if (!parseIndex(r, n) || n < 1 || n > static_cast<std::uint32_t>(kMaxSheetRows))
+                damaged("a row number '" + std::string(r) + "' is not valid");
+            row_ = static_cast<std::int32_t>(n);
+        } else {
+            if (row_ >= kMaxSheetRows) damaged("it has more rows than a sheet can hold");
+            ++row_;
+        }
+        col_ = 0;
+    }
+
+    // A cell: where it lies (given or counted), its type and its style.
+    // Inlined into startElement because it runs for every cell: the call
+    // alone costs about half a percent of reading a large sheet.
+    [[gnu::always_inline]] void cellStart(const char** attrs) {
+        inCell_ = true;
+        hasV_ = false;
+        inlineStr_ = false;
+        value_.clear();
+        type_ = 'n';
+        style_ = 0;
+        cellRow_ = row_ == 0 ? 1 : row_;
+        // One pass over the attributes: this runs for every cell.
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* s = nullptr;
+        for (const char** a = attrs; *a; a += 2) {
+            const char* n = a[0];
+            if (n[0] != '\0' && n[1] == '\0') {
+                if (n[0] == 'r')
+                    r = a[1];
+                else if (n[0] == 't')
+                    t = a[1];
+                else if (n[0] == 's')
+                    s = a[1];
+            } else if (const std::string_view local = localName(n); local == "r") {
+                r = a[1];
+            } else if (local == "t") {
+                t = a[1];
+            } else if (local == "s") {
+                s = a[1];
+            }
+        }
+        if (r) {
+            if (!parseCellRef(r, col_, cellRow_))
+                damaged("a cell reference '" + std::string(r) + "' is not valid");
+        } else {
+            if (col_ >= kMaxSheetColumns) damaged("a row has more cells than a sheet can hold");
+            ++col_;
+        }
+        if (t) type_ = cellType(t);
+        if (s && !parseIndex(s, style_)) style_ = 0;
+    }
+
+    // The type letter of a cell's t attribute ('f' for a formula's text).
+    char cellType(std::string_view tv) const {
+        if (tv == "s") return 's';
+        if (tv == "str") return 'f';
+        if (tv == "inlineStr") return 'i';
+        if (tv == "b") return 'b';
+        if (tv == "e") return 'e';
+        if (tv == "d") return 'd';
+        if (tv == "n") return 'n';
+        damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) + " has the unknown type '" +
+                std::string(tv) + "'");
+    }
+
     [[noreturn]] void damaged(const std::string& why) const {
         throw Error("The " + label_ + " is damaged: " + why);
     }
