@@ -487,110 +487,162 @@ const Relationship* findRel(const std::vector<Relationship>& rels, std::string_v
     return nullptr;
 }
 
-}  // namespace
+// One read of an .xlsx package, in steps over this state: the workbook part
+// with its sheets and relationships, the shared strings and the styles that
+// make a number a date, then each sheet.
+class XlsxRead {
+  public:
+    explicit XlsxRead(ZipReader& pkg)
+        : pkg_(pkg), bookWhat_("the workbook '" + pkg.displayName() + "'") {}
 
-Workbook readXlsx(ZipReader& pkg) {
-    std::string wbPart = officeDocumentPart(pkg);
-    if (wbPart.empty() || pkg.find(wbPart) < 0) {
-        if (pkg.find("xl/workbook.xml") >= 0)
-            wbPart = "xl/workbook.xml";
-        else if (pkg.find("content.xml") >= 0)
-            throw Error("'" + pkg.displayName() +
+    Workbook run() {
+        findWorkbookPart();
+        readWorkbookPart();
+        readSharedStrings();
+        readDateStyles();
+        Workbook book;
+        for (const WorkbookInfo::SheetRef& ref : info_.sheets) {
+            book.sheets.push_back(readSheet(ref));
+            book.hasFormulas = book.hasFormulas || formulas_;
+        }
+        if (book.sheets.empty())
+            throw Error("The workbook '" + pkg_.displayName() + "' has no sheets");
+        book.active = info_.activeTab < book.sheets.size() ? info_.activeTab : 0;
+        return book;
+    }
+
+  private:
+    // The workbook part, as the package's relationships name it or where a
+    // spreadsheet puts it.
+    void findWorkbookPart() {
+        wbPart_ = officeDocumentPart(pkg_);
+        if (!wbPart_.empty() && pkg_.find(wbPart_) >= 0) return;
+        if (pkg_.find("xl/workbook.xml") >= 0)
+            wbPart_ = "xl/workbook.xml";
+        else if (pkg_.find("content.xml") >= 0)
+            throw Error("'" + pkg_.displayName() +
                         "' is an OpenDocument file, not an .xlsx workbook; give it the extension "
                         "of its type (.ods)");
         else
-            throw Error("'" + pkg.displayName() +
+            throw Error("'" + pkg_.displayName() +
                         "' is not an .xlsx workbook: it has no workbook part");
     }
-    const std::vector<Relationship> rels = readRelationships(pkg, wbPart);
 
-    WorkbookHandler wh;
-    streamPart(pkg, wbPart, wh);
-    if (wh.info.listed > kMaxSheets)
-        throw Error("The workbook '" + pkg.displayName() + "' lists " +
-                    std::to_string(wh.info.listed) + " sheets, more than the " +
-                    std::to_string(kMaxSheets) +
-                    " this program reads from one workbook; it was not read");
-    std::unordered_map<std::string_view, const Relationship*> relById;
-    for (const Relationship& r : rels)
-        relById[r.id] = &r;  // the last of an id, as a lookup finds it
+    // The sheets it lists, the active one, the date system; its relationships.
+    void readWorkbookPart() {
+        rels_ = readRelationships(pkg_, wbPart_);
+        WorkbookHandler wh;
+        streamPart(pkg_, wbPart_, wh);
+        info_ = std::move(wh.info);
+        if (info_.listed > kMaxSheets)
+            throw Error("The workbook '" + pkg_.displayName() + "' lists " +
+                        std::to_string(info_.listed) + " sheets, more than the " +
+                        std::to_string(kMaxSheets) +
+                        " this program reads from one workbook; it was not read");
+        for (const Relationship& r : rels_)
+            relById_[r.id] = &r;  // the last of an id, as a lookup finds it
+    }
 
     // One budget for the texts of the whole read: the shared strings, and the
     // copies each sheet keeps of those it uses.
-    const std::string bookWhat = "the workbook '" + pkg.displayName() + "'";
-    TextBudget budget;
-    std::vector<std::string> sst;
-    if (const Relationship* r = findRel(rels, "sharedStrings"); r && pkg.find(r->target) >= 0) {
-        SharedStringsHandler h(budget, bookWhat);
-        streamPart(pkg, r->target, h);
-        sst = std::move(h.strings);
-    }
-    std::vector<bool> dateXf;
-    if (const Relationship* r = findRel(rels, "styles"); r && pkg.find(r->target) >= 0) {
-        StylesHandler h;
-        streamPart(pkg, r->target, h);
-        dateXf = std::move(h.dateXf);
+    void readSharedStrings() {
+        const Relationship* r = findRel(rels_, "sharedStrings");
+        if (!r || pkg_.find(r->target) < 0) return;
+        SharedStringsHandler h(budget_, bookWhat_);
+        streamPart(pkg_, r->target, h);
+        sst_ = std::move(h.strings);
     }
 
-    Workbook book;
-    std::size_t cells = 0;
-    // A spreadsheet gives every sheet a part of its own; a package listing
-    // one part for many sheets would cost a read of that part for each.
-    std::unordered_map<std::string, const std::string*> sheetOfPart;
-    for (const WorkbookInfo::SheetRef& ref : wh.info.sheets) {
+    void readDateStyles() {
+        const Relationship* r = findRel(rels_, "styles");
+        if (!r || pkg_.find(r->target) < 0) return;
+        StylesHandler h;
+        streamPart(pkg_, r->target, h);
+        dateXf_ = std::move(h.dateXf);
+    }
+
+    // A sheet: a worksheet with its cells, or a chart, dialog or macro sheet.
+    Sheet readSheet(const WorkbookInfo::SheetRef& ref) {
         Sheet sheet;
         sheet.name = ref.name;
-        const auto found = relById.find(ref.relId);
-        const Relationship* rel = found == relById.end() ? nullptr : found->second;
-        if (!rel || rel->external)
-            throw Error("The workbook '" + pkg.displayName() + "' is damaged: the sheet '" +
-                        ref.name + "' has no part");
-        const auto [other, first] = sheetOfPart.emplace(lowerAscii(rel->target), &ref.name);
-        if (!first)
-            throw Error("The workbook '" + pkg.displayName() + "' is damaged: its sheets '" +
-                        *other->second + "' and '" + ref.name + "' are one part, '" + rel->target +
-                        "'");
-        if (relTypeIs(rel->type, "worksheet")) {
-            // The quick scanner first; a part it does not take is read again
-            // with expat, from a clean start.
-            const TextBudget budgetBefore = budget;
-            bool formulas = false;
-            try {
-                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
-                               partLabel(rel->target, pkg), budget, bookWhat);
-                FastXmlScanner scanner(h);
-                const std::int64_t idx = pkg.find(rel->target);
-                if (idx < 0) throw FastXmlUnsupported{};  // streamPart names it missing
-                // A cell takes at least about 16 bytes of XML (<c><v>1</v></c>).
-                sheet.data.reserve(static_cast<std::size_t>(
-                    std::min<std::uint64_t>(pkg.claimedSize(idx) / 16, kMaxCellsPerBook)));
-                pkg.read(idx, [&](std::string_view piece) { scanner.feed(piece); });
-                scanner.finish();
-                formulas = h.hasFormulas;
-            } catch (const FastXmlUnsupported&) {
-                sheet.data = SheetData();
-                budget = budgetBefore;
-                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
-                               partLabel(rel->target, pkg), budget, bookWhat);
-                streamPart(pkg, rel->target, h);
-                formulas = h.hasFormulas;
-            }
+        formulas_ = false;
+        const Relationship& rel = partOf(ref);
+        if (relTypeIs(rel.type, "worksheet")) {
+            readCells(rel.target, sheet.data);
             sheet.data.finish();
-            book.hasFormulas = book.hasFormulas || formulas;
-            cells += sheet.data.cellCount();
-            if (cells > kMaxCellsPerBook)
-                throw Error("The workbook '" + pkg.displayName() + "' holds more than " +
+            cells_ += sheet.data.cellCount();
+            if (cells_ > kMaxCellsPerBook)
+                throw Error("The workbook '" + pkg_.displayName() + "' holds more than " +
                             std::to_string(kMaxCellsPerBook) +
                             " cells, more than this program keeps in memory");
         } else {
             sheet.worksheet = false;  // chart, dialog or macro sheet
-            sheet.chart = relTypeIs(rel->type, "chartsheet");
+            sheet.chart = relTypeIs(rel.type, "chartsheet");
         }
-        book.sheets.push_back(std::move(sheet));
+        return sheet;
     }
-    if (book.sheets.empty()) throw Error("The workbook '" + pkg.displayName() + "' has no sheets");
-    book.active = wh.info.activeTab < book.sheets.size() ? wh.info.activeTab : 0;
-    return book;
+
+    // The relationship that names a sheet's part. A spreadsheet gives every
+    // sheet a part of its own; a package listing one part for many sheets
+    // would cost a read of that part for each.
+    const Relationship& partOf(const WorkbookInfo::SheetRef& ref) {
+        const auto found = relById_.find(ref.relId);
+        const Relationship* rel = found == relById_.end() ? nullptr : found->second;
+        if (!rel || rel->external)
+            throw Error("The workbook '" + pkg_.displayName() + "' is damaged: the sheet '" +
+                        ref.name + "' has no part");
+        const auto [other, first] = sheetOfPart_.emplace(lowerAscii(rel->target), &ref.name);
+        if (!first)
+            throw Error("The workbook '" + pkg_.displayName() + "' is damaged: its sheets '" +
+                        *other->second + "' and '" + ref.name + "' are one part, '" + rel->target +
+                        "'");
+        return *rel;
+    }
+
+    // A worksheet's cells: the quick scanner first; a part it does not take
+    // is read again with expat, from a clean start.
+    void readCells(const std::string& part, SheetData& data) {
+        const TextBudget budgetBefore = budget_;
+        try {
+            SheetHandler h(data, sst_, dateXf_, info_.date1904, partLabel(part, pkg_), budget_,
+                           bookWhat_);
+            FastXmlScanner scanner(h);
+            const std::int64_t idx = pkg_.find(part);
+            if (idx < 0) throw FastXmlUnsupported{};  // streamPart names it missing
+            // A cell takes at least about 16 bytes of XML (<c><v>1</v></c>).
+            data.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(pkg_.claimedSize(idx) / 16, kMaxCellsPerBook)));
+            pkg_.read(idx, [&](std::string_view piece) { scanner.feed(piece); });
+            scanner.finish();
+            formulas_ = h.hasFormulas;
+        } catch (const FastXmlUnsupported&) {
+            data = SheetData();
+            budget_ = budgetBefore;
+            SheetHandler h(data, sst_, dateXf_, info_.date1904, partLabel(part, pkg_), budget_,
+                           bookWhat_);
+            streamPart(pkg_, part, h);
+            formulas_ = h.hasFormulas;
+        }
+    }
+
+    ZipReader& pkg_;
+    const std::string bookWhat_;
+    std::string wbPart_;
+    std::vector<Relationship> rels_;
+    std::unordered_map<std::string_view, const Relationship*> relById_;
+    WorkbookInfo info_;
+    TextBudget budget_;
+    std::vector<std::string> sst_;
+    std::vector<bool> dateXf_;
+    std::unordered_map<std::string, const std::string*> sheetOfPart_;
+    std::size_t cells_ = 0;  // of the sheets read so far
+    bool formulas_ = false;  // in the sheet read last
+};
+
+}  // namespace
+
+Workbook readXlsx(ZipReader& pkg) {
+    return XlsxRead(pkg).run();
 }
 
 }  // namespace rankora::files
