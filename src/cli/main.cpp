@@ -358,21 +358,8 @@ int run(const Options& opt) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef SIGXFSZ
-    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
-    // the save reports and cleans up after, instead of the signal killing
-    // the tool mid-save with its lock file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    Options opt;
-    CLI::App app{
-        "rankora-cli: the Friedman rank test (F form, T2) with a multiple comparison of "
-        "rows.\nThe table's first row holds the column identifiers and its first column "
-        "the row identifiers;\nevery column is a block, every row a group compared.",
-        "rankora-cli"};
+// The tool's options, in the order --help lists them.
+void addOptions(CLI::App& app, Options& opt) {
     app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
@@ -437,6 +424,24 @@ int main(int argc, char** argv) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // Past a file-size limit (ulimit -f) a write then fails with EFBIG, which
+    // the save reports and cleans up after, instead of the signal killing
+    // the tool mid-save with its lock file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    Options opt;
+    CLI::App app{
+        "rankora-cli: the Friedman rank test (F form, T2) with a multiple comparison of "
+        "rows.\nThe table's first row holds the column identifiers and its first column "
+        "the row identifiers;\nevery column is a block, every row a group compared.",
+        "rankora-cli"};
+    addOptions(app, opt);
     useUtf8StandardStreams();
     // File names and texts in UTF-8, also where the system's argv is not.
     const std::vector<std::string> args = utf8Arguments(argc, argv);

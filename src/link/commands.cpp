@@ -330,9 +330,12 @@ std::string rangeText(const CellRange& range) {
            cellAddress(range.lastCol, range.lastRow);
 }
 
-std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
-                                   const ReadRequest& request, const TextConventions& conventions,
-                                   const TableShape& shape, ShapeReport* shaped) {
+namespace {
+
+// The range a read takes: the one asked for, or the sheet's used range; a
+// range without room for the identifier row and column is refused. The
+// sheet asked for is activated first.
+CellRange rangeToRead(SpreadsheetLink& link, const ReadRequest& request) {
     if (request.range) {
         const CellRange& r = *request.range;
         if (r.lastCol - r.firstCol < 1 || r.lastRow - r.firstRow < 1)
@@ -341,24 +344,25 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
                         "the first row for the column identifiers and the first column for the "
                         "row identifiers, with the stop column and row after the start");
     }
-    // Nothing of the window changes until the whole range has been read.
     if (!request.sheet.empty()) link.activateSheet(request.sheet);
-    CellRange range;
-    if (request.range) {
-        range = *request.range;
-    } else {
-        link.attachActive();  // the active sheet must be a worksheet
-        range = link.backend().usedRange();
-        if (range.empty()) throw Error("The sheet '" + link.currentWorksheet() + "' is empty");
-        if (range.lastCol == range.firstCol || range.lastRow == range.firstRow)
-            throw Error("The used range " + rangeText(range) + " of the sheet '" +
-                        link.currentWorksheet() +
-                        "' leaves no room for data: a table needs at least two columns and two "
-                        "rows");
-    }
-    // The cells of the range are built into the table as they come, the
-    // empty ones costing a slice each; a range too large for that is refused
-    // before anything is allocated.
+    if (request.range) return *request.range;
+    link.attachActive();  // the active sheet must be a worksheet
+    const CellRange range = link.backend().usedRange();
+    if (range.empty()) throw Error("The sheet '" + link.currentWorksheet() + "' is empty");
+    if (range.lastCol == range.firstCol || range.lastRow == range.firstRow)
+        throw Error("The used range " + rangeText(range) + " of the sheet '" +
+                    link.currentWorksheet() +
+                    "' leaves no room for data: a table needs at least two columns and two rows");
+    return range;
+}
+
+// The texts of the range's cells as a table, read in one call. The cells
+// are built into the table as they come, the empty ones costing a slice
+// each; a range too large for that is refused before anything is
+// allocated, and one whose texts pass the budget for its size as soon as
+// they do.
+TextTable readTexts(SpreadsheetLink& link, const CellRange& range,
+                    const TextConventions& conventions) {
     const std::int64_t cols = std::int64_t{range.lastCol} - range.firstCol + 1;
     const std::int64_t rows = std::int64_t{range.lastRow} - range.firstRow + 1;
     if (cols * rows > kMaxReadCells)
@@ -400,10 +404,12 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
         atRow = end ? r + 1 : r;
     });
     emptyUpTo(static_cast<std::int32_t>(rows) + 1, 1);
+    return builder.finish();
+}
 
+// A table whose data cells are all empty gives nothing to rank.
+void requireData(const TextTable& table, const CellRange& range) {
     bool anyData = false;
-    ShapeReport report;
-    TextTable table = shapeTable(builder.finish(), shape, report, {range.firstRow, "row"});
     for (int r = 1; r < table.rowCount() && !anyData; ++r)
         for (int c = 1; c < table.colCount() && !anyData; ++c)
             anyData = !isBlankText(table.at(c, r));
@@ -411,6 +417,19 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
         throw Error("The data cells of the range " + rangeText(range) +
                     " are all empty: there is nothing to rank. Choose the range that holds the "
                     "values, with the identifiers in its first row and column");
+}
+
+}  // namespace
+
+std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
+                                   const ReadRequest& request, const TextConventions& conventions,
+                                   const TableShape& shape, ShapeReport* shaped) {
+    // Nothing of the window changes until the whole range has been read.
+    const CellRange range = rangeToRead(link, request);
+    ShapeReport report;
+    TextTable table =
+        shapeTable(readTexts(link, range, conventions), shape, report, {range.firstRow, "row"});
+    requireData(table, range);
     if (request.askEmptyCells && !shape.dropIncomplete) {
         const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
                                                 model.decimalSeparator());

@@ -1,10 +1,7 @@
 #include "link/calc/calcbackend.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,7 +18,6 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
-#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/drawing/XShape.hpp>
 #include <com/sun/star/drawing/XShapes.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
@@ -30,47 +26,29 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
-#include <com/sun/star/frame/XStorable.hpp>
-#include <com/sun/star/frame/XTitle.hpp>
-#include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
-#include <com/sun/star/io/SequenceInputStream.hpp>
-#include <com/sun/star/io/XInputStream.hpp>
-#include <com/sun/star/io/XSeekableInputStream.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/lang/IllegalArgumentException.hpp>
 #include <com/sun/star/lang/IndexOutOfBoundsException.hpp>
-#include <com/sun/star/lang/Locale.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <com/sun/star/sheet/CellFlags.hpp>
-#include <com/sun/star/sheet/XCellAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
-#include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
-#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
-#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
-#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
-#include <com/sun/star/table/XTableChartsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
-#include <com/sun/star/util/MalformedNumberFormatException.hpp>
-#include <com/sun/star/util/NumberFormat.hpp>
-#include <com/sun/star/util/XNumberFormats.hpp>
-#include <com/sun/star/util/XNumberFormatsSupplier.hpp>
-#include <com/sun/star/util/XProtectable.hpp>
 #include <cppuhelper/exc_hlp.hxx>
-#include <rtl/uri.hxx>
 #include <rtl/ustring.hxx>
 
 #include "core/error.h"
+#include "link/calc/calcbook.h"
+#include "link/calc/calccells.h"
+#include "link/calc/calcpictures.h"
 #include "link/calc/unosession.h"
 #include "link/conversions.h"
 #include "link/namechoice.h"
@@ -80,194 +58,12 @@ namespace rankora {
 namespace {
 
 namespace css = com::sun::star;
-using calc::acceptText;
-using calc::toOUString;
-using calc::toUtf8;
+using namespace calc;
 using css::uno::Any;
 using css::uno::Reference;
 using css::uno::Sequence;
 using css::uno::UNO_QUERY;
 using rtl::OUString;
-
-// ---------------------------------------------------------------------------
-// Texts
-
-std::string inQuotes(std::string_view s) {
-    return "'" + std::string(s) + "'";
-}
-
-std::string rangeText(const CellRange& r) {
-    return cellAddress(r.firstCol, r.firstRow) + ":" + cellAddress(r.lastCol, r.lastRow);
-}
-
-// ---------------------------------------------------------------------------
-// Small UNO helpers
-
-template <class T>
-Reference<T> required(const Reference<T>& ref, const char* what) {
-    if (!ref.is()) throw Error(std::string("LibreOffice Calc gave no ") + what);
-    return ref;
-}
-
-template <class T, class U>
-Reference<T> requiredAs(const Reference<U>& ref, const char* what) {
-    Reference<T> q(ref, UNO_QUERY);
-    if (!q.is()) throw Error(std::string("LibreOffice Calc gave no ") + what);
-    return q;
-}
-
-std::string nameOf(const Reference<css::uno::XInterface>& object) {
-    return toUtf8(requiredAs<css::container::XNamed>(object, "sheet name")->getName());
-}
-
-// An open spreadsheet document with the frame that shows it.
-struct Book {
-    std::string title;  // the name we give the book (see bookName)
-    Reference<css::frame::XModel> model;
-    Reference<css::frame::XFrame> frame;
-
-    Reference<css::sheet::XSpreadsheetDocument> document() const {
-        return requiredAs<css::sheet::XSpreadsheetDocument>(model, "spreadsheet document");
-    }
-    Reference<css::sheet::XSpreadsheets> sheets() const {
-        return required(document()->getSheets(), "sheets");
-    }
-    Reference<css::sheet::XSpreadsheetView> view() const {
-        Reference<css::sheet::XSpreadsheetView> v(model->getCurrentController(), UNO_QUERY);
-        if (!v.is())
-            throw Error("The book " + inQuotes(title) +
-                        " shows no sheets in LibreOffice Calc (is it in print preview?)");
-        return v;
-    }
-    Reference<css::sheet::XSpreadsheet> activeSheet() const {
-        return required(view()->getActiveSheet(), "active sheet");
-    }
-
-    // Calc takes some changes to a read-only document or a protected sheet and
-    // refuses others, or ignores them; we refuse them all, before anything
-    // changes.
-    void requireWritable() const {
-        const Reference<css::frame::XStorable> storable(model, UNO_QUERY);
-        if (storable.is() && storable->isReadonly())
-            throw BookRefusedError(
-                "The book " + inQuotes(title) +
-                " is open read-only in LibreOffice Calc; choose another book or a new "
-                "one");
-    }
-    void requireSheetsChangeable() const {
-        requireWritable();
-        const Reference<css::util::XProtectable> protection(model, UNO_QUERY);
-        if (protection.is() && protection->isProtected())
-            throw Error("The sheets of the book " + inQuotes(title) +
-                        " are protected in LibreOffice Calc; choose another book or a new one");
-    }
-    void requireCellsChangeable(const Reference<css::sheet::XSpreadsheet>& sheet) const {
-        requireWritable();
-        const Reference<css::util::XProtectable> protection(sheet, UNO_QUERY);
-        if (protection.is() && protection->isProtected())
-            throw Error("The sheet " + inQuotes(nameOf(sheet)) + " of the book " + inQuotes(title) +
-                        " is protected in LibreOffice Calc");
-    }
-};
-
-// A book's name: the file name of a document that has one, as Excel names a
-// workbook ("data.xlsx", also when Calc's title adds " (read-only)"), else
-// Calc's title ("Untitled 1").
-std::string bookName(const Reference<css::frame::XModel>& model) {
-    const OUString url = model->getURL();
-    const sal_Int32 slash = url.lastIndexOf('/');
-    if (!url.isEmpty() && slash + 1 < url.getLength()) {
-        const OUString name =
-            rtl::Uri::decode(url.copy(slash + 1), rtl_UriDecodeWithCharset, RTL_TEXTENCODING_UTF8);
-        if (!name.isEmpty()) return toUtf8(name);
-    }
-    const Reference<css::frame::XTitle> title(model, UNO_QUERY);
-    return title.is() ? toUtf8(title->getTitle()) : std::string();
-}
-
-bool isSpreadsheet(const Reference<css::frame::XModel>& model) {
-    return Reference<css::sheet::XSpreadsheetDocument>(model, UNO_QUERY).is();
-}
-
-Reference<css::frame::XModel> modelOfFrame(const Reference<css::frame::XFrame>& frame) {
-    if (!frame.is()) return {};
-    const Reference<css::frame::XController> controller = frame->getController();
-    if (!controller.is()) return {};
-    return controller->getModel();
-}
-
-// A chart sheet of an imported workbook becomes a Calc sheet that holds one
-// chart and no cells; that is what we report as a chart sheet. The chart count
-// comes first because it does not create a drawing layer where there is none.
-bool isChartSheet(const Reference<css::sheet::XSpreadsheet>& sheet) {
-    Reference<css::table::XTableChartsSupplier> supplier(sheet, UNO_QUERY);
-    if (!supplier.is()) return false;
-    Reference<css::container::XIndexAccess> charts(supplier->getCharts(), UNO_QUERY);
-    if (!charts.is() || charts->getCount() != 1) return false;
-    // A sheet's drawing page is only reached through this interface, which the
-    // API marks deprecated for other documents.
-    Reference<css::drawing::XDrawPageSupplier> pages(sheet, UNO_QUERY);
-    if (!pages.is()) return false;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    Reference<css::container::XIndexAccess> shapes(pages->getDrawPage(), UNO_QUERY);
-#pragma GCC diagnostic pop
-    if (!shapes.is() || shapes->getCount() != 1) return false;
-    Reference<css::sheet::XCellRangesQuery> query(sheet, UNO_QUERY);
-    if (!query.is()) return false;
-    namespace flags = css::sheet::CellFlags;
-    const Reference<css::sheet::XSheetCellRanges> content =
-        query->queryContentCells(flags::VALUE | flags::DATETIME | flags::STRING | flags::FORMULA);
-    return !content.is() || !content->hasElements();
-}
-
-// Why a sheet name cannot be given, or an empty text when it can. These are
-// the rules of Excel, which are stricter than Calc's: a name that passes here
-// survives the way into an .xlsx file.
-std::string sheetNameProblem(const OUString& name) {
-    if (name.isEmpty()) return "A sheet name must not be empty";
-    const std::string text = inQuotes(toUtf8(name));
-    if (name.getLength() > 31) return "The sheet name " + text + " is longer than 31 characters";
-    static constexpr std::array<sal_Unicode, 7> kForbidden = {':', '\\', '/', '?', '*', '[', ']'};
-    for (sal_Int32 i = 0; i < name.getLength(); ++i) {
-        const sal_Unicode c = name[i];
-        if (std::find(kForbidden.begin(), kForbidden.end(), c) != kForbidden.end())
-            return "The sheet name " + text + " contains '" + static_cast<char>(c) +
-                   "'; a sheet name must not contain any of : \\ / ? * [ ]";
-    }
-    if (name[0] == '\'' || name[name.getLength() - 1] == '\'')
-        return "The sheet name " + text + " must not begin or end with an apostrophe";
-    return {};
-}
-
-// Bits of css::util::NumberFormat, the kinds of a number format.
-bool isDateFormatType(sal_Int16 type) {
-    namespace nf = css::util::NumberFormat;
-    return (type & (nf::DATE | nf::TIME)) != 0;
-}
-bool isLogicalFormatType(sal_Int16 type) {
-    return (type & css::util::NumberFormat::LOGICAL) != 0;
-}
-
-// The number of decimals of "0.000" or "0,000": the number of zeros after the
-// separator; nullopt for any other text.
-std::optional<sal_Int16> fixedDecimals(std::string_view format) {
-    if (format.size() < 2 || format[0] != '0' || (format[1] != '.' && format[1] != ',')) return {};
-    const std::string_view zeros = format.substr(2);
-    if (zeros.empty() || zeros.size() > 15 ||
-        zeros.find_first_not_of('0') != std::string_view::npos)
-        return {};
-    return static_cast<sal_Int16>(zeros.size());
-}
-
-css::table::CellRangeAddress toAddress(const CellRange& r) {
-    css::table::CellRangeAddress a;
-    a.StartColumn = r.firstCol - 1;
-    a.StartRow = r.firstRow - 1;
-    a.EndColumn = r.lastCol - 1;
-    a.EndRow = r.lastRow - 1;
-    return a;
-}
 
 // ---------------------------------------------------------------------------
 // The backend
@@ -530,7 +326,7 @@ class CalcBackend final : public SpreadsheetBackend {
 
             // Everything that may fail without changing the sheet comes
             // first: the graphic, the shape and where it goes.
-            const Reference<css::graphic::XGraphic> graphic = readGraphic(bytes);
+            const Reference<css::graphic::XGraphic> graphic = readGraphic(context_, bytes);
             const Reference<css::drawing::XShape> shape = requiredAs<css::drawing::XShape>(
                 requiredAs<css::lang::XMultiServiceFactory>(book.model, "shape factory")
                     ->createInstance("com.sun.star.drawing.GraphicObjectShape"),
@@ -616,109 +412,6 @@ class CalcBackend final : public SpreadsheetBackend {
         if (!onlyLocation) text += ": " + message;
         if (!type.empty()) text += " (" + type + ")";
         return text;
-    }
-
-    // The values as setDataArray takes them, built before the office is
-    // touched: a block too large for memory then changes nothing.
-    static Sequence<Sequence<Any>> dataArray(const CellRange& range, const ValueBlock& values) {
-        checkBlockFits(range, values);
-        const std::int32_t rows = values.rows();
-        const std::int32_t cols = values.cols();
-        Sequence<Sequence<Any>> data(rows);
-        Sequence<Any>* lines = data.getArray();
-        for (std::int32_t r = 0; r < rows; ++r) {
-            lines[r].realloc(cols);
-            Any* line = lines[r].getArray();
-            for (std::int32_t c = 0; c < cols; ++c) line[c] = toAny(values.at(r + 1, c + 1));
-        }
-        return data;
-    }
-
-    static void writeCells(const Reference<css::table::XCellRange>& cells,
-                           const Sequence<Sequence<Any>>& data, sal_Int32 formatKey) {
-        // The values go first: where Calc refuses them (part of an array
-        // formula, say) the cells keep their formats too.
-        requiredAs<css::sheet::XCellRangeData>(cells, "cell data")->setDataArray(data);
-        requiredAs<css::beans::XPropertySet>(cells, "cell properties")
-            ->setPropertyValue("NumberFormat", Any(formatKey));
-    }
-
-    // The size a picture is shown at, from pixels at 96 per inch to the
-    // hundredths of a millimetre of the drawing layer.
-    static css::awt::Size shownSize(const SheetPicture& picture) {
-        constexpr double kPerPixel = 2540.0 / 96.0;
-        constexpr double kLargest = 1e6;  // pixels; some 26 metres
-        const auto side = [&](double pixels) {
-            if (!std::isfinite(pixels) || pixels <= 0 || pixels > kLargest)
-                throw Error("The picture's size of " + std::to_string(picture.width) + " x " +
-                            std::to_string(picture.height) + " pixels cannot be shown");
-            return static_cast<sal_Int32>(std::max(1L, std::lround(pixels * kPerPixel)));
-        };
-        return {side(picture.width), side(picture.height)};
-    }
-
-    static bool looksLikePng(const std::string& bytes) {
-        static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
-        return bytes.size() > kSignature.size() && bytes.size() <= SAL_MAX_INT32 &&
-               bytes.starts_with(kSignature);
-    }
-
-    // The office's graphic of the PNG bytes; the stream is made in the office,
-    // so the bytes cross the connection once.
-    Reference<css::graphic::XGraphic> readGraphic(const Sequence<sal_Int8>& bytes) {
-        Reference<css::graphic::XGraphic> graphic;
-        try {
-            const Reference<css::io::XSeekableInputStream> stream =
-                css::io::SequenceInputStream::createStreamFromSequence(context_, bytes);
-            Sequence<css::beans::PropertyValue> media(1);
-            media.getArray()[0].Name = "InputStream";
-            media.getArray()[0].Value <<= Reference<css::io::XInputStream>(stream.get());
-            graphic = css::graphic::GraphicProvider::create(context_)->queryGraphic(media);
-        } catch (const css::lang::DisposedException&) {
-            throw;  // the connection is lost, not the picture
-        } catch (const css::uno::Exception&) {
-            throw Error("The picture could not be read by LibreOffice Calc (" +
-                        toUtf8(cppu::getCaughtException().getValueTypeName()) + ")");
-        }
-        if (!graphic.is())
-            throw Error(
-                "The picture could not be read by LibreOffice Calc: it is not a PNG "
-                "image it understands");
-        return graphic;
-    }
-
-    // The shapes of the page with this name anchored at this cell.
-    static std::vector<Reference<css::drawing::XShape>> picturesAt(
-        const Reference<css::drawing::XShapes>& page, const std::string& name,
-        const Reference<css::table::XCellRange>& cell) {
-        std::vector<Reference<css::drawing::XShape>> found;
-        const Reference<css::sheet::XCellAddressable> at(cell->getCellByPosition(0, 0), UNO_QUERY);
-        if (!at.is()) return found;
-        const css::table::CellAddress want = at->getCellAddress();
-        const OUString wantName = toOUString(name);
-        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
-            const Reference<css::beans::XPropertySet> props(page->getByIndex(i), UNO_QUERY);
-            if (!props.is()) continue;
-            OUString shapeName;
-            if (!(props->getPropertyValue("Name") >>= shapeName) || shapeName != wantName) continue;
-            Reference<css::sheet::XCellAddressable> anchor;
-            if (!(props->getPropertyValue("Anchor") >>= anchor) || !anchor.is()) continue;
-            const css::table::CellAddress a = anchor->getCellAddress();
-            if (a.Sheet == want.Sheet && a.Column == want.Column && a.Row == want.Row)
-                found.emplace_back(props, UNO_QUERY);
-        }
-        return found;
-    }
-
-    // The drawing page of a sheet, where its shapes are.
-    static Reference<css::drawing::XShapes> drawPage(
-        const Reference<css::sheet::XSpreadsheet>& sheet) {
-        const Reference<css::drawing::XDrawPageSupplier> supplier =
-            requiredAs<css::drawing::XDrawPageSupplier>(sheet, "drawing page");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        return requiredAs<css::drawing::XShapes>(supplier->getDrawPage(), "drawing page");
-#pragma GCC diagnostic pop
     }
 
     // Makes sure the connection works: an earlier one is tried once and
@@ -881,111 +574,6 @@ class CalcBackend final : public SpreadsheetBackend {
         return required(
             sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow),
             "cell range");
-    }
-
-    // Cells whose empty text stands for no content become empty values.
-    static void markEmptyCells(const Reference<css::table::XCellRange>& cells,
-                               const CellRange& range, DenseValueBlock& block) {
-        const Reference<css::sheet::XSheetCellRanges> empty =
-            requiredAs<css::sheet::XCellRangesQuery>(cells, "cell query")->queryEmptyCells();
-        if (!empty.is()) return;
-        for (const css::table::CellRangeAddress& a : empty->getRangeAddresses())
-            forEachCell(a, range, [&](std::int32_t r, std::int32_t c) {
-                CellValue& v = block.ref(r, c);
-                if (v.kind == CellValue::Kind::Text && v.text.empty()) v = CellValue::makeEmpty();
-            });
-    }
-
-    // Numbers shown as dates, times or logicals become dates and logicals:
-    // the cells are grouped by format in a few calls, not asked one by one.
-    static void markDatesAndLogicals(const Book& book,
-                                     const Reference<css::table::XCellRange>& cells,
-                                     const CellRange& range, DenseValueBlock& block) {
-        const Reference<css::sheet::XUniqueCellFormatRangesSupplier> supplier(cells, UNO_QUERY);
-        const Reference<css::util::XNumberFormatsSupplier> formatsSupplier(book.model, UNO_QUERY);
-        if (!supplier.is() || !formatsSupplier.is()) return;
-        const Reference<css::util::XNumberFormats> formats = formatsSupplier->getNumberFormats();
-        const Reference<css::container::XIndexAccess> groups =
-            supplier->getUniqueCellFormatRanges();
-        if (!formats.is() || !groups.is()) return;
-        const sal_Int32 n = groups->getCount();
-        for (sal_Int32 i = 0; i < n; ++i) {
-            const Reference<css::sheet::XSheetCellRanges> group(groups->getByIndex(i), UNO_QUERY);
-            const Reference<css::beans::XPropertySet> props(group, UNO_QUERY);
-            if (!group.is() || !props.is()) continue;
-            sal_Int32 key = 0;
-            if (!(props->getPropertyValue("NumberFormat") >>= key)) continue;
-            const Reference<css::beans::XPropertySet> format = formats->getByKey(key);
-            sal_Int16 type = 0;
-            if (!format.is() || !(format->getPropertyValue("Type") >>= type)) continue;
-            const bool date = isDateFormatType(type);
-            const bool logical = isLogicalFormatType(type);
-            if (!date && !logical) continue;
-            for (const css::table::CellRangeAddress& a : group->getRangeAddresses())
-                forEachCell(a, range, [&](std::int32_t r, std::int32_t c) {
-                    CellValue& v = block.ref(r, c);
-                    if (v.kind != CellValue::Kind::Number) return;
-                    v = date ? CellValue::makeDate(v.number)
-                             : CellValue::makeLogical(v.number != 0.0);
-                });
-        }
-    }
-
-    // Calls f(row, column) of the block, from 1, for each cell of a (sheet)
-    // address inside the block's range.
-    template <class F>
-    static void forEachCell(const css::table::CellRangeAddress& a, const CellRange& range, F&& f) {
-        const std::int32_t r0 = std::max<std::int32_t>(a.StartRow + 1, range.firstRow);
-        const std::int32_t r1 = std::min<std::int32_t>(a.EndRow + 1, range.lastRow);
-        const std::int32_t c0 = std::max<std::int32_t>(a.StartColumn + 1, range.firstCol);
-        const std::int32_t c1 = std::min<std::int32_t>(a.EndColumn + 1, range.lastCol);
-        for (std::int32_t r = r0; r <= r1; ++r)
-            for (std::int32_t c = c0; c <= c1; ++c)
-                f(r - range.firstRow + 1, c - range.firstCol + 1);
-    }
-
-    // The key of the number format in the book: "0.000" (or "0,000") means
-    // three decimals in the office's locale, which Calc composes itself, so the
-    // separator shown is the office's; any other text is taken as a format
-    // code of that locale.
-    static sal_Int32 formatKey(const Book& book, const std::string& numberFormat) {
-        const Reference<css::util::XNumberFormatsSupplier> supplier(book.model, UNO_QUERY);
-        const Reference<css::util::XNumberFormats> formats =
-            required(required(supplier, "number formats")->getNumberFormats(), "number formats");
-        const css::lang::Locale locale;
-        OUString code = toOUString(numberFormat);
-        if (const std::optional<sal_Int16> decimals = fixedDecimals(numberFormat))
-            code = formats->generateFormat(0, locale, false, false, *decimals, 1);
-        sal_Int32 key = formats->queryKey(code, locale, false);
-        if (key < 0) {
-            try {
-                key = formats->addNew(code, locale);
-            } catch (const css::util::MalformedNumberFormatException&) {
-                throw Error("LibreOffice Calc does not understand the number format " +
-                            inQuotes(numberFormat));
-            }
-        }
-        return key;
-    }
-
-    // The value setDataArray takes for a cell: a text, a double or a 32-bit
-    // integer, never nothing (which Calc would write as #N/A); an empty cell
-    // goes as an empty text, which Calc leaves empty.
-    static Any toAny(const CellValue& v) {
-        switch (v.kind) {
-            case CellValue::Kind::Empty:
-                return Any(OUString());
-            case CellValue::Kind::Integer:
-                return Any(static_cast<sal_Int32>(v.number));
-            case CellValue::Kind::Number:
-            case CellValue::Kind::Logical:
-            case CellValue::Kind::Date:
-                return Any(v.number);
-            case CellValue::Kind::Text:
-            case CellValue::Kind::Error:
-                return Any(toOUString(v.text));
-        }
-        return Any(OUString());
     }
 
     std::string accept_;

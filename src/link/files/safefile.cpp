@@ -321,6 +321,86 @@ void replaceInPlace(const std::string& path, const Place& at, const std::string&
                 "); its former contents are kept in '" + detail::backupName(at.name) + "'");
 }
 
+// Why our lock file cannot be made beside the file, as the error to throw.
+BookRefusedError cannotLock(const Place& at, int err) {
+    if (err == ENOENT || err == ENOTDIR)
+        return BookRefusedError("The folder '" + at.dir.string() + "' does not exist");
+    if (err == EACCES || err == EPERM || err == EROFS)
+        return BookRefusedError("The folder '" + at.dir.string() + "' is read-only; '" + at.name +
+                                "' cannot be saved there");
+    return BookRefusedError("'" + at.name + "' cannot be saved: its lock file '" +
+                            detail::lockFileName(at.name) + "' cannot be made (" +
+                            systemError(err) + "); nothing was written");
+}
+
+// Our lock file, made to appear whole and already held, or not at all: its
+// descriptor, or -1 when a lock file is there already.
+int createLockFile(const Place& at, const std::string& lockPath, const std::string& line) {
+    TempFile mine(at.dir, detail::lockFileName(at.name));
+    if (!mine.valid()) throw cannotLock(at, errno);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::flock(mine.fd(), LOCK_EX) != 0 || ::fchmod(mine.fd(), 0644 & ~mask) != 0 ||
+        !writeAllTo(mine.fd(), line.data(), line.size(), false))
+        throw cannotLock(at, errno);
+    bool linked = false;
+    if (!mine.unnamed()) {
+        linked = ::link(mine.path().c_str(), lockPath.c_str()) == 0;
+    } else if ((linked = mine.link(lockPath))) {
+        mine.release();
+    }
+    const int err = errno;
+    if (linked) return mine.take();
+    if (err != EEXIST) throw cannotLock(at, err);
+    return -1;
+}
+
+// What a lock file found in place is: gone meanwhile, left by a killed save
+// (and taken over: ours now), or held by a live save. Another program's is
+// refused.
+enum class FoundLock { Gone, TakenOver, Held };
+
+FoundLock takeOverLockFile(const Place& at, const std::string& lockPath, const std::string& line,
+                           int& handle) {
+    const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return FoundLock::Gone;
+        std::string text;
+        readSmallFile(lockPath, text);
+        throw BookRefusedError(
+            detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+    }
+    std::string text;
+    readSmallFile(lockPath, text);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        if (!text.empty() && !detail::isOurLockLine(text))
+            throw BookRefusedError(
+                detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+        return FoundLock::Held;
+    }
+    if (!sameFile(fd, lockPath)) {  // removed meanwhile
+        ::close(fd);
+        return FoundLock::Gone;
+    }
+    char buf[4096];
+    const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
+    text.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
+    if (!detail::isOurLockLine(text)) {
+        ::close(fd);
+        throw BookRefusedError(
+            detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+    }
+    // Left by a save that was killed: ours now.
+    if (::ftruncate(fd, 0) != 0 || !writeAllTo(fd, line.data(), line.size(), false)) {
+        const int err = errno;
+        ::close(fd);
+        throw cannotLock(at, err);
+    }
+    handle = fd;
+    return FoundLock::TakenOver;
+}
+
 }  // namespace
 
 SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
@@ -331,77 +411,20 @@ SaveLock::SaveLock(const std::string& path, const std::string& givenPath) {
     const std::string line = detail::lockLine();
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(hooks().lockWaitMs);
-    const auto cannot = [&](int err) {
-        if (err == ENOENT || err == ENOTDIR)
-            return BookRefusedError("The folder '" + at.dir.string() + "' does not exist");
-        if (err == EACCES || err == EPERM || err == EROFS)
-            return BookRefusedError("The folder '" + at.dir.string() + "' is read-only; '" +
-                                    at.name + "' cannot be saved there");
-        return BookRefusedError("'" + at.name + "' cannot be saved: its lock file '" +
-                                detail::lockFileName(at.name) + "' cannot be made (" +
-                                systemError(err) + "); nothing was written");
-    };
     for (;;) {
-        // Our lock file appears whole and already held, or not at all.
-        {
-            TempFile mine(at.dir, detail::lockFileName(at.name));
-            if (!mine.valid()) throw cannot(errno);
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            if (::flock(mine.fd(), LOCK_EX) != 0 || ::fchmod(mine.fd(), 0644 & ~mask) != 0 ||
-                !writeAllTo(mine.fd(), line.data(), line.size(), false))
-                throw cannot(errno);
-            bool linked = false;
-            if (!mine.unnamed()) {
-                linked = ::link(mine.path().c_str(), lockPath_.c_str()) == 0;
-            } else if ((linked = mine.link(lockPath_))) {
-                mine.release();
-            }
-            const int err = errno;
-            if (linked) {
-                handle_ = mine.take();
-                break;
-            }
-            if (err != EEXIST) throw cannot(err);
-        }
-        // A lock file is there: a live save's, one left by a killed save, or
-        // another program's.
-        const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            if (errno == ENOENT) continue;
-            std::string text;
-            readSmallFile(lockPath_, text);
-            throw BookRefusedError(
-                detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
-        }
-        std::string text;
-        readSmallFile(lockPath_, text);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            if (!sameFile(fd, lockPath_)) {  // removed meanwhile
-                ::close(fd);
-                continue;
-            }
-            char buf[4096];
-            const ssize_t n = ::pread(fd, buf, sizeof buf, 0);
-            text.assign(buf, n > 0 ? static_cast<std::size_t>(n) : 0);
-            if (!detail::isOurLockLine(text)) {
-                ::close(fd);
-                throw BookRefusedError(
-                    detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
-            }
-            // Left by a save that was killed: ours now.
-            if (::ftruncate(fd, 0) != 0 || !writeAllTo(fd, line.data(), line.size(), false)) {
-                const int err = errno;
-                ::close(fd);
-                throw cannot(err);
-            }
+        if (const int fd = createLockFile(at, lockPath_, line); fd >= 0) {
             handle_ = fd;
             break;
         }
-        ::close(fd);
-        if (!text.empty() && !detail::isOurLockLine(text))
-            throw BookRefusedError(
-                detail::inUseByProgram(at.name, detail::lockFileName(at.name), text));
+        // A lock file is there: a live save's, one left by a killed save, or
+        // another program's.
+        int fd = -1;
+        const FoundLock found = takeOverLockFile(at, lockPath_, line, fd);
+        if (found == FoundLock::TakenOver) {
+            handle_ = fd;
+            break;
+        }
+        if (found == FoundLock::Gone) continue;
         waited_ = true;
         if (std::chrono::steady_clock::now() >= deadline)
             throw BookRefusedError(detail::inUseByRankora(at.name));

@@ -226,100 +226,12 @@ class SheetHandler : public XmlHandler {
             return;
         }
         if (!inSheetData_) return;
-        if (inCell_) {
-            if (depth == 5) {
-                if (name == "v") {
-                    inV_ = true;
-                    hasV_ = true;
-                    value_.clear();
-                } else if (name == "is") {
-                    inIs_ = true;
-                    value_.clear();
-                } else if (name == "f") {
-                    hasFormulas = true;
-                }
-            } else if (inIs_ && depth == 6) {
-                if (name == "rPh")
-                    ++phonetic_;
-                else if (name == "r")
-                    inRun_ = true;
-                else if (name == "t" && phonetic_ == 0)
-                    inT_ = true;
-            } else if (inIs_ && depth == 7 && inRun_ && name == "t") {
-                inT_ = true;
-            }
-            return;
-        }
-        if (depth == 3 && name == "row") {
-            inRow_ = true;
-            if (const char* r = attribute(attrs, "r")) {
-                std::uint32_t n = 0;
-                if (!parseIndex(r, n) || n < 1 || n > static_cast<std::uint32_t>(kMaxSheetRows))
-                    damaged("a row number '" + std::string(r) + "' is not valid");
-                row_ = static_cast<std::int32_t>(n);
-            } else {
-                if (row_ >= kMaxSheetRows) damaged("it has more rows than a sheet can hold");
-                ++row_;
-            }
-            col_ = 0;
-        } else if (depth == 4 && inRow_ && name == "c") {
-            inCell_ = true;
-            hasV_ = false;
-            inlineStr_ = false;
-            value_.clear();
-            type_ = 'n';
-            style_ = 0;
-            cellRow_ = row_ == 0 ? 1 : row_;
-            // One pass over the attributes: this runs for every cell.
-            const char* r = nullptr;
-            const char* t = nullptr;
-            const char* s = nullptr;
-            for (const char** a = attrs; *a; a += 2) {
-                const char* n = a[0];
-                if (n[0] != '\0' && n[1] == '\0') {
-                    if (n[0] == 'r')
-                        r = a[1];
-                    else if (n[0] == 't')
-                        t = a[1];
-                    else if (n[0] == 's')
-                        s = a[1];
-                } else if (const std::string_view local = localName(n); local == "r") {
-                    r = a[1];
-                } else if (local == "t") {
-                    t = a[1];
-                } else if (local == "s") {
-                    s = a[1];
-                }
-            }
-            if (r) {
-                if (!parseCellRef(r, col_, cellRow_))
-                    damaged("a cell reference '" + std::string(r) + "' is not valid");
-            } else {
-                if (col_ >= kMaxSheetColumns) damaged("a row has more cells than a sheet can hold");
-                ++col_;
-            }
-            if (t) {
-                const std::string_view tv(t);
-                if (tv == "s")
-                    type_ = 's';
-                else if (tv == "str")
-                    type_ = 'f';
-                else if (tv == "inlineStr")
-                    type_ = 'i';
-                else if (tv == "b")
-                    type_ = 'b';
-                else if (tv == "e")
-                    type_ = 'e';
-                else if (tv == "d")
-                    type_ = 'd';
-                else if (tv == "n")
-                    type_ = 'n';
-                else
-                    damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) +
-                            " has the unknown type '" + std::string(tv) + "'");
-            }
-            if (s && !parseIndex(s, style_)) style_ = 0;
-        }
+        if (inCell_)
+            insideCell(depth, name);
+        else if (depth == 3 && name == "row")
+            rowStart(attrs);
+        else if (depth == 4 && inRow_ && name == "c")
+            cellStart(attrs);
     }
 
     void endElement(std::string_view qname) override {
@@ -363,6 +275,103 @@ class SheetHandler : public XmlHandler {
     }
 
   private:
+    // An element inside a cell: its value, its inline text (rich-text runs
+    // joined, phonetic guides left out), its formula.
+    void insideCell(int depth, std::string_view name) {
+        if (depth == 5) {
+            if (name == "v") {
+                inV_ = true;
+                hasV_ = true;
+                value_.clear();
+            } else if (name == "is") {
+                inIs_ = true;
+                value_.clear();
+            } else if (name == "f") {
+                hasFormulas = true;
+            }
+        } else if (inIs_ && depth == 6) {
+            if (name == "rPh")
+                ++phonetic_;
+            else if (name == "r")
+                inRun_ = true;
+            else if (name == "t" && phonetic_ == 0)
+                inT_ = true;
+        } else if (inIs_ && depth == 7 && inRun_ && name == "t") {
+            inT_ = true;
+        }
+    }
+
+    // A row: its number, given or counted.
+    void rowStart(const char** attrs) {
+        inRow_ = true;
+        if (const char* r = attribute(attrs, "r")) {
+            std::uint32_t n = 0;
+            if (!parseIndex(r, n) || n < 1 || n > static_cast<std::uint32_t>(kMaxSheetRows))
+                damaged("a row number '" + std::string(r) + "' is not valid");
+            row_ = static_cast<std::int32_t>(n);
+        } else {
+            if (row_ >= kMaxSheetRows) damaged("it has more rows than a sheet can hold");
+            ++row_;
+        }
+        col_ = 0;
+    }
+
+    // A cell: where it lies (given or counted), its type and its style.
+    // Inlined into startElement because it runs for every cell: the call
+    // alone costs about half a percent of reading a large sheet.
+    [[gnu::always_inline]] void cellStart(const char** attrs) {
+        inCell_ = true;
+        hasV_ = false;
+        inlineStr_ = false;
+        value_.clear();
+        type_ = 'n';
+        style_ = 0;
+        cellRow_ = row_ == 0 ? 1 : row_;
+        // One pass over the attributes: this runs for every cell.
+        const char* r = nullptr;
+        const char* t = nullptr;
+        const char* s = nullptr;
+        for (const char** a = attrs; *a; a += 2) {
+            const char* n = a[0];
+            if (n[0] != '\0' && n[1] == '\0') {
+                if (n[0] == 'r')
+                    r = a[1];
+                else if (n[0] == 't')
+                    t = a[1];
+                else if (n[0] == 's')
+                    s = a[1];
+            } else if (const std::string_view local = localName(n); local == "r") {
+                r = a[1];
+            } else if (local == "t") {
+                t = a[1];
+            } else if (local == "s") {
+                s = a[1];
+            }
+        }
+        if (r) {
+            if (!parseCellRef(r, col_, cellRow_))
+                damaged("a cell reference '" + std::string(r) + "' is not valid");
+        } else {
+            if (col_ >= kMaxSheetColumns) damaged("a row has more cells than a sheet can hold");
+            ++col_;
+        }
+        if (t) type_ = cellType(t);
+        if (s && !parseIndex(s, style_)) style_ = 0;
+    }
+
+    // The type letter of a cell's t attribute ('f' for a formula's text).
+    char cellType(std::string_view tv) const {
+        if (tv == "s") return 's';
+        if (tv == "str") return 'f';
+        if (tv == "inlineStr") return 'i';
+        if (tv == "b") return 'b';
+        if (tv == "e") return 'e';
+        if (tv == "d") return 'd';
+        if (tv == "n") return 'n';
+        damaged("cell " + rangeRef({col_, col_, cellRow_, cellRow_}) + " has the unknown type '" +
+                std::string(tv) + "'");
+    }
+
     [[noreturn]] void damaged(const std::string& why) const {
         throw Error("The " + label_ + " is damaged: " + why);
     }
@@ -478,110 +487,162 @@ const Relationship* findRel(const std::vector<Relationship>& rels, std::string_v
     return nullptr;
 }
 
-}  // namespace
+// One read of an .xlsx package, in steps over this state: the workbook part
+// with its sheets and relationships, the shared strings and the styles that
+// make a number a date, then each sheet.
+class XlsxRead {
+  public:
+    explicit XlsxRead(ZipReader& pkg)
+        : pkg_(pkg), bookWhat_("the workbook '" + pkg.displayName() + "'") {}
 
-Workbook readXlsx(ZipReader& pkg) {
-    std::string wbPart = officeDocumentPart(pkg);
-    if (wbPart.empty() || pkg.find(wbPart) < 0) {
-        if (pkg.find("xl/workbook.xml") >= 0)
-            wbPart = "xl/workbook.xml";
-        else if (pkg.find("content.xml") >= 0)
-            throw Error("'" + pkg.displayName() +
+    Workbook run() {
+        findWorkbookPart();
+        readWorkbookPart();
+        readSharedStrings();
+        readDateStyles();
+        Workbook book;
+        for (const WorkbookInfo::SheetRef& ref : info_.sheets) {
+            book.sheets.push_back(readSheet(ref));
+            book.hasFormulas = book.hasFormulas || formulas_;
+        }
+        if (book.sheets.empty())
+            throw Error("The workbook '" + pkg_.displayName() + "' has no sheets");
+        book.active = info_.activeTab < book.sheets.size() ? info_.activeTab : 0;
+        return book;
+    }
+
+  private:
+    // The workbook part, as the package's relationships name it or where a
+    // spreadsheet puts it.
+    void findWorkbookPart() {
+        wbPart_ = officeDocumentPart(pkg_);
+        if (!wbPart_.empty() && pkg_.find(wbPart_) >= 0) return;
+        if (pkg_.find("xl/workbook.xml") >= 0)
+            wbPart_ = "xl/workbook.xml";
+        else if (pkg_.find("content.xml") >= 0)
+            throw Error("'" + pkg_.displayName() +
                         "' is an OpenDocument file, not an .xlsx workbook; give it the extension "
                         "of its type (.ods)");
         else
-            throw Error("'" + pkg.displayName() +
+            throw Error("'" + pkg_.displayName() +
                         "' is not an .xlsx workbook: it has no workbook part");
     }
-    const std::vector<Relationship> rels = readRelationships(pkg, wbPart);
 
-    WorkbookHandler wh;
-    streamPart(pkg, wbPart, wh);
-    if (wh.info.listed > kMaxSheets)
-        throw Error("The workbook '" + pkg.displayName() + "' lists " +
-                    std::to_string(wh.info.listed) + " sheets, more than the " +
-                    std::to_string(kMaxSheets) +
-                    " this program reads from one workbook; it was not read");
-    std::unordered_map<std::string_view, const Relationship*> relById;
-    for (const Relationship& r : rels)
-        relById[r.id] = &r;  // the last of an id, as a lookup finds it
+    // The sheets it lists, the active one, the date system; its relationships.
+    void readWorkbookPart() {
+        rels_ = readRelationships(pkg_, wbPart_);
+        WorkbookHandler wh;
+        streamPart(pkg_, wbPart_, wh);
+        info_ = std::move(wh.info);
+        if (info_.listed > kMaxSheets)
+            throw Error("The workbook '" + pkg_.displayName() + "' lists " +
+                        std::to_string(info_.listed) + " sheets, more than the " +
+                        std::to_string(kMaxSheets) +
+                        " this program reads from one workbook; it was not read");
+        for (const Relationship& r : rels_)
+            relById_[r.id] = &r;  // the last of an id, as a lookup finds it
+    }
 
     // One budget for the texts of the whole read: the shared strings, and the
     // copies each sheet keeps of those it uses.
-    const std::string bookWhat = "the workbook '" + pkg.displayName() + "'";
-    TextBudget budget;
-    std::vector<std::string> sst;
-    if (const Relationship* r = findRel(rels, "sharedStrings"); r && pkg.find(r->target) >= 0) {
-        SharedStringsHandler h(budget, bookWhat);
-        streamPart(pkg, r->target, h);
-        sst = std::move(h.strings);
-    }
-    std::vector<bool> dateXf;
-    if (const Relationship* r = findRel(rels, "styles"); r && pkg.find(r->target) >= 0) {
-        StylesHandler h;
-        streamPart(pkg, r->target, h);
-        dateXf = std::move(h.dateXf);
+    void readSharedStrings() {
+        const Relationship* r = findRel(rels_, "sharedStrings");
+        if (!r || pkg_.find(r->target) < 0) return;
+        SharedStringsHandler h(budget_, bookWhat_);
+        streamPart(pkg_, r->target, h);
+        sst_ = std::move(h.strings);
     }
 
-    Workbook book;
-    std::size_t cells = 0;
-    // A spreadsheet gives every sheet a part of its own; a package listing
-    // one part for many sheets would cost a read of that part for each.
-    std::unordered_map<std::string, const std::string*> sheetOfPart;
-    for (const WorkbookInfo::SheetRef& ref : wh.info.sheets) {
+    void readDateStyles() {
+        const Relationship* r = findRel(rels_, "styles");
+        if (!r || pkg_.find(r->target) < 0) return;
+        StylesHandler h;
+        streamPart(pkg_, r->target, h);
+        dateXf_ = std::move(h.dateXf);
+    }
+
+    // A sheet: a worksheet with its cells, or a chart, dialog or macro sheet.
+    Sheet readSheet(const WorkbookInfo::SheetRef& ref) {
         Sheet sheet;
         sheet.name = ref.name;
-        const auto found = relById.find(ref.relId);
-        const Relationship* rel = found == relById.end() ? nullptr : found->second;
-        if (!rel || rel->external)
-            throw Error("The workbook '" + pkg.displayName() + "' is damaged: the sheet '" +
-                        ref.name + "' has no part");
-        const auto [other, first] = sheetOfPart.emplace(lowerAscii(rel->target), &ref.name);
-        if (!first)
-            throw Error("The workbook '" + pkg.displayName() + "' is damaged: its sheets '" +
-                        *other->second + "' and '" + ref.name + "' are one part, '" + rel->target +
-                        "'");
-        if (relTypeIs(rel->type, "worksheet")) {
-            // The quick scanner first; a part it does not take is read again
-            // with expat, from a clean start.
-            const TextBudget budgetBefore = budget;
-            bool formulas = false;
-            try {
-                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
-                               partLabel(rel->target, pkg), budget, bookWhat);
-                FastXmlScanner scanner(h);
-                const std::int64_t idx = pkg.find(rel->target);
-                if (idx < 0) throw FastXmlUnsupported{};  // streamPart names it missing
-                // A cell takes at least about 16 bytes of XML (<c><v>1</v></c>).
-                sheet.data.reserve(static_cast<std::size_t>(
-                    std::min<std::uint64_t>(pkg.claimedSize(idx) / 16, kMaxCellsPerBook)));
-                pkg.read(idx, [&](std::string_view piece) { scanner.feed(piece); });
-                scanner.finish();
-                formulas = h.hasFormulas;
-            } catch (const FastXmlUnsupported&) {
-                sheet.data = SheetData();
-                budget = budgetBefore;
-                SheetHandler h(sheet.data, sst, dateXf, wh.info.date1904,
-                               partLabel(rel->target, pkg), budget, bookWhat);
-                streamPart(pkg, rel->target, h);
-                formulas = h.hasFormulas;
-            }
+        formulas_ = false;
+        const Relationship& rel = partOf(ref);
+        if (relTypeIs(rel.type, "worksheet")) {
+            readCells(rel.target, sheet.data);
             sheet.data.finish();
-            book.hasFormulas = book.hasFormulas || formulas;
-            cells += sheet.data.cellCount();
-            if (cells > kMaxCellsPerBook)
-                throw Error("The workbook '" + pkg.displayName() + "' holds more than " +
+            cells_ += sheet.data.cellCount();
+            if (cells_ > kMaxCellsPerBook)
+                throw Error("The workbook '" + pkg_.displayName() + "' holds more than " +
                             std::to_string(kMaxCellsPerBook) +
                             " cells, more than this program keeps in memory");
         } else {
             sheet.worksheet = false;  // chart, dialog or macro sheet
-            sheet.chart = relTypeIs(rel->type, "chartsheet");
+            sheet.chart = relTypeIs(rel.type, "chartsheet");
         }
-        book.sheets.push_back(std::move(sheet));
+        return sheet;
     }
-    if (book.sheets.empty()) throw Error("The workbook '" + pkg.displayName() + "' has no sheets");
-    book.active = wh.info.activeTab < book.sheets.size() ? wh.info.activeTab : 0;
-    return book;
+
+    // The relationship that names a sheet's part. A spreadsheet gives every
+    // sheet a part of its own; a package listing one part for many sheets
+    // would cost a read of that part for each.
+    const Relationship& partOf(const WorkbookInfo::SheetRef& ref) {
+        const auto found = relById_.find(ref.relId);
+        const Relationship* rel = found == relById_.end() ? nullptr : found->second;
+        if (!rel || rel->external)
+            throw Error("The workbook '" + pkg_.displayName() + "' is damaged: the sheet '" +
+                        ref.name + "' has no part");
+        const auto [other, first] = sheetOfPart_.emplace(lowerAscii(rel->target), &ref.name);
+        if (!first)
+            throw Error("The workbook '" + pkg_.displayName() + "' is damaged: its sheets '" +
+                        *other->second + "' and '" + ref.name + "' are one part, '" + rel->target +
+                        "'");
+        return *rel;
+    }
+
+    // A worksheet's cells: the quick scanner first; a part it does not take
+    // is read again with expat, from a clean start.
+    void readCells(const std::string& part, SheetData& data) {
+        const TextBudget budgetBefore = budget_;
+        try {
+            SheetHandler h(data, sst_, dateXf_, info_.date1904, partLabel(part, pkg_), budget_,
+                           bookWhat_);
+            FastXmlScanner scanner(h);
+            const std::int64_t idx = pkg_.find(part);
+            if (idx < 0) throw FastXmlUnsupported{};  // streamPart names it missing
+            // A cell takes at least about 16 bytes of XML (<c><v>1</v></c>).
+            data.reserve(static_cast<std::size_t>(
+                std::min<std::uint64_t>(pkg_.claimedSize(idx) / 16, kMaxCellsPerBook)));
+            pkg_.read(idx, [&](std::string_view piece) { scanner.feed(piece); });
+            scanner.finish();
+            formulas_ = h.hasFormulas;
+        } catch (const FastXmlUnsupported&) {
+            data = SheetData();
+            budget_ = budgetBefore;
+            SheetHandler h(data, sst_, dateXf_, info_.date1904, partLabel(part, pkg_), budget_,
+                           bookWhat_);
+            streamPart(pkg_, part, h);
+            formulas_ = h.hasFormulas;
+        }
+    }
+
+    ZipReader& pkg_;
+    const std::string bookWhat_;
+    std::string wbPart_;
+    std::vector<Relationship> rels_;
+    std::unordered_map<std::string_view, const Relationship*> relById_;
+    WorkbookInfo info_;
+    TextBudget budget_;
+    std::vector<std::string> sst_;
+    std::vector<bool> dateXf_;
+    std::unordered_map<std::string, const std::string*> sheetOfPart_;
+    std::size_t cells_ = 0;  // of the sheets read so far
+    bool formulas_ = false;  // in the sheet read last
+};
+
+}  // namespace
+
+Workbook readXlsx(ZipReader& pkg) {
+    return XlsxRead(pkg).run();
 }
 
 }  // namespace rankora::files
