@@ -79,7 +79,7 @@ std::string utf8Part(std::string bytes, const std::string& label) {
     const std::size_t qEnd = bytes.find(bytes[q], q + 1);
     if (qEnd == std::string::npos || qEnd > declEnd) return bytes;
     const std::string name = bytes.substr(q + 1, qEnd - q - 1);
-    const auto is = [&](std::string_view n) { return sameText(name, n); };
+    const auto is = [&](std::string_view n) { return sameName(name, n); };
     if (is("UTF-8") || is("UTF8") || is("US-ASCII") || is("ASCII")) return bytes;
     if (utf16 && (is("UTF-16") || is("UTF-16LE") || is("UTF-16BE") || is("UTF16"))) {
         bytes.replace(q + 1, qEnd - q - 1, "UTF-8");

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/names.h"
+
 // What the pieces of the .xlsx writer share: the namespaces, relationship and
-// content types of the parts they write, and two small text helpers.
+// content types of the parts they write, and a number read from a text.
 namespace rankora::files::xlsxwrite {
 
 inline constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -30,18 +32,6 @@ inline constexpr const char* kDrawingMainNs =
     "http://schemas.openxmlformats.org/drawingml/2006/main";
 inline constexpr const char* kRelsNs =
     "http://schemas.openxmlformats.org/package/2006/relationships";
-
-// Equal but for the case of ASCII letters (part names, sheet names, encodings).
-inline bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // The decimal number at the start of s (0 for none or a null pointer).
 inline std::uint32_t toIndex(const char* s) {

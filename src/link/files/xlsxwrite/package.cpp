@@ -50,7 +50,7 @@ struct Package {
     bool has(const std::string& part) const { return zip.find(part) >= 0; }
     bool adds(const std::string& part) const {
         return std::any_of(added.begin(), added.end(),
-                           [&](const auto& entry) { return sameText(entry.first, part); });
+                           [&](const auto& entry) { return sameName(entry.first, part); });
     }
 };
 
@@ -219,7 +219,7 @@ class PackageUpdate {
             if (s.type() != pugi::node_element || localOf(s) != "sheet") continue;
             ++sheets;
             maxSheetId_ = std::max(maxSheetId_, toIndex(s.attribute("sheetId").value()));
-            if (!sameText(s.attribute("name").value(), w_.sheet)) continue;
+            if (!sameName(s.attribute("name").value(), w_.sheet)) continue;
             const std::string id = attr(s, "id").value();
             for (const Relationship& r : relList_)
                 if (r.id == id && relTypeIs(r.type, "worksheet")) targetPart_ = r.target;
@@ -235,7 +235,7 @@ class PackageUpdate {
                         std::to_string(kMaxSheets) +
                         " this program reads from one workbook; nothing was written");
         targetIsNew_ = std::any_of(w_.newSheets.begin(), w_.newSheets.end(),
-                                   [&](const std::string& n) { return sameText(n, w_.sheet); });
+                                   [&](const std::string& n) { return sameName(n, w_.sheet); });
         if (targetPart_.empty() && !targetIsNew_)
             throw Error("The workbook '" + pkg_.book + "' has no sheet named '" + w_.sheet + "'");
         if (!targetIsNew_) targetPart_ = pkg_.entryName(targetPart_);
@@ -297,7 +297,7 @@ class PackageUpdate {
             workbook_.dirty = true;
             addRelationship(id, worksheetType_, part);
             addOverride(part, kWorksheetContentType);
-            const bool target = sameText(name, w_.sheet);
+            const bool target = sameName(name, w_.sheet);
             BlockCells cells{w_.range, *w_.values, *styleMap_, "", &budget_};
             // The new sheet's relationships hold only its drawing, as rId1.
             const bool drawing = target && w_.picture != nullptr;
@@ -426,7 +426,7 @@ class PackageUpdate {
         for (std::int64_t i = 0; i < zip_.entryCount(); ++i) {
             const std::string name = zip_.entryName(i);
             if (name.size() < 5 || name.compare(name.size() - 5, 5, ".rels") != 0 ||
-                sameText(name, exceptRels))
+                sameName(name, exceptRels))
                 continue;
             // "a/_rels/b.xml.rels" holds the relationships of "a/b.xml".
             const std::size_t folder = name.rfind("_rels/");
@@ -434,7 +434,7 @@ class PackageUpdate {
             const std::string source =
                 name.substr(0, folder) + name.substr(folder + 6, name.size() - folder - 11);
             for (const Relationship& r : readRelationships(zip_, source))
-                if (!r.external && sameText(r.target, part)) return true;
+                if (!r.external && sameName(r.target, part)) return true;
         }
         return false;
     }
@@ -453,7 +453,7 @@ class PackageUpdate {
         pugi::xml_node lastDefault;
         for (pugi::xml_node n = root.first_child(); n; n = n.next_sibling()) {
             if (n.type() != pugi::node_element || localOf(n) != "Default") continue;
-            if (sameText(n.attribute("Extension").value(), extension)) return;
+            if (sameName(n.attribute("Extension").value(), extension)) return;
             lastDefault = n;
         }
         const std::string name = prefixOf(root) + "Default";
@@ -480,7 +480,7 @@ class PackageUpdate {
             for (pugi::xml_node n = types_.root().first_child(); n;) {
                 const pugi::xml_node next = n.next_sibling();
                 if (n.type() == pugi::node_element && localOf(n) == "Override" &&
-                    sameText(resolveTarget("", n.attribute("PartName").value()), r.target)) {
+                    sameName(resolveTarget("", n.attribute("PartName").value()), r.target)) {
                     types_.root().remove_child(n);
                     types_.dirty = true;
                 }

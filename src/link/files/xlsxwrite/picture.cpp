@@ -71,7 +71,7 @@ std::string relativeTarget(std::string_view sourcePart, std::string_view part) {
     const std::vector<std::string_view> from = folders(sourcePart);
     const std::vector<std::string_view> to = folders(part);
     std::size_t common = 0;
-    while (common < from.size() && common < to.size() && sameText(from[common], to[common]))
+    while (common < from.size() && common < to.size() && sameName(from[common], to[common]))
         ++common;
     std::string out;
     for (std::size_t i = common; i < from.size(); ++i) out += "../";
