@@ -984,16 +984,24 @@ class MainformTest : public QObject {
         // A dialog: the spin box for the rows, the focus in the one for the columns.
         bool seen = false;
         whenShown<NewTableDialog>([&seen](NewTableDialog* dialog) {
+            // Closed on every way out, so that a failed check cannot leave
+            // the modal dialog waiting until the test times out.
+            const std::unique_ptr<NewTableDialog, void (*)(NewTableDialog*)> closing(
+                dialog, [](NewTableDialog* d) { d->reject(); });
             auto* rows = dialog->findChild<QSpinBox*>(QStringLiteral("rowsBox"));
             auto* cols = dialog->findChild<QSpinBox*>(QStringLiteral("colsBox"));
+            // The focus goes to a widget of the active window only; on a busy
+            // machine the dialog may not be active yet when it is first shown.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             cols->setFocus();
+            QTRY_VERIFY(cols->hasFocus());
             wheelOver(rows, 120);
             QCOMPARE(rows->value(), 3);
             QVERIFY(cols->hasFocus());
             wheelOver(cols, 120);
             QCOMPARE(cols->value(), 5);
             seen = true;
-            dialog->reject();
         });
         chooseMenuItem("File1", "NewTable1");
         QVERIFY(seen);
