@@ -24,6 +24,7 @@
 #include "analysis/details.h"
 #include "analysis/model.h"
 #include "analysis/numtext.h"
+#include "cli/buildinfo.h"
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
@@ -360,7 +361,9 @@ int run(const Options& opt) {
 
 // The tool's options, in the order --help lists them.
 void addOptions(CLI::App& app, Options& opt) {
-    app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
+    app.set_version_flag(
+        "--version", [] { return cli::versionText(); },
+        "Print the version and the libraries the tool was built with, and exit");
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
     app.allow_windows_style_options(false);
