@@ -1,11 +1,11 @@
 #include "cli/buildinfo.h"
 
-#include <CLI/Version.hpp>
 #include <expat.h>
-#include <nlohmann/json.hpp>
-#include <pugixml.hpp>
 #include <zipconf.h>
 #include <zlib.h>
+#include <CLI/Version.hpp>
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include "rankora/version.h"
 
@@ -35,8 +35,9 @@ std::string versionText() {
     };
     line("libzip", LIBZIP_VERSION, "workbook files");
     line("zlib", ZLIB_VERSION, "workbook files, through libzip");
-    line("expat", number(XML_MAJOR_VERSION) + "." + number(XML_MINOR_VERSION) + "." +
-                      number(XML_MICRO_VERSION),
+    line("expat",
+         number(XML_MAJOR_VERSION) + "." + number(XML_MINOR_VERSION) + "." +
+             number(XML_MICRO_VERSION),
          "reading workbooks");
     line("pugixml", pugixmlVersion(), "writing workbooks");
     line("CLI11", CLI11_VERSION, "the options");

@@ -28,6 +28,7 @@
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
+#include "cli/optiondocs.h"
 #include "cli/output.h"
 #include "cli/outputsize.h"
 #include "cli/plots.h"
@@ -427,6 +428,20 @@ void addOptions(CLI::App& app, Options& opt) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+    // For the build, hidden from --help: the manual page's OPTIONS and the
+    // bash completion are made from this table, so they list what it holds.
+    app.add_option_function<std::string>(
+           "--generate",
+           [&app](const std::string& what) {
+               const cli::FileOptions files{{"TABLE", {"csv", "tsv", "txt", "xlsx", "ods"}},
+                                            {"--output", {"xlsx"}}};
+               const std::string text = what == "man-options" ? cli::manualOptions(app)
+                                                              : cli::bashCompletion(app, files);
+               std::fputs(text.c_str(), stdout);
+               throw CLI::Success();
+           })
+        ->check(CLI::IsMember({"man-options", "bash-completion"}))
+        ->group("");
 }
 
 }  // namespace
