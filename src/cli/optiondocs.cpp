@@ -99,7 +99,8 @@ std::vector<OptionDoc> describe(CLI::App& app, const FileOptions& files) {
         docs.push_back(std::move(doc));
     }
     // The positionals first, as --help lists them.
-    std::stable_partition(docs.begin(), docs.end(), [](const OptionDoc& d) { return d.positional; });
+    std::stable_partition(docs.begin(), docs.end(),
+                          [](const OptionDoc& d) { return d.positional; });
     for (const auto& [name, extensions] : files)
         if (std::none_of(docs.begin(), docs.end(),
                          [&](const OptionDoc& d) { return d.names.back() == name; }))
@@ -133,7 +134,8 @@ std::string roff(const std::string& text) {
 
 std::string roffList(const std::vector<std::string>& names) {
     std::string out;
-    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + ("\\fB" + roff(n) + "\\fR");
+    for (const std::string& n : names)
+        out += (out.empty() ? "" : ", ") + ("\\fB" + roff(n) + "\\fR");
     return out;
 }
 
