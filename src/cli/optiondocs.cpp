@@ -101,10 +101,12 @@ std::vector<OptionDoc> describe(CLI::App& app, const FileOptions& files) {
     // The positionals first, as --help lists them.
     std::stable_partition(docs.begin(), docs.end(),
                           [](const OptionDoc& d) { return d.positional; });
-    for (const auto& [name, extensions] : files)
+    for (const auto& listed : files) {
+        const std::string& name = listed.first;
         if (std::none_of(docs.begin(), docs.end(),
-                         [&](const OptionDoc& d) { return d.names.back() == name; }))
+                         [&name](const OptionDoc& d) { return d.names.back() == name; }))
             throw std::logic_error("the file options name " + name + ", which the tool lacks");
+    }
     return docs;
 }
 
