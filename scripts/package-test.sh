@@ -7,7 +7,9 @@
 # picture module and writes a plot, the installed window shows its main
 # window under a virtual X display and exits on Ctrl+E, the installed
 # metainfo, desktop entry and manual pages pass their checks, and a purge
-# leaves none of the package's files.
+# leaves none of the package's files. Recommended packages are not
+# installed: the dependencies alone must do. A screenshot of the window is
+# left in build/package-test/window.png.
 #
 #   scripts/package-test.sh          makes the package (scripts/package.sh), then tests it
 #   scripts/package-test.sh DEB      tests that package file
@@ -62,10 +64,12 @@ mkdir -p "$work" "$cache"
 
 # The archive as this machine's apt reaches it: the address of the suite's
 # own source, and the suites beside it there (updates, security).
-mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' 2>/dev/null |
-    awk -v s="$suite" '$2 == s && $3 == "deb" { print $1; exit }')
+# apt lists these only once it has read the sources' indexes.
+targets() { apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' 2>/dev/null; }
+[[ -n $(targets) ]] || apt-get update -q >/dev/null
+mirror=$(targets | awk -v s="$suite" '$2 == s && $3 == "deb" { print $1; exit }')
 [[ -n $mirror ]] || { echo "package-test: no apt source of $suite on this machine" >&2; exit 1; }
-sources=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' 2>/dev/null |
+sources=$(targets |
     awk -v s="$suite" '$3 == "deb" && ($2 == s || index($2, s "-") == 1) { print "deb " $1 " " $2 " main" }' |
     sort -u)
 
@@ -181,6 +185,9 @@ else
                 fail "$1 start: the notice of a new version again"
         fi
         [[ -n $notice ]] && x xdotool windowfocus --sync "$notice" key Return && sleep 0.5
+        # What the user sees, for a person to look at (where ImageMagick is).
+        [[ $1 == first ]] && command -v import >/dev/null &&
+            x import -window root "$work/window.png" 2>/dev/null
         x xdotool windowfocus --sync "$window" key ctrl+e
         for _ in $(seq 200); do
             kill -0 "$pid" 2>/dev/null || break
