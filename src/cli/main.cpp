@@ -24,9 +24,11 @@
 #include "analysis/details.h"
 #include "analysis/model.h"
 #include "analysis/numtext.h"
+#include "cli/buildinfo.h"
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
+#include "cli/optiondocs.h"
 #include "cli/output.h"
 #include "cli/outputsize.h"
 #include "cli/plots.h"
@@ -360,7 +362,9 @@ int run(const Options& opt) {
 
 // The tool's options, in the order --help lists them.
 void addOptions(CLI::App& app, Options& opt) {
-    app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
+    app.set_version_flag(
+        "--version", [] { return cli::versionText(); },
+        "Print the version and the libraries the tool was built with, and exit");
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
     app.allow_windows_style_options(false);
@@ -424,6 +428,20 @@ void addOptions(CLI::App& app, Options& opt) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+    // For the build, hidden from --help: the manual page's OPTIONS and the
+    // bash completion are made from this table, so they list what it holds.
+    app.add_option_function<std::string>(
+           "--generate",
+           [&app](const std::string& what) {
+               const cli::FileOptions files{{"TABLE", {"csv", "tsv", "txt", "xlsx", "ods"}},
+                                            {"--output", {"xlsx"}}};
+               const std::string text = what == "man-options" ? cli::manualOptions(app)
+                                                              : cli::bashCompletion(app, files);
+               std::fputs(text.c_str(), stdout);
+               throw CLI::Success();
+           })
+        ->check(CLI::IsMember({"man-options", "bash-completion"}))
+        ->group("");
 }
 
 }  // namespace
