@@ -31,6 +31,7 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
+#include "cli/tableread.h"
 #include "core/localtime.h"
 #include "core/names.h"
 #include "link/commands.h"
@@ -147,11 +148,6 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
                          fieldExcerpt(opt.maxOutput) + "'");
 }
 
-bool isTextTable(const std::string& path) {
-    const std::string ext = utf8FromPath(pathFromUtf8(path).extension());
-    return path == "-" || sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
-}
-
 std::string todayIso() {
     return core::localTimeText("%Y-%m-%d");
 }
@@ -168,7 +164,8 @@ void prepareHeap(const std::string& path) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::size_t want = std::min<std::size_t>(
-        static_cast<std::size_t>(st.st_size) * (isTextTable(path) ? 8 : 24), std::size_t{1} << 32);
+        static_cast<std::size_t>(st.st_size) * (cli::isTextTable(path) ? 8 : 24),
+        std::size_t{1} << 32);
     void* block = std::malloc(want);
     if (block == nullptr) return;
     constexpr std::uintptr_t kHuge = 2 << 20;
@@ -276,6 +273,18 @@ void printResults(const AnalysisModel& model, const Options& opt, char sep) {
     out.flush();
 }
 
+cli::TableRead tableRead(const Options& opt) {
+    cli::TableRead read;
+    read.table = opt.table;
+    read.sheet = opt.sheet;
+    read.range = opt.range;
+    read.missing = opt.missing;
+    read.shape = cli::tableShape(opt.layout);
+    read.link = opt.link;
+    read.separator = opt.separator[0];
+    return read;
+}
+
 int run(const Options& opt) {
     const std::uint64_t maxOutput =
         opt.maxOutput.empty() ? cli::kDefaultMaxOutput : *cli::parseSize(opt.maxOutput);
@@ -286,46 +295,12 @@ int run(const Options& opt) {
     const std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
     SpreadsheetLink link(backend, sep);
 
-    const TableShape shape = cli::tableShape(opt.layout);
     ShapeReport shaped;
-    std::optional<DataPlace> dataRead;  // the book, sheet and range read, when read from a book
-    if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
-        // Plain text tables take the direct road: read once, straight into the table.
-        TextTable table = shapeTable(cli::readTextTable(opt.table), shape, shaped);
-        model.loadTable(std::move(table), opt.missing, shaped.droppedBlocks);
-    } else {
-        if (opt.table == "-")
-            throw Error("--sheet and --range need a table file, not standard input");
-        if (backend->capabilities().opensFiles())
-            backend->openFile(opt.table);
-        else
-            link.activateBook(opt.table);
-        ReadRequest request;
-        request.sheet = opt.sheet;
-        if (!opt.range.empty()) request.range = parseRange(opt.range);
-        request.substitute = opt.missing;
-        // The tool asks nothing, so a read either gives its range or throws.
-        const CellRange read =
-            readTable(model, link, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped)
-                .value();
-        dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
-    }
+    // the book, sheet and range read, when read from a book
+    const std::optional<DataPlace> dataRead =
+        cli::readTableInto(model, link, tableRead(opt), shaped);
     cli::tellShapeReport(shaped);
-    model.setAlphaText(opt.alpha);  // in the separator's notation (checkOptionTexts)
-    model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
-    try {
-        model.calculate();
-    } catch (const EmptyCellError& e) {
-        // The window's way out is to type a value; the tool's is an option.
-        const CellPlace place = model.cellPlace(e.col(), e.row());
-        throw Error("Cell (" + place.names() +
-                    ") is empty: give --missing TEXT to replace empty cells, or "
-                    "--drop-incomplete to leave out their blocks (" +
-                    place.positions() + ")");
-    } catch (const CellConversionError& e) {
-        const CellPlace place = model.cellPlace(e.col(), e.row());
-        throw Error(e.what() + (" (" + place.names() + ": " + place.positions() + ")"));
-    }
+    cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
 
     // Nothing is written before the size of all that would be is known.
     cli::OutputPlan plan;
