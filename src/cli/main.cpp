@@ -24,6 +24,7 @@
 #include "analysis/details.h"
 #include "analysis/model.h"
 #include "analysis/numtext.h"
+#include "cli/batch.h"
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
@@ -51,7 +52,8 @@ namespace {
 using namespace rankora;
 
 struct Options {
-    std::string table;
+    std::vector<std::string> tables;
+    std::string table;  // the first of them
     std::string alpha = "0.05";
     std::optional<std::string> missing;
     bool sort = false;
@@ -69,6 +71,7 @@ struct Options {
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
+    cli::BatchOptions batch;
 };
 
 // An option whose text is not what it takes: exit status 2, as for an
@@ -98,7 +101,8 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
           {"--sheet", opt.sheet, "the name of a sheet"},
           {"--target-sheet", opt.targetSheet, "the name of a sheet"},
           {"--long", opt.layout.longColumns,
-           "the header names of the block, group and value columns"}})
+           "the header names of the block, group and value columns"},
+          {"--by", opt.batch.by, "the header name of a column"}})
         if (given(app, name) && text.empty())
             throw UsageError(std::string(name) + " needs " + what + ", not an empty text");
     if (!opt.plots.cdDiagram.empty() && !opt.plots.meanRankPlot.empty()) {
@@ -339,10 +343,10 @@ void addOptions(CLI::App& app, Options& opt) {
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
     app.allow_windows_style_options(false);
-    app.add_option("TABLE", opt.table,
+    app.add_option("TABLE", opt.tables,
                    "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), - "
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
-                   "book's title")
+                   "book's title; several tables make a run over many (one JSON line each)")
         ->required();
     app.add_option(
         "--alpha", opt.alpha,
@@ -389,9 +393,11 @@ void addOptions(CLI::App& app, Options& opt) {
     }
     app.add_option("--link", opt.link, linkHelp)->check(CLI::IsMember(links));
     app.add_option("--format", opt.format,
-                   "Output: json (default) or report (the report block as tab-separated lines; "
-                   "tabs and line breaks in identifiers are written as spaces there)")
-        ->check(CLI::IsMember({"json", "report"}));
+                   "Output: json (default; over many tables one JSON line each), report (the "
+                   "report block as tab-separated lines; tabs and line breaks in identifiers are "
+                   "written as spaces there), or summary (over many tables: a line of numbers "
+                   "each)")
+        ->check(CLI::IsMember({"json", "report", "summary"}));
     app.add_option("--max-output", opt.maxOutput,
                    "Refuse a run whose output (printed, workbook and pictures together) would "
                    "pass this size, such as 500M or 10T (default 2G); the estimate is made before "
@@ -399,6 +405,40 @@ void addOptions(CLI::App& app, Options& opt) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+    cli::addBatchOptions(app, opt.batch);
+}
+
+// The options of a run over many tables: those that write one table's
+// report or pictures have no place there.
+void checkBatchOptions(const Options& opt, const CLI::App& app) {
+    for (const char* name : {"--output", "--plot", "--plot-means"})
+        if (given(app, name))
+            throw UsageError(std::string(name) +
+                             " writes the results of one table; a run over many tables prints "
+                             "them, as JSON lines or with --format summary");
+    if (opt.format == "report")
+        throw UsageError(
+            "--format report prints one table's report; a run over many tables prints JSON "
+            "lines (--format json) or summary lines (--format summary)");
+    if (opt.link != "files") throw UsageError("A run over many tables reads table files only");
+    if (given(app, "--by") && opt.layout.longColumns.empty())
+        throw UsageError(
+            "--by splits a long table into tables: give its columns with --long "
+            "BLOCK,GROUP,VALUE as well");
+}
+
+cli::BatchRun batchRun(const Options& opt) {
+    cli::BatchRun run;
+    run.tables = opt.tables;
+    run.batch = opt.batch;
+    run.read = tableRead(opt);
+    run.alpha = opt.alpha;
+    run.sort = opt.sort;
+    run.details = opt.details.details;
+    run.adjust = *adjustmentFromName(opt.details.adjust);
+    run.summary = opt.format == "summary";
+    run.maxOutput = opt.maxOutput.empty() ? cli::kDefaultMaxOutput : *cli::parseSize(opt.maxOutput);
+    return run;
 }
 
 }  // namespace
@@ -428,13 +468,17 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
+    opt.table = opt.tables.front();
+    const bool batch = cli::batchAsked(app, opt.batch, opt.tables.size(), opt.format == "summary");
     try {
         checkOptionTexts(opt, app);
+        if (batch) checkBatchOptions(opt, app);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
     try {
+        if (batch) return cli::runBatch(batchRun(opt));
         return run(opt);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Not enough memory for this table\n");

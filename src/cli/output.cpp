@@ -32,10 +32,10 @@ void Sink::write(std::string_view s) {
     }
     if (into_ != nullptr) {
         into_->append(s);
-        return;
-    }
-    if (std::fwrite(s.data(), 1, s.size(), out_) != s.size())
+    } else if (std::fwrite(s.data(), 1, s.size(), out_) != s.size()) {
         throw Error(std::string("Cannot write the output: ") + std::strerror(errno));
+    }
+    passed_ += s.size();
 }
 
 void Sink::drain() {
@@ -62,8 +62,14 @@ void Sink::flush() {
 
 void Sink::endLine() {
     drain();
+    // Past the buffer, which a one-line drain would take the break out of.
     const bool wasOneLine = std::exchange(oneLine_, false);
-    put('\n');
+    try {
+        write("\n");
+    } catch (...) {
+        oneLine_ = wasOneLine;
+        throw;
+    }
     oneLine_ = wasOneLine;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -61,6 +62,12 @@ class Sink {
     // between members only; a string's own are escaped). endLine() ends it.
     void setOneLine(bool oneLine) { oneLine_ = oneLine; }
     void endLine();
+    // The bytes passed on to the stream or string so far, all put before
+    // this call included.
+    std::uint64_t written() {
+        drain();
+        return passed_;
+    }
 
   private:
     static constexpr std::size_t kChunk = 1 << 20;
@@ -70,6 +77,7 @@ class Sink {
     std::string* into_ = nullptr;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
+    std::uint64_t passed_ = 0;
     bool oneLine_ = false;
 };
 

@@ -31,10 +31,10 @@ std::optional<DataPlace> readTableInto(AnalysisModel& model, SpreadsheetLink& li
     if (!read.range.empty()) request.range = parseRange(read.range);
     request.substitute = read.missing;
     // The tool asks nothing, so a read either gives its range or throws.
-    const CellRange range = readTable(model, link, request,
-                                      TextConventions{read.separator, "yyyy-MM-dd"}, read.shape,
-                                      &shaped)
-                                .value();
+    const CellRange range =
+        readTable(model, link, request, TextConventions{read.separator, "yyyy-MM-dd"}, read.shape,
+                  &shaped)
+            .value();
     return DataPlace{backend.activeBook(), backend.activeSheet(), range};
 }
 
