@@ -60,7 +60,11 @@ class Sink {
     // One line: the line breaks put after this are left out, so one JSON
     // object becomes one line of JSON Lines (the writers put line breaks
     // between members only; a string's own are escaped). endLine() ends it.
-    void setOneLine(bool oneLine) { oneLine_ = oneLine; }
+    // What was put before the change keeps its line breaks.
+    void setOneLine(bool oneLine) {
+        if (oneLine != oneLine_) drain();
+        oneLine_ = oneLine;
+    }
     void endLine();
     // The bytes passed on to the stream or string so far, all put before
     // this call included.
