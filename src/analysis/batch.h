@@ -37,8 +37,8 @@ void analyseTable(AnalysisModel& model, TextTable table, const TableSettings& se
 // What one table of a run gives.
 struct TableSummary {
     std::string id;
-    std::int32_t groups = 0;  // k
-    std::int32_t blocks = 0;  // b
+    std::int32_t groups = 0;   // k
+    std::int32_t blocks = 0;   // b
     std::optional<double> t2;  // none when every block ranks the groups alike
     std::int64_t df1 = 0;
     std::int64_t df2 = 0;
@@ -67,8 +67,16 @@ std::vector<std::optional<double>> adjustAcrossTables(std::span<const std::optio
 // The summary's columns, as the tool's summary lines and the window's table
 // and sheet head them: id, k, b, t2, df1, df2, p, chi_square, chi_square_p,
 // kendall_w, pairs_different.
-inline constexpr std::string_view kSummaryColumns[] = {
-    "id", "k", "b", "t2", "df1", "df2", "p", "chi_square", "chi_square_p", "kendall_w",
-    "pairs_different"};
+inline constexpr std::string_view kSummaryColumns[] = {"id",
+                                                       "k",
+                                                       "b",
+                                                       "t2",
+                                                       "df1",
+                                                       "df2",
+                                                       "p",
+                                                       "chi_square",
+                                                       "chi_square_p",
+                                                       "kendall_w",
+                                                       "pairs_different"};
 
 }  // namespace rankora

@@ -131,7 +131,8 @@ void TableSplitter::endLine() {
         }
         // Most likely a line of the table it stands in; the table cannot be
         // told for certain, so that table fails and says why.
-        if (currentError_.empty()) currentError_ = why + "; it stands among the lines of this table";
+        if (currentError_.empty())
+            currentError_ = why + "; it stands among the lines of this table";
         append();
         return;
     }
@@ -142,8 +143,8 @@ void TableSplitter::endLine() {
         currentFirst_ = number;
         currentError_.clear();
         if (seenBefore(id))
-            currentError_ = "The lines of " + quoted(id) + " do not come together: it comes again on " +
-                            place() +
+            currentError_ = "The lines of " + quoted(id) +
+                            " do not come together: it comes again on " + place() +
                             ", after other tables, and the result given for it before holds only "
                             "its earlier lines. Sort the long table by the column " +
                             quoted(byColumn_) + " first";
@@ -151,7 +152,8 @@ void TableSplitter::endLine() {
             current_.field(headerNames_[columns_[slot]], slot + 1 == columns_.size());
     }
     if (count != width_ && currentError_.empty())
-        currentError_ = "The long table's " + place() + " has " + formatInteger(static_cast<std::int64_t>(count)) +
+        currentError_ = "The long table's " + place() + " has " +
+                        formatInteger(static_cast<std::int64_t>(count)) +
                         " fields, but its first line has " +
                         formatInteger(static_cast<std::int64_t>(width_));
     append();

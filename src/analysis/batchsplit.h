@@ -75,11 +75,11 @@ class TableSplitter {
     TableFn onTable_;
     LinePlaces places_;
 
-    std::vector<std::string> line_;  // the fields of the line being read
-    std::size_t fields_ = 0;         // of the line being read
-    bool blankLine_ = true;          // the line being read is blank so far
-    std::int64_t lineNo_ = 0;        // lines read, the header included
-    std::size_t width_ = 0;          // the header's field count
+    std::vector<std::string> line_;     // the fields of the line being read
+    std::size_t fields_ = 0;            // of the line being read
+    bool blankLine_ = true;             // the line being read is blank so far
+    std::int64_t lineNo_ = 0;           // lines read, the header included
+    std::size_t width_ = 0;             // the header's field count
     std::vector<std::size_t> columns_;  // the fields kept: byColumn first, then keep
     std::vector<std::string> headerNames_;
 

@@ -43,7 +43,8 @@ void addBatchOptions(CLI::App& app, BatchOptions& options) {
                    "first seen. The lines of one value must come together");
     app.add_flag("--all-sheets", options.allSheets, "One analysis per worksheet of each workbook")
         ->excludes("--sheet");
-    app.add_option("--jobs", options.jobs, "Tables analysed at the same time (default: one per core)")
+    app.add_option("--jobs", options.jobs,
+                   "Tables analysed at the same time (default: one per core)")
         ->check(CLI::PositiveNumber);
     app.add_option("--adjust-tables", options.adjustTables,
                    "Add each table's p adjusted across the tables: bh (Benjamini-Hochberg, "
@@ -494,8 +495,7 @@ class Reader {
     }
 
     void source(const std::string& table, const std::string& prefix) {
-        const bool text =
-            isTextTable(table) && run_.read.sheet.empty() && run_.read.range.empty();
+        const bool text = isTextTable(table) && run_.read.sheet.empty() && run_.read.range.empty();
         if (!run_.batch.by.empty()) {
             if (text)
                 splitText(table, prefix);
@@ -541,9 +541,8 @@ class Reader {
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(
             useStdin ? nullptr : f, [](std::FILE* file) { return std::fclose(file); });
         TableSplitter split = splitter(prefix, {1, "line"});
-        DelimitedReader reader([&](std::string_view field, bool endOfLine) {
-            split.field(field, endOfLine);
-        });
+        DelimitedReader reader(
+            [&](std::string_view field, bool endOfLine) { split.field(field, endOfLine); });
         std::vector<char> buffer(1 << 20);
         bool any = false;
         std::size_t got;
@@ -563,46 +562,49 @@ class Reader {
     // A long table in a workbook: the sheet asked for (or the active one), or
     // with --all-sheets every worksheet, each read whole and then split.
     void splitBook(const std::string& path, const std::string& prefix) {
-        forEachSheet(path, prefix, [&](SpreadsheetLink& link, const std::string& sheet,
-                               const std::string& sheetPrefix) {
-            AnalysisModel raw(run_.read.separator);
-            ReadRequest request;
-            request.sheet = sheet;
-            if (!run_.read.range.empty()) request.range = parseRange(run_.read.range);
-            const CellRange range =
-                readTable(raw, link, request, TextConventions{run_.read.separator, "yyyy-MM-dd"})
-                    .value();
-            const TextTable& cells = raw.inputTable();
-            TableSplitter split = splitter(sheetPrefix, {range.firstRow, "row"});
-            for (int r = 0; r < cells.rowCount(); ++r)
-                for (int c = 0; c < cells.colCount(); ++c)
-                    split.field(cells.at(c, r), c + 1 == cells.colCount());
-            split.finish();
-            if (split.tables() == 0)
-                throw Error("The sheet '" + link.currentWorksheet() +
-                            "' has no lines under its header line");
-        });
+        forEachSheet(
+            path, prefix,
+            [&](SpreadsheetLink& link, const std::string& sheet, const std::string& sheetPrefix) {
+                AnalysisModel raw(run_.read.separator);
+                ReadRequest request;
+                request.sheet = sheet;
+                if (!run_.read.range.empty()) request.range = parseRange(run_.read.range);
+                const CellRange range =
+                    readTable(raw, link, request,
+                              TextConventions{run_.read.separator, "yyyy-MM-dd"})
+                        .value();
+                const TextTable& cells = raw.inputTable();
+                TableSplitter split = splitter(sheetPrefix, {range.firstRow, "row"});
+                for (int r = 0; r < cells.rowCount(); ++r)
+                    for (int c = 0; c < cells.colCount(); ++c)
+                        split.field(cells.at(c, r), c + 1 == cells.colCount());
+                split.finish();
+                if (split.tables() == 0)
+                    throw Error("The sheet '" + link.currentWorksheet() +
+                                "' has no lines under its header line");
+            });
     }
 
     // Every worksheet of a workbook, each read as --sheet reads it.
     void sheets(const std::string& path, const std::string& prefix) {
-        forEachSheet(path, prefix, [&](SpreadsheetLink& link, const std::string& sheet,
-                               const std::string& sheetPrefix) {
-            Job job;
-            job.kind = Job::Kind::Loaded;
-            job.id = sheetPrefix.substr(0, sheetPrefix.size() - 1);
-            job.model = std::make_unique<AnalysisModel>(run_.read.separator);
-            ReadRequest request;
-            request.sheet = sheet;
-            if (!run_.read.range.empty()) request.range = parseRange(run_.read.range);
-            request.substitute = run_.read.missing;
-            readTable(*job.model, link, request,
-                      TextConventions{run_.read.separator, "yyyy-MM-dd"}, run_.read.shape,
-                      &job.shaped);
-            const auto cells = static_cast<std::size_t>(job.model->inputTable().rowCount()) *
-                               static_cast<std::size_t>(job.model->inputTable().colCount());
-            add(std::move(job), cells * 16);
-        });
+        forEachSheet(
+            path, prefix,
+            [&](SpreadsheetLink& link, const std::string& sheet, const std::string& sheetPrefix) {
+                Job job;
+                job.kind = Job::Kind::Loaded;
+                job.id = sheetPrefix.substr(0, sheetPrefix.size() - 1);
+                job.model = std::make_unique<AnalysisModel>(run_.read.separator);
+                ReadRequest request;
+                request.sheet = sheet;
+                if (!run_.read.range.empty()) request.range = parseRange(run_.read.range);
+                request.substitute = run_.read.missing;
+                readTable(*job.model, link, request,
+                          TextConventions{run_.read.separator, "yyyy-MM-dd"}, run_.read.shape,
+                          &job.shaped);
+                const auto cells = static_cast<std::size_t>(job.model->inputTable().rowCount()) *
+                                   static_cast<std::size_t>(job.model->inputTable().colCount());
+                add(std::move(job), cells * 16);
+            });
     }
 
     // Calls `each` with the link, the sheet's name and the prefix of its
@@ -625,8 +627,7 @@ class Reader {
                 link.activateSheet(sheet.name);
                 link.attachActive();
                 if (backend->usedRange().empty()) {
-                    std::fprintf(stderr, "The sheet '%s' is empty: no table\n",
-                                 sheet.name.c_str());
+                    std::fprintf(stderr, "The sheet '%s' is empty: no table\n", sheet.name.c_str());
                     continue;
                 }
                 each(link, sheet.name, sheetPrefix);

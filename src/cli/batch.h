@@ -30,8 +30,7 @@ void addBatchOptions(CLI::App& app, BatchOptions& options);
 
 // Whether the options given ask for a run over many tables: several TABLE
 // arguments, or any of the batch's options (a batch of one table then).
-bool batchAsked(const CLI::App& app, const BatchOptions& options, std::size_t tables,
-                bool summary);
+bool batchAsked(const CLI::App& app, const BatchOptions& options, std::size_t tables, bool summary);
 
 // What every table of the run is read and printed with.
 struct BatchRun {

@@ -56,8 +56,8 @@ std::FILE* temporaryFile() {
     // In TMPDIR when set, as other tools put their temporary files; the name
     // is removed at once, so the file goes with the process however it ends.
     const char* dir = std::getenv("TMPDIR");
-    std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") +
-                       "/rankora-cli-XXXXXX";
+    std::string path =
+        std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/rankora-cli-XXXXXX";
     std::vector<char> name(path.begin(), path.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
