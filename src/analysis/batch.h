@@ -58,6 +58,26 @@ struct TableSummary {
 // The summary of the model's last calculation (which must have succeeded).
 TableSummary summarizeTable(const AnalysisModel& model, std::string id);
 
+// A table of a run as read, before it is shaped: a long table's lines
+// (TableSplitter), or the cells of a sheet.
+struct BatchInput {
+    std::string id;
+    TextTable lines{1, 1, 0, 0};
+    LinePlaces places;
+    std::string error;  // it could not be read: its summary says why
+};
+
+// How a cell that stopped a calculation is named in the summary's error.
+using CellErrorText =
+    std::function<std::string(const AnalysisModel& model, const CellConversionError& error)>;
+
+// Every table analysed as analyseTable does, on `jobs` threads (0: one per
+// core), their summaries in input order. A table that fails has its error in
+// its summary: the text of the exception, or cellError's for a cell.
+std::vector<TableSummary> summarizeTables(std::vector<BatchInput> tables,
+                                          const TableSettings& settings, char decimalSeparator,
+                                          int jobs, const CellErrorText& cellError);
+
 // The p-values of the tables that have results, adjusted over those tables
 // (p.adjust with the failed tables as NA, which it leaves out of the count);
 // a failed table's entry is none.
