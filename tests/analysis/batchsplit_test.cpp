@@ -17,7 +17,7 @@ using rankora::TableSplitter;
 struct Split {
     std::string id;
     std::vector<std::vector<std::string>> lines;  // as the table holds them
-    std::int64_t first = 0;                        // places.first
+    std::int64_t first = 0;                       // places.first
     std::string error;
 };
 

@@ -143,9 +143,9 @@ TEST_F(BatchCliTest, EverySheetOfAWorkbookAsItsSheetAlone) {
                 const auto row = static_cast<std::int32_t>(r) + 2;
                 block.set(row, 1, rankora::CellValue::makeText("g" + std::to_string(r + 1)));
                 for (std::int32_t c = 1; c <= cols; ++c)
-                    block.set(row, c + 1,
-                              rankora::CellValue::makeNumber(
-                                  rows[r][static_cast<std::size_t>(c - 1)]));
+                    block.set(
+                        row, c + 1,
+                        rankora::CellValue::makeNumber(rows[r][static_cast<std::size_t>(c - 1)]));
             }
             com.writeRange(1, cols + 1, 1, static_cast<std::int32_t>(rows.size()) + 1, block);
         }
@@ -197,8 +197,9 @@ TEST_F(BatchCliTest, InputOrderWhateverTheJobs) {
     }
     const Outcome summaryOne = run({table, "--long", "block,group,value", "--by", "gene",
                                     "--format", "summary", "--adjust-tables", "bh", "--jobs", "1"});
-    const Outcome summaryMany = run({table, "--long", "block,group,value", "--by", "gene",
-                                     "--format", "summary", "--adjust-tables", "bh", "--jobs", "8"});
+    const Outcome summaryMany =
+        run({table, "--long", "block,group,value", "--by", "gene", "--format", "summary",
+             "--adjust-tables", "bh", "--jobs", "8"});
     ASSERT_EQ(summaryOne.status, 0) << summaryOne.err;
     EXPECT_EQ(summaryMany.out, summaryOne.out);
     EXPECT_EQ(lines(summaryOne.out).size(), ids.size() + 1);
@@ -227,7 +228,7 @@ TEST_F(BatchCliTest, ALargeTableAmongSmallOnes) {
     ASSERT_EQ(single.status, 0) << single.err;
     ASSERT_GT(single.out.size(), std::size_t{5} << 20) << "the table must be a large one";
     for (const bool adjusted : {false, true}) {
-        std::vector<std::string> args = {all,    "--long", "block,group,value", "--by", "gene",
+        std::vector<std::string> args = {all,      "--long", "block,group,value", "--by", "gene",
                                          "--jobs", "3",      "--max-output",      "1G"};
         if (adjusted) args.insert(args.end(), {"--adjust-tables", "holm"});
         const Outcome batch = run(args);
@@ -357,8 +358,11 @@ TEST_F(BatchCliTest, AdjustedAcrossTablesAsRsPAdjust) {
     }
     const std::string table = file("sets.csv", text);
     const double nan = std::nan("");
-    const std::vector<double> rP = {0.0837402343750000000, 0.0837402343750000000,
-                                    0.0065917968750000009, 0.8239746093750000000, nan,
+    const std::vector<double> rP = {0.0837402343750000000,
+                                    0.0837402343750000000,
+                                    0.0065917968750000009,
+                                    0.8239746093750000000,
+                                    nan,
                                     0.7865270823850705195};
     const std::map<std::string, std::vector<double>> fromR = {
         {"bh",
@@ -441,9 +445,9 @@ TEST_F(BatchCliTest, SummaryLinesHoldTheDetailsNumbers) {
     std::string semicolons = kLong;
     std::replace(semicolons.begin(), semicolons.end(), ',', ';');
     semicolons.replace(semicolons.find("4.5"), 3, "4,5");
-    const Outcome comma = run({file("semicolons.csv", semicolons), "--long", "block,group,value",
-                               "--by", "gene", "--missing", "0", "--format", "summary",
-                               "--decimal-separator", ","});
+    const Outcome comma =
+        run({file("semicolons.csv", semicolons), "--long", "block,group,value", "--by", "gene",
+             "--missing", "0", "--format", "summary", "--decimal-separator", ","});
     ASSERT_EQ(comma.status, 0) << comma.err;
     const std::vector<std::string> commaRows = lines(comma.out);
     const std::vector<std::string> f = fields(commaRows[2], ';');
