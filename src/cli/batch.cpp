@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -301,11 +302,11 @@ class Printer {
     int finish() {
         progress_.clear();
         if (adjusting_ && !stopped_ && fatal_.empty()) {
-            const std::vector<std::optional<double>> adjusted =
-                adjustAcrossTables(ps_, tablesAdjustment(adjustName_));
+            adjustInPlace();
             header();
             spill_->replay(out_, [&](std::int64_t i) {
-                const std::optional<double>& p = adjusted[static_cast<std::size_t>(i)];
+                const double v = ps_[static_cast<std::size_t>(i)];
+                const std::optional<double> p = std::isnan(v) ? std::nullopt : std::optional(v);
                 return run_.summary ? summaryAdjusted(p, sep_) : jsonAdjusted(p, adjustName_);
             });
         }
@@ -369,7 +370,7 @@ class Printer {
         }
         if (adjusting_) {
             if (stopped_) return;
-            ps_.push_back(d.failed ? std::nullopt : d.p);
+            ps_.push_back(d.failed || !d.p ? std::nan("") : *d.p);
             if (d.model)
                 writeLarge(d, spill_->sink(), &*spill_);
             else
@@ -383,6 +384,19 @@ class Printer {
             out_.put(d.line.tail);
         }
         progress_.tick(tables_, failed_);
+    }
+
+    // The p-values of the tables with results adjusted across them, as
+    // p.adjust does with the failed tables' NA (left out of the count).
+    void adjustInPlace() {
+        std::vector<double> given;
+        given.reserve(ps_.size() - static_cast<std::size_t>(failed_));
+        for (const double p : ps_)
+            if (!std::isnan(p)) given.push_back(p);
+        given = adjustPValues(given, tablesAdjustment(adjustName_));
+        std::size_t next = 0;
+        for (double& p : ps_)
+            if (!std::isnan(p)) p = given[next++];
     }
 
     // The summary's first line, before the first table's (so a run that
@@ -418,7 +432,9 @@ class Printer {
     bool adjusting_;
     Sink out_{stdout};
     std::optional<LineSpill> spill_;
-    std::vector<std::optional<double>> ps_;
+    // With --adjust-tables, each table's p (NaN: failed), 8 bytes a table,
+    // adjusted in place at the end.
+    std::vector<double> ps_;
     std::int64_t tables_ = 0;
     std::int64_t failed_ = 0;
     std::int64_t shapeTold_ = 0;
