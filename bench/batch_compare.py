@@ -5,13 +5,16 @@ loops on 20,000 tables of 4 x 6, then rankora-cli streaming 10^4, 10^5 and
 every command once) because the machine is shared; medians and ranges.
 
 Usage: bench/batch_compare.py [BUILD_DIR] [DATA_DIR] [ROUNDS]
-Needs r-base-core and python3-scipy (Debian), and /usr/bin/time.
+Needs r-base-core and python3-scipy (Debian), and /usr/bin/time (Debian's
+time) for the peak memory.
 PEERS=none leaves R and scipy out; SIZES=10000,100000 chooses the sizes.
 """
 import os
 import statistics
 import subprocess
 import sys
+import tempfile
+import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 build = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "build")
@@ -34,14 +37,21 @@ def table(n):
 
 
 def timed(cmd):
-    """(wall seconds, peak RSS in MB) of one run, its output thrown away."""
-    r = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + cmd, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, text=True)
-    last = r.stderr.strip().splitlines()[-1]
-    if r.returncode != 0:
-        raise SystemExit("failed (%d): %s\n%s" % (r.returncode, " ".join(cmd), r.stderr))
-    wall, kb = last.split()
-    return float(wall), int(kb) / 1024.0
+    """(wall seconds, peak RSS in MB) of one run, its output thrown away: the
+    wall time from a monotonic clock around the run, the peak as
+    /usr/bin/time reports it (the maximum resident set size of the program;
+    a child forked from this script would count the script's own pages)."""
+    with tempfile.NamedTemporaryFile(mode="r") as peak, tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        r = subprocess.run(["/usr/bin/time", "-o", peak.name, "-f", "%M"] + cmd,
+                           stdout=subprocess.DEVNULL, stderr=err)
+        wall = time.perf_counter() - start
+        if r.returncode != 0:
+            err.seek(0)
+            raise SystemExit("failed (%d): %s\n%s" % (r.returncode, " ".join(cmd),
+                                                        err.read().decode(errors="replace")))
+        kb = int(peak.read().split()[-1])
+    return wall, kb / 1024.0
 
 
 def rounds_of(commands):
@@ -61,7 +71,7 @@ def show(runs, against=None):
         ts = [t for t, _ in rs]
         med = statistics.median(ts)
         ratio = "%.1f" % (base / med) if base else ""
-        print("| %s | %.3f | %.3f-%.3f | %.1f | %s |" % (
+        print("| %s | %.3f | %.3f–%.3f | %.1f | %s |" % (
             name, med, min(ts), max(ts), statistics.median(m for _, m in rs), ratio))
 
 
