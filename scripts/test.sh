@@ -61,9 +61,9 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 # The reader inflates large parts on a second thread while it parses; a run
 # over many tables analyses them on several threads (OrderedWork, the tool's
-# batch).
+# batch, the window's summarizeTables).
 configure "$root/build-tsan" thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$root/build-tsan" --output-on-failure -j "$(nproc)" -L unit \
-          -R 'WorkbookReader|XlsxRead|ReadAhead|WorkbookWriter|OrderedWork|BatchCli' || status=1
+          -R 'WorkbookReader|XlsxRead|ReadAhead|WorkbookWriter|OrderedWork|BatchCli|SummarizeTables' || status=1
 exit $status
