@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -160,6 +161,55 @@ TEST_F(BatchCliTest, EverySheetOfAWorkbookAsItsSheetAlone) {
         ASSERT_EQ(single.status, 0) << single.err;
         EXPECT_EQ(got[s]["id"], sheet);
         EXPECT_EQ(withoutId(got[s]), json::parse(single.out)) << sheet;
+    }
+}
+
+// A long table on a sheet of a workbook (with --all-sheets, beside the new
+// book's empty first sheet) gives the lines the same table gives from a text
+// file.
+TEST_F(BatchCliTest, ALongTableInAWorkbookAsInATextFile) {
+    const std::string book = path("long.xlsx");
+    {
+        auto files = std::make_shared<rankora::FilesBackend>();
+        rankora::SpreadsheetLink com(files);
+        com.addBook();
+        files->setNewBookPath(files->activeBook(), book);
+        std::string name;
+        com.addSheetLast("measured", name);
+        const std::vector<std::string> rows = lines(kLong);
+        rankora::DenseValueBlock block(static_cast<std::int32_t>(rows.size()), 5);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::vector<std::string> f = fields(rows[r]);
+            f.resize(5);
+            for (std::size_t c = 0; c < 5; ++c) {
+                if (f[c].empty()) continue;
+                char* end = nullptr;
+                const double v = std::strtod(f[c].c_str(), &end);
+                block.set(static_cast<std::int32_t>(r) + 1, static_cast<std::int32_t>(c) + 1,
+                          *end == '\0' ? rankora::CellValue::makeNumber(v)
+                                       : rankora::CellValue::makeText(f[c]));
+            }
+        }
+        com.writeRange(1, 5, 1, static_cast<std::int32_t>(rows.size()), block);
+    }
+    const std::vector<std::string> options = {
+        "--long", "block,group,value", "--by", "gene", "--missing", "0", "--details"};
+    std::vector<std::string> fromText = {file("long.csv", kLong)};
+    fromText.insert(fromText.end(), options.begin(), options.end());
+    std::vector<std::string> fromBook = {book, "--all-sheets"};
+    fromBook.insert(fromBook.end(), options.begin(), options.end());
+    const Outcome text = run(fromText);
+    const Outcome sheets = run(fromBook);
+    ASSERT_EQ(text.status, 0) << text.err;
+    ASSERT_EQ(sheets.status, 0) << sheets.err;
+    EXPECT_EQ(sheets.err, "The sheet 'Sheet1' is empty: no table\n");
+    const std::vector<json> a = jsonLines(text.out);
+    const std::vector<json> b = jsonLines(sheets.out);
+    ASSERT_EQ(a.size(), kGenes.size());
+    ASSERT_EQ(b.size(), kGenes.size());
+    for (std::size_t i = 0; i < kGenes.size(); ++i) {
+        EXPECT_EQ(b[i]["id"], "measured:" + kGenes[i]);
+        EXPECT_EQ(withoutId(b[i]), withoutId(a[i])) << kGenes[i];
     }
 }
 
