@@ -68,8 +68,9 @@ constexpr Adjustment kAdjustments[] = {Adjustment::Fdr, Adjustment::Holm, Adjust
 std::string batchCellError(const AnalysisModel& model, const CellConversionError& e) {
     const CellPlace place = model.cellPlace(e.col(), e.row());
     if (dynamic_cast<const EmptyCellError*>(&e) != nullptr)
-        return BatchDialog::tr("Cell (%1) is empty: give a text for empty cells, or drop their "
-                               "blocks")
+        return BatchDialog::tr(
+                   "Cell (%1) is empty: give a text for empty cells, or drop their "
+                   "blocks")
             .arg(qs(place.names()))
             .toStdString();
     return std::string(e.what()) + " (" + place.names() + ")";
@@ -555,8 +556,8 @@ void BatchDialog::runClick() {
         } else {
             tables = sheetTables();
         }
-        std::vector<TableSummary> summaries = summarizeTables(
-            std::move(tables), s, decimalSeparatorOf(locale_), 0, batchCellError);
+        std::vector<TableSummary> summaries =
+            summarizeTables(std::move(tables), s, decimalSeparatorOf(locale_), 0, batchCellError);
         tryTextToFloat(s.alphaText, decimalSeparatorOf(locale_), alphaRun_);
         table_->sortByColumn(-1, Qt::AscendingOrder);
         sorted_->sort(-1);
@@ -565,8 +566,8 @@ void BatchDialog::runClick() {
         const auto count = static_cast<std::int64_t>(results_->summaries().size());
         QString text = count == 1 ? tr("1 table") : tr("%1 tables").arg(locale_.toString(count));
         if (failed > 0)
-            text += tr(", %1 failed (the error is in the last column)")
-                        .arg(locale_.toString(failed));
+            text +=
+                tr(", %1 failed (the error is in the last column)").arg(locale_.toString(failed));
         status_->setText(text);
         save_->setEnabled(count > 0);
         table_->resizeColumnsToContents();
@@ -580,8 +581,7 @@ void BatchDialog::saveClick() {
         dialog.setWindowTitle(tr("Save the summary"));
         // The report's extras have no place in a summary.
         for (const char* extra : {"detailscheck", "diagramcheck"})
-            if (auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(extra)))
-                box->hide();
+            if (auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(extra))) box->hide();
         if (dialog.exec() != QDialog::Accepted) return;
         SaveRequest request = dialog.saveRequest();
         request.date = todayText(locale_);
@@ -602,7 +602,8 @@ bool BatchDialog::save(SaveRequest& request) {
     rows.reserve(static_cast<std::size_t>(n));
     adjusted.reserve(static_cast<std::size_t>(n));
     for (int r = 0; r < n; ++r) {
-        const auto source = static_cast<std::size_t>(sorted_->mapToSource(sorted_->index(r, 0)).row());
+        const auto source =
+            static_cast<std::size_t>(sorted_->mapToSource(sorted_->index(r, 0)).row());
         rows.push_back(&results_->summaries()[source]);
         adjusted.push_back(results_->adjusted()[source]);
     }
@@ -613,7 +614,8 @@ bool BatchDialog::save(SaveRequest& request) {
     if (request.newBook) {
         checkSaveTarget(backend, request);
         if (backend.capabilities().newBooksAreFiles) {
-            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString folder =
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
             const QString suggested = QDir(folder.isEmpty() ? QDir::homePath() : folder)
                                           .filePath(QStringLiteral("summary.xlsx"));
             QFileDialog ask(this, tr("Save the new workbook as"), suggested,

@@ -70,17 +70,19 @@ class EmptyBlock final : public ValueBlock {
 std::optional<CellRange> earlierSummaryAt(SpreadsheetLink& link, std::int32_t col,
                                           std::int32_t row) {
     CellValue title, tables;
-    link.readCells({col, std::min(col + 1, kMaxSheetColumns), row, std::min(row + 1, kMaxSheetRows)},
-                   [&](std::int32_t r, std::int32_t c, const CellValue& v) {
-                       if (r == 1 && c == 1) title = v;
-                       if (r == 2 && c == 2) tables = v;
-                   });
+    link.readCells(
+        {col, std::min(col + 1, kMaxSheetColumns), row, std::min(row + 1, kMaxSheetRows)},
+        [&](std::int32_t r, std::int32_t c, const CellValue& v) {
+            if (r == 1 && c == 1) title = v;
+            if (r == 2 && c == 2) tables = v;
+        });
     if (title.kind != CellValue::Kind::Text || title.text != kSummaryTitle || !tables.isNumeric() ||
         !(tables.number >= 0 && tables.number < kMaxSheetRows))
         return std::nullopt;
     const auto n = static_cast<std::int64_t>(tables.number);
-    return CellRange{col, static_cast<std::int32_t>(std::min<std::int64_t>(
-                              std::int64_t{col} + kSummarySheetColumns - 1, kMaxSheetColumns)),
+    return CellRange{col,
+                     static_cast<std::int32_t>(std::min<std::int64_t>(
+                         std::int64_t{col} + kSummarySheetColumns - 1, kMaxSheetColumns)),
                      row,
                      static_cast<std::int32_t>(
                          std::min<std::int64_t>(std::int64_t{row} + n + 2, kMaxSheetRows))};

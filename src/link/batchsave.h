@@ -30,8 +30,8 @@ class SummaryBlock final : public ValueBlock {
   public:
     // adjusted[i] belongs to tables[i]; the tables outlive the block.
     SummaryBlock(std::vector<const TableSummary*> tables,
-                 std::vector<std::optional<double>> adjusted, double alpha,
-                 Adjustment adjustment, std::string date);
+                 std::vector<std::optional<double>> adjusted, double alpha, Adjustment adjustment,
+                 std::string date);
 
     std::int32_t rows() const override { return static_cast<std::int32_t>(tables_.size()) + 3; }
     std::int32_t cols() const override { return kSummarySheetColumns; }

@@ -124,10 +124,13 @@ class BatchDialogTest : public QObject {
     void init() {
         book_ = dir_.filePath(QStringLiteral("study.xlsx")).toStdString();
         writeWorkbook(book_, {{"long", 1, 1, longTable()},
-                              {"field A", 1, 1, {{"plot", "b1", "b2", "b3", "b4"},
-                                                 {"g1", "1", "2", "1", "1"},
-                                                 {"g2", "2", "1", "3", "2"},
-                                                 {"g3", "3", "3", "2", "3"}}},
+                              {"field A",
+                               1,
+                               1,
+                               {{"plot", "b1", "b2", "b3", "b4"},
+                                {"g1", "1", "2", "1", "1"},
+                                {"g2", "2", "1", "3", "2"},
+                                {"g3", "3", "3", "2", "3"}}},
                               {"empty", 1, 1, {}}});
         files_ = std::make_shared<FilesBackend>();
         files_->openFile(book_);
@@ -147,8 +150,9 @@ class BatchDialogTest : public QObject {
         QCOMPARE(QString::fromStdString(s[0].id), QStringLiteral("t1"));
         QCOMPARE(QString::fromStdString(s[1].id), QStringLiteral("t2"));
         QVERIFY(s[1].failed());
-        QCOMPARE(QString::fromStdString(s[1].error),
-                 QStringLiteral("'n/a' is not a valid floating point value (row 'b', column 's1')"));
+        QCOMPARE(
+            QString::fromStdString(s[1].error),
+            QStringLiteral("'n/a' is not a valid floating point value (row 'b', column 's1')"));
         QCOMPARE(results.data(results.index(1, 12), Qt::DisplayRole).toString(),
                  QString::fromStdString(s[1].error));
         QVERIFY(near(s[0].p, 0.083740234375));
