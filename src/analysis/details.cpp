@@ -10,6 +10,7 @@
 #include "analysis/letters.h"
 #include "analysis/model.h"
 #include "stats/distributions.h"
+#include "stats/loggamma.h"
 
 namespace rankora {
 
@@ -68,13 +69,13 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
         // (1/m)^(b - 1), the chance that b random orders of k groups coincide
         // with the one they share, m = k!/(t1! t2! ...) its distinct orders,
         // t the lengths of its ties (the runs of equal rank sums).
-        double lnm = std::lgamma(static_cast<double>(k_) + 1);
+        double lnm = stats::logGamma(static_cast<double>(k_) + 1);
         std::vector<std::int64_t> sums = twiceRankSums_;
         std::sort(sums.begin(), sums.end());
         for (std::size_t i = 0; i < sums.size();) {
             std::size_t e = i;
             while (e < sums.size() && sums[e] == sums[i]) ++e;
-            lnm -= std::lgamma(static_cast<double>(e - i) + 1);
+            lnm -= stats::logGamma(static_cast<double>(e - i) + 1);
             i = e;
         }
         p_ = b_ > 1 ? std::exp(-(b_ - 1) * lnm) : 1;

@@ -25,6 +25,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "cli/buildinfo.h"
+#include "cli/batch.h"
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
@@ -33,6 +34,7 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/tableinput.h"
+#include "cli/tableread.h"
 #include "core/localtime.h"
 #include "core/names.h"
 #include "link/commands.h"
@@ -52,7 +54,8 @@ namespace {
 using namespace rankora;
 
 struct Options {
-    std::string table;
+    std::vector<std::string> tables;
+    std::string table;  // the first of them
     std::string alpha = "0.05";
     std::optional<std::string> missing;
     bool sort = false;
@@ -70,6 +73,7 @@ struct Options {
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
+    cli::BatchOptions batch;
 };
 
 // An option whose text is not what it takes: exit status 2, as for an
@@ -99,7 +103,8 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
           {"--sheet", opt.sheet, "the name of a sheet"},
           {"--target-sheet", opt.targetSheet, "the name of a sheet"},
           {"--long", opt.layout.longColumns,
-           "the header names of the block, group and value columns"}})
+           "the header names of the block, group and value columns"},
+          {"--by", opt.batch.by, "the header name of a column"}})
         if (given(app, name) && text.empty())
             throw UsageError(std::string(name) + " needs " + what + ", not an empty text");
     if (!opt.plots.cdDiagram.empty() && !opt.plots.meanRankPlot.empty()) {
@@ -149,11 +154,6 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
                          fieldExcerpt(opt.maxOutput) + "'");
 }
 
-bool isTextTable(const std::string& path) {
-    const std::string ext = utf8FromPath(pathFromUtf8(path).extension());
-    return path == "-" || sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
-}
-
 std::string todayIso() {
     return core::localTimeText("%Y-%m-%d");
 }
@@ -170,7 +170,8 @@ void prepareHeap(const std::string& path) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::size_t want = std::min<std::size_t>(
-        static_cast<std::size_t>(st.st_size) * (isTextTable(path) ? 8 : 24), std::size_t{1} << 32);
+        static_cast<std::size_t>(st.st_size) * (cli::isTextTable(path) ? 8 : 24),
+        std::size_t{1} << 32);
     void* block = std::malloc(want);
     if (block == nullptr) return;
     constexpr std::uintptr_t kHuge = 2 << 20;
@@ -278,6 +279,18 @@ void printResults(const AnalysisModel& model, const Options& opt, char sep) {
     out.flush();
 }
 
+cli::TableRead tableRead(const Options& opt) {
+    cli::TableRead read;
+    read.table = opt.table;
+    read.sheet = opt.sheet;
+    read.range = opt.range;
+    read.missing = opt.missing;
+    read.shape = cli::tableShape(opt.layout);
+    read.link = opt.link;
+    read.separator = opt.separator[0];
+    return read;
+}
+
 int run(const Options& opt) {
     const std::uint64_t maxOutput =
         opt.maxOutput.empty() ? cli::kDefaultMaxOutput : *cli::parseSize(opt.maxOutput);
@@ -288,46 +301,12 @@ int run(const Options& opt) {
     const std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
     SpreadsheetLink link(backend, sep);
 
-    const TableShape shape = cli::tableShape(opt.layout);
     ShapeReport shaped;
-    std::optional<DataPlace> dataRead;  // the book, sheet and range read, when read from a book
-    if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
-        // Plain text tables take the direct road: read once, straight into the table.
-        TextTable table = shapeTable(cli::readTextTable(opt.table), shape, shaped);
-        model.loadTable(std::move(table), opt.missing, shaped.droppedBlocks);
-    } else {
-        if (opt.table == "-")
-            throw Error("--sheet and --range need a table file, not standard input");
-        if (backend->capabilities().opensFiles())
-            backend->openFile(opt.table);
-        else
-            link.activateBook(opt.table);
-        ReadRequest request;
-        request.sheet = opt.sheet;
-        if (!opt.range.empty()) request.range = parseRange(opt.range);
-        request.substitute = opt.missing;
-        // The tool asks nothing, so a read either gives its range or throws.
-        const CellRange read =
-            readTable(model, link, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped)
-                .value();
-        dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
-    }
+    // the book, sheet and range read, when read from a book
+    const std::optional<DataPlace> dataRead =
+        cli::readTableInto(model, link, tableRead(opt), shaped);
     cli::tellShapeReport(shaped);
-    model.setAlphaText(opt.alpha);  // in the separator's notation (checkOptionTexts)
-    model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
-    try {
-        model.calculate();
-    } catch (const EmptyCellError& e) {
-        // The window's way out is to type a value; the tool's is an option.
-        const CellPlace place = model.cellPlace(e.col(), e.row());
-        throw Error("Cell (" + place.names() +
-                    ") is empty: give --missing TEXT to replace empty cells, or "
-                    "--drop-incomplete to leave out their blocks (" +
-                    place.positions() + ")");
-    } catch (const CellConversionError& e) {
-        const CellPlace place = model.cellPlace(e.col(), e.row());
-        throw Error(e.what() + (" (" + place.names() + ": " + place.positions() + ")"));
-    }
+    cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
 
     // Nothing is written before the size of all that would be is known.
     cli::OutputPlan plan;
@@ -368,10 +347,10 @@ void addOptions(CLI::App& app, Options& opt) {
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
     app.allow_windows_style_options(false);
-    app.add_option("TABLE", opt.table,
+    app.add_option("TABLE", opt.tables,
                    "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), - "
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
-                   "book's title")
+                   "book's title; several tables make a run over many (one JSON line each)")
         ->required();
     app.add_option(
         "--alpha", opt.alpha,
@@ -418,9 +397,11 @@ void addOptions(CLI::App& app, Options& opt) {
     }
     app.add_option("--link", opt.link, linkHelp)->check(CLI::IsMember(links));
     app.add_option("--format", opt.format,
-                   "Output: json (default) or report (the report block as tab-separated lines; "
-                   "tabs and line breaks in identifiers are written as spaces there)")
-        ->check(CLI::IsMember({"json", "report"}));
+                   "Output: json (default; over many tables one JSON line each), report (the "
+                   "report block as tab-separated lines; tabs and line breaks in identifiers are "
+                   "written as spaces there), or summary (over many tables: a line of numbers "
+                   "each)")
+        ->check(CLI::IsMember({"json", "report", "summary"}));
     app.add_option("--max-output", opt.maxOutput,
                    "Refuse a run whose output (printed, workbook and pictures together) would "
                    "pass this size, such as 500M or 10T (default 2G); the estimate is made before "
@@ -442,6 +423,40 @@ void addOptions(CLI::App& app, Options& opt) {
            })
         ->check(CLI::IsMember({"man-options", "bash-completion"}))
         ->group("");
+    cli::addBatchOptions(app, opt.batch);
+}
+
+// The options of a run over many tables: those that write one table's
+// report or pictures have no place there.
+void checkBatchOptions(const Options& opt, const CLI::App& app) {
+    for (const char* name : {"--output", "--plot", "--plot-means"})
+        if (given(app, name))
+            throw UsageError(std::string(name) +
+                             " writes the results of one table; a run over many tables prints "
+                             "them, as JSON lines or with --format summary");
+    if (opt.format == "report")
+        throw UsageError(
+            "--format report prints one table's report; a run over many tables prints JSON "
+            "lines (--format json) or summary lines (--format summary)");
+    if (opt.link != "files") throw UsageError("A run over many tables reads table files only");
+    if (given(app, "--by") && opt.layout.longColumns.empty())
+        throw UsageError(
+            "--by splits a long table into tables: give its columns with --long "
+            "BLOCK,GROUP,VALUE as well");
+}
+
+cli::BatchRun batchRun(const Options& opt) {
+    cli::BatchRun run;
+    run.tables = opt.tables;
+    run.batch = opt.batch;
+    run.read = tableRead(opt);
+    run.alpha = opt.alpha;
+    run.sort = opt.sort;
+    run.details = opt.details.details;
+    run.adjust = *adjustmentFromName(opt.details.adjust);
+    run.summary = opt.format == "summary";
+    run.maxOutput = opt.maxOutput.empty() ? cli::kDefaultMaxOutput : *cli::parseSize(opt.maxOutput);
+    return run;
 }
 
 }  // namespace
@@ -471,13 +486,17 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
+    opt.table = opt.tables.front();
+    const bool batch = cli::batchAsked(app, opt.batch, opt.tables.size(), opt.format == "summary");
     try {
         checkOptionTexts(opt, app);
+        if (batch) checkBatchOptions(opt, app);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
     try {
+        if (batch) return cli::runBatch(batchRun(opt));
         return run(opt);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Not enough memory for this table\n");

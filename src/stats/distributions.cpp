@@ -8,7 +8,8 @@
 // ln B(a, b): as R's nmath lbeta.c does, with mu for the large arguments, so
 //   that the large terms of ln Gamma cancel on paper and not in the floating
 //   point: for a, b >= 10 entirely from mu, log and log1p; for only the larger
-//   one >= 10 with ln Gamma of the smaller one; else from std::lgamma.
+//   one >= 10 with ln Gamma of the smaller one; else from logGamma (std::lgamma,
+//   without its global sign, so safe on several threads).
 //
 // I_x(a, b) = x^a y^b / (a B(a, b)) * K, K the continued fraction of
 //   Numerical Recipes (3rd ed., 6.4, betacf) evaluated by the modified Lentz
@@ -50,6 +51,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "stats/loggamma.h"
 
 namespace rankora::stats {
 
@@ -164,7 +166,7 @@ double betaFraction(double a, double b, double x) {
 // x^a e^-x / Gamma(a).
 double gammaFront(double a, double x) {
     if (x == 0) return 0;
-    if (a < 10) return std::exp(a * std::log(x) - x - std::lgamma(a));
+    if (a < 10) return std::exp(a * std::log(x) - x - logGamma(a));
     return a * std::exp(-stirlingCorrection(a) - bd0(a, x)) / (kSqrt2Pi * std::sqrt(a));
 }
 
@@ -220,8 +222,7 @@ double largeSmallBeta(double a, double b, double x, double y) {
     const double lnx = y > 0.375 ? std::log(x) : std::log1p(-y);
     const double z = -nu * lnx;
     // u = e^-z z^b / Gamma(b) * Gamma(a + b) / (Gamma(a) nu^b)
-    const double logU =
-        b * std::log(z) - z - std::lgamma(b) - logGammaRatio(a, b) - b * std::log(nu);
+    const double logU = b * std::log(z) - z - logGamma(b) - logGammaRatio(a, b) - b * std::log(nu);
     // J_0 = Q(b, z) / (e^-z z^b / Gamma(b))
     double j = z >= b + 1 ? gammaFraction(b, z)
                           : (1 - gammaFront(b, z) * gammaSeries(b, z)) / gammaFront(b, z);
@@ -290,10 +291,9 @@ double logBeta(double a, double b) {
     }
     if (q >= 10) {
         const double corr = stirlingCorrection(q) - stirlingCorrection(p + q);
-        return std::lgamma(p) + corr + p - p * std::log(p + q) +
-               (q - 0.5) * std::log1p(-p / (p + q));
+        return logGamma(p) + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-p / (p + q));
     }
-    return std::lgamma(p) + std::lgamma(q) - std::lgamma(p + q);
+    return logGamma(p) + logGamma(q) - logGamma(p + q);
 }
 
 BetaTails incompleteBeta(double a, double b, double x, double y) {
