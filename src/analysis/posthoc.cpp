@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
-#include <cstring>
 #include <thread>
 
 #include "analysis/conover.h"
@@ -48,32 +48,54 @@ std::int64_t rowStart(std::int64_t i, std::int64_t k) {
     return i * (2 * k - i - 1) / 2;
 }
 
-// Sorts 64-bit keys: by comparison when few, else byte by byte from the
-// lowest, skipping the bytes all keys share.
+// Sorts the first n 64-bit keys: by comparison when few, else by
+// distributing them over about 2n buckets of equal ranges of the keys (the
+// keys of doubles grow about as their logarithm, so the buckets follow
+// relative, not absolute, distances), each bucket then sorted by insertion,
+// or by comparison should it hold many.
 void sortKeys(std::vector<std::uint64_t>& keys, std::size_t n, std::vector<std::uint64_t>& spare) {
-    if (n < 96) {
-        std::sort(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(n));
+    std::uint64_t* k = keys.data();
+    if (n < 64) {
+        std::sort(k, k + n);
         return;
     }
-    std::uint64_t any = 0, all = ~std::uint64_t{0};
-    for (std::size_t i = 0; i < n; ++i) {
-        any |= keys[i];
-        all &= keys[i];
+    std::uint64_t lo = k[0], hi = k[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        lo = std::min(lo, k[i]);
+        hi = std::max(hi, k[i]);
     }
-    const std::uint64_t varying = any ^ all;
+    const std::uint64_t span = hi - lo;
+    if (span == 0) return;
+    int shift = 0;
+    while ((span >> shift) >= 2 * n) ++shift;
+    const std::size_t buckets = static_cast<std::size_t>(span >> shift) + 1;
+    thread_local std::vector<std::uint32_t> count;
+    count.assign(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++count[((k[i] - lo) >> shift) + 1];
+    for (std::size_t b = 1; b <= buckets; ++b) count[b] += count[b - 1];
     spare.resize(keys.size());
-    std::uint64_t* from = keys.data();
     std::uint64_t* to = spare.data();
-    for (int d = 0; d < 8; ++d) {
-        const int shift = 8 * d;
-        if (((varying >> shift) & 0xFF) == 0) continue;
-        std::size_t count[257] = {};
-        for (std::size_t i = 0; i < n; ++i) ++count[((from[i] >> shift) & 0xFF) + 1];
-        for (std::size_t b = 1; b < 257; ++b) count[b] += count[b - 1];
-        for (std::size_t i = 0; i < n; ++i) to[count[(from[i] >> shift) & 0xFF]++] = from[i];
-        std::swap(from, to);
+    {
+        thread_local std::vector<std::uint32_t> next;
+        next.assign(count.begin(), count.end() - 1);
+        for (std::size_t i = 0; i < n; ++i) to[next[(k[i] - lo) >> shift]++] = k[i];
     }
-    if (from != keys.data()) std::copy(from, from + n, keys.data());
+    for (std::size_t b = 0; b < buckets; ++b) {
+        std::uint64_t* first = to + count[b];
+        std::uint64_t* last = to + count[b + 1];
+        if (last - first < 2) continue;
+        if (last - first > 24) {
+            std::sort(first, last);
+            continue;
+        }
+        for (std::uint64_t* i = first + 1; i < last; ++i) {
+            const std::uint64_t v = *i;
+            std::uint64_t* j = i;
+            for (; j > first && *(j - 1) > v; --j) *j = *(j - 1);
+            *j = v;
+        }
+    }
+    std::copy(to, to + n, k);
 }
 
 // The exact signed-rank distributions wilcox.test uses, n = 0 … 49, built once.
@@ -206,7 +228,8 @@ SignedRankResult signedRank(std::span<const double> x, std::span<const double> y
 }  // namespace
 
 SignedRankResult signedRankTest(std::span<const double> x, std::span<const double> y) {
-    if (x.size() != y.size()) throw Error("The signed-rank test needs pairs: two samples of one size");
+    if (x.size() != y.size())
+        throw Error("The signed-rank test needs pairs: two samples of one size");
     Scratch scratch;
     return signedRank(x, y, scratch);
 }
@@ -254,7 +277,8 @@ PosthocComparison::PosthocComparison(DetailsInput input, PosthocSetup setup,
     const std::string& name = std::string(describe(setup_.test).name);
     if (usesValues()) {
         if (!values_)
-            throw Error("The " + name + " test compares the values of two groups block by block: "
+            throw Error("The " + name +
+                        " test compares the values of two groups block by block: "
                         "it needs the table's values");
         if (values_->groups != k_ || values_->blocks != b_)
             throw Error("The values given to the " + name +
@@ -638,9 +662,10 @@ PosthocPair PosthocComparison::numbers(std::int32_t i, std::int32_t j) const {
         // j, the other sign's.
         double statistic = v.statistic;
         if (i > j)
-            statistic = setup_.test == PosthocTest::Wilcoxon
-                            ? static_cast<double>(v.n) * static_cast<double>(v.n + 1) / 2 - v.statistic
-                            : static_cast<double>(v.n) - v.statistic;
+            statistic =
+                setup_.test == PosthocTest::Wilcoxon
+                    ? static_cast<double>(v.n) * static_cast<double>(v.n + 1) / 2 - v.statistic
+                    : static_cast<double>(v.n) - v.statistic;
         out.statistic = statistic;
         out.p = number(v.p);
         if (out.p) {
@@ -693,7 +718,7 @@ const std::optional<std::vector<std::string>>& PosthocComparison::letters() cons
         out = std::vector<std::string>(static_cast<std::size_t>(k_), "a");
     } else if (const auto t = byRankSums() ? thresholdKey() : std::nullopt) {
         out = runLetters(byMeanRank_, runEnds(byMeanRank_, twiceRankSums_, *t));
-    } else {
+    } else if (k_ <= kMostLetteredGroups) {
         if (usesValues()) computeAllValuePairs();
         try {
             out = compactLetters(byMeanRank_,
@@ -704,6 +729,16 @@ const std::optional<std::vector<std::string>>& PosthocComparison::letters() cons
     }
     letters_ = std::move(out);
     return *letters_;
+}
+
+void PosthocComparison::computeAll() const {
+    if (usesValues()) {
+        computeAllValuePairs();
+        if (setup_.adjustment == Adjustment::Holm || setup_.adjustment == Adjustment::Fdr)
+            (void)adjustedValueP(0);
+    } else if (setup_.test != PosthocTest::Conover || scale_ > 0) {
+        (void)distinct();
+    }
 }
 
 std::int64_t PosthocComparison::undefinedComparisons() const {

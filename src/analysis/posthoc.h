@@ -50,8 +50,8 @@ class AnalysisModel;
 
 enum class PosthocTest { Conover, Nemenyi, Dunn, Exact, Wilcoxon, Sign };
 
-inline constexpr PosthocTest kPosthocTests[] = {PosthocTest::Conover, PosthocTest::Nemenyi,
-                                                PosthocTest::Dunn,    PosthocTest::Exact,
+inline constexpr PosthocTest kPosthocTests[] = {PosthocTest::Conover,  PosthocTest::Nemenyi,
+                                                PosthocTest::Dunn,     PosthocTest::Exact,
                                                 PosthocTest::Wilcoxon, PosthocTest::Sign};
 
 // What each output says about a test.
@@ -155,9 +155,7 @@ class PosthocComparison {
     std::int32_t blocks() const { return b_; }
     double alpha() const { return in_.alpha; }
     bool comparisonMade() const { return in_.comparisonMade; }
-    double meanRank(std::int32_t g) const {
-        return in_.rankSums[static_cast<std::size_t>(g)] / b_;
-    }
+    double meanRank(std::int32_t g) const { return in_.rankSums[static_cast<std::size_t>(g)] / b_; }
     // Highest mean rank first, ties in input order (the letters' order).
     const std::vector<std::int32_t>& meanRankOrder() const { return byMeanRank_; }
 
@@ -186,8 +184,11 @@ class PosthocComparison {
     std::optional<double> criticalDifference() const { return cd_; }
 
     // Compact letters of the decisions (input order); none against a control
-    // (pairs of other groups are not compared) and when the decisions need
-    // more letters than there are (letters.h).
+    // (pairs of other groups are not compared), and for decisions that are
+    // no threshold on |R_i - R_j| (the tests of values) of more than
+    // kMostLetteredGroups groups or needing more letters than there are
+    // (letters.h): the general algorithm's work grows with the sets.
+    static constexpr std::int32_t kMostLetteredGroups = 100;
     const std::optional<std::vector<std::string>>& letters() const;
 
     // Notes for the reader: the exact test assumes no ties, which the data
@@ -197,6 +198,10 @@ class PosthocComparison {
     // Comparisons without a p (Wilcoxon and sign: two groups equal in every
     // block; Conover: every block orders the groups alike).
     std::int64_t undefinedComparisons() const;
+
+    // Computes every comparison now (the tests of values on several
+    // threads), for a writer of all of them.
+    void computeAll() const;
 
   private:
     struct Distinct;

@@ -52,12 +52,12 @@ std::string at(double a, double b) {
     return buf;
 }
 
-// for (z in c(-3, 0.3, 1.96, 5, 12, 37)) cat(sprintf("{%s, %s},\n", f(z), f(pnorm(z, lower.tail=FALSE))))
-// for (p in c(0.5, 0.025, 0.3, 1e-10, 1e-300, 0.975))
+// for (z in c(-3, 0.3, 1.96, 5, 12, 37)) cat(sprintf("{%s, %s},\n", f(z), f(pnorm(z,
+// lower.tail=FALSE)))) for (p in c(0.5, 0.025, 0.3, 1e-10, 1e-300, 0.975))
 //   cat(sprintf("{%s, %s},\n", f(p), f(qnorm(p, lower.tail=FALSE))))
 TEST(PosthocDistributions, NormalTailAndQuantileAgainstR) {
     const std::vector<std::vector<double>> tails = {
-        {-3, 0.9986501019683699},    {0.3, 0.38208857781104733}, {1.96, 0.024997895148220428},
+        {-3, 0.9986501019683699},    {0.3, 0.38208857781104733},  {1.96, 0.024997895148220428},
         {5, 2.8665157187919391e-07}, {12, 1.776482112077679e-33}, {37, 5.7255712225245771e-300},
     };
     Worst worst;
@@ -99,7 +99,8 @@ TEST(PosthocDistributions, NormalTailAndQuantileAgainstR) {
 // for (kw in list(c(3,0.5), c(3,3.5), c(3,9), c(4,2.2), c(5,1), c(5,7), c(5,15), c(10,3.5),
 //                 c(10,12), c(30,0.8), c(50,5), c(200,5), c(200,20), c(1000,2), c(1000,7),
 //                 c(1000,30), c(5000,6.5)))
-//   cat(sprintf("{%s, %s, %s, %s},\n", f(kw[1]), f(kw[2]), f(up(kw[2], kw[1])), f(lo(kw[2], kw[1]))))
+//   cat(sprintf("{%s, %s, %s, %s},\n", f(kw[1]), f(kw[2]), f(up(kw[2], kw[1])), f(lo(kw[2],
+//   kw[1]))))
 // and for k = 2 the closed form P(W >= w) = 2 * pnorm(-w / sqrt(2)).
 TEST(PosthocDistributions, RangeOfNormalsAgainstItsIntegral) {
     const std::vector<std::vector<double>> rows = {
@@ -141,13 +142,14 @@ TEST(PosthocDistributions, RangeOfNormalsAgainstItsIntegral) {
 
 // ptukey on the rows where it agrees with its integral to 1e-11 or better:
 // for (kw in list(c(3,0.5), c(3,2), c(4,2.2), c(5,5), c(6,4), c(10,5), c(10,7), c(50,7), c(2,3)))
-//   cat(sprintf("{%s, %s, %s},\n", f(kw[1]), f(kw[2]), f(ptukey(kw[2], kw[1], Inf, lower.tail=FALSE))))
+//   cat(sprintf("{%s, %s, %s},\n", f(kw[1]), f(kw[2]), f(ptukey(kw[2], kw[1], Inf,
+//   lower.tail=FALSE))))
 TEST(PosthocDistributions, RangeOfNormalsAgainstPtukey) {
     const std::vector<std::vector<double>> rows = {
-        {3, 0.5, 0.93342194513530441},     {3, 2, 0.33349932504014979},
-        {4, 2.2, 0.40425967010146824},     {5, 5, 0.0037302738051944173},
-        {6, 4, 0.05307611569797599},       {10, 5, 0.014857437887649594},
-        {10, 7, 3.2659181033456441e-05},   {50, 7, 0.00081301684059997825},
+        {3, 0.5, 0.93342194513530441},   {3, 2, 0.33349932504014979},
+        {4, 2.2, 0.40425967010146824},   {5, 5, 0.0037302738051944173},
+        {6, 4, 0.05307611569797599},     {10, 5, 0.014857437887649594},
+        {10, 7, 3.2659181033456441e-05}, {50, 7, 0.00081301684059997825},
         {2, 3, 0.033894853524689239},
     };
     Worst worst;
@@ -160,7 +162,8 @@ TEST(PosthocDistributions, RangeOfNormalsAgainstPtukey) {
 // for (pk in list(c(0.05,2), c(0.05,5), c(0.05,10), c(0.1,4), c(0.01,7), c(0.05,50),
 //                 c(0.001,20), c(0.05,1000))) {
 //   q <- uniroot(function(w) log(up(w, pk[2])) - log(pk[1]), c(0.5, 20), tol = 1e-15)$root
-//   cat(sprintf("{%s, %s, %s, %s},\n", f(pk[1]), f(pk[2]), f(q), f(qtukey(1 - pk[1], pk[2], Inf)))) }
+//   cat(sprintf("{%s, %s, %s, %s},\n", f(pk[1]), f(pk[2]), f(q), f(qtukey(1 - pk[1], pk[2], Inf))))
+//   }
 // qtukey stops its secant early: it agrees with the root to about 1e-8.
 // Demšar (2006, table 5) prints q_α = qtukey(1 - α, k, Inf)/sqrt(2) to three
 // decimals for k = 2 … 10, from three-decimal tables of the range itself
@@ -231,9 +234,9 @@ TEST(PosthocDistributions, BinomialTestAgainstR) {
     };
     Worst worst;
     for (const auto& r : rows)
-        worst.see(binomialHalfTwoSided(static_cast<std::int64_t>(r[0]),
-                                       static_cast<std::int64_t>(r[1])),
-                  r[2], "binom.test" + at(r[0], r[1]));
+        worst.see(
+            binomialHalfTwoSided(static_cast<std::int64_t>(r[0]), static_cast<std::int64_t>(r[1])),
+            r[2], "binom.test" + at(r[0], r[1]));
     EXPECT_LE(worst.error, 1e-12) << worst.row;
     EXPECT_THROW(binomialHalfTwoSided(0, 0), Error);
     EXPECT_THROW(binomialHalfTwoSided(4, 3), Error);
@@ -306,7 +309,8 @@ std::vector<std::uint64_t> countsOfD(int k, int b) {
             for (int d = 1 - k; d <= k - 1; ++d)
                 if (d != 0 && x + d >= 0 && x + d <= 2 * reach)
                     next[static_cast<std::size_t>(x + d)] +=
-                        counts[static_cast<std::size_t>(x)] * static_cast<std::uint64_t>(k - std::abs(d));
+                        counts[static_cast<std::size_t>(x)] *
+                        static_cast<std::uint64_t>(k - std::abs(d));
         }
         counts = std::move(next);
     }
@@ -326,7 +330,8 @@ TEST(PosthocDistributions, RankSumDifferenceAgainstCounts) {
         for (int d = reach; d >= 1; --d) {
             beyond += counts[static_cast<std::size_t>(d + reach)];
             const auto want = static_cast<double>(2 * static_cast<long double>(beyond) / all);
-            worst.see(dist.twoSided(d), want, "(k, b, d) = " + at(k, b) + " d " + std::to_string(d));
+            worst.see(dist.twoSided(d), want,
+                      "(k, b, d) = " + at(k, b) + " d " + std::to_string(d));
             // A difference of tied rank sums between d - 1 and d counts as d.
             if (d > 1) {
                 EXPECT_EQ(dist.twoSided(d - 0.5), dist.twoSided(d));
