@@ -12,8 +12,8 @@ std::string decisionWords(const PosthocComparison& c) {
 std::vector<std::string> posthocNotes(const PosthocComparison& c, const ParagraphWords& w) {
     std::vector<std::string> notes;
     if (c.tiesIgnored())
-        notes.push_back("The exact p-values assume no ties; the data have ties within " +
-                        w.blocks + ".");
+        notes.push_back("The exact p-values assume no ties; the data have ties within " + w.blocks +
+                        ".");
     if (c.manyGroups())
         notes.push_back("With more " + w.groups + " than " + w.blocks + " (k = " +
                         formatInteger(c.groups()) + ", b = " + formatInteger(c.blocks()) +
@@ -27,8 +27,8 @@ std::vector<std::string> posthocNotes(const PosthocComparison& c, const Paragrap
                             "the comparison table's marks.");
         else
             notes.push_back(formatInteger(n) + (n == 1 ? " comparison has" : " comparisons have") +
-                            " no p-value: its two " + w.groups + " are equal in every " +
-                            w.block + ".");
+                            " no p-value: its two " + w.groups + " are equal in every " + w.block +
+                            ".");
     }
     return notes;
 }

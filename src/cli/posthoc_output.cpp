@@ -19,8 +19,9 @@ void addPosthocOptions(CLI::App& app, PosthocOptions& options, CLI::Option* deta
         help += std::string(t == PosthocTest::Conover ? "" : ", ") + std::string(describe(t).key) +
                 " (" + std::string(describe(t).name) + ")";
     }
-    help += "; default conover. --adjust applies to it; without --adjust each takes its own "
-            "(none for conover and nemenyi, bonferroni for dunn, holm for the others)";
+    help +=
+        "; default conover. --adjust applies to it; without --adjust each takes its own "
+        "(none for conover and nemenyi, bonferroni for dunn, holm for the others)";
     app.add_option("--posthoc", options.test, help)->check(CLI::IsMember(keys))->needs(details);
     app.add_option("--control", options.control,
                    "Compare every group with this one (a row identifier) instead of every pair "
@@ -48,12 +49,12 @@ PosthocComparison makePosthoc(const AnalysisModel& model, const PosthocOptions& 
                                     std::to_string(ids.size()) + " groups are " + some);
         }
         if (found.size() > 1)
-            throw PosthocUsageError("--control '" + fieldExcerpt(options.control) + "' names " +
-                                    std::to_string(found.size()) +
-                                    " groups of the table (data rows " +
-                                    std::to_string(found[0] + 1) + " and " +
-                                    std::to_string(found[1] + 1) + "): give the groups names of "
-                                    "their own");
+            throw PosthocUsageError(
+                "--control '" + fieldExcerpt(options.control) + "' names " +
+                std::to_string(found.size()) + " groups of the table (data rows " +
+                std::to_string(found[0] + 1) + " and " + std::to_string(found[1] + 1) +
+                "): give the groups names of "
+                "their own");
         setup.control = found.front();
     }
     std::shared_ptr<const GroupValues> values;
@@ -81,8 +82,7 @@ enum class Cell { Statistic, P, Adjusted, Different };
 
 // One cell's text: a number, a decision, or `none` where there is nothing.
 void appendCell(std::string& line, const PosthocPair& pair, Cell cell, char sep,
-                std::string_view none, std::string_view yes, std::string_view no,
-                bool compared) {
+                std::string_view none, std::string_view yes, std::string_view no, bool compared) {
     std::optional<double> value;
     switch (cell) {
         case Cell::Statistic:

@@ -50,8 +50,7 @@ void writePosthocJson(const PosthocComparison& comparison, const AnalysisDetails
 // The same as tab-separated lines under a line POSTHOC, with the results
 // paragraph of the comparison last. Numbers with the decimal separator.
 void writePosthocReport(const PosthocComparison& comparison, const AnalysisDetails& details,
-                        const std::vector<std::string>& groupIds, char decimalSeparator,
-                        Sink& out);
+                        const std::vector<std::string>& groupIds, char decimalSeparator, Sink& out);
 
 // An option whose text is not what it takes, found after the table was read.
 class PosthocUsageError : public Error {

@@ -36,9 +36,9 @@ TEST_F(PosthocCli, EveryTestAddsItsMemberAndLeavesTheDetailsAsTheyWere) {
         const json post = d["posthoc"];
         d.erase("posthoc");
         EXPECT_EQ(d, plain) << test;
-        for (const char* key : {"test", "statistic_name", "reference", "source", "adjustment",
-                                "critical_difference", "notes", "statistic", "pairwise_p",
-                                "pairwise_p_adjusted", "different", "letters"})
+        for (const char* key :
+             {"test", "statistic_name", "reference", "source", "adjustment", "critical_difference",
+              "notes", "statistic", "pairwise_p", "pairwise_p_adjusted", "different", "letters"})
             EXPECT_TRUE(post.contains(key)) << test << " " << key;
         ASSERT_EQ(post["pairwise_p"].size(), 10u);
         for (std::size_t i = 0; i < 10; ++i) {
@@ -132,7 +132,9 @@ TEST_F(PosthocCli, PlotFollowsThePosthoc) {
     Outcome o = run({RANKORA_EXAMPLE_TABLE, "--details", "--posthoc", "nemenyi", "--plot", svg});
     ASSERT_EQ(o.status, 0) << o.err;
     std::string text = slurp(svg);
-    EXPECT_NE(text.find("Nemenyi, \xCE\xB1\xC2\xA0=\xC2\xA0" "0.05, family-wise; CD"), std::string::npos);
+    EXPECT_NE(text.find("Nemenyi, \xCE\xB1\xC2\xA0=\xC2\xA0"
+                        "0.05, family-wise; CD"),
+              std::string::npos);
     EXPECT_NE(text.find(">CD = "), std::string::npos);
     o = run({RANKORA_EXAMPLE_TABLE, "--details", "--posthoc", "dunn", "--control", "method A",
              "--plot", svg});
@@ -141,7 +143,8 @@ TEST_F(PosthocCli, PlotFollowsThePosthoc) {
     EXPECT_NE(text.find("interval of the control method A"), std::string::npos);
     // Without --posthoc the diagram is the comparison table's, as it was.
     o = run({RANKORA_EXAMPLE_TABLE, "--details", "--plot", svg});
-    EXPECT_NE(slurp(svg).find("Conover, \xCE\xB1\xC2\xA0=\xC2\xA0" "0.05, unadjusted"),
+    EXPECT_NE(slurp(svg).find("Conover, \xCE\xB1\xC2\xA0=\xC2\xA0"
+                              "0.05, unadjusted"),
               std::string::npos);
 }
 

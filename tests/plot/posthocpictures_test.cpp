@@ -53,8 +53,8 @@ bool formRuns(const DrawingInput& in, const std::vector<int>& order) {
     for (int p = 0; p < k; ++p) {
         int first = p, end = p, together = 1;
         for (int q = 0; q < k; ++q) {
-            if (q == p || in.differ(order[static_cast<std::size_t>(p)],
-                                    order[static_cast<std::size_t>(q)]))
+            if (q == p ||
+                in.differ(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(q)]))
                 continue;
             first = std::min(first, q);
             end = std::max(end, q);
@@ -77,7 +77,8 @@ TEST(DiagramBars, NeverJoinGroupsThatDifferAndJoinEveryPairThatDoesNot) {
         const std::vector<int> order = meanRankOrder(in);
         const NotDifferentBars found = notDifferentBars(in, order);
         const auto differ = [&](int p, int q) {
-            return in.differ(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(q)]);
+            return in.differ(order[static_cast<std::size_t>(p)],
+                             order[static_cast<std::size_t>(q)]);
         };
         ASSERT_FALSE(found.truncated);
         EXPECT_EQ(found.sets, !formRuns(in, order)) << "round " << round;
@@ -109,8 +110,8 @@ TEST(DiagramBars, NeverJoinGroupsThatDifferAndJoinEveryPairThatDoesNot) {
         for (int p = 0; p < k; ++p)
             for (int q = p + 1; q < k; ++q) {
                 if (differ(p, q)) continue;
-                const bool shared =
-                    std::any_of(found.bars.begin(), found.bars.end(), [&](const NotDifferentBar& b) {
+                const bool shared = std::any_of(
+                    found.bars.begin(), found.bars.end(), [&](const NotDifferentBar& b) {
                         return std::binary_search(b.positions.begin(), b.positions.end(), p) &&
                                std::binary_search(b.positions.begin(), b.positions.end(), q);
                     });
@@ -161,13 +162,13 @@ TEST(DiagramControl, IntervalOfTheControlOrItsBar) {
             if (i != 1 && j != 1) in.differs[static_cast<std::size_t>(i * 4 + j)] = false;
     EXPECT_TRUE(decisionsFollowCriticalDifference(in));
     Drawing d = layoutCdDiagram(in);
-    EXPECT_NE(d.description.find("interval of the control G2"), std::string::npos)
-        << d.description;
+    EXPECT_NE(d.description.find("interval of the control G2"), std::string::npos) << d.description;
     bool interval = false, boldControl = false;
     for (const Shape& s : d.shapes) {
         if (const auto* l = std::get_if<Line>(&s))
             interval = interval || l->tooltip.starts_with("G2 (control)");
-        if (const auto* t = std::get_if<Text>(&s)) boldControl = boldControl || (t->bold && t->text == "G2");
+        if (const auto* t = std::get_if<Text>(&s))
+            boldControl = boldControl || (t->bold && t->text == "G2");
     }
     EXPECT_TRUE(interval);
     EXPECT_TRUE(boldControl);
