@@ -48,21 +48,24 @@ std::int64_t rowStart(std::int64_t i, std::int64_t k) {
     return i * (2 * k - i - 1) / 2;
 }
 
-// Sorts the first n 64-bit keys: by comparison when few, else by
-// distributing them over about 2n buckets of equal ranges of the keys (the
-// keys of doubles grow about as their logarithm, so the buckets follow
-// relative, not absolute, distances), each bucket then sorted by insertion,
-// or by comparison should it hold many.
+// Sorts the first n keys by their bits above the lowest (the lowest rides
+// along unsorted): by comparison when few, else by distributing them over
+// about 2n buckets of equal ranges of the keys (the keys of doubles grow
+// about as their logarithm, so the buckets follow relative, not absolute,
+// distances), each bucket then sorted by insertion, or by comparison should
+// it hold many. Keys equal but for the lowest bit are never moved past each
+// other, so runs of equal values (ties) cost no moves.
 void sortKeys(std::vector<std::uint64_t>& keys, std::size_t n, std::vector<std::uint64_t>& spare) {
     std::uint64_t* k = keys.data();
+    const auto before = [](std::uint64_t a, std::uint64_t b) { return a >> 1 < b >> 1; };
     if (n < 64) {
-        std::sort(k, k + n);
+        std::sort(k, k + n, before);
         return;
     }
-    std::uint64_t lo = k[0], hi = k[0];
+    std::uint64_t lo = k[0] >> 1, hi = k[0] >> 1;
     for (std::size_t i = 1; i < n; ++i) {
-        lo = std::min(lo, k[i]);
-        hi = std::max(hi, k[i]);
+        lo = std::min(lo, k[i] >> 1);
+        hi = std::max(hi, k[i] >> 1);
     }
     const std::uint64_t span = hi - lo;
     if (span == 0) return;
@@ -71,27 +74,30 @@ void sortKeys(std::vector<std::uint64_t>& keys, std::size_t n, std::vector<std::
     const std::size_t buckets = static_cast<std::size_t>(span >> shift) + 1;
     thread_local std::vector<std::uint32_t> count;
     count.assign(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) ++count[((k[i] - lo) >> shift) + 1];
+    const auto bucket = [&](std::uint64_t key) {
+        return static_cast<std::size_t>(((key >> 1) - lo) >> shift);
+    };
+    for (std::size_t i = 0; i < n; ++i) ++count[bucket(k[i]) + 1];
     for (std::size_t b = 1; b <= buckets; ++b) count[b] += count[b - 1];
     spare.resize(keys.size());
     std::uint64_t* to = spare.data();
     {
         thread_local std::vector<std::uint32_t> next;
         next.assign(count.begin(), count.end() - 1);
-        for (std::size_t i = 0; i < n; ++i) to[next[(k[i] - lo) >> shift]++] = k[i];
+        for (std::size_t i = 0; i < n; ++i) to[next[bucket(k[i])]++] = k[i];
     }
     for (std::size_t b = 0; b < buckets; ++b) {
         std::uint64_t* first = to + count[b];
         std::uint64_t* last = to + count[b + 1];
         if (last - first < 2) continue;
-        if (last - first > 24) {
-            std::sort(first, last);
+        if (last - first > 32) {
+            std::stable_sort(first, last, before);
             continue;
         }
         for (std::uint64_t* i = first + 1; i < last; ++i) {
             const std::uint64_t v = *i;
             std::uint64_t* j = i;
-            for (; j > first && *(j - 1) > v; --j) *j = *(j - 1);
+            for (; j > first && before(v, *(j - 1)); --j) *j = *(j - 1);
             *j = v;
         }
     }

@@ -37,13 +37,15 @@ PosthocChoice::PosthocChoice(const QString& prefix, QWidget* parent) : QWidget(p
                            tr("%1 (%2): %3").arg(testName(t), utf8(d.source), utf8(d.reference)),
                            Qt::ToolTipRole);
     }
-    test_->setToolTip(tr("The comparison of groups after the overall test: its decisions, letters, "
-                         "paragraph and diagram"));
+    test_->setToolTip(
+        tr("The comparison of groups after the overall test: its decisions, letters, "
+           "paragraph and diagram"));
     control_ = new QComboBox;
     control_->setObjectName(prefix + QStringLiteral("PosthocControl"));
     control_->addItem(tr("none (every pair)"), -1);
-    control_->setToolTip(tr("Compare every group with this one only, adjusted over those k - 1 "
-                            "comparisons"));
+    control_->setToolTip(
+        tr("Compare every group with this one only, adjusted over those k - 1 "
+           "comparisons"));
     control_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     control_->setMaximumWidth(260);
     auto* layout = new QHBoxLayout(this);
@@ -79,8 +81,7 @@ void PosthocChoice::setGroups(const std::vector<std::string>& ids) {
     int chosenItem = 0;
     for (std::size_t g = 0; g < ids.size(); ++g) {
         control_->addItem(QString::fromStdString(ids[g]), static_cast<int>(g));
-        if (!name.empty() && ids[g] == name && chosenItem == 0)
-            chosenItem = control_->count() - 1;
+        if (!name.empty() && ids[g] == name && chosenItem == 0) chosenItem = control_->count() - 1;
     }
     control_->setCurrentIndex(chosenItem);
 }

@@ -43,8 +43,7 @@ PosthocDetailsBlock::PosthocDetailsBlock(const AnalysisDetails& details,
         {"critical difference (mean ranks):", number(c_.criticalDifference())},
         {"control:", text(c_.control() ? ids_[static_cast<std::size_t>(*c_.control())]
                                        : std::string("none (every pair)"))},
-        {"paragraph:",
-         text(resultsParagraph(paragraphInput(d_, c_, ids_), {}, sep))},
+        {"paragraph:", text(resultsParagraph(paragraphInput(d_, c_, ids_), {}, sep))},
         {"empty cells:", text(said.empty() ? "none" : said)},
     };
     for (const std::string& note : posthocNotes(c_)) head_.emplace_back("note:", text(note));

@@ -88,8 +88,7 @@ class PosthocPagesTest : public QObject {
     }
     bool captionSays(const QString& words) const {
         const plot::Drawing* drawing = chart()->drawing();
-        return drawing != nullptr &&
-               QString::fromStdString(drawing->description).contains(words);
+        return drawing != nullptr && QString::fromStdString(drawing->description).contains(words);
     }
     // The comparison the page should show, made from the model directly.
     PosthocComparison expected(PosthocTest test, Adjustment a,
@@ -149,7 +148,8 @@ class PosthocPagesTest : public QObject {
         QCOMPARE(pairs->headerData(PairModel::T, Qt::Horizontal).toString(), QStringLiteral("V"));
         for (int row = 0; row < 6; ++row) {
             const RowPair rp = wilcoxon.comparisonAt(row);
-            QCOMPARE(pair(row, PairModel::AdjustedP), detailsP(wilcoxon.adjustedP(rp.first, rp.second), '.'));
+            QCOMPARE(pair(row, PairModel::AdjustedP),
+                     detailsP(wilcoxon.adjustedP(rp.first, rp.second), '.'));
         }
         QVERIFY(captionSays(QStringLiteral("Wilcoxon signed-rank")));
     }
@@ -172,7 +172,8 @@ class PosthocPagesTest : public QObject {
         QVERIFY(captionSays(QStringLiteral("control Palladium")));
         QCOMPARE(child<QComboBox>("detailsPosthocControl")->currentText(),
                  QStringLiteral("Palladium"));
-        QVERIFY(text("paragraph").contains(QStringLiteral("Comparisons with the control Palladium")));
+        QVERIFY(
+            text("paragraph").contains(QStringLiteral("Comparisons with the control Palladium")));
 
         // The choice outlasts a calculation: the test, and the control by its name.
         calculate(kCatalysts, "0.1");
