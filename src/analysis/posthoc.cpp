@@ -258,7 +258,9 @@ struct PosthocComparison::Distinct {
     std::vector<std::int64_t> counts;
     std::vector<double> p;
     std::vector<double> adjusted;
-    std::vector<std::int32_t> dense;  // key -> index, when the keys span a small range
+    std::vector<double> statistic;        // for the writers, once asked for
+    std::vector<std::uint8_t> different;  // likewise
+    std::vector<std::int32_t> dense;      // key -> index, when the keys span a small range
     std::int32_t indexOf(std::int64_t key) const {
         if (!dense.empty()) return dense[static_cast<std::size_t>(key)];
         return static_cast<std::int32_t>(std::lower_bound(keys.begin(), keys.end(), key) -
@@ -479,8 +481,10 @@ const PosthocComparison::Distinct& PosthocComparison::distinct() const {
         d->p[g] = cached != pCache_.end() ? cached->second : pOfKey(d->keys[g]);
     }
     pCache_.clear();
-    // The adjustment over the family, each distinct p standing for its count.
-    switch (setup_.adjustment) {
+    // The adjustment over the family, each distinct p standing for its count;
+    // none where the p-values are not defined (Conover without a scale).
+    const bool undefined = setup_.test == PosthocTest::Conover && !(scale_ > 0);
+    switch (undefined ? Adjustment::None : setup_.adjustment) {
         case Adjustment::None:
             d->adjusted = d->p;
             break;
@@ -745,6 +749,35 @@ void PosthocComparison::computeAll() const {
     } else if (setup_.test != PosthocTest::Conover || scale_ > 0) {
         (void)distinct();
     }
+}
+
+std::optional<PosthocComparison::DistinctPairs> PosthocComparison::distinctPairs() const {
+    if (usesValues() || setup_.control) return std::nullopt;
+    (void)distinct();
+    Distinct& d = *distinct_;
+    if (d.statistic.size() != d.keys.size()) {
+        d.statistic.resize(d.keys.size());
+        d.different.resize(d.keys.size());
+        const std::optional<std::int64_t> t = thresholdKey();
+        for (std::size_t g = 0; g < d.keys.size(); ++g) {
+            d.statistic[g] = statisticOfKey(d.keys[g]);
+            // A pair of a key differs as differs() decides it.
+            const bool differ =
+                in_.comparisonMade && (t ? d.keys[g] > *t : d.adjusted[g] < in_.alpha);
+            d.different[g] = differ ? 1 : 0;
+        }
+    }
+    return DistinctPairs{d.statistic, d.p, d.adjusted, d.different};
+}
+
+void PosthocComparison::rowDistinct(std::int32_t i, std::span<std::int32_t> out) const {
+    const Distinct& d = distinct();
+    const std::int64_t twice = twiceRankSums_[static_cast<std::size_t>(i)];
+    for (std::size_t j = 0; j < twiceRankSums_.size(); ++j) {
+        const std::int64_t diff = twice - twiceRankSums_[j];
+        out[j] = d.indexOf(diff < 0 ? -diff : diff);
+    }
+    out[static_cast<std::size_t>(i)] = -1;
 }
 
 std::int64_t PosthocComparison::undefinedComparisons() const {

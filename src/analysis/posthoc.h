@@ -203,6 +203,20 @@ class PosthocComparison {
     // threads), for a writer of all of them.
     void computeAll() const;
 
+    // --- for writers of the whole k × k matrices ------------------------------
+    // A mean-rank test over every pair decides and numbers a pair by
+    // |R_i - R_j| alone: its distinct values, ascending, each with the
+    // statistic, p, adjusted p (NaN where undefined) and decision of the
+    // pairs that have it; rowDistinct gives for each j the index of the pair
+    // (i, j) among them (-1 for j = i). None for the tests of values and
+    // against a control.
+    struct DistinctPairs {
+        std::span<const double> statistic, p, adjusted;
+        std::span<const std::uint8_t> different;
+    };
+    std::optional<DistinctPairs> distinctPairs() const;
+    void rowDistinct(std::int32_t i, std::span<std::int32_t> out) const;
+
   private:
     struct Distinct;
     bool byRankSums() const { return !usesValues(); }

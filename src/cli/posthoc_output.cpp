@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 
 #include "analysis/model.h"
 #include "analysis/numtext.h"
@@ -104,12 +106,85 @@ void appendCell(std::string& line, const PosthocPair& pair, Cell cell, char sep,
         line += none;
 }
 
+// The texts of values, each followed by the separator between fields, in
+// slots of a fixed size: a cell is written by copying a whole slot (a
+// fixed-size copy, no call) and moving on by the text's length. The last slot
+// is the diagonal's.
+class TextSlots {
+  public:
+    static constexpr std::size_t kSlot = 32;  // the longest shortest double is 24 characters
+
+    TextSlots(const std::vector<std::string>& texts, std::string_view diagonal, char between)
+        : slots_((texts.size() + 1) * kSlot), length_(texts.size() + 1) {
+        for (std::size_t i = 0; i <= texts.size(); ++i) {
+            const std::string_view t = i < texts.size() ? std::string_view(texts[i]) : diagonal;
+            char* at = &slots_[i * kSlot];
+            std::memcpy(at, t.data(), std::min(t.size(), kSlot - 1));
+            at[std::min(t.size(), kSlot - 1)] = between;
+            length_[i] = static_cast<std::uint8_t>(std::min(t.size(), kSlot - 1) + 1);
+        }
+    }
+    char* put(char* p, std::int32_t i) const {
+        const std::size_t n = i < 0 ? length_.size() - 1 : static_cast<std::size_t>(i);
+        std::memcpy(p, &slots_[n * kSlot], kSlot);
+        return p + length_[n];
+    }
+
+  private:
+    std::vector<char> slots_;
+    std::vector<std::uint8_t> length_;
+};
+
 // The k × k matrix of one cell, row by row, `begin` before each row and
-// `after` after it, the cells separated by `between`.
+// `after` after it, the cells separated by `between`. A mean-rank test over
+// every pair writes each distinct value's text once and copies it.
 template <class Begin>
 void writeMatrix(const PosthocComparison& c, Cell cell, char sep, char between,
                  std::string_view none, std::string_view yes, std::string_view no, Begin begin,
                  std::string_view after, Sink& out) {
+    const auto k = static_cast<std::size_t>(c.groups());
+    if (const auto distinct = c.distinctPairs()) {
+        std::vector<std::string> texts;
+        const std::size_t n = distinct->p.size();
+        texts.reserve(n);
+        for (std::size_t g = 0; g < n; ++g) {
+            std::string t;
+            const double v = cell == Cell::Statistic ? distinct->statistic[g]
+                             : cell == Cell::P       ? distinct->p[g]
+                                                     : distinct->adjusted[g];
+            if (cell == Cell::Different)
+                t = distinct->different[g] ? yes : no;
+            else if (std::isnan(v))
+                t = none;
+            else
+                appendNumber(t, v, sep);
+            texts.push_back(std::move(t));
+        }
+        const TextSlots slots(texts, cell == Cell::Different ? no : none, between);
+        std::vector<std::int32_t> index(k);
+        std::string head;
+        std::vector<char> block;
+        std::size_t used = 0;
+        for (std::int32_t i = 0; i < c.groups(); ++i) {
+            head.clear();
+            begin(head, i);
+            const std::size_t need = head.size() + k * TextSlots::kSlot + after.size();
+            if (block.size() - used < need) {
+                out.put(std::string_view(block.data(), used));
+                used = 0;
+                block.resize(std::max(need, std::size_t{1} << 20));
+            }
+            char* p = block.data() + used;
+            p = std::copy(head.begin(), head.end(), p);
+            c.rowDistinct(i, index);
+            for (const std::int32_t at : index) p = slots.put(p, at);
+            if (k > 0) --p;  // the separator after the last value
+            p = std::copy(after.begin(), after.end(), p);
+            used = static_cast<std::size_t>(p - block.data());
+        }
+        out.put(std::string_view(block.data(), used));
+        return;
+    }
     std::string line;
     for (std::int32_t i = 0; i < c.groups(); ++i) {
         line.clear();

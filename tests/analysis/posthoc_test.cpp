@@ -680,6 +680,42 @@ TEST(Posthoc, NotesAndRefusals) {
     EXPECT_FALSE(posthocFromKey("tukey"));
 }
 
+// The writers' road through the distinct differences gives the very values
+// and decisions the pair accessors give.
+TEST(Posthoc, WholeRowsMatchThePairs) {
+    for (const FromR& f : kFromR) {
+        if (f.control) continue;
+        const AnalysisModel model = calculated(f.data, "0.2");
+        for (const PosthocTest test : kPosthocTests)
+            for (const Adjustment a : {Adjustment::None, Adjustment::Holm, Adjustment::Fdr}) {
+                const PosthocComparison whole = comparison(model, test, a);
+                const PosthocComparison single = comparison(model, test, a);
+                const auto distinct = whole.distinctPairs();
+                ASSERT_EQ(distinct.has_value(), comparesMeanRanks(test));
+                if (!distinct) continue;
+                std::vector<std::int32_t> index(static_cast<std::size_t>(whole.groups()));
+                for (std::int32_t i = 0; i < whole.groups(); ++i) {
+                    whole.rowDistinct(i, index);
+                    EXPECT_EQ(index[static_cast<std::size_t>(i)], -1);
+                    for (std::int32_t j = 0; j < whole.groups(); ++j) {
+                        if (i == j) continue;
+                        const auto g = static_cast<std::size_t>(index[static_cast<std::size_t>(j)]);
+                        const PosthocPair want = single.pair(i, j);
+                        const auto same = [](double got, const std::optional<double>& v) {
+                            return v ? got == *v : std::isnan(got);
+                        };
+                        EXPECT_TRUE(same(distinct->statistic[g], want.statistic)) << f.name;
+                        EXPECT_TRUE(same(distinct->p[g], want.p)) << f.name;
+                        EXPECT_TRUE(same(distinct->adjusted[g], want.adjustedP)) << f.name;
+                        EXPECT_EQ(distinct->different[g] != 0, want.different) << f.name;
+                    }
+                }
+            }
+    }
+    EXPECT_FALSE(
+        comparison(calculated(kF2), PosthocTest::Dunn, Adjustment::None, 0).distinctPairs());
+}
+
 // The paragraph names the test and how it decided, or the control and the
 // groups found different from it, and ends with the notes; Conover's is the
 // paragraph of the details, word for word.
