@@ -240,6 +240,24 @@ SignedRankResult signedRankTest(std::span<const double> x, std::span<const doubl
     return signedRank(x, y, scratch);
 }
 
+namespace {
+
+// The sign test's p of S among n, each (min(S, n - S), n) computed once per
+// thread while n is at most kMostKept blocks.
+double signP(std::int64_t s, std::int64_t n) {
+    constexpr std::int64_t kMostKept = 2000;
+    if (n > kMostKept) return stats::binomialHalfTwoSided(s, n);
+    thread_local std::vector<double> kept;
+    const std::int64_t low = std::min(s, n - s);
+    // n's values start after those of 0 … n - 1: m/2 + 1 each.
+    const auto at = static_cast<std::size_t>(n + (n / 2) * ((n - 1) / 2) + low);
+    if (kept.size() <= at) kept.resize(at + 1 + static_cast<std::size_t>(n), -1.0);
+    if (kept[at] < 0) kept[at] = stats::binomialHalfTwoSided(low, n);
+    return kept[at];
+}
+
+}  // namespace
+
 SignTestResult signTest(std::span<const double> x, std::span<const double> y) {
     if (x.size() != y.size()) throw Error("The sign test needs pairs: two samples of one size");
     SignTestResult r;
@@ -247,7 +265,7 @@ SignTestResult signTest(std::span<const double> x, std::span<const double> y) {
         r.s += x[u] > y[u] ? 1 : 0;
         r.n += x[u] != y[u] ? 1 : 0;
     }
-    if (r.n > 0) r.p = stats::binomialHalfTwoSided(r.s, r.n);
+    if (r.n > 0) r.p = signP(r.s, r.n);
     return r;
 }
 
