@@ -44,22 +44,43 @@ std::string testParagraph(const ParagraphInput& in, const ParagraphWords& w, cha
         s += " No pairwise comparisons were made (p \u2265 " + alpha + ").";
         return s;
     }
-    s += " Pairwise comparisons (Conover, " + alpha + ", " +
-         std::string(adjustedWords(in.adjustment)) + ") ";
-    if (in.pairs == 1)
-        s += in.differingPairs == 1 ? "found the two " + w.groups + " different"
-                                    : "found no difference between the two " + w.groups;
-    else
-        s += "found " + formatInteger(in.differingPairs) + " of the " + formatInteger(in.pairs) +
-             " pairs different";
-    if (!in.letters.empty()) {
-        s += "; " + w.groups + " that share a letter do not differ: ";
-        for (std::size_t i = 0; i < in.letters.size(); ++i) {
-            if (i) s += ", ";
-            s += in.letters[i].first + " (" + in.letters[i].second + ")";
+    const std::string adjusted =
+        in.adjustedText.empty() ? std::string(adjustedWords(in.adjustment)) : in.adjustedText;
+    if (in.control) {
+        s += " Comparisons with the control " + *in.control + " (" + in.method + ", " + alpha +
+             ", " + adjusted + ") found ";
+        const auto names = [](const std::vector<std::string>& ids) {
+            std::string list;
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                list += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + ids[i];
+            return list;
+        };
+        if (in.differentFromControl.empty())
+            s += "no " + w.group + " different from it.";
+        else if (in.pairs == 1)
+            s += names(in.differentFromControl) + " different from it.";
+        else
+            s += formatInteger(static_cast<std::int64_t>(in.differentFromControl.size())) +
+                 " of the " + count(in.pairs, w.group, w.groups) +
+                 " different from it: " + names(in.differentFromControl) + ".";
+    } else {
+        s += " Pairwise comparisons (" + in.method + ", " + alpha + ", " + adjusted + ") ";
+        if (in.pairs == 1)
+            s += in.differingPairs == 1 ? "found the two " + w.groups + " different"
+                                        : "found no difference between the two " + w.groups;
+        else
+            s += "found " + formatInteger(in.differingPairs) + " of the " +
+                 formatInteger(in.pairs) + " pairs different";
+        if (!in.letters.empty()) {
+            s += "; " + w.groups + " that share a letter do not differ: ";
+            for (std::size_t i = 0; i < in.letters.size(); ++i) {
+                if (i) s += ", ";
+                s += in.letters[i].first + " (" + in.letters[i].second + ")";
+            }
         }
+        s += ".";
     }
-    s += ".";
+    for (const std::string& note : in.notes) s += " " + note;
     return s;
 }
 

@@ -43,6 +43,17 @@ struct ParagraphInput {
     std::vector<std::pair<std::string, std::string>> letters;
     // What was done about empty cells: said last, when anything was.
     EmptyCellHandling emptyCells;
+    // The comparison's name and how its p-values were adjusted, in words;
+    // empty words: those of `adjustment`.
+    std::string method = "Conover";
+    std::string adjustedText;
+    // Against a control: its identifier and those of the groups found
+    // different from it (input order). Then `pairs` counts the comparisons
+    // and the letters are left out.
+    std::optional<std::string> control;
+    std::vector<std::string> differentFromControl;
+    // Sentences said after the comparisons (what a reader must know about them).
+    std::vector<std::string> notes;
 };
 
 // For example: "A Friedman test in its F form (Conover, 1999) found that the

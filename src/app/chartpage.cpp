@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "app/errorbox.h"
+#include "app/posthocchoice.h"
 #include "app/statusfeedback.h"
 #include "core/error.h"
 #include "core/names.h"
@@ -250,9 +251,15 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
     scroll_->setBackgroundRole(QPalette::Base);
     scroll_->viewport()->installEventFilter(new FitToViewport(scroll_, view_));
 
+    choice_ = new PosthocChoice(QStringLiteral("chart"));
+    auto* choiceLine = new QHBoxLayout;
+    choiceLine->addWidget(choice_);
+    choiceLine->addStretch();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(staleNote_);
+    layout->addLayout(choiceLine);
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
     updateState();
@@ -300,6 +307,7 @@ void ChartPage::updateState() {
     staleNote_->setVisible(stale_ && input_.has_value());
     const bool current = input_.has_value() && !stale_;
     for (QPushButton* b : {pngButton_, svgButton_, pdfButton_, copyButton_}) b->setEnabled(current);
+    choice_->setEnabled(current);
     view_->refresh(stale_);
 }
 

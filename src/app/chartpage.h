@@ -19,10 +19,12 @@ class QSpinBox;
 namespace rankora {
 
 class ChartView;
+class PosthocChoice;
 
 // The page of pictures: the critical-difference diagram or the mean-rank plot
-// of the last calculation (a switch chooses), exported as PNG, SVG or PDF and
-// copied to the clipboard. The window hands it the results of every
+// of the last calculation (a switch chooses) for the comparison chosen (a
+// test, and all pairs or a control: the same choice as on the details page),
+// exported as PNG, SVG or PDF and copied to the clipboard. The window hands it the results of every
 // calculation and marks it out of date when the table changes afterwards:
 // a note above the greyed picture says so, and nothing is exported until the
 // next calculation.
@@ -51,6 +53,9 @@ class ChartPage : public QWidget {
     void setPicture(plot::Picture picture);
     // The picture chosen, laid out; null without results.
     const plot::Drawing* drawing() const;
+    // The choice of the comparison drawn; the window keeps it in step with
+    // the details page's.
+    PosthocChoice* choice() const { return choice_; }
 
     // The exports behind the buttons, which ask for the file first. Each
     // throws rankora::Error when there is nothing current to export or the
@@ -91,6 +96,7 @@ class ChartPage : public QWidget {
     int pngDpi_ = 300;
 
     QLabel* staleNote_ = nullptr;
+    PosthocChoice* choice_ = nullptr;
     QRadioButton* cdButton_ = nullptr;
     QRadioButton* meansButton_ = nullptr;
     QPushButton* pngButton_ = nullptr;

@@ -19,6 +19,9 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "analysis/paragraph.h"
+#include "analysis/posthoctexts.h"
+#include "app/errorbox.h"
+#include "app/posthocchoice.h"
 #include "app/resultnotes.h"
 
 namespace rankora {
@@ -101,9 +104,10 @@ QString unroundedP(double p, char sep) {
 PairModel::PairModel(char decimalSeparator, QObject* parent)
     : QAbstractTableModel(parent), sep_(decimalSeparator) {}
 
-void PairModel::setDetails(const AnalysisDetails* details, const std::vector<std::string>* ids) {
+void PairModel::setComparison(const PosthocComparison* comparison,
+                              const std::vector<std::string>* ids) {
     beginResetModel();
-    details_ = details;
+    comparison_ = comparison;
     ids_ = ids;
     rowsAsked_ = 0;
     lastRow_ = -1;
@@ -122,41 +126,57 @@ void PairModel::setStale(bool stale) {
 }
 
 int PairModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || details_ == nullptr) return 0;
+    if (parent.isValid() || comparison_ == nullptr) return 0;
     // A view holds at most INT_MAX rows (k up to 65,536 groups).
-    return static_cast<int>(std::min<std::int64_t>(details_->pairCount(), INT_MAX));
+    return static_cast<int>(std::min<std::int64_t>(comparison_->comparisonCount(), INT_MAX));
 }
 
 int PairModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+namespace {
+// The statistic as the page shows it: counts as counts, rank sums and the
+// signed-rank V to their halves, the others with three decimals.
+QString statisticText(const PosthocComparison& c, const std::optional<double>& v, char sep) {
+    switch (c.test()) {
+        case PosthocTest::Sign:
+            return detailsNumber(v, 0, sep);
+        case PosthocTest::Wilcoxon:
+        case PosthocTest::Exact:
+            return detailsNumber(v, 1, sep);
+        default:
+            return detailsNumber(v, 3, sep);
+    }
+}
+}  // namespace
+
 QString PairModel::text(std::int64_t row, int column) const {
-    const RowPair pair = details_->pairAt(row);
-    const AnalysisDetails& d = *details_;
+    const PosthocComparison& c = *comparison_;
+    const RowPair rp = c.comparisonAt(row);
     switch (column) {
         case FirstGroup:
-            return qs((*ids_)[static_cast<std::size_t>(pair.first)]);
+            return qs((*ids_)[static_cast<std::size_t>(rp.first)]);
         case SecondGroup:
-            return qs((*ids_)[static_cast<std::size_t>(pair.second)]);
+            return qs((*ids_)[static_cast<std::size_t>(rp.second)]);
         case Difference:
-            return qs(formatFixed(d.meanRankDifference(pair.first, pair.second), 15, 3, sep_));
+            return qs(formatFixed(c.meanRank(rp.first) - c.meanRank(rp.second), 15, 3, sep_));
         case T:
-            return detailsNumber(d.conoverT(pair.first, pair.second), 3, sep_);
+            return statisticText(c, c.pair(rp.first, rp.second).statistic, sep_);
         case P:
-            return detailsP(d.pairwiseP(pair.first, pair.second), sep_);
+            return detailsP(c.p(rp.first, rp.second), sep_);
         case AdjustedP:
-            return detailsP(d.adjustedP(pair.first, pair.second), sep_);
+            return detailsP(c.adjustedP(rp.first, rp.second), sep_);
         case Decision:
-            if (!d.comparisonMade()) return tr("not compared");
-            return d.differs(pair.first, pair.second) ? tr("different") : tr("not different");
+            if (!c.comparisonMade()) return tr("not compared");
+            return c.differs(rp.first, rp.second) ? tr("different") : tr("not different");
         default:
             return {};
     }
 }
 
 QVariant PairModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || details_ == nullptr || index.row() >= rowCount()) return {};
+    if (!index.isValid() || comparison_ == nullptr || index.row() >= rowCount()) return {};
     if (role == Qt::ForegroundRole) return stale_ ? QVariant(kStaleText) : QVariant();
     if (role == Qt::TextAlignmentRole)
         return index.column() >= Difference && index.column() <= AdjustedP
@@ -177,6 +197,9 @@ QVariant PairModel::headerData(int section, Qt::Orientation orientation, int rol
         QT_TR_NOOP("group"),   QT_TR_NOOP("group"), QT_TR_NOOP("difference of\nmean ranks"),
         QT_TR_NOOP("t"),       QT_TR_NOOP("p"),     QT_TR_NOOP("adjusted p"),
         QT_TR_NOOP("decision")};
+    // The statistic's column is headed by its symbol.
+    if (section == T && comparison_ != nullptr)
+        return QString::fromStdString(std::string(comparison_->description().statistic));
     return section >= 0 && section < ColumnCount ? tr(kHeads[section]) : QVariant();
 }
 
@@ -185,9 +208,10 @@ QVariant PairModel::headerData(int section, Qt::Orientation orientation, int rol
 LettersModel::LettersModel(char decimalSeparator, QObject* parent)
     : QAbstractTableModel(parent), sep_(decimalSeparator) {}
 
-void LettersModel::setDetails(const AnalysisDetails* details, const std::vector<std::string>* ids) {
+void LettersModel::setComparison(const PosthocComparison* comparison,
+                                 const std::vector<std::string>* ids) {
     beginResetModel();
-    details_ = details;
+    comparison_ = comparison;
     ids_ = ids;
     endResetModel();
 }
@@ -203,7 +227,7 @@ void LettersModel::setStale(bool stale) {
 }
 
 int LettersModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || details_ == nullptr ? 0 : details_->groups();
+    return parent.isValid() || comparison_ == nullptr ? 0 : comparison_->groups();
 }
 
 int LettersModel::columnCount(const QModelIndex& parent) const {
@@ -211,23 +235,22 @@ int LettersModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant LettersModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || details_ == nullptr || index.row() >= rowCount()) return {};
+    if (!index.isValid() || comparison_ == nullptr || index.row() >= rowCount()) return {};
     if (role == Qt::ForegroundRole) return stale_ ? QVariant(kStaleText) : QVariant();
     if (role == Qt::TextAlignmentRole && index.column() == 1)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    const std::int32_t row = details_->meanRankOrder()[static_cast<std::size_t>(index.row())];
+    const std::int32_t row = comparison_->meanRankOrder()[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
         case 0:
             return qs((*ids_)[static_cast<std::size_t>(row)]);
         case 1:
-            return qs(formatFixed(details_->meanRank(row), 15, 3, sep_));
-        default:
-            try {
-                return qs(details_->letters()[static_cast<std::size_t>(row)]);
-            } catch (const std::exception&) {
-                return dashes();  // a pattern too tangled to letter
-            }
+            return qs(formatFixed(comparison_->meanRank(row), 15, 3, sep_));
+        default: {
+            // Against a control, or a pattern too tangled to letter: none.
+            const auto& letters = comparison_->letters();
+            return letters ? qs((*letters)[static_cast<std::size_t>(row)]) : dashes();
+        }
     }
 }
 
@@ -290,8 +313,23 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     left->addWidget(lettersCaption);
     left->addWidget(lettersView_, 1);
 
+    // The comparison after the test: the choice, what it is, its notes.
+    choice_ = new PosthocChoice(QStringLiteral("details"));
+    connect(choice_, &PosthocChoice::chosen, this,
+            [this](PosthocTest test, std::optional<std::int32_t> control) {
+                setComparison(test, control);
+            });
+    method_ = valueLabel(QStringLiteral("posthocMethod"));
+    method_->setWordWrap(true);
+    notes_ = valueLabel(QStringLiteral("posthocNotes"));
+    notes_->setWordWrap(true);
+    notes_->setStyleSheet(QStringLiteral("color: #a04000;"));
+
     auto* right = new QVBoxLayout;
-    right->addWidget(new QLabel(tr("pairs of groups:")));
+    right->addWidget(choice_);
+    right->addWidget(method_);
+    right->addWidget(notes_);
+    right->addWidget(new QLabel(tr("comparisons:")));
     right->addWidget(pairView_, 1);
 
     auto* columns = new QHBoxLayout;
@@ -332,23 +370,92 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
 
 DetailsPage::~DetailsPage() = default;
 
-void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupIds) {
-    pairs_->setDetails(nullptr, nullptr);
-    letters_->setDetails(nullptr, nullptr);
-    details_.emplace(std::move(input), adjustment_);
+void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupIds,
+                             ValuesSource values) {
+    pairs_->setComparison(nullptr, nullptr);
+    letters_->setComparison(nullptr, nullptr);
+    posthoc_.reset();
+    details_.emplace(input, adjustment_);
+    input_ = std::move(input);
+    valuesSource_ = std::move(values);
+    values_.reset();
+    choice_->setGroups(groupIds);
     ids_ = std::move(groupIds);
+    control_ = choice_->control();  // the same name, or every pair
     stale_ = false;
-    pairs_->setDetails(&*details_, &ids_);
-    letters_->setDetails(&*details_, &ids_);
+    try {
+        makeComparison();
+    } catch (const std::exception& e) {
+        // This table cannot have the test chosen for the last one: Conover.
+        showErrorBox(this, errorText(e));
+        test_ = PosthocTest::Conover;
+        control_.reset();
+        makeComparison();
+    }
+    choice_->showChoice(test_, control_);
     showDetails();
     fitColumns(pairView_);
     fitColumns(lettersView_);
 }
 
+void DetailsPage::makeComparison() {
+    if (!input_) return;
+    if (!comparesMeanRanks(test_) && !values_ && valuesSource_) values_ = valuesSource_();
+    PosthocComparison made(*input_, {test_, adjustment_, control_},
+                           comparesMeanRanks(test_) ? nullptr : values_);
+    pairs_->setComparison(nullptr, nullptr);
+    letters_->setComparison(nullptr, nullptr);
+    posthoc_.emplace(std::move(made));
+    pairs_->setComparison(&*posthoc_, &ids_);
+    letters_->setComparison(&*posthoc_, &ids_);
+}
+
+void DetailsPage::setComparison(PosthocTest test, std::optional<std::int32_t> control) {
+    const PosthocTest before = test_;
+    const std::optional<std::int32_t> controlBefore = control_;
+    const Adjustment adjustmentBefore = adjustment_;
+    test_ = test;
+    control_ = control;
+    // A new test comes with its own adjustment (Bonferroni for Dunn's, as
+    // the programs that report it do); the user may choose another.
+    if (test != before) adjustment_ = defaultAdjustment(test);
+    try {
+        if (details_ && !stale_) {
+            const QCursor busy(Qt::WaitCursor);
+            QApplication::setOverrideCursor(busy);
+            struct Restore {
+                ~Restore() { QApplication::restoreOverrideCursor(); }
+            } restore;
+            makeComparison();
+            // Everything the page shows at once is made now, under the wait cursor.
+            (void)posthoc_->differingComparisons();
+            (void)posthoc_->letters();
+        }
+    } catch (const std::exception& e) {
+        test_ = before;
+        control_ = controlBefore;
+        adjustment_ = adjustmentBefore;
+        choice_->showChoice(test_, control_);
+        showErrorBox(this, errorText(e));
+        return;
+    }
+    if (details_) details_->setAdjustment(adjustment_);
+    const int item = adjustmentBox_->findData(static_cast<int>(adjustment_));
+    if (adjustmentBox_->currentIndex() != item) adjustmentBox_->setCurrentIndex(item);
+    choice_->showChoice(test_, control_);
+    fitColumns(pairView_);
+    showDetails();
+    emit comparisonChanged();
+}
+
 void DetailsPage::clear() {
-    pairs_->setDetails(nullptr, nullptr);
-    letters_->setDetails(nullptr, nullptr);
+    pairs_->setComparison(nullptr, nullptr);
+    letters_->setComparison(nullptr, nullptr);
+    posthoc_.reset();
     details_.reset();
+    input_.reset();
+    values_.reset();
+    valuesSource_ = {};
     ids_.clear();
     stale_ = false;
     showDetails();
@@ -369,15 +476,17 @@ void DetailsPage::setAdjustment(Adjustment adjustment) {
     adjustment_ = adjustment;
     if (details_) {
         details_->setAdjustment(adjustment);
+        if (!stale_) makeComparison();
         pairs_->refreshAdjusted();
         letters_->refreshAdjusted();
     }
     showDetails();
+    emit comparisonChanged();
 }
 
 QString DetailsPage::paragraph() const {
-    if (!details_) return {};
-    return qs(resultsParagraph(paragraphInput(*details_, ids_), {}, sep_));
+    if (!details_ || !posthoc_) return {};
+    return qs(resultsParagraph(paragraphInput(*details_, *posthoc_, ids_), {}, sep_));
 }
 
 void DetailsPage::copyParagraph() const {
@@ -389,39 +498,68 @@ void DetailsPage::showDetails() {
     staleNote_->setVisible(stale_);
     pairs_->setStale(stale_);
     letters_->setStale(stale_);
-    for (QWidget* field :
-         std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, unroundedP_,
-                                         decisions_, paragraph_, copyButton_, adjustmentBox_})
-        field->setEnabled(!stale_ && details_.has_value());
-    if (!details_) {
+    const bool live = !stale_ && details_.has_value();
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             chiSquare_, chiSquareP_, kendallW_, unroundedP_, decisions_, paragraph_, copyButton_,
+             adjustmentBox_, choice_, method_, notes_})
+        field->setEnabled(live);
+    // Nemenyi's p is family-wise: nothing to adjust.
+    if (live) adjustmentBox_->setEnabled(adjustable(test_));
+    if (!details_ || !posthoc_) {
         for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, unroundedP_})
             field->setText(dashes());
         decisions_->clear();
+        method_->clear();
+        notes_->clear();
+        notes_->hide();
         paragraph_->setText(tr(kWhenNoResults));
         return;
     }
     const AnalysisDetails& d = *details_;
+    const PosthocComparison& c = *posthoc_;
     const std::optional<double> chi = d.chiSquare();
     chiSquare_->setText(chi ? tr("%1 (df %2)").arg(detailsNumber(chi, 3, sep_)).arg(d.groups() - 1)
                             : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
     unroundedP_->setText(unroundedP(d.p(), sep_));
+    const PosthocDescription& what = c.description();
+    const auto utf8 = [](std::string_view t) {
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    };
+    method_->setText(tr("%1: %2 against %3 (%4).")
+                         .arg(PosthocChoice::testName(c.test()), utf8(what.statistic),
+                              utf8(what.reference), utf8(what.source)));
     QString decided;
+    const QString alpha = qs(formatGeneral(d.alpha(), sep_));
+    const QString how =
+        PosthocChoice::testName(c.test()) + QStringLiteral(", ") + qs(decisionWords(c));
     if (!d.comparisonMade()) {
         decided = tr("The overall test is not significant at alpha = %1: no pair "
                      "is compared.")
-                      .arg(qs(formatGeneral(d.alpha(), sep_)));
+                      .arg(alpha);
     } else {
-        decided = tr("%1 of %2 pairs different at alpha = %3")
-                      .arg(d.differingPairs())
-                      .arg(d.pairCount())
-                      .arg(qs(formatGeneral(d.alpha(), sep_)));
-        if (d.adjustment() != Adjustment::None && !d.pairwiseDefined())
-            decided += tr(" (every block orders the groups alike: the marks decide)");
-        decided += QLatin1Char('.');
+        if (c.control())
+            decided = tr("%1 of the %2 comparisons with the control %3 different at alpha = %4 "
+                         "(%5")
+                          .arg(c.differingComparisons())
+                          .arg(c.comparisonCount())
+                          .arg(qs(ids_[static_cast<std::size_t>(*c.control())]), alpha, how);
+        else
+            decided = tr("%1 of %2 pairs different at alpha = %3 (%4")
+                          .arg(c.differingComparisons())
+                          .arg(c.comparisonCount())
+                          .arg(alpha, how);
+        if (c.criticalDifference())
+            decided += tr("; critical difference %1 in mean ranks")
+                           .arg(qs(formatFixed(*c.criticalDifference(), 15, 3, sep_)));
+        decided += QStringLiteral(").");
     }
     decisions_->setText(decided);
+    QStringList notes;
+    for (const std::string& note : posthocNotes(c)) notes << qs(note);
+    notes_->setText(notes.join(QLatin1Char('\n')));
+    notes_->setVisible(!notes.isEmpty());
     paragraph_->setText(paragraph());
 }
 

@@ -317,6 +317,7 @@ CommandOutcome LinkController::save() {
     // asked before that is known.
     if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
+    if (window_.otherComparison) dialog.offerComparison(window_.otherComparison());
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     const std::string date = todayText(locale_);
     // The block is made first: without a calculation (a p field of dashes)
@@ -327,11 +328,12 @@ CommandOutcome LinkController::save() {
     if (dataRead_) request.dataRead = *dataRead_;
     // The details block and the diagram's picture are made before anything
     // is written.
+    const bool follow = dialog.followComparison();
     const std::unique_ptr<ValueBlock> details =
-        dialog.writeDetails() ? window_.detailsBlock() : nullptr;
+        dialog.writeDetails() ? window_.detailsBlock(follow) : nullptr;
     request.details = details.get();
     std::optional<SheetPicture> diagram;
-    if (dialog.placeDiagram()) diagram = window_.diagramPicture();
+    if (dialog.placeDiagram()) diagram = window_.diagramPicture(follow);
     request.picture = diagram ? &*diagram : nullptr;
     std::string newBookPath;
     if (request.newBook) {

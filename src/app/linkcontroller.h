@@ -37,9 +37,14 @@ struct LinkWindow {
     CommandRunner run;                      // runs the commands of the link's menu items
     std::function<bool()> mayDiscardInput;  // a typed or pasted table may go
     // The details block and the diagram's picture of the current results, for
-    // a save that asks for them; each throws without current results.
-    std::function<std::unique_ptr<ValueBlock>()> detailsBlock;
-    std::function<SheetPicture()> diagramPicture;
+    // a save that asks for them, of the report's comparison or (true) of the
+    // one the details page shows; each throws without current results.
+    std::function<std::unique_ptr<ValueBlock>(bool followComparison)> detailsBlock;
+    std::function<SheetPicture(bool followComparison)> diagramPicture;
+    // The name of the comparison the details page shows, when it is another
+    // than the report's own (Conover, unadjusted, every pair): "Nemenyi,
+    // family-wise"; empty otherwise.
+    std::function<QString()> otherComparison;
 };
 
 // The window's side of the spreadsheet link: which link is in use (kept in

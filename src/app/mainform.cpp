@@ -167,8 +167,9 @@ void Tmainform::createLinkController() {
         return runCommand(command, NoTable, name);
     };
     window.mayDiscardInput = [this] { return mayDiscardInput(); };
-    window.detailsBlock = [this] { return detailsBlock(); };
-    window.diagramPicture = [this] { return diagramPicture(); };
+    window.detailsBlock = [this](bool follow) { return detailsBlock(follow); };
+    window.diagramPicture = [this](bool follow) { return diagramPicture(follow); };
+    window.otherComparison = [this] { return otherComparison(); };
     links_ = new LinkController(model_, locale_, std::move(window), this);
     connect(links_, &LinkController::tableRead, this, [this](const TableShape& shape) {
         showTableTaken(shape);

@@ -141,11 +141,17 @@ class Tmainform : public QMainWindow {
     void showNewResults();
     // The pictures of the details shown, under the adjustment chosen.
     void showPictures();
-    // The details of the current results as the save command writes them.
-    std::unique_ptr<ValueBlock> detailsBlock() const;
+    // The details of the current results as the save command writes them:
+    // of the report's comparison (Conover, with the details page's
+    // adjustment), or of the comparison the details page shows.
+    std::unique_ptr<ValueBlock> detailsBlock(bool followComparison) const;
     // The critical-difference diagram of the report's own marks (unadjusted,
-    // whatever the details page adjusts) as the picture placed beside it.
-    SheetPicture diagramPicture() const;
+    // whatever the details page chooses), or of the details page's
+    // comparison, as the picture placed beside it.
+    SheetPicture diagramPicture(bool followComparison) const;
+    // The details page's comparison when it is not the report's own, in
+    // words ("Nemenyi, family-wise"); empty when it is.
+    QString otherComparison() const;
     // Asks the shape, then takes the pasted block as a read of it would;
     // none when the user cancels, else what the shaping dropped.
     std::optional<std::string> pasteWholeTable(const std::vector<std::vector<std::string>>& block);

@@ -45,6 +45,12 @@ class Tsaveexcelform : public LinkDialog {
     // "place the diagram beside the report": the critical-difference diagram
     // as a picture right of the report (where the link places pictures).
     bool placeDiagram() const;
+    // Offers that the details and the diagram follow the comparison the
+    // details page shows (its name, "Nemenyi, family-wise") instead of the
+    // report's own; nothing for an empty name.
+    void offerComparison(const QString& name);
+    // "details and diagram follow …": checked, and offered.
+    bool followComparison() const;
 
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();
@@ -73,6 +79,7 @@ class Tsaveexcelform : public LinkDialog {
     QCheckBox* newsheetcheck_ = nullptr;
     QCheckBox* detailscheck_ = nullptr;
     QCheckBox* diagramcheck_ = nullptr;
+    QCheckBox* followcheck_ = nullptr;
     std::vector<QLineEdit*> edits_;
 };
 

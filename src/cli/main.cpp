@@ -33,6 +33,7 @@
 #include "cli/output.h"
 #include "cli/outputsize.h"
 #include "cli/plots.h"
+#include "cli/posthoc_output.h"
 #include "cli/tableinput.h"
 #include "cli/tableread.h"
 #include "core/localtime.h"
@@ -72,6 +73,8 @@ struct Options {
     bool overwrite = false;
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
+    bool adjustGiven = false;
+    cli::PosthocOptions posthoc;
     cli::PlotOptions plots;
     cli::BatchOptions batch;
 };
@@ -257,7 +260,15 @@ std::string reportField(std::string_view text) {
     return out;
 }
 
-void printResults(const AnalysisModel& model, const Options& opt, char sep) {
+// The groups' identifiers as of the calculation, input order.
+std::vector<std::string> groupIds(const AnalysisModel& model) {
+    std::vector<std::string> ids;
+    for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.rankTable().at(0, r));
+    return ids;
+}
+
+void printResults(const AnalysisModel& model, const Options& opt, char sep,
+                  const PosthocComparison* posthoc) {
     std::optional<AnalysisDetails> details;
     if (opt.details.details)
         details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
@@ -270,9 +281,15 @@ void printResults(const AnalysisModel& model, const Options& opt, char sep) {
             for (int r = 1; r <= model.groupCount(); ++r)
                 ids.push_back(reportField(model.inputTable().at(0, r)));
             cli::writeDetailsReport(*details, ids, sep, out);
+            if (posthoc) cli::writePosthocReport(*posthoc, *details, ids, sep, out);
         }
     } else if (details) {
-        cli::writeJson(model, out, [&](cli::Sink& s) { cli::writeDetailsJson(*details, s); });
+        const std::vector<std::string> ids = groupIds(model);
+        cli::writeJson(model, out, [&](cli::Sink& s) {
+            cli::writeDetailsJson(*details, s, [&](cli::Sink& more) {
+                if (posthoc) cli::writePosthocJson(*posthoc, *details, ids, more);
+            });
+        });
     } else {
         cli::writeJson(model, out);
     }
@@ -308,10 +325,20 @@ int run(const Options& opt) {
     cli::tellShapeReport(shaped);
     cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
 
+    // The comparison --posthoc and --control ask for: a control that is no
+    // group is refused before anything is written.
+    std::optional<PosthocComparison> posthoc;
+    if (opt.posthoc.given())
+        posthoc.emplace(cli::makePosthoc(
+            model, opt.posthoc,
+            opt.adjustGiven ? adjustmentFromName(opt.details.adjust) : std::nullopt,
+            groupIds(model)));
+
     // Nothing is written before the size of all that would be is known.
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
     plan.details = opt.details.details;
+    plan.posthoc = posthoc.has_value();
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
     std::optional<plot::Drawing> diagramDrawing;
@@ -321,14 +348,14 @@ int run(const Options& opt) {
     }
     cli::checkOutputSize(model, plan, maxOutput);
 
-    cli::PlotFiles plots(opt.plots, model);
+    cli::PlotFiles plots(opt.plots, model, posthoc ? &*posthoc : nullptr);
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
     if (!opt.output.empty()) writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead);
     try {
         plots.commit();
-        printResults(model, opt, sep);
+        printResults(model, opt, sep, posthoc ? &*posthoc : nullptr);
     } catch (const Error& e) {
         if (opt.output.empty()) throw;
         // The workbook holds the report by now: say so, or the user would
@@ -408,6 +435,7 @@ void addOptions(CLI::App& app, Options& opt) {
                    "anything is written");
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
+    cli::addPosthocOptions(app, opt.posthoc, app.get_option("--details"));
     cli::addPlotOptions(app, opt.plots);
     // For the build, hidden from --help: the manual page's OPTIONS and the
     // bash completion are made from this table, so they list what it holds.
@@ -488,6 +516,7 @@ int main(int argc, char** argv) {
     }
     opt.table = opt.tables.front();
     const bool batch = cli::batchAsked(app, opt.batch, opt.tables.size(), opt.format == "summary");
+    opt.adjustGiven = given(app, "--adjust");
     try {
         checkOptionTexts(opt, app);
         if (batch) checkBatchOptions(opt, app);
@@ -498,6 +527,9 @@ int main(int argc, char** argv) {
     try {
         if (batch) return cli::runBatch(batchRun(opt));
         return run(opt);
+    } catch (const cli::PosthocUsageError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Not enough memory for this table\n");
         return 1;

@@ -975,7 +975,9 @@ class MainformTest : public QObject {
         QCOMPARE(adjustment->currentIndex(), 0);
         QVERIFY(!adjustment->hasFocus());
         QVERIFY(bar->value() > 0);
-        QCOMPARE(text("decisions"), QStringLiteral("1 of 3 pairs different at alpha = 0.1."));
+        QCOMPARE(text("decisions"),
+                 QStringLiteral("1 of 3 pairs different at alpha = 0.1 (Conover, unadjusted; "
+                                "critical difference 1.049 in mean ranks)."));
         // Chosen by the user: then the wheel is the user's too.
         adjustment->setFocus();
         wheelOver(adjustment, -120);
