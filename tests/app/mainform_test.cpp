@@ -911,6 +911,40 @@ class MainformTest : public QObject {
         QCOMPARE(pages->currentIndex(), 0);
     }
 
+    // Values typed with Tab run along the data cells: past the end of a row
+    // Tab goes on to the next row's first data cell (its identifier keeps its
+    // name), and Shift+Tab comes back to the end of the row before. From the
+    // last cell Tab goes around to the first data cell.
+    void tabRunsAlongTheDataCells() {
+        open();
+        newTable(2, 3);
+        GridTableView* view = grid("inputgrid");
+        ensureActive();
+        view->setFocus();
+        for (const char* value : {"1", "2", "3", "4", "5", "6", "7"}) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(value));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        const char* const rows[3][4] = {
+            {"", "C1", "C2", "C3"}, {"R1", "7", "2", "3"}, {"R2", "4", "5", "6"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                QCOMPARE(at("inputgrid", c, r), QString::fromLatin1(rows[r][c]));
+        QCOMPARE(view->currentIndex(), view->model()->index(1, 2));
+        // Back along the cells, over the start of a row.
+        view->selectionModel()->setCurrentIndex(view->model()->index(2, 1),
+                                                QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view->currentIndex(), view->model()->index(1, 3));
+        // An identifier is still reached by the arrows, and Tab goes on from it.
+        view->selectionModel()->setCurrentIndex(view->model()->index(2, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->currentIndex(), view->model()->index(2, 1));
+    }
+
     // Ctrl+Q closes the window as Ctrl+E does.
     void ctrlQExits() {
         open();
