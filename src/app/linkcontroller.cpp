@@ -267,6 +267,8 @@ void LinkController::openWorkbooks(const QStringList& files) {
 // ---- the read -------------------------------------------------------------------------
 
 CommandOutcome LinkController::read() {
+    // A typed table is asked about before the dialog is filled in, not after.
+    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
     Treadexcelform dialog(backend_, dialogHooks(), window_.widget);
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     // The range is checked before the tables change.
@@ -274,7 +276,6 @@ CommandOutcome LinkController::read() {
     if (request.sheet.empty())
         throw Error(tr("No sheet is named: open a workbook and choose the sheet to read from")
                         .toStdString());
-    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
     const TableShape shape = dialog.tableShape();
     ShapeReport report;
     const std::optional<CellRange> range = readAsked(request, shape, report);

@@ -316,8 +316,10 @@ CommandOutcome Tmainform::SavetoExcel1Click() {
 }
 
 void Tmainform::NewTableClick() {
+    // Asked before the dialog is filled in, not after.
+    if (!mayDiscardInput()) return;
     NewTableDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted || !mayDiscardInput()) return;
+    if (dialog.exec() != QDialog::Accepted) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
     showTableTaken({});
     showModel();

@@ -840,8 +840,9 @@ class LinkCommandsTest : public QObject {
         }
     }
 
-    // A read asks before it replaces a table typed since the last read;
-    // Cancel keeps the table, Discard reads.
+    // A read asks before it replaces a table typed since the last read, and
+    // before its dialog is filled in: Cancel keeps the table and shows no
+    // dialog; Discard goes on to the dialog and reads.
     void readAsksBeforeDiscardingATypedTable() {
         openWindowWithBooks();
         read("data.xlsx", "data", {"b", "e", "2", "8"});
@@ -850,15 +851,19 @@ class LinkCommandsTest : public QObject {
         input->model()->setData(input->model()->index(1, 1), QStringLiteral("42"));
         for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
             QString asked;
-            whenShown<QMessageBox>(
-                [&asked, answer](QMessageBox* box) {
-                    asked = box->text();
-                    box->button(answer)->click();
-                },
-                8000);
-            read("data.xlsx", "data", {"b", "e", "2", "8"});
+            bool dialogMade = true;
+            whenShown<QMessageBox>([&, answer](QMessageBox* box) {
+                asked = box->text();
+                dialogMade = !w_->findChildren<Treadexcelform*>().isEmpty();
+                box->button(answer)->click();
+            });
+            if (answer == QMessageBox::Cancel)
+                keys("Ctrl+R");
+            else
+                read("data.xlsx", "data", {"b", "e", "2", "8"});
             QTRY_COMPARE(asked, QStringLiteral("The table you typed or pasted has not been saved. "
                                                "Discard it?"));
+            QVERIFY(!dialogMade);
             QCOMPARE(w_->model().inputTable().cell(1, 1),
                      std::string(answer == QMessageBox::Cancel ? "42" : "1"));
         }

@@ -782,23 +782,35 @@ class MainformTest : public QObject {
         QCOMPARE(at("inputgrid", 1, 1), QString());
     }
 
-    // New table… asks before it discards a typed table; Cancel keeps it.
+    // New table… asks before it discards a typed table, before its dialog is
+    // filled in: Cancel keeps the table and shows no dialog; Discard goes on
+    // to it.
     void newTableAsksBeforeDiscardingATypedTable() {
         open();
         newTable(3, 4);
         newTable(2, 2);  // nothing typed: no question
         typeCell(1, 1, QStringLiteral("5"));
-        whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-        whenShown<NewTableDialog>(
-            [](NewTableDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+        bool dialogMade = true;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            dialogMade = !w_->findChildren<NewTableDialog*>().isEmpty();
+            box->button(QMessageBox::Cancel)->click();
+        });
         chooseMenuItem("File1", "NewTable1");
+        QVERIFY(!dialogMade);
+        QVERIFY(w_->findChildren<NewTableDialog*>().isEmpty());
         QCOMPARE(size("inputgrid"), QSize(3, 3));
         QCOMPARE(at("inputgrid", 1, 1), QStringLiteral("5"));
-        // Undone to the new table: nothing is lost, nothing asked.
-        ensureActive();
-        QTest::keyClick(grid("inputgrid"), Qt::Key_Z, Qt::ControlModifier);
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
         newTable(3, 4);
         QCOMPARE(size("inputgrid"), QSize(5, 4));
+        QCOMPARE(at("inputgrid", 1, 1), QString());
+        // Undone to the new table: nothing is lost, nothing asked.
+        typeCell(1, 1, QStringLiteral("6"));
+        ensureActive();
+        QTest::keyClick(grid("inputgrid"), Qt::Key_Z, Qt::ControlModifier);
+        newTable(2, 2);
+        QCOMPARE(size("inputgrid"), QSize(3, 3));
     }
 
     // The identifiers of the input table are typed over, edited with F2 or a
@@ -1029,6 +1041,9 @@ class MainformTest : public QObject {
             seen = true;
             dialog->reject();
         });
+        // The typed table is asked about first.
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
         chooseMenuItem("File1", "NewTable1");
         QVERIFY(seen);
     }
