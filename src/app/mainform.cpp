@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,13 @@
 #include "app/outputpage.h"
 #include "app/programpicture.h"
 #include "app/resultnotes.h"
+#include "app/settings.h"
 #include "app/shortcutguard.h"
 #include "app/statusfeedback.h"
 #include "app/tablepages.h"
 #include "app/versionstore.h"
 #include "app/wheelguard.h"
+#include "app/windowplace.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
 
@@ -58,6 +61,7 @@ Tmainform::Tmainform(const QLocale& locale, QWidget* parent)
     createActions();
     FormCreate();
     showModel();
+    restorePlace();
 }
 
 Tmainform::~Tmainform() {
@@ -354,8 +358,38 @@ void Tmainform::FormActivate() {
         return;
     }
     model_.markEmpty();
-    datapages_->setCurrentIndex(0);
+    // The page of the last run, else "input".
+    bool stored = false;
+    const int page = Settings().value(settingKey::kWindowPage).toInt(&stored);
+    datapages_->setCurrentIndex(stored && page >= 0 && page < datapages_->count() ? page : 0);
     showModel();
+}
+
+void Tmainform::restorePlace() {
+    restored_ = restoreGeometry(Settings().value(settingKey::kWindowGeometry).toByteArray());
+}
+
+void Tmainform::storePlace() {
+    // Not worth a message when the store cannot be written: the version's
+    // write that follows says so.
+    (void)Settings().write({{settingKey::kWindowGeometry, saveGeometry()},
+                            {settingKey::kWindowPage, datapages_->currentIndex()}});
+}
+
+void Tmainform::fitToScreen() {
+    if (isMaximized() || isFullScreen()) return;
+    const QScreen* on = QGuiApplication::screenAt(frameGeometry().center());
+    if (on == nullptr) on = screen();
+    if (on == nullptr) return;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect fitted = fitOnScreen(inner, margins, on->availableGeometry(),
+                                     minimumSizeHint().expandedTo(minimumSize()));
+    if (fitted.size() != inner.size()) resize(fitted.size());
+    if (fitted.topLeft() != inner.topLeft())
+        move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void Tmainform::changeEvent(QEvent* event) {
@@ -370,16 +404,31 @@ void Tmainform::changeEvent(QEvent* event) {
 
 void Tmainform::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    if (!placed_) {
+        placed_ = true;
+        if (!restored_)
+            if (const QScreen* s = screen())
+                move(s->availableGeometry().center() - rect().center());
+        // The window manager's frame is known only once it has framed the
+        // window: fitted now without it, and again when it is known.
+        fitToScreen();
+        refitPending_ = true;
         // The first activation follows the first show; ask for it, as a
         // session without a window manager gives it to nobody.
         activateWindow();
     }
 }
 
+void Tmainform::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (refitPending_ && frameGeometry() != geometry()) {
+        refitPending_ = false;
+        fitToScreen();
+    }
+}
+
 void Tmainform::closeEvent(QCloseEvent* event) {
+    storePlace();
     // Every close stores the version; a failure is reported and the window
     // closes all the same.
     runCommand([this] { SaveRegistryButtonClick(); }, NoTable, tr("Storing the settings"));

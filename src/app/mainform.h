@@ -101,10 +101,16 @@ class Tmainform : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
   private:
     void FormCreate();
     void FormActivate();
+    // The window's size, position and page of the last run, kept in the
+    // settings; the window fitted to the screen it is on.
+    void restorePlace();
+    void storePlace();
+    void fitToScreen();
     // The window's parts, made in this order.
     void createWidgets();
     QWidget* createTopPanel();
@@ -153,7 +159,9 @@ class Tmainform : public QMainWindow {
     AnalysisModel model_;
     QLocale locale_;
     bool activated_ = false;
-    bool centred_ = false;
+    bool placed_ = false;        // shown once: restored or centred, and fitted
+    bool restored_ = false;      // the geometry of the last run was taken
+    bool refitPending_ = false;  // fitted again once the frame's size is known
 
     QLineEdit* inputalpha_ = nullptr;
     QLineEdit* missvals_ = nullptr;

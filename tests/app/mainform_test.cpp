@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -264,7 +265,12 @@ class MainformTest : public QObject {
         QVERIFY(settingsDir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     }
-    void init() { setStoredVersion(QStringLiteral("2014.1")); }
+    void init() {
+        setStoredVersion(QStringLiteral("2014.1"));
+        // Each case's window opens where a first run's does.
+        QSettings(QStringLiteral("Velmor Research"), QStringLiteral("Rankora"))
+            .remove(QStringLiteral("window"));
+    }
     void cleanup() { w_.reset(); }
 
     // ---- start-up ---------------------------------------------------------------------
@@ -273,7 +279,10 @@ class MainformTest : public QObject {
         open();
         QCOMPARE(w_->windowTitle(),
                  QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
-        QCOMPARE(w_->size(), QSize(800, 600));
+        // 800 × 600 where the screen has room for it with its frame.
+        const QRect room = w_->screen()->availableGeometry();
+        const QSize frame = w_->frameGeometry().size() - w_->size();
+        QCOMPARE(w_->size(), QSize(800, 600).boundedTo(room.size() - frame));
         QVERIFY(!w_->windowIcon().isNull());
         QCOMPARE(child<QLineEdit>("inputalpha")->text(), QStringLiteral("0.05"));
         QCOMPARE(child<QLineEdit>("missvals")->text(), QString());
@@ -329,6 +338,38 @@ class MainformTest : public QObject {
                  QKeySequence(QStringLiteral("Ctrl+Q")));
         QCOMPARE(child<QAction>("Redo1")->shortcuts().value(1),
                  QKeySequence(QStringLiteral("Ctrl+Y")));
+    }
+
+    // The window opens as the last run left it: size, position and page.
+    void windowPlaceAndPageAreKept() {
+        open();
+        w_->resize(640, 480);
+        w_->move(40, 30);
+        showPage(3);
+        const QRect frame = w_->frameGeometry();
+        w_->close();
+        open();
+        QCOMPARE(w_->frameGeometry(), frame);
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 3);
+    }
+
+    // The window fits the screen it opens on, its frame and status bar
+    // inside: at a first run (under a large scaling, app.mainform.scaled) and
+    // after a run that left it larger than this screen and partly beyond it.
+    void windowFitsTheScreen() {
+        for (const bool leftLarge : {false, true}) {
+            if (leftLarge) {
+                w_->resize(2400, 1600);
+                w_->move(300, 200);
+                w_->close();
+            }
+            open();
+            const QRect room = w_->screen()->availableGeometry();
+            QVERIFY2(room.contains(w_->frameGeometry()), leftLarge ? "left large" : "first run");
+            const QStatusBar* bar = w_->statusBar();
+            QVERIFY(bar->isVisible());
+            QVERIFY(room.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
+        }
     }
 
     void alphaFollowsTheDecimalSeparator_data() {
