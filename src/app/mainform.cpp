@@ -396,6 +396,12 @@ void Tmainform::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
         activated_ = true;
+        // By now the window manager has framed the window: fitted again with
+        // its frame.
+        if (refitPending_) {
+            refitPending_ = false;
+            fitToScreen();
+        }
         // After the activation has been handled, so the notice is modal over a
         // window that is fully shown.
         QMetaObject::invokeMethod(this, &Tmainform::FormActivate, Qt::QueuedConnection);
@@ -410,20 +416,12 @@ void Tmainform::showEvent(QShowEvent* event) {
             if (const QScreen* s = screen())
                 move(s->availableGeometry().center() - rect().center());
         // The window manager's frame is known only once it has framed the
-        // window: fitted now without it, and again when it is known.
+        // window: fitted now without it, and again at the first activation.
         fitToScreen();
         refitPending_ = true;
         // The first activation follows the first show; ask for it, as a
         // session without a window manager gives it to nobody.
         activateWindow();
-    }
-}
-
-void Tmainform::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    if (refitPending_ && frameGeometry() != geometry()) {
-        refitPending_ = false;
-        fitToScreen();
     }
 }
 

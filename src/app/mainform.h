@@ -101,7 +101,6 @@ class Tmainform : public QMainWindow {
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
   private:
     void FormCreate();
@@ -161,7 +160,7 @@ class Tmainform : public QMainWindow {
     bool activated_ = false;
     bool placed_ = false;        // shown once: restored or centred, and fitted
     bool restored_ = false;      // the geometry of the last run was taken
-    bool refitPending_ = false;  // fitted again once the frame's size is known
+    bool refitPending_ = false;  // fitted again once the window manager has framed it
 
     QLineEdit* inputalpha_ = nullptr;
     QLineEdit* missvals_ = nullptr;

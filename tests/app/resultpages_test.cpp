@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +266,37 @@ class ResultPagesTest : public QObject {
         calculate("0.05");
         QCOMPARE(pair(1, PairModel::Decision), QStringLiteral("not compared"));
         QCOMPARE(letters->index(2, 2).data().toString(), QStringLiteral("a"));
+    }
+
+    // At the window's default size both tables of the page show every
+    // column whole, without scrolling sideways, and several of their rows:
+    // ten groups named as a study names them.
+    void detailsAreReadableAtTheDefaultSize() {
+        open();
+        std::vector<std::vector<std::string>> block{{""}};
+        for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
+        for (int g = 0; g < 10; ++g) {
+            std::vector<std::string> line{std::string("method ") + static_cast<char>('A' + g)};
+            for (int b = 1; b <= 11; ++b) line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
+            block.push_back(std::move(line));
+        }
+        load(block);
+        calculate("0.05");
+        showPage("details");
+        for (const char* name : {"lettersView", "pairView"}) {
+            auto* view = child<QTableView>(name);
+            int columns = 0;
+            for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
+            QVERIFY2(columns <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 > %3")
+                                    .arg(QLatin1String(name))
+                                    .arg(columns)
+                                    .arg(view->viewport()->width())));
+            const int rows =
+                view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+            QVERIFY2(rows >= 6,
+                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+        }
     }
 
     // With a decimal comma every number of the page has it.
