@@ -221,10 +221,22 @@ LinkDialogHooks LinkController::dialogHooks() {
 
 // ---- workbooks ----------------------------------------------------------------------
 
+QString LinkController::workbookFile() const {
+    if (bookInUse_.isEmpty()) return {};
+    try {
+        return QString::fromStdString(backend_->bookPath(bookInUse_.toStdString()));
+    } catch (const std::exception&) {
+        return {};  // closed since
+    }
+}
+
 CommandOutcome LinkController::askAndOpenWorkbook() {
     // The item stays available under every link: it switches to workbook files.
     if (!backend_->capabilities().opensFiles()) setLink(LinkKind::Files);
-    const QString path = askWorkbookFile(window_.widget, backend_->capabilities());
+    const QString book = workbookFile();
+    const QString path =
+        askWorkbookFile(window_.widget, backend_->capabilities(),
+                        book.isEmpty() ? QString() : QFileInfo(book).absolutePath());
     if (path.isEmpty()) return CommandOutcome::Unchanged;
     openWorkbook(QDir::toNativeSeparators(path).toStdString());
     return CommandOutcome::Changed;
@@ -400,25 +412,27 @@ bool LinkController::toNewBook(SaveRequest& request, std::string& newBookPath) {
 }
 
 std::string LinkController::askNewBookFile() {
-    // Beside the data's workbook when it is a file: "<data> results.xlsx".
-    QString suggested;
+    // "<data> results.xlsx", in the folder of the book in use, else in the
+    // data's when it is a file.
+    QString dataFile;
     if (!dataBook_.empty()) {
         try {
-            const QString dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
-            if (!dataFile.isEmpty()) {
-                const QFileInfo info(dataFile);
-                suggested = info.absoluteDir().filePath(info.completeBaseName() +
-                                                        QStringLiteral(" results.xlsx"));
-            }
+            dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
         } catch (const std::exception&) {
-            // the book was closed since: no suggestion of its folder
+            // the book was closed since: no suggestion of its name
         }
     }
-    if (suggested.isEmpty()) {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = dataFile.isEmpty() ? QStringLiteral("results.xlsx")
+                                            : QFileInfo(dataFile).completeBaseName() +
+                                                  QStringLiteral(" results.xlsx");
+    QString folder;
+    for (const QString& file : {workbookFile(), dataFile})
+        if (folder.isEmpty() && !file.isEmpty()) folder = QFileInfo(file).absolutePath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-        suggested = QDir(folder).filePath(QStringLiteral("results.xlsx"));
     }
+    const QString suggested = QDir(folder).filePath(name);
     QFileDialog ask(window_.widget, tr("Save the new workbook as"), suggested,
                     tr("Excel workbook (*.xlsx)"));
     ask.setObjectName(QStringLiteral("newBookFileDialog"));

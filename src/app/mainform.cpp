@@ -174,6 +174,8 @@ void Tmainform::createLinkController() {
     window.detailsBlock = [this] { return detailsBlock(); };
     window.diagramPicture = [this] { return diagramPicture(); };
     links_ = new LinkController(model_, locale_, std::move(window), this);
+    // Pictures are exported beside the workbook in use.
+    chartPage_->setWorkbookFile([this] { return links_->workbookFile(); });
     connect(links_, &LinkController::tableRead, this, [this](const TableShape& shape) {
         showTableTaken(shape);
         datapages_->setCurrentIndex(0);

@@ -871,6 +871,25 @@ class LinkCommandsTest : public QObject {
 
     // ---- opening workbooks -----------------------------------------------------------
 
+    // Open workbook… starts in the folder of the workbook in use, not in the
+    // folder a file was last chosen from.
+    void openWorkbookStartsBesideTheBookInUse() {
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("elsewhere")));
+        const std::string elsewhere = path("elsewhere/third.xlsx");
+        writeWorkbook(elsewhere, {{"one", 1, 1, {{"1", "2"}, {"3", "4"}}}});
+        open();
+        openBook(data_);
+        openBook(elsewhere);
+        read("data.xlsx", "data", {"b", "e", "2", "8"});  // data.xlsx is the book in use
+        QString folder;
+        whenShown<QFileDialog>([&folder](QFileDialog* ask) {
+            folder = ask->directory().absolutePath();
+            ask->reject();
+        });
+        keys("Ctrl+O");
+        QCOMPARE(folder, QDir(dir_.path()).absolutePath());
+    }
+
     // Files given on the command line or dropped on the window open in their
     // order; the last is the active book. A drop without a workbook is refused.
     void filesFromTheCommandLineAndDrops() {
