@@ -493,7 +493,11 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
                                request.row + block.rows() - 1};
     std::optional<SaveCover> cover;
-    if (request.newSheet) {
+    if (request.newBook) {
+        // The new book's own first sheet takes the report: no empty sheet
+        // before it.
+        link.attachActive();
+    } else if (request.newSheet) {
         std::string name;
         link.addSheetLast("", name);
         link.attachActive();

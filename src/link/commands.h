@@ -156,8 +156,9 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
-// nothing), then the book is added or activated, the sheet added or
-// activated, and the block written in one call at the chosen cell, with the
+// nothing), then the book is added (the report goes on its first sheet) or
+// activated, the sheet added or activated, and the block written in one call
+// at the chosen cell, with the
 // picture beside it when one is given; then the details block, when asked
 // for, on its own sheet. Into an existing sheet the rectangle is read first
 // (inspectSaveTarget): filled cells there refuse the save (before anything is

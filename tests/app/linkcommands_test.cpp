@@ -477,8 +477,9 @@ class LinkCommandsTest : public QObject {
         });
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("data results.xlsx"));
         QVERIFY(sameFolder);
-        QCOMPARE(sheetNames(results), (std::vector<std::string>{"Sheet1", "Sheet2"}));
-        QCOMPARE(text(readBack(results, "Sheet2", {1, 1, 1, 1}).ref(1, 1)),
+        // The report on the new book's first sheet.
+        QCOMPARE(sheetNames(results), (std::vector<std::string>{"Sheet1"}));
+        QCOMPARE(text(readBack(results, "Sheet1", {1, 1, 1, 1}).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
 
         // A file that exists: replaced once the user confirms.
@@ -489,8 +490,8 @@ class LinkCommandsTest : public QObject {
             QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
                               Qt::LeftButton);
         });
-        QCOMPARE(sheetNames(old), (std::vector<std::string>{"Sheet1", "Sheet2"}));
-        QCOMPARE(text(readBack(old, "Sheet2", {2, 2, 2, 2}).ref(1, 1)),
+        QCOMPARE(sheetNames(old), (std::vector<std::string>{"Sheet1"}));
+        QCOMPARE(text(readBack(old, "Sheet1", {2, 2, 2, 2}).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
 
         // The file dialog cancelled: no book is made.
@@ -764,10 +765,10 @@ class LinkCommandsTest : public QObject {
         });
         save("a", "1", intoData);
         QCOMPARE(bytesOf(data_), before);
-        QCOMPARE(text(readBack(results, "Sheet2", {1, 1, 1, 1}).ref(1, 1)),
+        QCOMPARE(text(readBack(results, "Sheet1", {1, 1, 1, 1}).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(w_->statusBar()->currentMessage(),
-                 QStringLiteral("Report saved in instead.xlsx, sheet Sheet2 at A1"));
+                 QStringLiteral("Report saved in instead.xlsx, sheet Sheet1 at A1"));
         QVERIFY(QFile::remove(lock));
 
         // Any other failure: "… failed: why".

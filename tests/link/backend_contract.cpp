@@ -7,10 +7,12 @@
 #include <optional>
 #include <tuple>
 
+#include "analysis/details.h"
 #include "analysis/model.h"
 #include "core/error.h"
 #include "link/commands.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/namechoice.h"
 #include "link/spreadsheetlink.h"
 #include "testpicture.h"
@@ -698,6 +700,32 @@ TEST_P(BackendContract, ASaveReadsItsRectangleFirstAndReplacesItsOwnReport) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front().col, 8);  // H
     EXPECT_EQ(seen.front().row, 30);
+}
+
+// A report in a new book goes on the book's first sheet, no empty sheet
+// before it; the details follow on a sheet of their own.
+TEST_P(BackendContract, AReportInANewBookGoesOnItsFirstSheet) {
+    makeBook("Existing.xlsx", studyBook());
+    AnalysisModel model;
+    calculated(model, 3);
+    const AnalysisDetails details(detailsInput(model), Adjustment::None);
+    const DetailsBlock detailsBlock(details, {"g1", "g2", "g3"}, '.');
+    SpreadsheetLink link(sharedBackend());
+    SaveRequest request;
+    request.newBook = true;
+    request.date = "2026-12-24";
+    request.details = &detailsBlock;
+    const std::string file = under().newBookFile("Results.xlsx");
+    if (!file.empty())
+        request.onNewBook = [&](const std::string& name) { backend().setNewBookPath(name, file); };
+    saveReport(model, link, request);
+    const std::string book = backend().activeBook();
+    EXPECT_EQ(sheetNames(), (Names{"Sheet1", "Sheet1 details"}));
+    EXPECT_EQ(link.currentWorksheet(), "Sheet1");
+    EXPECT_EQ(under().cells(book, "Sheet1", {1, 1, 1, 1}).at(1, 1),
+              text("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+    EXPECT_EQ(under().cells(book, "Sheet1 details", {1, 1, 1, 1}).at(1, 1),
+              text("DETAILS OF THE ANALYSIS"));
 }
 
 // A report on a new sheet does not depend on the sheet that is active: a

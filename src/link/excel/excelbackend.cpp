@@ -24,7 +24,8 @@ using automation::Variant;
 
 // Excel's constants used here.
 constexpr std::int32_t xlWorksheet = -4167;
-constexpr std::int32_t xlMove = 2;  // XlPlacement: moves with its cell, keeps its size
+constexpr std::int32_t xlWBATWorksheet = -4167;  // XlWBATemplate: a book of one worksheet
+constexpr std::int32_t xlMove = 2;               // XlPlacement: moves with its cell, keeps its size
 constexpr std::int32_t msoFalse = 0;
 constexpr std::int32_t msoTrue = -1;
 
@@ -308,8 +309,10 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     void addBook() override {
+        // From the one-worksheet template, whatever number of sheets the
+        // user's Excel gives a new workbook: the report goes on that sheet.
         run("create a new workbook",
-            [&] { app_.object("Workbooks").call("Add", {Variant::missing()}); });
+            [&] { app_.object("Workbooks").call("Add", {Variant::integer(xlWBATWorksheet)}); });
     }
 
     std::string addSheetLast() override {

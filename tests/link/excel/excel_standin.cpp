@@ -920,7 +920,10 @@ class BooksObject final : public Object {
             if (i < 1 || static_cast<std::size_t>(i) > g.books.size()) throw Fail{DISP_E_BADINDEX};
             giveObject(result, new BookObject(g.books[static_cast<std::size_t>(i - 1)]));
         } else if (name == L"Add") {
-            if (args.at(0) != nullptr) throw Fail{E_INVALIDARG};  // templates are not kept here
+            // Of the templates, only xlWBATWorksheet: one worksheet, as
+            // without one here.
+            if (args.at(0) != nullptr && toLong(args.at(0)) != xlWorksheet)
+                throw Fail{E_INVALIDARG};
             auto book = std::make_shared<Book>();
             book->name = L"Book" + std::to_wstring(++g.booksMade);
             auto sheet = std::make_shared<Sheet>();
