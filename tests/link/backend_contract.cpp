@@ -469,6 +469,52 @@ TEST_P(BackendContract, WritesABlockAtItsCellsInTheNumberFormat) {
     EXPECT_EQ(under().numberFormat(book, sheet, 6, 10), "General");
 }
 
+// A block on a sheet the link just made takes the whole of its format: the
+// number formats of its parts, a wrapped area merged, the widths of its
+// columns; a column given no width keeps the sheet's (each spreadsheet has
+// its own standard width).
+TEST_P(BackendContract, LaysOutABlockOnASheetItMade) {
+    const std::string book = makeBook("Layout.xlsx", studyBook());
+    if (!backend().capabilities().formatsBlocks)
+        GTEST_SKIP() << "this link writes number formats only";
+    SpreadsheetLink link(sharedBackend());
+    link.activateBook(book);
+    std::string sheet;
+    link.addSheetLast("", sheet);
+    link.attachActive();
+    DenseValueBlock block(4, 4);
+    block.set(1, 1, text("df:"));
+    block.set(1, 2, num(12));
+    block.set(1, 3, num(0.00001));
+    block.set(1, 4, num(0.5));
+    block.set(2, 2, num(3));
+    block.set(2, 3, num(0.04321));
+    block.set(3, 1, text("A paragraph that wraps in the area it is given, from the top."));
+    const std::string pFormat = R"([<0.0001]"< 0.0001";0.0000)";
+    BlockFormat format;
+    format.parts = {{{2, 2, 1, 2}, "0"}, {{3, 3, 1, 2}, pFormat}};
+    format.wrapped = {{1, 4, 3, 4}};
+    format.columnWidths = {20, 0, 11.5, 9};
+    link.writeRange(2, 5, 2, 5, block, nullptr, format);  // B2:E5
+
+    expectReadBack(under().cells(book, sheet, {2, 5, 2, 5}), block);
+    const struct {
+        std::int32_t col, row;
+        std::string format;
+    } formats[] = {{2, 2, "0.000"}, {3, 2, "0"},     {3, 3, "0"},    {4, 2, pFormat},
+                   {4, 3, pFormat}, {5, 2, "0.000"}, {3, 4, "0.000"}};
+    for (const auto& f : formats)
+        EXPECT_EQ(under().numberFormat(book, sheet, f.col, f.row), f.format)
+            << cellAddress(f.col, f.row);
+    const double untouched = under().columnWidth(book, sheet, 6);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 2), 20, 0.1);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 3), untouched, 0.01);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 4), 11.5, 0.1);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 5), 9, 0.1);
+    EXPECT_TRUE(under().wrappedArea(book, sheet, {2, 5, 4, 5}));
+    EXPECT_FALSE(under().wrappedArea(book, sheet, {2, 5, 2, 3}));
+}
+
 TEST_P(BackendContract, OverwritesARectangleOfAnExistingSheet) {
     const std::string book = makeBook("Overwrite.xlsx", studyBook());
     // A comma as the reader's decimal separator still means three decimals;
