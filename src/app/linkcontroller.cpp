@@ -23,6 +23,7 @@
 #include "app/workbookdrops.h"
 #include "core/error.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/report.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
@@ -340,7 +341,7 @@ CommandOutcome LinkController::save() {
     if (dataRead_) request.dataRead = *dataRead_;
     // The details block and the diagram's picture are made before anything
     // is written.
-    const std::unique_ptr<ValueBlock> details =
+    const std::unique_ptr<DetailsBlock> details =
         dialog.writeDetails() ? window_.detailsBlock() : nullptr;
     request.details = details.get();
     std::optional<SheetPicture> diagram;

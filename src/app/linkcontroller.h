@@ -22,11 +22,11 @@ class QWidget;
 namespace rankora {
 
 class AnalysisModel;
+class DetailsBlock;
 class RecentWorkbooks;
 class SpreadsheetBackend;
 class SpreadsheetLink;
 class StatusFeedback;
-class ValueBlock;
 struct LinkDialogHooks;
 struct SheetPicture;
 
@@ -38,7 +38,7 @@ struct LinkWindow {
     std::function<bool()> mayDiscardInput;  // a typed or pasted table may go
     // The details block and the diagram's picture of the current results, for
     // a save that asks for them; each throws without current results.
-    std::function<std::unique_ptr<ValueBlock>()> detailsBlock;
+    std::function<std::unique_ptr<DetailsBlock>()> detailsBlock;
     std::function<SheetPicture()> diagramPicture;
 };
 

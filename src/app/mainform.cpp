@@ -32,6 +32,7 @@
 #include "app/versionstore.h"
 #include "app/wheelguard.h"
 #include "app/windowplace.h"
+#include "link/detailsblock.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
 

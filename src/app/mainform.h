@@ -18,7 +18,7 @@ class QTabWidget;
 namespace rankora {
 
 struct SheetPicture;
-class ValueBlock;
+class DetailsBlock;
 class ChartPage;
 class DetailsPage;
 class InputPage;
@@ -147,7 +147,7 @@ class Tmainform : public QMainWindow {
     // The pictures of the details shown, under the adjustment chosen.
     void showPictures();
     // The details of the current results as the save command writes them.
-    std::unique_ptr<ValueBlock> detailsBlock() const;
+    std::unique_ptr<DetailsBlock> detailsBlock() const;
     // The critical-difference diagram of the report's own marks (unadjusted,
     // whatever the details page adjusts) as the picture placed beside it.
     SheetPicture diagramPicture() const;

@@ -75,7 +75,7 @@ void Tmainform::showPictures() {
     }
 }
 
-std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
+std::unique_ptr<DetailsBlock> Tmainform::detailsBlock() const {
     const AnalysisDetails* details = detailsPage_->details();
     if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
         throw Error(model_.calculateFirstText());

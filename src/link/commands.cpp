@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/numtext.h"
+#include "link/columnwidths.h"
 #include "link/conversions.h"
 #include "link/detailsblock.h"
 #include "link/limits.h"
@@ -546,22 +547,29 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     }
     const PaddedBlock written(block, writeAt.lastRow - writeAt.firstRow + 1,
                               writeAt.lastCol - writeAt.firstCol + 1);
+    // On a sheet the save made, the columns as wide as the report's texts;
+    // a sheet that was there keeps the widths its user gave it.
+    BlockFormat format;
+    if (!cover && link.backend().capabilities().formatsBlocks)
+        format.columnWidths =
+            fittedColumnWidths(written, SpreadsheetLink::numberFormatText(link.decimalSeparator()),
+                               link.decimalSeparator());
     link.writeRange(writeAt.firstCol, writeAt.lastCol, writeAt.firstRow, writeAt.lastRow, written,
-                    picture ? &*picture : nullptr);
+                    picture ? &*picture : nullptr, format);
     if (clearAfter)
         link.writeRange(clearAfter->firstCol, clearAfter->lastCol, clearAfter->firstRow,
                         clearAfter->lastRow,
                         EmptyBlock(clearAfter->lastRow - clearAfter->firstRow + 1,
                                    clearAfter->lastCol - clearAfter->firstCol + 1));
     if (request.details == nullptr) return;
-    const ValueBlock& details = *request.details;
+    const DetailsBlock& details = *request.details;
     const std::string reportSheet = link.currentWorksheet();
     std::vector<std::string> names;
     for (const SheetInfo& s : link.backend().sheets()) names.push_back(s.name);
     std::string detailsSheet;
     link.addSheetLast(detailsSheetName(reportSheet, names), detailsSheet);
     link.attachActive();
-    link.writeRange(1, details.cols(), 1, details.rows(), details);
+    link.writeRange(1, details.cols(), 1, details.rows(), details, nullptr, details.format());
     link.activateSheet(reportSheet);
 }
 

@@ -15,6 +15,8 @@
 // these.
 namespace rankora {
 
+class DetailsBlock;
+
 // How cell values that are not texts become texts: the user's decimal
 // separator, and the short date format as a pattern (d, dd, M, MM, yy, yyyy;
 // text in single quotes kept as it is; anything else copied).
@@ -95,8 +97,9 @@ struct SaveRequest {
     std::function<void(const std::string& newBook)> onNewBook;
     // Also written, when given: the details of the analysis, from cell A1 of
     // a new sheet named after the report's (detailsSheetName), in the same
-    // book; the report's sheet is active again afterwards.
-    const ValueBlock* details = nullptr;
+    // book, laid out as they say; the report's sheet is active again
+    // afterwards.
+    const DetailsBlock* details = nullptr;
     // Also placed, when given: a picture (the critical-difference diagram)
     // beside the report, anchored at the cell right of the block's top-right
     // cell (its own anchor is not read), in the same change as the block.
@@ -158,7 +161,8 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 // the block is built first (a p field without a number refuses, touching
 // nothing), then the book is added (the report goes on its first sheet) or
 // activated, the sheet added or activated, and the block written in one call
-// at the chosen cell, with the
+// at the chosen cell (on a sheet the save made, with its columns as wide as
+// its texts; a sheet that was there keeps its widths), with the
 // picture beside it when one is given; then the details block, when asked
 // for, on its own sheet. Into an existing sheet the rectangle is read first
 // (inspectSaveTarget): filled cells there refuse the save (before anything is

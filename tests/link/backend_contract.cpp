@@ -774,6 +774,39 @@ TEST_P(BackendContract, AReportInANewBookGoesOnItsFirstSheet) {
               text("DETAILS OF THE ANALYSIS"));
 }
 
+// A report on a sheet the save made fits its columns to its texts (the
+// title needs the columns up to the version beside it); a report written
+// over a sheet that was there leaves the user's widths as they were.
+TEST_P(BackendContract, AReportFitsTheColumnsOnlyOfASheetItMade) {
+    const std::string book = makeBook("Widths.xlsx", studyBook());
+    AnalysisModel model;
+    calculated(model, 3);
+    SpreadsheetLink link(sharedBackend());
+    SaveRequest request;
+    request.book = book;
+    request.col = 3;
+    request.row = 4;
+    request.date = "2026-12-24";
+    saveReport(model, link, request);
+    const std::string made = link.currentWorksheet();
+    const auto width = [&](const std::string& sheet, std::int32_t col) {
+        return under().columnWidth(book, sheet, col);
+    };
+    if (backend().capabilities().formatsBlocks) {
+        // "FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA" over C, D and E, up to F.
+        EXPECT_GT(width(made, 3) + width(made, 4) + width(made, 5), 45.0);
+        EXPECT_NEAR(width(made, 2), width(made, 12), 0.01);  // left of the report: as it was
+    }
+    std::vector<double> before;
+    for (std::int32_t col = 1; col <= 8; ++col) before.push_back(width("Data", col));
+    request.newSheet = false;
+    request.sheet = "Data";
+    request.row = 30;
+    saveReport(model, link, request);
+    for (std::int32_t col = 1; col <= 8; ++col)
+        EXPECT_EQ(width("Data", col), before[static_cast<std::size_t>(col - 1)]) << col;
+}
+
 // A report on a new sheet does not depend on the sheet that is active: a
 // chart sheet there is no obstacle. A chart sheet named as the report's
 // sheet is refused, the book as it was.
