@@ -15,12 +15,12 @@ namespace {
 // Calibri and Carlito are within a few percent of them relative to their
 // digits). A digit is 556.
 constexpr short kAsciiWidths[95] = {
-    278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' '…'/'
-    556, 556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // '0'…'?'
-    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // '@'…'O'
-    667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 'P'…'_'
-    333, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // '`'…'o'
-    556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // 'p'…'~'
+    278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278,  // ' '…'/'
+    556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556,  // '0'…'?'
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778,  // '@'…'O'
+    667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556,  // 'P'…'_'
+    333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,  // '`'…'o'
+    556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};      // 'p'…'~'
 constexpr double kDigit = 556.0;
 
 // Room beside a cell's text, in digits, for what the estimate misses.
@@ -146,7 +146,8 @@ std::vector<double> fittedColumnWidths(const ValueBlock& block, const BlockForma
     std::vector<Span> spans;
     std::vector<CellValue> line(width.size());
     for (const std::int32_t r : measured) {
-        for (std::int32_t c = 0; c < cols; ++c) line[static_cast<std::size_t>(c)] = block.at(r, c + 1);
+        for (std::int32_t c = 0; c < cols; ++c)
+            line[static_cast<std::size_t>(c)] = block.at(r, c + 1);
         // A cell of a wrapped area stops a text's spill as a filled one does.
         const auto filled = [&](std::int32_t c) {
             return !line[static_cast<std::size_t>(c)].isEmpty() || format.inWrapped(r, c + 1);
@@ -159,13 +160,11 @@ std::vector<double> fittedColumnWidths(const ValueBlock& block, const BlockForma
                 // A number is never cut: its column holds it as shown.
                 const std::string* code = format.partCode(r, c + 1);
                 const std::string shown =
-                    v.kind == CellValue::Kind::Date      ? std::string("0000-00-00")
-                    : v.kind == CellValue::Kind::Logical ? std::string("FALSE")
-                                                         : shownNumber(v.number,
-                                                                       code != nullptr
-                                                                           ? *code
-                                                                           : format.numberFormat,
-                                                                       decimalSeparator);
+                    v.kind == CellValue::Kind::Date ? std::string("0000-00-00")
+                    : v.kind == CellValue::Kind::Logical
+                        ? std::string("FALSE")
+                        : shownNumber(v.number, code != nullptr ? *code : format.numberFormat,
+                                      decimalSeparator);
                 w = std::max(w, textWidth(shown) + kMargin);
                 continue;
             }
