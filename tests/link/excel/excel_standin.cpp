@@ -59,6 +59,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -83,10 +84,11 @@ constexpr long xlTop = -4160;
 // row height, in points.
 constexpr double kColumnCharacters = 8.43;
 constexpr double kRowHeight = 15.0;
-// A width in characters in points: 7 pixels a character (Calibri 11) and 5
-// for the cell's margins, at 96 pixels an inch (8.43 characters: 48 points).
+// A width in characters in points: 7 pixels a character (Calibri 11), to
+// the whole pixel, and 5 for the cell's margins, at 96 pixels an inch (8.43
+// characters: 64 pixels, 48 points).
 double columnPoints(double characters) {
-    return (characters * 7 + 5) * 0.75;
+    return (std::round(characters * 7) + 5) * 0.75;
 }
 constexpr HRESULT kExcelError = static_cast<HRESULT>(0x800A03EC);
 

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "../backend_contract.h"
+#include "link/commands.h"
 #include "link/conversions.h"
 #include "link/excel/automation.h"
 #include "link/excel/excelbackend.h"
