@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "plot/drawing.h"
 #include "plot/rankpictures.h"
@@ -60,11 +62,19 @@ class ChartPage : public QWidget {
     // The exports behind the buttons, which ask for the file first. Each
     // throws rankora::Error when there is nothing current to export or the
     // file cannot be written.
-    void exportPng(const QString& path, int widthPx, double dpi) const;
+    // exportPng gives the size of the image written, in pixels.
+    QSize exportPng(const QString& path, int widthPx, double dpi) const;
     void exportSvg(const QString& path) const;
     void exportPdf(const QString& path) const;
     // The picture as an image (twice the screen size) and as SVG.
     void copyToClipboard() const;
+
+    // The file of the workbook in use, asked at each export (empty: none):
+    // the file dialog starts in its folder and names the picture after it
+    // ("study cd.png"); without one, in the folder of the last export.
+    void setWorkbookFile(std::function<QString()> workbookFile) {
+        workbookFile_ = std::move(workbookFile);
+    }
 
     static constexpr const char* kStaleNote =
         QT_TR_NOOP("The table has changed since this calculation: press calculate.");
@@ -92,6 +102,7 @@ class ChartPage : public QWidget {
     plot::Picture picture_ = plot::Picture::CdDiagram;
     bool stale_ = false;
     QString folder_;  // where the last export went
+    std::function<QString()> workbookFile_;
     int pngWidth_ = 2000;
     int pngDpi_ = 300;
 

@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <climits>
@@ -75,6 +76,13 @@ QTableView* lazyView(const QString& name) {
 
 void fitColumns(QTableView* view) {
     for (int c = 0; c < view->model()->columnCount(); ++c) view->resizeColumnToContents(c);
+}
+
+// A view as wide as its columns, with room for the scroll bar.
+void fitWidth(QTableView* view) {
+    int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < view->model()->columnCount(); ++c) width += view->columnWidth(c);
+    view->setFixedWidth(width);
 }
 
 }  // namespace
@@ -291,27 +299,42 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     decisions_ = valueLabel(QStringLiteral("decisions"));
     decisions_->setWordWrap(true);
 
+    // The overall figures in two columns, the adjustment with the decisions
+    // it makes in the second: the tables below keep the page's height.
     auto* overall = new QFormLayout;
     overall->addRow(tr("chi-square (T1):"), chiSquare_);
     overall->addRow(tr("p of chi-square:"), chiSquareP_);
     overall->addRow(tr("Kendall's W:"), kendallW_);
-    overall->addRow(tr("p, F form (unrounded):"), unroundedP_);
-    overall->addRow(tr("adjustment:"), adjustmentBox_);
-    overall->addRow(decisions_);
+    auto* overallMore = new QFormLayout;
+    overallMore->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    overallMore->addRow(tr("p, F form (unrounded):"), unroundedP_);
+    overallMore->addRow(tr("adjustment:"), adjustmentBox_);
+    overallMore->addRow(decisions_);
 
     letters_ = new LettersModel(sep_, this);
     lettersView_ = lazyView(QStringLiteral("lettersView"));
     lettersView_->setModel(letters_);
+    fitColumns(lettersView_);  // from the headings until there are letters
+    fitWidth(lettersView_);
     pairs_ = new PairModel(sep_, this);
     pairView_ = lazyView(QStringLiteral("pairView"));
     pairView_->setModel(pairs_);
+    pairView_->horizontalHeader()->setStretchLastSection(true);
 
-    auto* left = new QVBoxLayout;
-    left->addLayout(overall);
-    auto* lettersCaption = new QLabel(tr("letters (groups that share a letter do not differ):"));
+    // The overall figures above the two tables, so that the table of pairs
+    // has the width beside the letters, which take only what their columns
+    // need.
+    auto* overallRow = new QHBoxLayout;
+    overallRow->addLayout(overall);
+    overallRow->addSpacing(32);
+    overallRow->addLayout(overallMore, 1);
+
+    auto* letters = new QVBoxLayout;
+    auto* lettersCaption = new QLabel(tr("letters (shared: no difference):"));
     lettersCaption->setWordWrap(true);
-    left->addWidget(lettersCaption);
-    left->addWidget(lettersView_, 1);
+    letters->addWidget(lettersCaption);
+    letters->addWidget(lettersView_, 1);
+    lettersView_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
 
     // The comparison after the test: the choice, what it is, its notes.
     choice_ = new PosthocChoice(QStringLiteral("details"));
@@ -325,16 +348,23 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     notes_->setWordWrap(true);
     notes_->setStyleSheet(QStringLiteral("color: #a04000;"));
 
-    auto* right = new QVBoxLayout;
-    right->addWidget(choice_);
-    right->addWidget(method_);
-    right->addWidget(notes_);
-    right->addWidget(new QLabel(tr("comparisons:")));
-    right->addWidget(pairView_, 1);
+    auto* pairs = new QVBoxLayout;
+    pairs->addWidget(new QLabel(tr("comparisons:")));
+    pairs->addWidget(pairView_, 1);
 
-    auto* columns = new QHBoxLayout;
-    columns->addLayout(left, 2);
-    columns->addLayout(right, 5);
+    auto* tables = new QHBoxLayout;
+    tables->addLayout(letters);
+    tables->addLayout(pairs, 1);
+
+    // The choice of the comparison on one line above the tables, and what
+    // it is below them: the tables keep the page's height for their rows.
+    auto* columns = new QVBoxLayout;
+    columns->setSpacing(3);  // the tables' rows take what the lines leave
+    columns->addLayout(overallRow);
+    columns->addWidget(choice_);
+    columns->addLayout(tables, 1);
+    columns->addWidget(method_);
+    columns->addWidget(notes_);
 
     paragraph_ = valueLabel(QStringLiteral("paragraph"));
     paragraph_->setWordWrap(true);
@@ -396,6 +426,7 @@ void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupI
     showDetails();
     fitColumns(pairView_);
     fitColumns(lettersView_);
+    fitWidth(lettersView_);
 }
 
 void DetailsPage::makeComparison() {

@@ -22,11 +22,11 @@ class QWidget;
 namespace rankora {
 
 class AnalysisModel;
+class DetailsBlock;
 class RecentWorkbooks;
 class SpreadsheetBackend;
 class SpreadsheetLink;
 class StatusFeedback;
-class ValueBlock;
 struct LinkDialogHooks;
 struct SheetPicture;
 
@@ -87,6 +87,10 @@ class LinkController : public QObject {
     // Opens workbook files one after the other (the command line, a drop),
     // each as a command of its own: the last one opened is the active book.
     void openWorkbooks(const QStringList& files);
+    // The file of the book in use, where the link keeps books in files (a
+    // document Calc loaded from one too); empty otherwise. The file dialogs
+    // start in its folder.
+    QString workbookFile() const;
 
     // --- the commands ------------------------------------------------------------
     // File > Read data: the read dialog, then the range read into the model's

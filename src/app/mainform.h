@@ -18,7 +18,7 @@ class QTabWidget;
 namespace rankora {
 
 struct SheetPicture;
-class ValueBlock;
+class DetailsBlock;
 class ChartPage;
 class DetailsPage;
 class InputPage;
@@ -105,6 +105,11 @@ class Tmainform : public QMainWindow {
   private:
     void FormCreate();
     void FormActivate();
+    // The window's size, position and page of the last run, kept in the
+    // settings; the window fitted to the screen it is on.
+    void restorePlace();
+    void storePlace();
+    void fitToScreen();
     // The window's parts, made in this order.
     void createWidgets();
     QWidget* createTopPanel();
@@ -159,7 +164,9 @@ class Tmainform : public QMainWindow {
     AnalysisModel model_;
     QLocale locale_;
     bool activated_ = false;
-    bool centred_ = false;
+    bool placed_ = false;        // shown once: restored or centred, and fitted
+    bool restored_ = false;      // the geometry of the last run was taken
+    bool refitPending_ = false;  // fitted again once the window manager has framed it
 
     QLineEdit* inputalpha_ = nullptr;
     QLineEdit* missvals_ = nullptr;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/numtext.h"
+#include "link/columnwidths.h"
 #include "link/conversions.h"
 #include "link/detailsblock.h"
 #include "link/limits.h"
@@ -493,7 +494,11 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
                                request.row + block.rows() - 1};
     std::optional<SaveCover> cover;
-    if (request.newSheet) {
+    if (request.newBook) {
+        // The new book's own first sheet takes the report: no empty sheet
+        // before it.
+        link.attachActive();
+    } else if (request.newSheet) {
         std::string name;
         link.addSheetLast("", name);
         link.attachActive();
@@ -542,8 +547,15 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     }
     const PaddedBlock written(block, writeAt.lastRow - writeAt.firstRow + 1,
                               writeAt.lastCol - writeAt.firstCol + 1);
+    // On a sheet the save made, the columns as wide as the report's texts;
+    // a sheet that was there keeps the widths its user gave it.
+    BlockFormat format;
+    if (!cover && link.backend().capabilities().formatsBlocks)
+        format.columnWidths =
+            fittedColumnWidths(written, SpreadsheetLink::numberFormatText(link.decimalSeparator()),
+                               link.decimalSeparator());
     link.writeRange(writeAt.firstCol, writeAt.lastCol, writeAt.firstRow, writeAt.lastRow, written,
-                    picture ? &*picture : nullptr);
+                    picture ? &*picture : nullptr, format);
     if (clearAfter)
         link.writeRange(clearAfter->firstCol, clearAfter->lastCol, clearAfter->firstRow,
                         clearAfter->lastRow,
@@ -557,7 +569,7 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     std::string detailsSheet;
     link.addSheetLast(detailsSheetName(reportSheet, names), detailsSheet);
     link.attachActive();
-    link.writeRange(1, details.cols(), 1, details.rows(), details);
+    link.writeRange(1, details.cols(), 1, details.rows(), details, nullptr, request.detailsFormat);
     link.activateSheet(reportSheet);
 }
 

@@ -8,12 +8,15 @@
 #include "analysis/model.h"
 #include "analysis/tableshape.h"
 #include "link/cellvalue.h"
+#include "link/detailsblock.h"
 #include "link/spreadsheetlink.h"
 
 // The read and save commands without their dialogs: what happens once the
 // user has accepted a dialog. The window and the command-line tool both run
 // these.
 namespace rankora {
+
+class DetailsBlock;
 
 // How cell values that are not texts become texts: the user's decimal
 // separator, and the short date format as a pattern (d, dd, M, MM, yy, yyyy;
@@ -95,8 +98,18 @@ struct SaveRequest {
     std::function<void(const std::string& newBook)> onNewBook;
     // Also written, when given: the details of the analysis, from cell A1 of
     // a new sheet named after the report's (detailsSheetName), in the same
-    // book; the report's sheet is active again afterwards.
+    // book, laid out as they say; the report's sheet is active again
+    // afterwards.
     const ValueBlock* details = nullptr;
+    // How the details' cells are shown; the default gives the whole block
+    // the one number format.
+    BlockFormat detailsFormat;
+    // The details of the report's comparison, with the way each of their
+    // numbers is shown.
+    void setDetails(const DetailsBlock& block) {
+        details = &block;
+        detailsFormat = block.format();
+    }
     // Also placed, when given: a picture (the critical-difference diagram)
     // beside the report, anchored at the cell right of the block's top-right
     // cell (its own anchor is not read), in the same change as the block.
@@ -156,8 +169,10 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
-// nothing), then the book is added or activated, the sheet added or
-// activated, and the block written in one call at the chosen cell, with the
+// nothing), then the book is added (the report goes on its first sheet) or
+// activated, the sheet added or activated, and the block written in one call
+// at the chosen cell (on a sheet the save made, with its columns as wide as
+// its texts; a sheet that was there keeps its widths), with the
 // picture beside it when one is given; then the details block, when asked
 // for, on its own sheet. Into an existing sheet the rectangle is read first
 // (inspectSaveTarget): filled cells there refuse the save (before anything is

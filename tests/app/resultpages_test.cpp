@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +119,13 @@ class ResultPagesTest : public QObject {
         T* found = dialog->findChild<T*>(QString::fromLatin1(name));
         if (found == nullptr) qFatal("no child %s", name);
         return found;
+    }
+    // The row of the letters' heading on a details sheet read from its A1,
+    // below the paragraph's area.
+    static std::int32_t lettersHeading(const DenseValueBlock& d) {
+        std::int32_t h = 10;
+        while (h < d.rows() && valueText(d.ref(h, 1)) != "group") ++h;
+        return h;
     }
     // The results of the example as the output page shows them.
     QStringList exampleResults() const {
@@ -265,6 +273,37 @@ class ResultPagesTest : public QObject {
         calculate("0.05");
         QCOMPARE(pair(1, PairModel::Decision), QStringLiteral("not compared"));
         QCOMPARE(letters->index(2, 2).data().toString(), QStringLiteral("a"));
+    }
+
+    // At the window's default size both tables of the page show every
+    // column whole, without scrolling sideways, and several of their rows:
+    // ten groups named as a study names them.
+    void detailsAreReadableAtTheDefaultSize() {
+        open();
+        std::vector<std::vector<std::string>> block{{""}};
+        for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
+        for (int g = 0; g < 10; ++g) {
+            std::vector<std::string> line{std::string("method ") + static_cast<char>('A' + g)};
+            for (int b = 1; b <= 11; ++b) line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
+            block.push_back(std::move(line));
+        }
+        load(block);
+        calculate("0.05");
+        showPage("details");
+        for (const char* name : {"lettersView", "pairView"}) {
+            auto* view = child<QTableView>(name);
+            int columns = 0;
+            for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
+            QVERIFY2(columns <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 > %3")
+                                    .arg(QLatin1String(name))
+                                    .arg(columns)
+                                    .arg(view->viewport()->width())));
+            const int rows =
+                view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+            QVERIFY2(rows >= 6,
+                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+        }
     }
 
     // With a decimal comma every number of the page has it.
@@ -595,25 +634,27 @@ class ResultPagesTest : public QObject {
         // The report block as without the details.
         QCOMPARE(readBack(book_, "Sheet2", {2, 2, 2, 2}).ref(1, 1).text,
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
-        // 11 head rows, the letters under their heading (3 groups), a blank
-        // row, the pairs under theirs (3 pairs).
-        const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 20});
+        // The head rows with the paragraph's area from row 9, what was done
+        // about empty cells, the letters under their heading (3 groups), a
+        // blank row, the pairs under theirs (3 pairs).
+        const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 40});
         QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
         QCOMPARE(d.ref(6, 1).text, std::string("p, F form (unrounded):"));
         QVERIFY(std::abs(d.ref(6, 2).number - 0.083740234375) < 1e-12);
         QCOMPARE(d.ref(8, 2).text, std::string("holm"));
         QVERIFY(QString::fromStdString(d.ref(9, 2).text).contains(QStringLiteral("Holm")));
-        QCOMPARE(d.ref(12, 1).text, std::string("group"));
-        QCOMPARE(d.ref(13, 1).text + d.ref(13, 3).text, std::string("R3a"));
-        QCOMPARE(d.ref(15, 1).text + d.ref(15, 3).text, std::string("R1b"));
-        QCOMPARE(d.ref(17, 3).text, std::string("difference of mean ranks"));
-        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("R1R3"));
-        QCOMPARE(d.ref(19, 3).number, -1.5);
-        QVERIFY(std::abs(d.ref(19, 5).number - 0.0321044921875) < 1e-9);
-        QVERIFY(std::abs(d.ref(19, 6).number - 3 * 0.0321044921875) < 1e-9);
-        QCOMPARE(d.ref(19, 7).text, std::string("different"));
-        QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
+        const std::int32_t h = lettersHeading(d);
+        QCOMPARE(d.ref(h - 2, 1).text, std::string("empty cells:"));
+        QCOMPARE(d.ref(h + 1, 1).text + d.ref(h + 1, 3).text, std::string("R3a"));
+        QCOMPARE(d.ref(h + 3, 1).text + d.ref(h + 3, 3).text, std::string("R1b"));
+        QCOMPARE(d.ref(h + 5, 3).text, std::string("difference of mean ranks"));
+        QCOMPARE(d.ref(h + 7, 1).text + d.ref(h + 7, 2).text, std::string("R1R3"));
+        QCOMPARE(d.ref(h + 7, 3).number, -1.5);
+        QVERIFY(std::abs(d.ref(h + 7, 5).number - 0.0321044921875) < 1e-9);
+        QVERIFY(std::abs(d.ref(h + 7, 6).number - 3 * 0.0321044921875) < 1e-9);
+        QCOMPARE(d.ref(h + 7, 7).text, std::string("different"));
+        QVERIFY(d.ref(h + 9, 1).isEmpty());
 
         // The diagram of the report's marks, whatever the adjustment chosen,
         // right of the report (B2:F17 for three groups): at G2.
@@ -686,13 +727,14 @@ class ResultPagesTest : public QObject {
 
         // The details sheet: the pair (Platinum, Palladium) on the first line
         // of pairs, Holm's decision beside the report's mark.
-        const DenseValueBlock d = readBack(book_, "Sheet1 details", {1, 8, 1, 19});
-        QCOMPARE(d.ref(12, 3).text, std::string("letters (Holm-adjusted)"));
-        QCOMPARE(d.ref(18, 7).text, std::string("decision (Holm-adjusted)"));
-        QCOMPARE(d.ref(18, 8).text, std::string("mark in the report"));
-        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("PlatinumPalladium"));
-        QCOMPARE(d.ref(19, 7).text, std::string("not different"));
-        QCOMPARE(d.ref(19, 8).text, std::string("*"));
+        const DenseValueBlock d = readBack(book_, "Sheet1 details", {1, 8, 1, 40});
+        const std::int32_t h = lettersHeading(d);
+        QCOMPARE(d.ref(h, 3).text, std::string("letters (Holm-adjusted)"));
+        QCOMPARE(d.ref(h + 6, 7).text, std::string("decision (Holm-adjusted)"));
+        QCOMPARE(d.ref(h + 6, 8).text, std::string("mark in the report"));
+        QCOMPARE(d.ref(h + 7, 1).text + d.ref(h + 7, 2).text, std::string("PlatinumPalladium"));
+        QCOMPARE(d.ref(h + 7, 7).text, std::string("not different"));
+        QCOMPARE(d.ref(h + 7, 8).text, std::string("*"));
     }
 
     // The same through a running office (scripts/office-test.sh BUILD --
@@ -734,12 +776,14 @@ class ResultPagesTest : public QObject {
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         com.activateSheet(report + " details");
         com.attachActive();
-        const DenseValueBlock d = com.readRange(1, 7, 1, 19);
+        const DenseValueBlock d = com.readRange(1, 7, 1, 40);
         QCOMPARE(valueText(d.ref(1, 1)), std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
-        QCOMPARE(valueText(d.ref(13, 1)) + valueText(d.ref(13, 3)), std::string("R3a"));
-        QCOMPARE(valueText(d.ref(19, 1)) + valueText(d.ref(19, 2)) + valueText(d.ref(19, 7)),
-                 std::string("R1R3different"));
+        const std::int32_t h = lettersHeading(d);
+        QCOMPARE(valueText(d.ref(h + 1, 1)) + valueText(d.ref(h + 1, 3)), std::string("R3a"));
+        QCOMPARE(
+            valueText(d.ref(h + 7, 1)) + valueText(d.ref(h + 7, 2)) + valueText(d.ref(h + 7, 7)),
+            std::string("R1R3different"));
     }
 
     void detailsSheetNames_data() {
