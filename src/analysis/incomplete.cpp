@@ -78,7 +78,12 @@ std::string keptCellsSentence(const IncompleteAnalysis& a) {
 std::string incompleteWhy(const IncompleteAnalysis& a, const std::vector<std::string>& blockIds) {
     const BlockDesign& d = a.design;
     std::string s;
-    if (a.test == RankTest::Durbin) {
+    if (d.complete) {
+        s = a.test == RankTest::Durbin
+                ? "Durbin's test (Durbin, 1951) on complete blocks, where it is Friedman's test."
+                : "The Skillings\u2013Mack test (Skillings and Mack, 1981) on complete blocks, "
+                  "where it is Friedman's chi-square without the correction for ties.";
+    } else if (a.test == RankTest::Durbin) {
         s = "Durbin's test (Durbin, 1951): the blocks form a balanced incomplete block design of " +
             count(d.groups, "group", "groups") + " in blocks of " + formatInteger(d.perBlock) +
             ", each group in " + count(d.replications, "block", "blocks") +

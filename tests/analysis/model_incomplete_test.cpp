@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/details.h"
 #include "analysis/model.h"
+#include "analysis/paragraph.h"
 
 namespace rankora {
 namespace {
@@ -116,6 +118,40 @@ TEST(IncompleteBlocks, RefusalsChangeNothing) {
         EXPECT_NE(std::string(e.what()).find("'G3'"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(lone.hasResults());
+}
+
+// The details of such a calculation: the test's p, Durbin's pairwise
+// p-values and letters, mean ranks over the cells each group has, and the
+// paragraph naming the test.
+TEST(IncompleteBlocks, TheDetailsFollowTheTestMade) {
+    AnalysisModel durbin = modelWith(kIceCream, "0.05");
+    durbin.calculate();
+    const AnalysisDetails d(detailsInput(durbin));
+    EXPECT_EQ(d.p(), durbin.results()->p);
+    EXPECT_FALSE(d.chiSquare());
+    EXPECT_FALSE(d.kendallW());
+    EXPECT_DOUBLE_EQ(d.meanRank(0), 8.0 / 3);
+    // durbin(ice) in incomplete_test.cpp: the pair (1, 2) has p 0.43785162180451864
+    EXPECT_NEAR(*d.pairwiseP(0, 1), 0.43785162180451864, 1e-12);
+    EXPECT_NEAR(d.criticalDifferenceOfMeanRanks(), 0.941422, 1e-6);
+    const std::vector<std::string> ids = {"G1", "G2", "G3", "G4", "G5", "G6", "G7"};
+    EXPECT_EQ(resultsParagraph(paragraphInput(d, ids)),
+              "Durbin's test for a balanced incomplete block design (Conover, 1999) found that "
+              "the 7 groups differed across the 7 blocks, T2 = 8.000, F(6, 8), p = 0.0049. "
+              "Pairwise comparisons (Conover, \u03b1 = 0.05, unadjusted) found 10 of the 21 pairs "
+              "different; groups that share a letter do not differ: G2 (a), G1 (ab), G7 (abc), "
+              "G6 (bcd), G5 (cde), G3 (de), G4 (e). 28 empty cells were kept as they are and the "
+              "incomplete blocks analysed by Durbin's test.");
+
+    AnalysisModel sm = modelWith(kAssembly, "0.05");
+    sm.calculate();
+    const AnalysisDetails s(detailsInput(sm));
+    const std::vector<std::string> four = {"G1", "G2", "G3", "G4"};
+    EXPECT_EQ(resultsParagraph(paragraphInput(s, four)),
+              "A Skillings\u2013Mack test (Skillings and Mack, 1981) found that the 4 groups "
+              "differed across the 9 blocks, SM = 15.493, \u03c7\u00b2(3), p = 0.0014. 4 empty "
+              "cells were kept as they are and the incomplete blocks analysed by the "
+              "Skillings\u2013Mack test.");
 }
 
 }  // namespace
