@@ -163,7 +163,10 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 // (inspectSaveTarget): filled cells there refuse the save (before anything is
 // written) unless request.overwrite; an earlier report anchored at the same
 // cell is replaced, and its cells outside the new block are cleared, its
-// diagram replaced by the new one.
+// diagram replaced by the new one. Results of an analysis of incomplete
+// blocks have no report block: the details block is written in its place,
+// under the same rules, and a request without the details, or with a
+// picture, is refused before anything is written.
 void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request);
 
 // The rules of every save, checked before anything is made or written: a book
