@@ -27,6 +27,7 @@
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
+#include "cli/moredetails_output.h"
 #include "cli/output.h"
 #include "cli/outputsize.h"
 #include "cli/plots.h"
@@ -35,6 +36,7 @@
 #include "core/names.h"
 #include "link/commands.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/files/filesbackend.h"
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
@@ -68,6 +70,7 @@ struct Options {
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
+    cli::MoreOptions more;
 };
 
 // An option whose text is not what it takes: exit status 2, as for an
@@ -142,6 +145,8 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
             throw UsageError("alpha must lie between 0 and 1 (exclusive), not " +
                              fieldExcerpt(opt.alpha));
     }
+    if (!opt.more.pageOrder.empty() && opt.more.test != "page")
+        throw UsageError("--page-order is the order of Page's test: give --test page with it");
     if (!opt.maxOutput.empty() && !cli::parseSize(opt.maxOutput))
         throw UsageError("--max-output takes a size such as 500M, 2G or 10T, not '" +
                          fieldExcerpt(opt.maxOutput) + "'");
@@ -184,7 +189,8 @@ void prepareHeap(const std::string& path) {
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
 void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
-                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
+                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead,
+                     const ValueBlock* details) {
     const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
     SpreadsheetBackend& backend = link.backend();
     SaveRequest request;
@@ -196,6 +202,7 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
     request.sheet = opt.targetSheet;
     request.overwrite = opt.overwrite;
     request.dataRead = dataRead;
+    request.details = details;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
         // Where the name leads: a link to a book not made yet makes it, a
@@ -233,11 +240,12 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
 // come between reading the book and writing it: then the book is read again
 // and the save repeated, a bounded number of times.
 void writeOutput(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
-                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
+                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead,
+                 const ValueBlock* details) {
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
-            writeOutputOnce(model, link, opt, diagram, dataRead);
+            writeOutputOnce(model, link, opt, diagram, dataRead, details);
             return;
         } catch (const WorkbookChangedError&) {
             if (attempt == kAttempts) throw;
@@ -254,22 +262,28 @@ std::string reportField(std::string_view text) {
     return out;
 }
 
-void printResults(const AnalysisModel& model, const Options& opt, char sep) {
-    std::optional<AnalysisDetails> details;
-    if (opt.details.details)
-        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+// An analysis of incomplete blocks has no report block: its report is the
+// details, which its JSON always carries.
+void printResults(const AnalysisModel& model, const Options& opt, char sep,
+                  const std::optional<AnalysisDetails>& details,
+                  const std::optional<MoreDetails>& more) {
+    const bool incomplete = model.results() && model.results()->incomplete;
     cli::Sink out(stdout);
     if (opt.format == "report") {
-        const ReportBlock block(model, todayIso(), kVersion);
-        cli::writeReport(block, out);
+        if (!incomplete) cli::writeReport(ReportBlock(model, todayIso(), kVersion), out);
         if (details) {
             std::vector<std::string> ids;
             for (int r = 1; r <= model.groupCount(); ++r)
                 ids.push_back(reportField(model.inputTable().at(0, r)));
             cli::writeDetailsReport(*details, ids, sep, out);
+            if (more) cli::writeMoreDetailsReport(*more, ids, sep, out);
         }
     } else if (details) {
-        cli::writeJson(model, out, [&](cli::Sink& s) { cli::writeDetailsJson(*details, s); });
+        cli::writeJson(model, out, [&](cli::Sink& s) {
+            cli::writeDetailsJson(*details, s, [&](cli::Sink& m) {
+                if (more) cli::writeMoreDetailsJson(*more, m);
+            });
+        });
     } else {
         cli::writeJson(model, out);
     }
@@ -311,6 +325,7 @@ int run(const Options& opt) {
         dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
     }
     cli::tellShapeReport(shaped);
+    model.setIncompleteBlocks(opt.more.incomplete);
     model.setAlphaText(opt.alpha);  // in the separator's notation (checkOptionTexts)
     model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
     try {
@@ -319,18 +334,40 @@ int run(const Options& opt) {
         // The window's way out is to type a value; the tool's is an option.
         const CellPlace place = model.cellPlace(e.col(), e.row());
         throw Error("Cell (" + place.names() +
-                    ") is empty: give --missing TEXT to replace empty cells, or "
-                    "--drop-incomplete to leave out their blocks (" +
+                    ") is empty: give --missing TEXT to replace empty cells, "
+                    "--drop-incomplete to leave out their blocks, or --incomplete to analyse "
+                    "them as they are (" +
                     place.positions() + ")");
     } catch (const CellConversionError& e) {
         const CellPlace place = model.cellPlace(e.col(), e.row());
         throw Error(e.what() + (" (" + place.names() + ": " + place.positions() + ")"));
     }
 
+    // The details, and the further details asked for, are computed before
+    // anything is written: a test the table cannot take ends the run here.
+    const bool incomplete = model.results()->incomplete.has_value();
+    if (incomplete &&
+        (opt.diagram || !opt.plots.cdDiagram.empty() || !opt.plots.meanRankPlot.empty()))
+        throw Error(
+            "The diagrams are drawn for complete tables; an analysis of incomplete blocks has "
+            "none: leave out --diagram, --plot and --plot-means");
+    std::optional<AnalysisDetails> details;
+    std::optional<MoreDetails> more;
+    if (opt.details.details || incomplete) {
+        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+        if (cli::wantsMore(opt.more) || incomplete) {
+            TableData data = tableData(model);
+            const MoreDetailsOptions options = cli::moreDetailsOptions(opt.more, data.groupIds);
+            more.emplace(std::move(data), incomplete ? nullptr : &*details, options);
+            cli::requireMoreDetails(*more);
+        }
+    }
+
     // Nothing is written before the size of all that would be is known.
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
-    plan.details = opt.details.details;
+    plan.details = opt.details.details || incomplete;
+    plan.moreMatrices = opt.more.effectSizes ? 1 : 0;
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
     std::optional<plot::Drawing> diagramDrawing;
@@ -344,10 +381,19 @@ int run(const Options& opt) {
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
-    if (!opt.output.empty()) writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead);
+    // The details in place of the report block of an analysis of incomplete blocks.
+    std::optional<DetailsBlock> detailsBlock;
+    if (incomplete && !opt.output.empty()) {
+        std::vector<std::string> ids;
+        for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.inputTable().at(0, r));
+        detailsBlock.emplace(*details, std::move(ids), sep, more ? &*more : nullptr);
+    }
+    if (!opt.output.empty())
+        writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead,
+                    detailsBlock ? &*detailsBlock : nullptr);
     try {
         plots.commit();
-        printResults(model, opt, sep);
+        printResults(model, opt, sep, details, more);
     } catch (const Error& e) {
         if (opt.output.empty()) throw;
         // The workbook holds the report by now: say so, or the user would
@@ -424,6 +470,7 @@ void addOptions(CLI::App& app, Options& opt) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+    cli::addMoreOptions(app, opt.more);
 }
 
 }  // namespace
