@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "analysis/values.h"
@@ -76,6 +75,65 @@ struct Packing {
     }
 };
 
+// The probabilities of the sorted vectors: open addressing over their keys,
+// a table of a power of two slots kept at most half full.
+class StateTable {
+  public:
+    explicit StateTable(std::size_t expected) { reset(expected); }
+    void reset(std::size_t expected) {
+        std::size_t slots = 16;
+        while (slots < 2 * expected) slots *= 2;
+        keys_.assign(slots, 0);
+        probs_.assign(slots, 0);
+        used_.assign(slots, 0);
+        size_ = 0;
+    }
+    void add(std::uint64_t key, double prob) {
+        if (2 * (size_ + 1) > keys_.size()) grow();
+        std::size_t i = slot(key);
+        while (used_[i] && keys_[i] != key) i = (i + 1) & (keys_.size() - 1);
+        if (!used_[i]) {
+            used_[i] = 1;
+            keys_[i] = key;
+            ++size_;
+        }
+        probs_[i] += prob;
+    }
+    std::size_t size() const { return size_; }
+    template <class F>
+    void forEach(F&& f) const {
+        for (std::size_t i = 0; i < keys_.size(); ++i)
+            if (used_[i]) f(keys_[i], probs_[i]);
+    }
+
+  private:
+    std::size_t slot(std::uint64_t key) const {
+        key ^= key >> 33;
+        key *= 0xFF51AFD7ED558CCDULL;
+        key ^= key >> 33;
+        return static_cast<std::size_t>(key) & (keys_.size() - 1);
+    }
+    void grow() {
+        StateTable bigger(keys_.size());
+        forEach([&](std::uint64_t key, double prob) { bigger.add(key, prob); });
+        *this = std::move(bigger);
+    }
+    std::vector<std::uint64_t> keys_;
+    std::vector<double> probs_;
+    std::vector<std::uint8_t> used_;
+    std::size_t size_ = 0;
+};
+
+// Sorts a handful of values: insertion sort, faster than std::sort there.
+void sortSmall(Twice& w) {
+    for (std::size_t i = 1; i < w.size(); ++i) {
+        const std::int64_t x = w[i];
+        std::size_t j = i;
+        for (; j > 0 && w[j - 1] > x; --j) w[j] = w[j - 1];
+        w[j] = x;
+    }
+}
+
 // The exact distribution, or false when it would pass the budget.
 bool exactP(const std::vector<Twice>& blocks, std::int64_t observed, std::int64_t budget,
             double& p) {
@@ -96,32 +154,33 @@ bool exactP(const std::vector<Twice>& blocks, std::int64_t observed, std::int64_
     std::stable_sort(steps.begin(), steps.end(),
                      [](const auto& a, const auto& b) { return a.size() > b.size(); });
 
-    std::unordered_map<std::uint64_t, double> now{{packing.pack(Twice(k, 0)), 1.0}};
-    std::unordered_map<std::uint64_t, double> next;
+    StateTable now(1);
+    now.add(packing.pack(Twice(k, 0)), 1.0);
+    StateTable next(1);
     Twice v(k);
     Twice w(k);
     std::int64_t work = 0;
     for (const std::vector<Twice>& step : steps) {
         work += static_cast<std::int64_t>(now.size()) * static_cast<std::int64_t>(step.size());
         if (work > budget) return false;
-        next.clear();
-        next.reserve(now.size() * 2);
+        next.reset(now.size() * 2);
         const double share = 1.0 / static_cast<double>(step.size());
-        for (const auto& [key, prob] : now) {
+        now.forEach([&](std::uint64_t key, double prob) {
             packing.unpack(key, v);
+            const double part = prob * share;
             for (const Twice& arrangement : step) {
                 for (std::size_t g = 0; g < k; ++g) w[g] = v[g] + arrangement[g];
-                std::sort(w.begin(), w.end());
-                next[packing.pack(w)] += prob * share;
+                sortSmall(w);
+                next.add(packing.pack(w), part);
             }
-        }
-        now.swap(next);
+        });
+        std::swap(now, next);
     }
     double sum = 0;
-    for (const auto& [key, prob] : now) {
+    now.forEach([&](std::uint64_t key, double prob) {
         packing.unpack(key, v);
         if (squareSum(v) >= observed) sum += prob;
-    }
+    });
     p = std::min(sum, 1.0);
     return true;
 }

@@ -33,7 +33,7 @@
 namespace rankora {
 
 inline constexpr std::int64_t kDefaultPermutations = 100000;
-inline constexpr std::int64_t kExactWork = std::int64_t{1} << 27;
+inline constexpr std::int64_t kExactWork = std::int64_t{1} << 25;
 
 enum class PermutationMethod { Exact, MonteCarlo };
 
