@@ -85,6 +85,10 @@ QString dropAnswer(const EmptyCells& found) {
     return Texts::tr("Drop those %1 blocks").arg(found.blocks);
 }
 
+QString analyseIncompleteAnswer() {
+    return Texts::tr("Keep them empty and analyse the incomplete blocks");
+}
+
 EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
                                    const QString& substitute) {
     QMessageBox box(QMessageBox::Question, Texts::tr("Empty cells"), emptyCellsQuestion(found),
@@ -94,12 +98,20 @@ EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
     replace->setObjectName(QStringLiteral("replaceEmptyCells"));
     QPushButton* drop = box.addButton(dropAnswer(found), QMessageBox::AcceptRole);
     drop->setObjectName(QStringLiteral("dropEmptyCellBlocks"));
+    QPushButton* analyse = box.addButton(analyseIncompleteAnswer(), QMessageBox::AcceptRole);
+    analyse->setObjectName(QStringLiteral("analyseIncompleteBlocks"));
+    analyse->setToolTip(
+        Texts::tr("Rank each block over the values it has and test with Durbin's test where the "
+                  "blocks form a balanced incomplete design, else with the Skillings\u2013Mack "
+                  "test. The report block is made for complete tables: a save writes the "
+                  "details instead."));
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(replace);
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == replace) return EmptyCellChoice::Replace;
     if (box.clickedButton() == drop) return EmptyCellChoice::DropBlocks;
+    if (box.clickedButton() == analyse) return EmptyCellChoice::AnalyseIncomplete;
     return EmptyCellChoice::Cancel;
 }
 

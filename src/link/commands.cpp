@@ -430,6 +430,7 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
     TextTable table =
         shapeTable(readTexts(link, range, conventions), shape, report, {range.firstRow, "row"});
     requireData(table, range);
+    bool keepEmpty = false;
     if (request.askEmptyCells && !shape.dropIncomplete) {
         const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
                                                 model.decimalSeparator());
@@ -442,10 +443,15 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
                     break;
                 case EmptyCellChoice::Replace:
                     break;
+                case EmptyCellChoice::AnalyseIncomplete:
+                    keepEmpty = true;
+                    break;
             }
         }
     }
-    model.loadTable(std::move(table), request.substitute, report.droppedBlocks);
+    model.loadTable(std::move(table), keepEmpty ? std::nullopt : request.substitute,
+                    report.droppedBlocks);
+    model.setIncompleteBlocks(keepEmpty);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }

@@ -47,6 +47,10 @@ enum class EmptyCellChoice {
     Replace,     // they get the substitute
     DropBlocks,  // their blocks are left out
     Cancel,      // the read ends, changing nothing
+    // They stay empty and the incomplete blocks are analysed as they are
+    // (AnalysisModel::setIncompleteBlocks): Durbin's test for a balanced
+    // design, else the Skillings–Mack test.
+    AnalyseIncomplete,
 };
 
 struct ReadRequest {

@@ -480,6 +480,7 @@ class ResultPagesTest : public QObject {
         QCOMPARE(asked, QStringLiteral("2 cells of the range are empty (in 2 blocks)."));
         QCOMPARE(answers,
                  (QStringList{"Cancel", "Drop those 2 blocks",
+                              "Keep them empty and analyse the incomplete blocks",
                               "Replace them with -99 (they rank lowest in their blocks)"}));
         QCOMPARE(byDefault, answers.back());
         QVERIFY(!busy);  // no wait cursor over the question

@@ -147,5 +147,28 @@ TEST_F(IncompleteSaveTest, TheDetailsStandWhereTheReportWould) {
     EXPECT_EQ(cells.at(2, 11).text, "overall test:");
 }
 
+// The read's third answer keeps the empty cells and has the calculation
+// analyse the incomplete blocks; the substitute of the dialog is not used.
+TEST_F(IncompleteSaveTest, TheReadCanKeepEmptyCellsForTheIncompleteBlocks) {
+    const fs::path gaps = dir_ / "gaps.csv";
+    std::ofstream(gaps) << "id,a,b,c,d\nx,1,,2,1\ny,2,5, ,3\nz,3,6,3,2\n";
+    files_->openFile(gaps.string());
+    AnalysisModel m;
+    ReadRequest request{"", std::nullopt, std::string("-99")};
+    request.askEmptyCells = [](const EmptyCells&) { return EmptyCellChoice::AnalyseIncomplete; };
+    ASSERT_TRUE(readTable(m, *link_, request, {}));
+    EXPECT_TRUE(m.incompleteBlocks());
+    EXPECT_EQ(m.inputTable().at(2, 1), "");
+    EXPECT_EQ(m.substitutedCount(), 0U);
+    m.setAlphaText("0.05");
+    m.calculate();
+    ASSERT_TRUE(m.results()->incomplete);
+    EXPECT_EQ(m.results()->incomplete->emptyCells, 2);
+    // Read again and answered otherwise, the choice goes with the old table.
+    request.askEmptyCells = [](const EmptyCells&) { return EmptyCellChoice::Replace; };
+    ASSERT_TRUE(readTable(m, *link_, request, {}));
+    EXPECT_FALSE(m.incompleteBlocks());
+}
+
 }  // namespace
 }  // namespace rankora
