@@ -88,7 +88,7 @@ MoreDetailsCells::MoreDetailsCells(const MoreDetails& more) : more_(more) {
 }
 
 CellValue MoreDetailsCells::at(std::int32_t row, std::int32_t col) const {
-    if (row < 1 || col < 1 || col > kColumns) return {};
+    if (row < 1 || row > rows_ || col < 1 || col > kColumns) return {};
     if (row <= static_cast<std::int32_t>(head_.size())) {
         const Line& l = head_[static_cast<std::size_t>(row - 1)];
         return static_cast<std::size_t>(col) <= l.size() ? l[static_cast<std::size_t>(col - 1)]

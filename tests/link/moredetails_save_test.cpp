@@ -70,6 +70,10 @@ TEST(MoreDetailsBlock, StandsRightOfTheDetailsWithEachPartAskedFor) {
     EXPECT_EQ(block.at(top + 3, 11), CellValue::makeText("C"));
     EXPECT_EQ(block.at(top + 3, 13), CellValue::makeNumber(3));  // median of 3, 3, 2, 3
     EXPECT_EQ(block.rows(), std::max(top + 3, heading + 3));
+    // Below its own rows a column of the further details is empty, however
+    // far the pairs go on.
+    for (std::int32_t row = cells.rows() + 1; row <= cells.rows() + 40; ++row)
+        EXPECT_EQ(cells.at(row, 1), CellValue{}) << row;
 }
 
 TEST(MoreDetailsBlock, APartTheTableCannotTakeSaysWhyInItsPlace) {
