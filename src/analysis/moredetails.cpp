@@ -55,39 +55,56 @@ TestReport fromIncomplete(const IncompleteAnalysis& a, const std::vector<std::st
 MoreDetails::MoreDetails(TableData data, const AnalysisDetails* friedman,
                          MoreDetailsOptions options)
     : data_(std::move(data)), options_(std::move(options)) {
-    const bool complete = isComplete(data_.ranks);
-    if (options_.test || data_.incomplete) {
-        test_.asked = true;
-        try {
-            reportTest(friedman);
-        } catch (const Error& e) {
-            test_.error = e.what();
-        }
-    }
-    if (options_.exactP) {
-        exactP_.asked = true;
-        try {
-            exactP_.value = friedmanPermutationP(data_.ranks, options_.permutations);
-        } catch (const Error& e) {
-            exactP_.error = complete ? std::string(e.what())
-                                     : "The permutation p of Friedman's statistic needs complete "
-                                       "blocks";
-        }
-    }
-    if (options_.effectSizes) {
-        wInterval_.asked = true;
-        try {
-            w_ = rankora::kendallW(data_.ranks);
-            if (w_)
-                wInterval_.value = rankora::kendallWInterval(
-                    data_.ranks, options_.resamples, options_.permutations.seed, options_.level);
-            else
-                wInterval_.error = "Every block is tied throughout: Kendall's W is not defined";
-        } catch (const Error& e) {
-            wInterval_.error = e.what();
-        }
-    }
+    if (options_.test || data_.incomplete) chooseTest(options_.test, options_.pageOrder, friedman);
+    if (options_.exactP) computeExactP(options_.permutations);
+    if (options_.effectSizes)
+        computeEffectSizes(options_.resamples, options_.permutations.seed, options_.level);
     if (options_.descriptives) descriptives_ = describeGroups(data_.values, data_.ranks);
+}
+
+void MoreDetails::chooseTest(std::optional<RankTest> test, std::vector<std::int32_t> pageOrder,
+                             const AnalysisDetails* friedman) {
+    options_.test = test;
+    options_.pageOrder = std::move(pageOrder);
+    test_ = {};
+    test_.asked = true;
+    try {
+        reportTest(friedman);
+    } catch (const Error& e) {
+        test_.error = e.what();
+    }
+}
+
+void MoreDetails::computeExactP(const PermutationOptions& options) {
+    options_.exactP = true;
+    options_.permutations = options;
+    exactP_ = {};
+    exactP_.asked = true;
+    try {
+        exactP_.value = friedmanPermutationP(data_.ranks, options);
+    } catch (const Error& e) {
+        exactP_.error = isComplete(data_.ranks)
+                            ? std::string(e.what())
+                            : "The permutation p of Friedman's statistic needs complete blocks";
+    }
+}
+
+void MoreDetails::computeEffectSizes(std::int64_t resamples, std::uint64_t seed, double level) {
+    options_.effectSizes = true;
+    options_.resamples = resamples;
+    options_.level = level;
+    wInterval_ = {};
+    wInterval_.asked = true;
+    w_.reset();
+    try {
+        w_ = rankora::kendallW(data_.ranks);
+        if (w_)
+            wInterval_.value = rankora::kendallWInterval(data_.ranks, resamples, seed, level);
+        else
+            wInterval_.error = "Every block is tied throughout: Kendall's W is not defined";
+    } catch (const Error& e) {
+        wInterval_.error = e.what();
+    }
 }
 
 void MoreDetails::reportTest(const AnalysisDetails* friedman) {

@@ -100,6 +100,13 @@ class MoreDetails {
     std::optional<double> rankBiserial(std::int32_t i, std::int32_t j) const;
     const std::vector<GroupDescription>& descriptives() const { return descriptives_; }
 
+    // A part made again, or made now, under other options (the page's
+    // choices, its Compute button); the other parts stay.
+    void chooseTest(std::optional<RankTest> test, std::vector<std::int32_t> pageOrder,
+                    const AnalysisDetails* friedman);
+    void computeExactP(const PermutationOptions& options);
+    void computeEffectSizes(std::int64_t resamples, std::uint64_t seed, double level = 0.95);
+
   private:
     void reportTest(const AnalysisDetails* friedman);
 
