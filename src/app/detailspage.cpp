@@ -19,6 +19,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "analysis/paragraph.h"
+#include "app/moredetailsview.h"
 #include "app/resultnotes.h"
 
 namespace rankora {
@@ -110,6 +111,12 @@ void PairModel::setDetails(const AnalysisDetails* details, const std::vector<std
     endResetModel();
 }
 
+void PairModel::setMoreDetails(const MoreDetails* more) {
+    more_ = more;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, RankBiserial), index(rowCount() - 1, RankBiserial));
+}
+
 void PairModel::refreshAdjusted() {
     if (rowCount() == 0) return;
     emit dataChanged(index(0, AdjustedP), index(rowCount() - 1, Decision));
@@ -150,6 +157,10 @@ QString PairModel::text(std::int64_t row, int column) const {
         case Decision:
             if (!d.comparisonMade()) return tr("not compared");
             return d.differs(pair.first, pair.second) ? tr("different") : tr("not different");
+        case RankBiserial:
+            return more_ != nullptr && more_->effectSizes()
+                       ? detailsNumber(more_->rankBiserial(pair.first, pair.second), 3, sep_)
+                       : dashes();
         default:
             return {};
     }
@@ -159,7 +170,8 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || details_ == nullptr || index.row() >= rowCount()) return {};
     if (role == Qt::ForegroundRole) return stale_ ? QVariant(kStaleText) : QVariant();
     if (role == Qt::TextAlignmentRole)
-        return index.column() >= Difference && index.column() <= AdjustedP
+        return (index.column() >= Difference && index.column() <= AdjustedP) ||
+                       index.column() == RankBiserial
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
@@ -173,10 +185,14 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
 QVariant PairModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kHeads[] = {
-        QT_TR_NOOP("group"),   QT_TR_NOOP("group"), QT_TR_NOOP("difference of\nmean ranks"),
-        QT_TR_NOOP("t"),       QT_TR_NOOP("p"),     QT_TR_NOOP("adjusted p"),
-        QT_TR_NOOP("decision")};
+    static const char* const kHeads[] = {QT_TR_NOOP("group"),
+                                         QT_TR_NOOP("group"),
+                                         QT_TR_NOOP("difference of\nmean ranks"),
+                                         QT_TR_NOOP("t"),
+                                         QT_TR_NOOP("p"),
+                                         QT_TR_NOOP("adjusted p"),
+                                         QT_TR_NOOP("decision"),
+                                         QT_TR_NOOP("rank-biserial r")};
     return section >= 0 && section < ColumnCount ? tr(kHeads[section]) : QVariant();
 }
 
@@ -298,6 +314,15 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     columns->addLayout(left, 2);
     columns->addLayout(right, 5);
 
+    moreView_ = new MoreDetailsView(sep_);
+    connect(moreView_, &MoreDetailsView::choiceChanged, this, [this] {
+        if (!more_ || !details_) return;
+        more_->chooseTest(moreView_->test(), moreView_->pageOrder(),
+                          details_->incomplete() ? nullptr : &*details_);
+        showDetails();
+    });
+    connect(moreView_, &MoreDetailsView::computeAsked, this, [this] { computeMore(); });
+
     paragraph_ = valueLabel(QStringLiteral("paragraph"));
     paragraph_->setWordWrap(true);
     paragraph_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -315,6 +340,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(12, 8, 12, 8);
     content->addLayout(columns, 1);
+    content->addWidget(moreView_);
     content->addWidget(paragraphBox);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("detailsScroll"));
@@ -332,22 +358,58 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
 
 DetailsPage::~DetailsPage() = default;
 
-void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupIds) {
+void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupIds,
+                             std::optional<TableData> table) {
     pairs_->setDetails(nullptr, nullptr);
+    pairs_->setMoreDetails(nullptr);
     letters_->setDetails(nullptr, nullptr);
     details_.emplace(std::move(input), adjustment_);
     ids_ = std::move(groupIds);
     stale_ = false;
+    makeMore(std::move(table));
     pairs_->setDetails(&*details_, &ids_);
+    pairs_->setMoreDetails(moreDetails());
     letters_->setDetails(&*details_, &ids_);
     showDetails();
     fitColumns(pairView_);
     fitColumns(lettersView_);
 }
 
+void DetailsPage::makeMore(std::optional<TableData> table) {
+    more_.reset();
+    moreWaiting_ = false;
+    if (!table) return;
+    const std::int64_t cells =
+        static_cast<std::int64_t>(table->values.blocks()) * table->values.groups();
+    moreView_->setGroups(table->groupIds);
+    if (table->incomplete) moreView_->setTest(table->incomplete->test);
+    MoreDetailsOptions options;
+    options.test = moreView_->test();
+    options.pageOrder = moreView_->pageOrder();
+    options.descriptives = true;
+    options.exactP = cells <= kPermutationCells;
+    options.effectSizes = cells <= kBootstrapCells;
+    moreWaiting_ = !options.exactP || !options.effectSizes;
+    const bool incomplete = table->incomplete.has_value();
+    more_.emplace(std::move(*table), incomplete ? nullptr : &*details_, std::move(options));
+}
+
+void DetailsPage::computeMore() {
+    if (!more_ || !moreWaiting_) return;
+    if (!more_->exactP().asked) more_->computeExactP(more_->options().permutations);
+    if (!more_->effectSizes())
+        more_->computeEffectSizes(more_->options().resamples, more_->options().permutations.seed);
+    moreWaiting_ = false;
+    pairs_->setMoreDetails(moreDetails());
+    showDetails();
+}
+
 void DetailsPage::clear() {
     pairs_->setDetails(nullptr, nullptr);
+    pairs_->setMoreDetails(nullptr);
     letters_->setDetails(nullptr, nullptr);
+    more_.reset();
+    moreWaiting_ = false;
     details_.reset();
     ids_.clear();
     stale_ = false;
@@ -393,6 +455,7 @@ void DetailsPage::showDetails() {
          std::initializer_list<QWidget*>{chiSquare_, chiSquareP_, kendallW_, unroundedP_,
                                          decisions_, paragraph_, copyButton_, adjustmentBox_})
         field->setEnabled(!stale_ && details_.has_value());
+    moreView_->showDetails(moreDetails(), moreWaiting_, stale_);
     if (!details_) {
         for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, unroundedP_})
             field->setText(dashes());
@@ -406,7 +469,9 @@ void DetailsPage::showDetails() {
                             : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
-    unroundedP_->setText(unroundedP(d.p(), sep_));
+    // Incomplete blocks have no F form of Friedman's test: their test's p is
+    // below, with the test.
+    unroundedP_->setText(d.incomplete() ? dashes() : unroundedP(d.p(), sep_));
     QString decided;
     if (!d.comparisonMade()) {
         decided = tr("The overall test is not significant at alpha = %1: no pair "

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
 
 class QComboBox;
 class QLabel;
@@ -15,6 +16,8 @@ class QPushButton;
 class QTableView;
 
 namespace rankora {
+
+class MoreDetailsView;
 
 // Texts of the details' numbers as the page shows them: "-----" for an
 // undefined one, p-values with four decimals or "< 0.0001".
@@ -26,19 +29,31 @@ QString unroundedP(double p, char sep);
 
 // The pairs of groups, one row each in the order (1, 2), (1, 3) … (2, 3) …:
 // the two groups, the difference of their mean ranks, Conover's t, its p,
-// the adjusted p and the decision. Nothing is held per pair: a row's values
-// are computed when the view asks for them, so only the rows on screen
-// cost anything.
+// the adjusted p, the decision and the matched-pairs rank-biserial
+// correlation (from the further details; dashes without them). Nothing is held per pair: a row's
+// values are computed when the view asks for them, so only the rows on screen cost anything.
 class PairModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Column { FirstGroup, SecondGroup, Difference, T, P, AdjustedP, Decision, ColumnCount };
+    enum Column {
+        FirstGroup,
+        SecondGroup,
+        Difference,
+        T,
+        P,
+        AdjustedP,
+        Decision,
+        RankBiserial,
+        ColumnCount
+    };
 
     PairModel(char decimalSeparator, QObject* parent = nullptr);
 
     // The details shown (none: an empty table) and the groups' identifiers.
     void setDetails(const AnalysisDetails* details, const std::vector<std::string>* ids);
+    // The further details, for the rank-biserial correlations; null: none.
+    void setMoreDetails(const MoreDetails* more);
     // The adjustment changed: the adjusted p and decisions are new.
     void refreshAdjusted();
     void setStale(bool stale);
@@ -57,6 +72,7 @@ class PairModel : public QAbstractTableModel {
 
     char sep_;
     const AnalysisDetails* details_ = nullptr;
+    const MoreDetails* more_ = nullptr;
     const std::vector<std::string>* ids_ = nullptr;
     bool stale_ = false;
     mutable std::int64_t rowsAsked_ = 0;
@@ -90,7 +106,9 @@ class LettersModel : public QAbstractTableModel {
 // The page "details": the chi-square form of the statistic with its p,
 // Kendall's W, the unrounded p of the F form, the adjustment of the pairwise
 // p-values, the table of pairs, the letters of the groups and a results
-// paragraph to copy. It follows the out-of-date rule of the other result
+// paragraph to copy; below them the further details (MoreDetailsView: the
+// overall test chosen, the permutation p, Kendall's W with its interval,
+// the descriptives). It follows the out-of-date rule of the other result
 // pages: once the table changes after a calculation, a note says so and the
 // old details are greyed until the next one.
 class DetailsPage : public QWidget {
@@ -101,8 +119,11 @@ class DetailsPage : public QWidget {
     ~DetailsPage() override;
 
     // The details of a new calculation, under the adjustment chosen; ends
-    // the out-of-date state.
-    void setResults(DetailsInput input, std::vector<std::string> groupIds);
+    // the out-of-date state. With the table's data the further details are
+    // made too (the permutation p and W's interval of a large table wait
+    // for the Compute button).
+    void setResults(DetailsInput input, std::vector<std::string> groupIds,
+                    std::optional<TableData> table = std::nullopt);
     // No results: an empty page.
     void clear();
     // `why`, when given, is the line above the greyed details.
@@ -120,6 +141,17 @@ class DetailsPage : public QWidget {
     void copyParagraph() const;
 
     PairModel* pairModel() const { return pairs_; }
+    // The further details shown; null without them.
+    const MoreDetails* moreDetails() const { return more_ ? &*more_ : nullptr; }
+    // Whether the permutation p or W's interval waits for the Compute button.
+    bool moreWaiting() const { return moreWaiting_; }
+    // What the Compute button does: both parts, however long they take.
+    void computeMore();
+
+    // Tables of at most this many cells get the permutation p (and, of at
+    // most kBootstrapCells cells, W's interval) with every calculation.
+    static constexpr std::int64_t kPermutationCells = 400;
+    static constexpr std::int64_t kBootstrapCells = 20000;
 
     static constexpr const char* kWhenNoResults = QT_TR_NOOP("No results yet: press calculate.");
 
@@ -129,9 +161,13 @@ class DetailsPage : public QWidget {
 
   private:
     void showDetails();
+    void makeMore(std::optional<TableData> table);
 
     char sep_;
     std::optional<AnalysisDetails> details_;
+    std::optional<MoreDetails> more_;
+    bool moreWaiting_ = false;
+    MoreDetailsView* moreView_ = nullptr;
     std::vector<std::string> ids_;
     Adjustment adjustment_ = Adjustment::None;
     bool stale_ = false;

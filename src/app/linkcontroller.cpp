@@ -320,15 +320,18 @@ CommandOutcome LinkController::save() {
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     const std::string date = todayText(locale_);
     // The block is made first: without a calculation (a p field of dashes)
-    // the command ends here, before anything is asked or written.
-    const std::int32_t reportColumns = ReportBlock(model_, date, kVersion).cols();
+    // the command ends here, before anything is asked or written. An
+    // analysis of incomplete blocks has no report block: its details take
+    // the report's place, asked for or not.
+    const bool incomplete = model_.results()->incomplete.has_value();
+    const std::int32_t reportColumns = incomplete ? 0 : ReportBlock(model_, date, kVersion).cols();
     SaveRequest request = dialog.saveRequest();
     request.date = date;
     if (dataRead_) request.dataRead = *dataRead_;
     // The details block and the diagram's picture are made before anything
     // is written.
     const std::unique_ptr<ValueBlock> details =
-        dialog.writeDetails() ? window_.detailsBlock() : nullptr;
+        dialog.writeDetails() || incomplete ? window_.detailsBlock() : nullptr;
     request.details = details.get();
     std::optional<SheetPicture> diagram;
     if (dialog.placeDiagram()) diagram = window_.diagramPicture();
@@ -343,7 +346,8 @@ CommandOutcome LinkController::save() {
     emit reportSaved();
     takeActiveBook();
     SpreadsheetBackend& saved = spreadsheetLink_->backend();
-    QString status = tr("Report saved in %1, sheet %2 at %3")
+    QString status = (incomplete ? tr("Details saved in %1, sheet %2 at %3")
+                                 : tr("Report saved in %1, sheet %2 at %3"))
                          .arg(qs(saved.activeBook()), qs(saved.activeSheet()),
                               qs(cellAddress(request.col, request.row)));
     if (diagram)

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
 #include "app/chartpage.h"
 #include "app/detailspage.h"
 #include "app/mainform.h"
@@ -60,7 +61,8 @@ void Tmainform::showNewResults() {
     std::vector<std::string> ids;
     ids.reserve(static_cast<std::size_t>(model_.groupCount()));
     for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));
-    detailsPage_->setResults(detailsInput(model_), std::move(ids));
+    // The table as calculated, for the further details.
+    detailsPage_->setResults(detailsInput(model_), std::move(ids), tableData(model_));
     showPictures();
 }
 
@@ -80,7 +82,7 @@ std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
     if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
         throw Error(model_.calculateFirstText());
     return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
-                                          decimalSeparatorOf(locale_));
+                                          decimalSeparatorOf(locale_), detailsPage_->moreDetails());
 }
 
 SheetPicture Tmainform::diagramPicture() const {
