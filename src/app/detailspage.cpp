@@ -315,6 +315,8 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     columns->addLayout(right, 5);
 
     moreView_ = new MoreDetailsView(sep_);
+    // Never squeezed below what its wrapped lines need: the page scrolls instead.
+    moreView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     connect(moreView_, &MoreDetailsView::choiceChanged, this, [this] {
         if (!more_ || !details_) return;
         more_->chooseTest(moreView_->test(), moreView_->pageOrder(),
@@ -473,7 +475,11 @@ void DetailsPage::showDetails() {
     // below, with the test.
     unroundedP_->setText(d.incomplete() ? dashes() : unroundedP(d.p(), sep_));
     QString decided;
-    if (!d.comparisonMade()) {
+    if (d.incomplete() && d.incomplete()->test == RankTest::SkillingsMack) {
+        decided =
+            tr("The Skillings\u2013Mack test compares no pairs: the rank-biserial "
+               "correlations describe them.");
+    } else if (!d.comparisonMade()) {
         decided = tr("The overall test is not significant at alpha = %1: no pair "
                      "is compared.")
                       .arg(qs(formatGeneral(d.alpha(), sep_)));

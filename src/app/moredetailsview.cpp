@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <cstdio>
 
 #include "analysis/numtext.h"
 #include "link/moredetailsblock.h"
@@ -26,6 +27,19 @@ QString qs(const std::string& text) {
 QString number(const std::optional<double>& value, int decimals, char sep) {
     if (!value) return QStringLiteral("-----");
     return qs(formatFixed(*value, 15, decimals, sep));
+}
+
+// A probability or a count as people read one: four significant digits.
+QString short4(double x, char sep) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", x);
+    QString s = QString::fromLatin1(text);
+    if (sep != '.') s.replace(QLatin1Char('.'), QLatin1Char(sep));
+    return s;
+}
+
+QString countText(double n, char sep) {
+    return n < 1e15 ? QString::number(static_cast<qlonglong>(n)) : short4(n, sep);
 }
 
 QString pText(double p, char sep) {
@@ -168,7 +182,7 @@ MoreDetailsView::MoreDetailsView(char decimalSeparator, QWidget* parent)
     order_->setObjectName(QStringLiteral("pageOrder"));
     order_->setDragDropMode(QAbstractItemView::InternalMove);
     order_->setDefaultDropAction(Qt::MoveAction);
-    order_->setMaximumHeight(order_->fontMetrics().height() * 6);
+    order_->setFixedHeight(order_->fontMetrics().height() * 6);
     connect(order_->model(), &QAbstractItemModel::rowsMoved, this,
             [this] { emit choiceChanged(); });
     orderLabel_->hide();
@@ -193,11 +207,12 @@ MoreDetailsView::MoreDetailsView(char decimalSeparator, QWidget* parent)
            "which may take a while"));
     connect(compute_, &QPushButton::clicked, this, [this] { emit computeAsked(); });
 
+    // The test's lines run the page's width, where they take a line or two;
+    // the choices and the other numbers stand left of the descriptives.
     auto* form = new QFormLayout;
     form->addRow(tr("overall test:"), testBox_);
     form->addRow(orderLabel_);
     form->addRow(order_);
-    form->addRow(result_);
     form->addRow(tr("permutation p:"), exactP_);
     form->addRow(tr("Kendall's W:"), effect_);
     form->addRow(compute_);
@@ -208,15 +223,19 @@ MoreDetailsView::MoreDetailsView(char decimalSeparator, QWidget* parent)
     descriptivesView_->setModel(descriptives_);
     descriptivesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     descriptivesView_->verticalHeader()->hide();
-    descriptivesView_->setMinimumHeight(descriptivesView_->fontMetrics().height() * 6);
+    descriptivesView_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    descriptivesView_->setMinimumHeight(descriptivesView_->fontMetrics().height() * 8);
     auto* right = new QVBoxLayout;
     right->addWidget(new QLabel(tr("groups (values as read, quartiles as R's quantile):")));
     right->addWidget(descriptivesView_, 1);
 
-    auto* layout = new QHBoxLayout(this);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(form, 2);
+    columns->addLayout(right, 5);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(form, 2);
-    layout->addLayout(right, 5);
+    layout->addWidget(result_);
+    layout->addLayout(columns);
 }
 
 RankTest MoreDetailsView::test() const {
@@ -267,15 +286,12 @@ void MoreDetailsView::showDetails(const MoreDetails* more, bool waiting, bool st
     if (more->exactP().value) {
         const PermutationP& e = *more->exactP().value;
         if (e.method == PermutationMethod::Exact)
-            exactP_->setText(
-                tr("%1, exact over %2 arrangements")
-                    .arg(qs(formatGeneral(e.p, sep_)), qs(formatGeneral(e.permutations, sep_))));
+            exactP_->setText(tr("%1, exact over %2 arrangements")
+                                 .arg(short4(e.p, sep_), countText(e.permutations, sep_)));
         else
-            exactP_->setText(
-                tr("%1, Monte Carlo over %2 permutations, 99% interval %3 to %4")
-                    .arg(qs(formatGeneral(e.p, sep_)))
-                    .arg(static_cast<qlonglong>(e.permutations))
-                    .arg(qs(formatGeneral(e.lower, sep_)), qs(formatGeneral(e.upper, sep_))));
+            exactP_->setText(tr("%1, Monte Carlo over %2 permutations, 99% interval %3 to %4")
+                                 .arg(short4(e.p, sep_), countText(e.permutations, sep_),
+                                      short4(e.lower, sep_), short4(e.upper, sep_)));
     } else {
         exactP_->setText(more->exactP().asked ? qs(more->exactP().error)
                                               : tr("press Compute (a large table)"));

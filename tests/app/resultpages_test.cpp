@@ -593,6 +593,8 @@ class ResultPagesTest : public QObject {
         QVERIFY(details()->paragraph().startsWith(QStringLiteral("A Skillings\u2013Mack test")));
         QVERIFY(text("exactP").contains(QStringLiteral("needs complete blocks")));
         QCOMPARE(text("unroundedP"), QStringLiteral("-----"));
+        QVERIFY(text("decisions").contains(QStringLiteral("compares no pairs")));
+        QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Calculated: SM ")));
 
         whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
             QTRY_VERIFY(dialog->listsFilled());
