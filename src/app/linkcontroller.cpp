@@ -317,6 +317,7 @@ CommandOutcome LinkController::save() {
     // asked before that is known.
     if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
+    if (model_.results()->incomplete) dialog.detailsOnly();
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     const std::string date = todayText(locale_);
     // The block is made first: without a calculation (a p field of dashes)

@@ -45,6 +45,10 @@ class Tsaveexcelform : public LinkDialog {
     // "place the diagram beside the report": the critical-difference diagram
     // as a picture right of the report (where the link places pictures).
     bool placeDiagram() const;
+    // For results without a report block (an analysis of incomplete
+    // blocks): the details are what is written, in the report's place, and
+    // there is no diagram beside it; both check boxes say so.
+    void detailsOnly();
 
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();

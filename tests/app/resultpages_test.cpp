@@ -598,6 +598,10 @@ class ResultPagesTest : public QObject {
 
         whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
             QTRY_VERIFY(dialog->listsFilled());
+            // The details are what is written; no diagram goes beside them.
+            QVERIFY(dialogChild<QCheckBox>(dialog, "detailscheck")->isChecked());
+            QVERIFY(!dialogChild<QCheckBox>(dialog, "detailscheck")->isEnabled());
+            QVERIFY(!dialogChild<QCheckBox>(dialog, "diagramcheck")->isEnabled());
             dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
             dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
             QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
