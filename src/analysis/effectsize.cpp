@@ -97,26 +97,29 @@ std::string_view kendallWWords(double w) {
 }
 
 std::optional<double> rankBiserial(const ValueMatrix& values, std::int32_t i, std::int32_t j) {
-    std::vector<double> d;
+    // The absolute differences with their signs, sorted by the absolute value.
+    std::vector<std::pair<double, bool>> d;
+    d.reserve(static_cast<std::size_t>(values.blocks()));
+    FpCheck fp;
     for (std::int32_t c = 0; c < values.blocks(); ++c) {
-        const double x = values.at(c, i);
-        const double y = values.at(c, j);
+        const std::span<const double> block = values.block(c);
+        const double x = block[static_cast<std::size_t>(i)];
+        const double y = block[static_cast<std::size_t>(j)];
         if (isMissing(x) || isMissing(y)) continue;
-        FpCheck fp;
         const double diff = x - y;
-        fp.check();
-        if (diff != 0) d.push_back(diff);
+        if (diff != 0) d.emplace_back(std::fabs(diff), diff > 0);
     }
+    fp.check();
     if (d.empty()) return std::nullopt;
-    std::sort(d.begin(), d.end(), [](double a, double b) { return std::fabs(a) < std::fabs(b); });
+    std::sort(d.begin(), d.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // Twice the rank sums, so the midranks stay integers.
     std::int64_t plus = 0;
     std::int64_t minus = 0;
     for (std::size_t s = 0; s < d.size();) {
         std::size_t e = s;
-        while (e + 1 < d.size() && std::fabs(d[e + 1]) == std::fabs(d[s])) ++e;
+        while (e + 1 < d.size() && d[e + 1].first == d[s].first) ++e;
         const auto twiceRank = static_cast<std::int64_t>(s + e + 2);
-        for (std::size_t m = s; m <= e; ++m) (d[m] > 0 ? plus : minus) += twiceRank;
+        for (std::size_t m = s; m <= e; ++m) (d[m].second ? plus : minus) += twiceRank;
         s = e + 1;
     }
     return static_cast<double>(plus - minus) / static_cast<double>(plus + minus);

@@ -114,6 +114,41 @@ std::string count(double n, char sep = '.') {
     return num(n, sep);
 }
 
+// The rank-biserial correlations of every pair for a writer of the whole
+// matrix: r(j, i) is -r(i, j), so each pair is worked out once and kept,
+// while the pairs fit in 64 MB; beyond that each cell is worked out as it
+// is written.
+class RankBiserialMatrix {
+  public:
+    explicit RankBiserialMatrix(const MoreDetails& more)
+        : more_(more), k_(static_cast<std::int32_t>(more.data().groupIds.size())) {
+        const auto k = static_cast<std::size_t>(k_);
+        if (k * k / 2 > (std::size_t{64} << 20) / sizeof(double)) return;
+        upper_.resize(k * (k - 1) / 2 + 1);
+        std::size_t at = 0;
+        for (std::int32_t i = 0; i < k_; ++i)
+            for (std::int32_t j = i + 1; j < k_; ++j)
+                upper_[at++] = more.rankBiserial(i, j).value_or(kMissing);
+    }
+    std::optional<double> at(std::int32_t i, std::int32_t j) const {
+        if (i == j) return std::nullopt;
+        if (upper_.empty()) return more_.rankBiserial(i, j);
+        const bool swapped = i > j;
+        if (swapped) std::swap(i, j);
+        const auto ii = static_cast<std::size_t>(i);
+        const auto index = ii * (2 * static_cast<std::size_t>(k_) - ii - 1) / 2 +
+                           static_cast<std::size_t>(j - i - 1);
+        const double r = upper_[index];
+        if (isMissing(r)) return std::nullopt;
+        return swapped ? -r : r;
+    }
+
+  private:
+    const MoreDetails& more_;
+    std::int32_t k_;
+    std::vector<double> upper_;
+};
+
 }  // namespace
 
 void writeMoreDetailsJson(const MoreDetails& more, Sink& out) {
@@ -180,12 +215,13 @@ void writeMoreDetailsJson(const MoreDetails& more, Sink& out) {
             out.put("null");
         out.put(",\n\"rank_biserial\":[");
         const auto k = static_cast<std::int32_t>(ids.size());
+        const RankBiserialMatrix matrix(more);
         std::string line;
         for (std::int32_t i = 0; i < k; ++i) {
             line = i ? ",\n[" : "\n[";
             for (std::int32_t j = 0; j < k; ++j) {
                 if (j) line += ',';
-                line += num(more.rankBiserial(i, j));
+                line += num(matrix.at(i, j));
             }
             line += ']';
             out.put(line);
@@ -245,9 +281,10 @@ void writeMoreDetailsReport(const MoreDetails& more, const std::vector<std::stri
                                          num(more.kendallWInterval().value->upper, sep)});
         field("rank_biserial", ids);
         const auto k = static_cast<std::int32_t>(ids.size());
+        const RankBiserialMatrix matrix(more);
         for (std::int32_t i = 0; i < k; ++i) {
             std::vector<std::string> row;
-            for (std::int32_t j = 0; j < k; ++j) row.push_back(num(more.rankBiserial(i, j), sep));
+            for (std::int32_t j = 0; j < k; ++j) row.push_back(num(matrix.at(i, j), sep));
             field(ids[static_cast<std::size_t>(i)], row);
         }
     }
