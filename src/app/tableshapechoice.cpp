@@ -132,9 +132,12 @@ PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) :
     replace_->setObjectName(QStringLiteral("pasteReplaceEmpty"));
     drop_ = new QRadioButton(tr("drop their blocks"));
     drop_->setObjectName(QStringLiteral("pasteDropIncomplete"));
+    analyse_ = new QRadioButton(tr("analyse the incomplete blocks"));
+    analyse_->setObjectName(QStringLiteral("pasteAnalyseIncomplete"));
     auto* empty = new QButtonGroup(this);
     empty->addButton(replace_);
     empty->addButton(drop_);
+    empty->addButton(analyse_);
     (storedDropIncomplete() ? drop_ : replace_)->setChecked(true);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -148,9 +151,14 @@ PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) :
     grid->addWidget(new QLabel(tr("empty cells:")), 1, 0);
     grid->addWidget(replace_, 1, 1);
     grid->addWidget(drop_, 1, 2);
+    grid->addWidget(analyse_, 1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+}
+
+bool PasteShapeDialog::analyseIncomplete() const {
+    return analyse_->isChecked();
 }
 
 TableShape PasteShapeDialog::shape() const {

@@ -49,12 +49,15 @@ class PasteShapeDialog : public QDialog {
     // `substitute`: the missing-values text the empty cells would get.
     explicit PasteShapeDialog(const QString& substitute, QWidget* parent = nullptr);
     TableShape shape() const;
+    // The empty cells are kept and the incomplete blocks analysed as they are.
+    bool analyseIncomplete() const;
 
   private:
     QRadioButton* rows_ = nullptr;
     QRadioButton* columns_ = nullptr;
     QRadioButton* replace_ = nullptr;
     QRadioButton* drop_ = nullptr;
+    QRadioButton* analyse_ = nullptr;
 };
 
 }  // namespace rankora

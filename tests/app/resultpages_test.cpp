@@ -644,6 +644,18 @@ class ResultPagesTest : public QObject {
         calculate("0.1");
         QCOMPARE(text("chiSquare"), QStringLiteral("4.500 (df 2)"));
 
+        // The empty cell kept: the Skillings–Mack test over the five blocks.
+        whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) {
+            dialogChild<QRadioButton>(dialog, "pasteGroupsInColumns")->click();
+            dialogChild<QRadioButton>(dialog, "pasteAnalyseIncomplete")->click();
+            dialog->accept();
+        });
+        QVERIFY(w_->runCommand([&] { w_->pasteIntoInput(clip, 0, 0); }));
+        QCOMPARE(w_->model().blockCount(), 5);
+        QVERIFY(w_->model().incompleteBlocks());
+        calculate("0.1");
+        QVERIFY(w_->model().results()->incomplete);
+
         // Cancelled: nothing changes.
         whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) { dialog->reject(); });
         QVERIFY(
