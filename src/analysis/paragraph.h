@@ -9,6 +9,7 @@
 
 #include "analysis/adjustment.h"
 #include "analysis/emptycells.h"
+#include "analysis/incomplete.h"
 
 // A results paragraph ready for a paper, made from the numbers of an
 // analysis and nothing else.
@@ -54,6 +55,11 @@ struct ParagraphInput {
     std::vector<std::string> differentFromControl;
     // Sentences said after the comparisons (what a reader must know about them).
     std::vector<std::string> notes;
+    // Empty cells analysed as they are: the test made, said instead of
+    // Friedman's ("A Skillings–Mack test (Skillings and Mack, 1981) found
+    // that the 4 groups differed across the 9 blocks, SM = 15.493, χ²(3),
+    // p = 0.0014."), and the cells kept said last.
+    std::optional<IncompleteAnalysis> incomplete;
 };
 
 // For example: "A Friedman test in its F form (Conover, 1999) found that the

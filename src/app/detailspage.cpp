@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -22,6 +23,7 @@
 #include "analysis/paragraph.h"
 #include "analysis/posthoctexts.h"
 #include "app/errorbox.h"
+#include "app/moredetailsview.h"
 #include "app/posthocchoice.h"
 #include "app/resultnotes.h"
 
@@ -69,8 +71,13 @@ QTableView* lazyView(const QString& name) {
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     view->horizontalHeader()->setResizeContentsPrecision(20);
     view->setWordWrap(false);
-    view->setMinimumHeight(view->verticalHeader()->defaultSectionSize() * 3 +
-                           view->horizontalHeader()->sizeHint().height() + 2 * view->frameWidth());
+    // Six rows in view at least, below a heading of up to two lines (its
+    // height is not known before the view has a model): the page scrolls
+    // rather than squeeze them.
+    const int heading = std::max(view->horizontalHeader()->sizeHint().height(),
+                                 2 * view->fontMetrics().height() + 8);
+    view->setMinimumHeight(view->verticalHeader()->defaultSectionSize() * 6 + heading +
+                           2 * view->frameWidth());
     return view;
 }
 
@@ -120,6 +127,12 @@ void PairModel::setComparison(const PosthocComparison* comparison,
     rowsAsked_ = 0;
     lastRow_ = -1;
     endResetModel();
+}
+
+void PairModel::setMoreDetails(const MoreDetails* more) {
+    more_ = more;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, RankBiserial), index(rowCount() - 1, RankBiserial));
 }
 
 void PairModel::refreshAdjusted() {
@@ -178,6 +191,10 @@ QString PairModel::text(std::int64_t row, int column) const {
         case Decision:
             if (!c.comparisonMade()) return tr("not compared");
             return c.differs(rp.first, rp.second) ? tr("different") : tr("not different");
+        case RankBiserial:
+            return more_ != nullptr && more_->effectSizes()
+                       ? detailsNumber(more_->rankBiserial(rp.first, rp.second), 3, sep_)
+                       : dashes();
         default:
             return {};
     }
@@ -187,7 +204,8 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || comparison_ == nullptr || index.row() >= rowCount()) return {};
     if (role == Qt::ForegroundRole) return stale_ ? QVariant(kStaleText) : QVariant();
     if (role == Qt::TextAlignmentRole)
-        return index.column() >= Difference && index.column() <= AdjustedP
+        return (index.column() >= Difference && index.column() <= AdjustedP) ||
+                       index.column() == RankBiserial
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
@@ -201,10 +219,14 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
 QVariant PairModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kHeads[] = {
-        QT_TR_NOOP("group"),   QT_TR_NOOP("group"), QT_TR_NOOP("difference of\nmean ranks"),
-        QT_TR_NOOP("t"),       QT_TR_NOOP("p"),     QT_TR_NOOP("adjusted p"),
-        QT_TR_NOOP("decision")};
+    static const char* const kHeads[] = {QT_TR_NOOP("group"),
+                                         QT_TR_NOOP("group"),
+                                         QT_TR_NOOP("difference of\nmean ranks"),
+                                         QT_TR_NOOP("t"),
+                                         QT_TR_NOOP("p"),
+                                         QT_TR_NOOP("adjusted\np"),
+                                         QT_TR_NOOP("decision"),
+                                         QT_TR_NOOP("rank-\nbiserial r")};
     // The statistic's column is headed by its symbol.
     if (section == T && comparison_ != nullptr)
         return QString::fromStdString(std::string(comparison_->description().statistic));
@@ -265,7 +287,7 @@ QVariant LettersModel::data(const QModelIndex& index, int role) const {
 QVariant LettersModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Vertical) return section + 1;
-    static const char* const kHeads[] = {QT_TR_NOOP("group"), QT_TR_NOOP("mean rank"),
+    static const char* const kHeads[] = {QT_TR_NOOP("group"), QT_TR_NOOP("mean\nrank"),
                                          QT_TR_NOOP("letters")};
     return section >= 0 && section < 3 ? tr(kHeads[section]) : QVariant();
 }
@@ -366,6 +388,17 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     columns->addWidget(method_);
     columns->addWidget(notes_);
 
+    moreView_ = new MoreDetailsView(sep_);
+    // Never squeezed below what its wrapped lines need: the page scrolls instead.
+    moreView_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    connect(moreView_, &MoreDetailsView::choiceChanged, this, [this] {
+        if (!more_ || !details_) return;
+        more_->chooseTest(moreView_->test(), moreView_->pageOrder(),
+                          details_->incomplete() ? nullptr : &*details_);
+        showDetails();
+    });
+    connect(moreView_, &MoreDetailsView::computeAsked, this, [this] { computeMore(); });
+
     paragraph_ = valueLabel(QStringLiteral("paragraph"));
     paragraph_->setWordWrap(true);
     paragraph_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -383,6 +416,7 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(12, 8, 12, 8);
     content->addLayout(columns, 1);
+    content->addWidget(moreView_);
     content->addWidget(paragraphBox);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("detailsScroll"));
@@ -401,8 +435,9 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
 DetailsPage::~DetailsPage() = default;
 
 void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupIds,
-                             ValuesSource values) {
+                             ValuesSource values, std::optional<TableData> table) {
     pairs_->setComparison(nullptr, nullptr);
+    pairs_->setMoreDetails(nullptr);
     letters_->setComparison(nullptr, nullptr);
     posthoc_.reset();
     details_.emplace(input, adjustment_);
@@ -413,6 +448,7 @@ void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupI
     ids_ = std::move(groupIds);
     control_ = choice_->control();  // the same name, or every pair
     stale_ = false;
+    makeMore(std::move(table));
     try {
         makeComparison();
     } catch (const std::exception& e) {
@@ -422,6 +458,7 @@ void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupI
         control_.reset();
         makeComparison();
     }
+    pairs_->setMoreDetails(moreDetails());
     choice_->showChoice(test_, control_);
     showDetails();
     fitColumns(pairView_);
@@ -430,7 +467,9 @@ void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupI
 }
 
 void DetailsPage::makeComparison() {
-    if (!input_) return;
+    // The comparisons after the test are those of a complete table; an
+    // analysis of incomplete blocks says what it compares below.
+    if (!input_ || input_->incomplete) return;
     if (!comparesMeanRanks(test_) && !values_ && valuesSource_) values_ = valuesSource_();
     PosthocComparison made(*input_, {test_, adjustment_, control_},
                            comparesMeanRanks(test_) ? nullptr : values_);
@@ -479,10 +518,42 @@ void DetailsPage::setComparison(PosthocTest test, std::optional<std::int32_t> co
     emit comparisonChanged();
 }
 
+void DetailsPage::makeMore(std::optional<TableData> table) {
+    more_.reset();
+    moreWaiting_ = false;
+    if (!table) return;
+    const std::int64_t cells =
+        static_cast<std::int64_t>(table->values.blocks()) * table->values.groups();
+    moreView_->setGroups(table->groupIds);
+    if (table->incomplete) moreView_->setTest(table->incomplete->test);
+    MoreDetailsOptions options;
+    options.test = moreView_->test();
+    options.pageOrder = moreView_->pageOrder();
+    options.descriptives = true;
+    options.exactP = cells <= kPermutationCells;
+    options.effectSizes = cells <= kBootstrapCells;
+    moreWaiting_ = !options.exactP || !options.effectSizes;
+    const bool incomplete = table->incomplete.has_value();
+    more_.emplace(std::move(*table), incomplete ? nullptr : &*details_, std::move(options));
+}
+
+void DetailsPage::computeMore() {
+    if (!more_ || !moreWaiting_) return;
+    if (!more_->exactP().asked) more_->computeExactP(more_->options().permutations);
+    if (!more_->effectSizes())
+        more_->computeEffectSizes(more_->options().resamples, more_->options().permutations.seed);
+    moreWaiting_ = false;
+    pairs_->setMoreDetails(moreDetails());
+    showDetails();
+}
+
 void DetailsPage::clear() {
     pairs_->setComparison(nullptr, nullptr);
+    pairs_->setMoreDetails(nullptr);
     letters_->setComparison(nullptr, nullptr);
     posthoc_.reset();
+    more_.reset();
+    moreWaiting_ = false;
     details_.reset();
     input_.reset();
     values_.reset();
@@ -516,7 +587,9 @@ void DetailsPage::setAdjustment(Adjustment adjustment) {
 }
 
 QString DetailsPage::paragraph() const {
-    if (!details_ || !posthoc_) return {};
+    if (!details_) return {};
+    // An analysis of incomplete blocks has no comparison after the test.
+    if (!posthoc_) return qs(resultsParagraph(paragraphInput(*details_, ids_), {}, sep_));
     return qs(resultsParagraph(paragraphInput(*details_, *posthoc_, ids_), {}, sep_));
 }
 
@@ -534,9 +607,12 @@ void DetailsPage::showDetails() {
              chiSquare_, chiSquareP_, kendallW_, unroundedP_, decisions_, paragraph_, copyButton_,
              adjustmentBox_, choice_, method_, notes_})
         field->setEnabled(live);
-    // Nemenyi's p is family-wise: nothing to adjust.
-    if (live) adjustmentBox_->setEnabled(adjustable(test_));
-    if (!details_ || !posthoc_) {
+    // Nemenyi's p is family-wise: nothing to adjust; an analysis of
+    // incomplete blocks has no comparison to choose.
+    if (live) adjustmentBox_->setEnabled(adjustable(test_) && posthoc_.has_value());
+    if (live) choice_->setEnabled(posthoc_.has_value());
+    moreView_->showDetails(moreDetails(), moreWaiting_, stale_);
+    if (!details_) {
         for (QLabel* field : {chiSquare_, chiSquareP_, kendallW_, unroundedP_})
             field->setText(dashes());
         decisions_->clear();
@@ -547,13 +623,32 @@ void DetailsPage::showDetails() {
         return;
     }
     const AnalysisDetails& d = *details_;
-    const PosthocComparison& c = *posthoc_;
     const std::optional<double> chi = d.chiSquare();
     chiSquare_->setText(chi ? tr("%1 (df %2)").arg(detailsNumber(chi, 3, sep_)).arg(d.groups() - 1)
                             : dashes());
     chiSquareP_->setText(detailsP(d.chiSquareP(), sep_));
     kendallW_->setText(detailsNumber(d.kendallW(), 3, sep_));
-    unroundedP_->setText(unroundedP(d.p(), sep_));
+    // Incomplete blocks have no F form of Friedman's test: their test's p is
+    // below, with the test.
+    unroundedP_->setText(d.incomplete() ? dashes() : unroundedP(d.p(), sep_));
+    const QString alpha = qs(formatGeneral(d.alpha(), sep_));
+    if (!posthoc_) {
+        // An analysis of incomplete blocks: what it compares is its own.
+        method_->clear();
+        notes_->clear();
+        notes_->hide();
+        if (d.incomplete()->test == RankTest::SkillingsMack)
+            decisions_->setText(
+                tr("The Skillings\u2013Mack test compares no pairs: the rank-biserial "
+                   "correlations describe them."));
+        else
+            decisions_->setText(
+                tr("Durbin's pairwise comparisons are on the details sheet of a saved report and "
+                   "in rankora-cli --details --incomplete."));
+        paragraph_->setText(paragraph());
+        return;
+    }
+    const PosthocComparison& c = *posthoc_;
     const PosthocDescription& what = c.description();
     const auto utf8 = [](std::string_view t) {
         return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
@@ -562,7 +657,6 @@ void DetailsPage::showDetails() {
                          .arg(PosthocChoice::testName(c.test()), utf8(what.statistic),
                               utf8(what.reference), utf8(what.source)));
     QString decided;
-    const QString alpha = qs(formatGeneral(d.alpha(), sep_));
     const QString how =
         PosthocChoice::testName(c.test()) + QStringLiteral(", ") + qs(decisionWords(c));
     if (!d.comparisonMade()) {

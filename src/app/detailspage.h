@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
 #include "analysis/posthoc.h"
 
 class QComboBox;
@@ -19,6 +20,7 @@ class QTableView;
 namespace rankora {
 
 class PosthocChoice;
+class MoreDetailsView;
 
 // Texts of the details' numbers as the page shows them: "-----" for an
 // undefined one, p-values with four decimals or "< 0.0001".
@@ -32,19 +34,32 @@ QString unroundedP(double p, char sep);
 // (1, 2), (1, 3) … (2, 3) …, or the control with each other group: the two
 // groups, the difference of their mean ranks, the test's statistic (Conover's
 // t, Nemenyi's q, …, its symbol the column's heading), its p, the adjusted
-// p and the decision. Nothing is held per pair: a row's values are computed
-// when the view asks for them, so only the rows on screen cost anything
-// (beyond what the test computes once for all of them).
+// p, the decision and the matched-pairs rank-biserial correlation (from the
+// further details; dashes without them). Nothing is held per pair: a row's
+// values are computed when the view asks for them, so only the rows on
+// screen cost anything (beyond what the test computes once for all of them).
 class PairModel : public QAbstractTableModel {
     Q_OBJECT
 
   public:
-    enum Column { FirstGroup, SecondGroup, Difference, T, P, AdjustedP, Decision, ColumnCount };
+    enum Column {
+        FirstGroup,
+        SecondGroup,
+        Difference,
+        T,
+        P,
+        AdjustedP,
+        Decision,
+        RankBiserial,
+        ColumnCount
+    };
 
     PairModel(char decimalSeparator, QObject* parent = nullptr);
 
     // The comparison shown (none: an empty table) and the groups' identifiers.
     void setComparison(const PosthocComparison* comparison, const std::vector<std::string>* ids);
+    // The further details, for the rank-biserial correlations; null: none.
+    void setMoreDetails(const MoreDetails* more);
     // The adjustment changed: the adjusted p and decisions are new.
     void refreshAdjusted();
     void setStale(bool stale);
@@ -63,6 +78,7 @@ class PairModel : public QAbstractTableModel {
 
     char sep_;
     const PosthocComparison* comparison_ = nullptr;
+    const MoreDetails* more_ = nullptr;
     const std::vector<std::string>* ids_ = nullptr;
     bool stale_ = false;
     mutable std::int64_t rowsAsked_ = 0;
@@ -97,8 +113,10 @@ class LettersModel : public QAbstractTableModel {
 // Kendall's W, the unrounded p of the F form, the comparison after the test
 // (which test, all pairs or against a control, and the adjustment of its
 // p-values) with what it is and the notes that go with it, the table of its
-// comparisons, the letters of the groups and a results paragraph to copy.
-// It follows the out-of-date rule of the other result pages: once the table
+// comparisons, the letters of the groups and a results paragraph to copy;
+// below them the further details (MoreDetailsView: the overall test chosen,
+// the permutation p, Kendall's W with its interval, the descriptives). It
+// follows the out-of-date rule of the other result pages: once the table
 // changes after a calculation, a note says so and the old details are
 // greyed until the next one.
 class DetailsPage : public QWidget {
@@ -114,9 +132,11 @@ class DetailsPage : public QWidget {
 
     // The details of a new calculation, under the test, control and
     // adjustment chosen (a control of another name is dropped); ends the
-    // out-of-date state.
-    void setResults(DetailsInput input, std::vector<std::string> groupIds,
-                    ValuesSource values = {});
+    // out-of-date state. With the table's data the further details are made
+    // too (the permutation p and W's interval of a large table wait for the
+    // Compute button).
+    void setResults(DetailsInput input, std::vector<std::string> groupIds, ValuesSource values = {},
+                    std::optional<TableData> table = std::nullopt);
     // No results: an empty page.
     void clear();
     // `why`, when given, is the line above the greyed details.
@@ -143,6 +163,17 @@ class DetailsPage : public QWidget {
     void copyParagraph() const;
 
     PairModel* pairModel() const { return pairs_; }
+    // The further details shown; null without them.
+    const MoreDetails* moreDetails() const { return more_ ? &*more_ : nullptr; }
+    // Whether the permutation p or W's interval waits for the Compute button.
+    bool moreWaiting() const { return moreWaiting_; }
+    // What the Compute button does: both parts, however long they take.
+    void computeMore();
+
+    // Tables of at most this many cells get the permutation p (and, of at
+    // most kBootstrapCells cells, W's interval) with every calculation.
+    static constexpr std::int64_t kPermutationCells = 400;
+    static constexpr std::int64_t kBootstrapCells = 20000;
 
     static constexpr const char* kWhenNoResults = QT_TR_NOOP("No results yet: press calculate.");
 
@@ -157,6 +188,7 @@ class DetailsPage : public QWidget {
     // The comparison of the test, control and adjustment chosen; throws
     // rankora::Error when the test cannot be made for the table.
     void makeComparison();
+    void makeMore(std::optional<TableData> table);
 
     char sep_;
     std::optional<AnalysisDetails> details_;
@@ -164,6 +196,9 @@ class DetailsPage : public QWidget {
     std::optional<PosthocComparison> posthoc_;
     ValuesSource valuesSource_;
     std::shared_ptr<const GroupValues> values_;
+    std::optional<MoreDetails> more_;
+    bool moreWaiting_ = false;
+    MoreDetailsView* moreView_ = nullptr;
     std::vector<std::string> ids_;
     Adjustment adjustment_ = Adjustment::None;
     PosthocTest test_ = PosthocTest::Conover;

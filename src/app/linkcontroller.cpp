@@ -331,12 +331,18 @@ CommandOutcome LinkController::save() {
     // asked before that is known.
     if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
-    if (window_.otherComparison) dialog.offerComparison(window_.otherComparison());
+    if (model_.results()->incomplete)
+        dialog.detailsOnly();
+    else if (window_.otherComparison)
+        dialog.offerComparison(window_.otherComparison());
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     const std::string date = todayText(locale_);
     // The block is made first: without a calculation (a p field of dashes)
-    // the command ends here, before anything is asked or written.
-    const std::int32_t reportColumns = ReportBlock(model_, date, kVersion).cols();
+    // the command ends here, before anything is asked or written. An
+    // analysis of incomplete blocks has no report block: its details take
+    // the report's place, asked for or not.
+    const bool incomplete = model_.results()->incomplete.has_value();
+    const std::int32_t reportColumns = incomplete ? 0 : ReportBlock(model_, date, kVersion).cols();
     SaveRequest request = dialog.saveRequest();
     request.date = date;
     if (dataRead_) request.dataRead = *dataRead_;
@@ -344,7 +350,7 @@ CommandOutcome LinkController::save() {
     // is written.
     const bool follow = dialog.followComparison();
     const std::unique_ptr<ValueBlock> details =
-        dialog.writeDetails() ? window_.detailsBlock(follow) : nullptr;
+        dialog.writeDetails() || incomplete ? window_.detailsBlock(follow) : nullptr;
     // The details of the report's comparison know how each of their numbers
     // is shown; those of another comparison take the block's one format.
     if (const auto* formatted = dynamic_cast<const DetailsBlock*>(details.get()))
@@ -364,7 +370,8 @@ CommandOutcome LinkController::save() {
     emit reportSaved();
     takeActiveBook();
     SpreadsheetBackend& saved = spreadsheetLink_->backend();
-    QString status = tr("Report saved in %1, sheet %2 at %3")
+    QString status = (incomplete ? tr("Details saved in %1, sheet %2 at %3")
+                                 : tr("Report saved in %1, sheet %2 at %3"))
                          .arg(qs(saved.activeBook()), qs(saved.activeSheet()),
                               qs(cellAddress(request.col, request.row)));
     if (diagram)

@@ -298,7 +298,9 @@ void Tmainform::calculateClick() {
     model_.calculate();
     showNewResults();
     const double p = model_.results() ? model_.results()->p : 1.0;
-    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p));
+    const bool sm = model_.results() && model_.results()->incomplete &&
+                    model_.results()->incomplete->test == RankTest::SkillingsMack;
+    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p, sm));
     datapages_->setCurrentWidget(outputPage_);
 }
 

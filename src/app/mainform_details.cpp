@@ -5,6 +5,7 @@
 #include <QTabWidget>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
 #include "analysis/posthoctexts.h"
 #include "app/chartpage.h"
 #include "app/detailspage.h"
@@ -49,10 +50,12 @@ void Tmainform::showNewResults() {
     for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));
     chartPage_->choice()->setGroups(ids);
     // The tests of two groups' values read the table as it was calculated,
-    // when one is chosen while the results are current.
-    detailsPage_->setResults(detailsInput(model_), std::move(ids), [this] {
-        return std::make_shared<const GroupValues>(groupValues(model_));
-    });
+    // when one is chosen while the results are current; the table as
+    // calculated is given for the further details too.
+    detailsPage_->setResults(
+        detailsInput(model_), std::move(ids),
+        [this] { return std::make_shared<const GroupValues>(groupValues(model_)); },
+        tableData(model_));
     chartPage_->choice()->showChoice(detailsPage_->test(), detailsPage_->control());
     showPictures();
 }
@@ -85,14 +88,15 @@ QString Tmainform::otherComparison() const {
 std::unique_ptr<ValueBlock> Tmainform::detailsBlock(bool followComparison) const {
     const AnalysisDetails* details = detailsPage_->details();
     const PosthocComparison* comparison = detailsPage_->comparison();
-    if (details == nullptr || comparison == nullptr || detailsPage_->isStale() ||
-        !model_.resultsCurrent())
+    // An analysis of incomplete blocks has details but no post hoc comparison.
+    if (details == nullptr || (followComparison && comparison == nullptr) ||
+        detailsPage_->isStale() || !model_.resultsCurrent())
         throw Error(model_.calculateFirstText());
     if (followComparison)
         return std::make_unique<PosthocDetailsBlock>(
             *details, *comparison, detailsPage_->groupIds(), decimalSeparatorOf(locale_));
     return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
-                                          decimalSeparatorOf(locale_));
+                                          decimalSeparatorOf(locale_), detailsPage_->moreDetails());
 }
 
 SheetPicture Tmainform::diagramPicture(bool followComparison) const {

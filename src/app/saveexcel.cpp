@@ -212,6 +212,17 @@ void Tsaveexcelform::cancelbutClick() {
     reject();
 }
 
+void Tsaveexcelform::detailsOnly() {
+    detailscheck_->setChecked(true);
+    detailscheck_->setEnabled(false);
+    detailscheck_->setToolTip(
+        tr("The report block is made for complete tables: an analysis of incomplete blocks "
+           "writes its details where the report would go"));
+    diagramcheck_->setChecked(false);
+    diagramcheck_->setEnabled(false);
+    diagramcheck_->setToolTip(tr("An analysis of incomplete blocks has no report to stand beside"));
+}
+
 bool Tsaveexcelform::writeDetails() const {
     return detailscheck_->isChecked();
 }

@@ -51,6 +51,10 @@ class Tsaveexcelform : public LinkDialog {
     void offerComparison(const QString& name);
     // "details and diagram follow …": checked, and offered.
     bool followComparison() const;
+    // For results without a report block (an analysis of incomplete
+    // blocks): the details are what is written, in the report's place, and
+    // there is no diagram beside it; both check boxes say so.
+    void detailsOnly();
 
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();

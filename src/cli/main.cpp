@@ -29,6 +29,7 @@
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
+#include "cli/moredetails_output.h"
 #include "cli/optiondocs.h"
 #include "cli/output.h"
 #include "cli/outputsize.h"
@@ -40,6 +41,7 @@
 #include "core/names.h"
 #include "link/commands.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/files/filesbackend.h"
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
@@ -77,6 +79,7 @@ struct Options {
     cli::PosthocOptions posthoc;
     cli::PlotOptions plots;
     cli::BatchOptions batch;
+    cli::MoreOptions more;
 };
 
 // An option whose text is not what it takes: exit status 2, as for an
@@ -152,6 +155,8 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
             throw UsageError("alpha must lie between 0 and 1 (exclusive), not " +
                              fieldExcerpt(opt.alpha));
     }
+    if (!opt.more.pageOrder.empty() && opt.more.test != "page")
+        throw UsageError("--page-order is the order of Page's test: give --test page with it");
     if (!opt.maxOutput.empty() && !cli::parseSize(opt.maxOutput))
         throw UsageError("--max-output takes a size such as 500M, 2G or 10T, not '" +
                          fieldExcerpt(opt.maxOutput) + "'");
@@ -190,7 +195,8 @@ void prepareHeap(const std::string& path) {
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
 void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
-                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
+                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead,
+                     const ValueBlock* details) {
     const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
     SpreadsheetBackend& backend = link.backend();
     SaveRequest request;
@@ -202,6 +208,7 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
     request.sheet = opt.targetSheet;
     request.overwrite = opt.overwrite;
     request.dataRead = dataRead;
+    request.details = details;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
         // Where the name leads: a link to a book not made yet makes it, a
@@ -239,11 +246,12 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
 // come between reading the book and writing it: then the book is read again
 // and the save repeated, a bounded number of times.
 void writeOutput(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
-                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
+                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead,
+                 const ValueBlock* details) {
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
-            writeOutputOnce(model, link, opt, diagram, dataRead);
+            writeOutputOnce(model, link, opt, diagram, dataRead, details);
             return;
         } catch (const WorkbookChangedError&) {
             if (attempt == kAttempts) throw;
@@ -267,27 +275,29 @@ std::vector<std::string> groupIds(const AnalysisModel& model) {
     return ids;
 }
 
+// An analysis of incomplete blocks has no report block: its report is the
+// details, which its JSON always carries.
 void printResults(const AnalysisModel& model, const Options& opt, char sep,
-                  const PosthocComparison* posthoc) {
-    std::optional<AnalysisDetails> details;
-    if (opt.details.details)
-        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+                  const std::optional<AnalysisDetails>& details,
+                  const std::optional<MoreDetails>& more, const PosthocComparison* posthoc) {
+    const bool incomplete = model.results() && model.results()->incomplete;
     cli::Sink out(stdout);
     if (opt.format == "report") {
-        const ReportBlock block(model, todayIso(), kVersion);
-        cli::writeReport(block, out);
+        if (!incomplete) cli::writeReport(ReportBlock(model, todayIso(), kVersion), out);
         if (details) {
             std::vector<std::string> ids;
             for (int r = 1; r <= model.groupCount(); ++r)
                 ids.push_back(reportField(model.inputTable().at(0, r)));
             cli::writeDetailsReport(*details, ids, sep, out);
             if (posthoc) cli::writePosthocReport(*posthoc, *details, ids, sep, out);
+            if (more) cli::writeMoreDetailsReport(*more, ids, sep, out);
         }
     } else if (details) {
         const std::vector<std::string> ids = groupIds(model);
         cli::writeJson(model, out, [&](cli::Sink& s) {
-            cli::writeDetailsJson(*details, s, [&](cli::Sink& more) {
-                if (posthoc) cli::writePosthocJson(*posthoc, *details, ids, more);
+            cli::writeDetailsJson(*details, s, [&](cli::Sink& m) {
+                if (posthoc) cli::writePosthocJson(*posthoc, *details, ids, m);
+                if (more) cli::writeMoreDetailsJson(*more, m);
             });
         });
     } else {
@@ -323,22 +333,49 @@ int run(const Options& opt) {
     const std::optional<DataPlace> dataRead =
         cli::readTableInto(model, link, tableRead(opt), shaped);
     cli::tellShapeReport(shaped);
+    model.setIncompleteBlocks(opt.more.incomplete);
     cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
+
+    // The details, and the further details asked for, are computed before
+    // anything is written: a test the table cannot take ends the run here.
+    const bool incomplete = model.results()->incomplete.has_value();
+    if (incomplete &&
+        (opt.diagram || !opt.plots.cdDiagram.empty() || !opt.plots.meanRankPlot.empty()))
+        throw Error(
+            "The diagrams are drawn for complete tables; an analysis of incomplete blocks has "
+            "none: leave out --diagram, --plot and --plot-means");
+    std::optional<AnalysisDetails> details;
+    std::optional<MoreDetails> more;
+    if (opt.details.details || incomplete) {
+        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+        if (cli::wantsMore(opt.more) || incomplete) {
+            TableData data = tableData(model);
+            const MoreDetailsOptions options = cli::moreDetailsOptions(opt.more, data.groupIds);
+            more.emplace(std::move(data), incomplete ? nullptr : &*details, options);
+            cli::requireMoreDetails(*more);
+        }
+    }
 
     // The comparison --posthoc and --control ask for: a control that is no
     // group is refused before anything is written.
     std::optional<PosthocComparison> posthoc;
-    if (opt.posthoc.given())
+    if (opt.posthoc.given()) {
+        if (incomplete)
+            throw Error(
+                "--posthoc compares the groups of a complete table; an analysis of incomplete "
+                "blocks describes its pairs by their rank-biserial correlations (--effect-sizes)");
         posthoc.emplace(cli::makePosthoc(
             model, opt.posthoc,
             opt.adjustGiven ? adjustmentFromName(opt.details.adjust) : std::nullopt,
             groupIds(model)));
+    }
 
     // Nothing is written before the size of all that would be is known.
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
-    plan.details = opt.details.details;
+    plan.details = opt.details.details || incomplete;
     plan.posthoc = posthoc.has_value();
+    plan.moreMatrices = opt.more.effectSizes ? 1 : 0;
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
     std::optional<plot::Drawing> diagramDrawing;
@@ -352,10 +389,19 @@ int run(const Options& opt) {
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
-    if (!opt.output.empty()) writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead);
+    // The details in place of the report block of an analysis of incomplete blocks.
+    std::optional<DetailsBlock> detailsBlock;
+    if (incomplete && !opt.output.empty()) {
+        std::vector<std::string> ids;
+        for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.inputTable().at(0, r));
+        detailsBlock.emplace(*details, std::move(ids), sep, more ? &*more : nullptr);
+    }
+    if (!opt.output.empty())
+        writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead,
+                    detailsBlock ? &*detailsBlock : nullptr);
     try {
         plots.commit();
-        printResults(model, opt, sep, posthoc ? &*posthoc : nullptr);
+        printResults(model, opt, sep, details, more, posthoc ? &*posthoc : nullptr);
     } catch (const Error& e) {
         if (opt.output.empty()) throw;
         // The workbook holds the report by now: say so, or the user would
@@ -452,6 +498,7 @@ void addOptions(CLI::App& app, Options& opt) {
         ->check(CLI::IsMember({"man-options", "bash-completion"}))
         ->group("");
     cli::addBatchOptions(app, opt.batch);
+    cli::addMoreOptions(app, opt.more);
 }
 
 // The options of a run over many tables: those that write one table's

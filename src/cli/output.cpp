@@ -133,7 +133,8 @@ void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&
     out.put(",\n\"df1\":");
     out.put(m.df1Text());
     out.put(",\n\"df2\":");
-    out.put(m.df2Text());
+    // A chi-square test of incomplete blocks has no second df.
+    out.put(m.df2Text() == kDashes ? std::string_view("null") : std::string_view(m.df2Text()));
     out.put(",\n\"p\":");
     putPlain(out, m.pText());
     out.put(",\n\"comparison\":");

@@ -43,8 +43,9 @@ Error cellError(const AnalysisModel& model, const CellConversionError& e) {
     // The window's way out is to type a value; the tool's is an option.
     if (dynamic_cast<const EmptyCellError*>(&e) != nullptr)
         return Error("Cell (" + place.names() +
-                     ") is empty: give --missing TEXT to replace empty cells, or "
-                     "--drop-incomplete to leave out their blocks (" +
+                     ") is empty: give --missing TEXT to replace empty cells, "
+                     "--drop-incomplete to leave out their blocks, or --incomplete to analyse "
+                     "them as they are (" +
                      place.positions() + ")");
     return Error(e.what() + (" (" + place.names() + ": " + place.positions() + ")"));
 }

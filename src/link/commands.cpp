@@ -431,6 +431,7 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
     TextTable table =
         shapeTable(readTexts(link, range, conventions), shape, report, {range.firstRow, "row"});
     requireData(table, range);
+    bool keepEmpty = false;
     if (request.askEmptyCells && !shape.dropIncomplete) {
         const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
                                                 model.decimalSeparator());
@@ -443,10 +444,15 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
                     break;
                 case EmptyCellChoice::Replace:
                     break;
+                case EmptyCellChoice::AnalyseIncomplete:
+                    keepEmpty = true;
+                    break;
             }
         }
     }
-    model.loadTable(std::move(table), request.substitute, report.droppedBlocks);
+    model.loadTable(std::move(table), keepEmpty ? std::nullopt : request.substitute,
+                    report.droppedBlocks);
+    model.setIncompleteBlocks(keepEmpty);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }
@@ -483,7 +489,7 @@ namespace {
 
 // The steps of saveReport from adding the book or sheet on: the report
 // block (and the picture beside it), then the details on a sheet of their own.
-void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
+void writeReport(const ValueBlock& block, std::optional<SheetPicture>& picture,
                  SpreadsheetLink& link, const SaveRequest& request) {
     if (request.newBook) {
         link.addBook();
@@ -573,11 +579,39 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     link.activateSheet(reportSheet);
 }
 
+// An analysis of incomplete blocks has no report block, which is made for
+// complete tables: its details are written where the report would go.
+void saveDetailsInPlace(SpreadsheetLink& link, const SaveRequest& request) {
+    if (request.details == nullptr)
+        throw Error(
+            "The report block is written for complete tables; an analysis of incomplete blocks is "
+            "saved as its details: save with the details");
+    if (request.picture != nullptr)
+        throw Error(
+            "The diagram stands beside the report block, which an analysis of incomplete blocks "
+            "does not have: save without the diagram");
+    if (request.col < 1 || request.row < 1)
+        throw Error("The details need a top-left cell within the sheet");
+    SaveRequest inPlace = request;
+    inPlace.details = nullptr;
+    std::optional<SheetPicture> none;
+    try {
+        writeReport(*request.details, none, link, inPlace);
+    } catch (...) {
+        if (request.newBook || request.newSheet) link.backend().dropUnwritten();
+        throw;
+    }
+}
+
 }  // namespace
 
 void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request) {
     // Only results that belong to the table as it is now are written.
     if (!model.resultsCurrent()) throw Error(model.calculateFirstText());
+    if (model.results()->incomplete) {
+        saveDetailsInPlace(link, request);
+        return;
+    }
     const ReportBlock block(model, request.date, kVersion);
     if (request.col < 1 || request.row < 1)
         throw Error("The report needs a top-left cell within the sheet");

@@ -50,6 +50,10 @@ enum class EmptyCellChoice {
     Replace,     // they get the substitute
     DropBlocks,  // their blocks are left out
     Cancel,      // the read ends, changing nothing
+    // They stay empty and the incomplete blocks are analysed as they are
+    // (AnalysisModel::setIncompleteBlocks): Durbin's test for a balanced
+    // design, else the Skillings–Mack test.
+    AnalyseIncomplete,
 };
 
 struct ReadRequest {
@@ -178,7 +182,10 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 // (inspectSaveTarget): filled cells there refuse the save (before anything is
 // written) unless request.overwrite; an earlier report anchored at the same
 // cell is replaced, and its cells outside the new block are cleared, its
-// diagram replaced by the new one.
+// diagram replaced by the new one. Results of an analysis of incomplete
+// blocks have no report block: the details block is written in its place,
+// under the same rules, and a request without the details, or with a
+// picture, is refused before anything is written.
 void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request);
 
 // The rules of every save, checked before anything is made or written: a book

@@ -58,8 +58,12 @@ std::int32_t wrappedLines(const std::string& text, double width) {
 }  // namespace
 
 DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::string> ids,
-                           char decimalSeparator)
-    : d_(details), ids_(std::move(ids)), sep_(decimalSeparator) {
+                           char decimalSeparator, const MoreDetails* more)
+    : d_(details), ids_(std::move(ids)), sep_(decimalSeparator), moreDetails_(more) {
+    if (more != nullptr) {
+        more_.emplace(*more);
+        cols_ = MoreDetailsCells::kFirstColumn + MoreDetailsCells::kColumns - 1;
+    }
     paragraph_ = resultsParagraph(paragraphInput(d_, ids_), {}, decimalSeparator);
     // The letters are made now, so that a pattern needing too many of them
     // leaves their cells empty instead of stopping the save half-way.
@@ -122,13 +126,25 @@ std::string DetailsBlock::adjusted() const {
 }
 
 CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
+    if (more_) {
+        if (col >= MoreDetailsCells::kFirstColumn)
+            return more_->at(row, col - MoreDetailsCells::kFirstColumn + 1);
+        if (col == 9 && moreDetails_->effectSizes() && row >= pairsAt_ - 1 && row <= rows_) {
+            if (row == pairsAt_ - 1) return text("rank-biserial r");
+            const RowPair pair = d_.pairAt(row - pairsAt_);
+            return number(moreDetails_->rankBiserial(pair.first, pair.second));
+        }
+        if (col > 8 || row > rows_) return {};
+    }
     if (row < lettersAt_ - 1) {
         if (col > 2) return {};
         const bool label = col == 1;
         const std::int32_t emptyCellsRow = kParagraphRow + paragraphRows_;
         if (row == emptyCellsRow) {
             if (label) return text("empty cells:");
-            const std::string said = emptyCellsSentence(d_.emptyCells());
+            std::string said = emptyCellsSentence(d_.emptyCells());
+            if (d_.incomplete())
+                said += (said.empty() ? "" : " ") + keptCellsSentence(*d_.incomplete());
             return text(said.empty() ? "none" : said);
         }
         if (row > kParagraphRow) return {};  // the paragraph's area, a blank row
@@ -144,6 +160,8 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
             case 5:
                 return label ? text("Kendall's W:") : number(d_.kendallW());
             case 6:
+                if (d_.incomplete() && label)
+                    return text("p, " + std::string(rankTestTitle(d_.incomplete()->test)) + ":");
                 return label ? text("p, F form (unrounded):") : number(d_.p());
             case 7:
                 return label ? text("alpha:") : number(d_.alpha());

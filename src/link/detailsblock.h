@@ -1,12 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/details.h"
 #include "link/backend.h"
 #include "link/cellvalue.h"
+#include "link/moredetailsblock.h"
 
 // The second block of a saved report: the details of the analysis on a
 // sheet of their own. From the top: a title, the chi-square form with its
@@ -19,7 +22,10 @@
 // headings name it ("decision (Holm-adjusted)"), so that they are not taken
 // for the report's marks beside them. Numbers are numbers at full precision,
 // shown by their kind (format()); an undefined one is an empty cell. Cells
-// are made as they are asked for: the pairs are never held.
+// are made as they are asked for: the pairs are never held. With further
+// details (analysis/moredetails.h) their cells stand from column 11 on
+// (link/moredetailsblock.h), and with effect sizes each pair's rank-biserial
+// correlation in column 9.
 namespace rankora {
 
 inline constexpr const char* kDetailsTitle = "DETAILS OF THE ANALYSIS";
@@ -28,10 +34,10 @@ class DetailsBlock final : public ValueBlock {
   public:
     // `ids`: the groups' identifiers in input order.
     DetailsBlock(const AnalysisDetails& details, std::vector<std::string> ids,
-                 char decimalSeparator);
+                 char decimalSeparator, const MoreDetails* more = nullptr);
 
-    std::int32_t rows() const override { return rows_; }
-    std::int32_t cols() const override { return 8; }
+    std::int32_t rows() const override { return std::max(rows_, more_ ? more_->rows() : 0); }
+    std::int32_t cols() const override { return cols_; }
     CellValue at(std::int32_t row, std::int32_t col) const override;
 
     // How the block looks on the sheet of its own it goes on: each number
@@ -65,6 +71,9 @@ class DetailsBlock final : public ValueBlock {
     std::int32_t lettersAt_ = 0;
     std::int32_t pairsAt_ = 0;
     std::int32_t rows_ = 0;
+    std::int32_t cols_ = 8;
+    const MoreDetails* moreDetails_ = nullptr;
+    std::optional<MoreDetailsCells> more_;
     BlockFormat format_;
 };
 

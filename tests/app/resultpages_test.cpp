@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -231,7 +233,8 @@ class ResultPagesTest : public QObject {
         // critical difference apart.
         PairModel* pairs = details()->pairModel();
         QCOMPARE(pairs->rowCount(), 3);
-        const QStringList row1{"R1", "R3", "-1.500", "2.777", "0.0321", "0.0321", "different"};
+        const QStringList row1{"R1",     "R3",        "-1.500", "2.777", "0.0321",
+                               "0.0321", "different", "-1.000"};  // R1 below R3 in every block
         for (int c = 0; c < PairModel::ColumnCount; ++c) QCOMPARE(pair(1, c), row1[c]);
         QCOMPARE(pair(0, PairModel::Decision), QStringLiteral("not different"));
         QCOMPARE(pair(0, PairModel::P), QStringLiteral("0.2143"));
@@ -519,6 +522,7 @@ class ResultPagesTest : public QObject {
         QCOMPARE(asked, QStringLiteral("2 cells of the range are empty (in 2 blocks)."));
         QCOMPARE(answers,
                  (QStringList{"Cancel", "Drop those 2 blocks",
+                              "Keep them empty and analyse the incomplete blocks",
                               "Replace them with -99 (they rank lowest in their blocks)"}));
         QCOMPARE(byDefault, answers.back());
         QVERIFY(!busy);  // no wait cursor over the question
@@ -563,6 +567,94 @@ class ResultPagesTest : public QObject {
             QStringLiteral(" 2 empty cells were replaced by 0 before ranking.")));
     }
 
+    // The further details of the example: Friedman's test as the program
+    // makes it, its permutation p over the 6^4 arrangements, W and its
+    // interval, the descriptives; another test chosen, and Page's order.
+    void furtherDetailsFollowTheChoices() {
+        open();
+        load(kExample);
+        calculate("0.1");
+        QVERIFY(text("testResult").startsWith(QStringLiteral("F(2, 6) = 3.857, p = 0.0837")));
+        QVERIFY(text("exactP").contains(QStringLiteral("exact over 1296 arrangements")));
+        QVERIFY(text("kendallWInterval").startsWith(QStringLiteral("0.563 (large)")));
+        QVERIFY(text("kendallWInterval").contains(QStringLiteral("2000 resamples")));
+        QAbstractItemModel* groups = child<QTableView>("descriptivesView")->model();
+        QAbstractItemModelTester tester(groups,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(groups->rowCount(), 3);
+        QCOMPARE(groups->index(2, 2).data().toString(), QStringLiteral("3"));  // R3's median
+        QVERIFY(child<QPushButton>("computeMore")->isHidden());
+
+        auto* box = child<QComboBox>("overallTest");
+        auto choose = [box](RankTest test) {
+            const int item = box->findData(static_cast<int>(test));
+            box->setCurrentIndex(item);
+            emit box->activated(item);
+        };
+        choose(RankTest::Quade);
+        QVERIFY(text("testResult").contains(QStringLiteral("Quade's test (Quade, 1979)")));
+        choose(RankTest::Page);
+        auto* order = child<QListWidget>("pageOrder");
+        QVERIFY(!order->isHidden());
+        QVERIFY(text("testResult").startsWith(QStringLiteral("L = 54.0, p = 0.0255 (exact)")));
+        // R3 dragged to the top: the order R3, R1, R2.
+        order->model()->moveRow({}, 2, {}, 0);
+        QVERIFY(text("testResult").contains(QStringLiteral("R3 < R1 < R2")));
+        // The choice stays for the next calculation.
+        calculate("0.05");
+        QVERIFY(text("testResult").contains(QStringLiteral("R3 < R1 < R2")));
+    }
+
+    // Read with its empty cells kept: the Skillings–Mack test on the details
+    // page, the output page's note, the paragraph naming the test, and a
+    // save that writes the details where the report would go.
+    void incompleteBlocksAreAnalysedAsTheyAre() {
+        writeBook();
+        open();
+        w_->links().openWorkbook(book_);
+        whenShown<QMessageBox>([](QMessageBox* box) {
+            QTest::mouseClick(
+                box->findChild<QPushButton*>(QStringLiteral("analyseIncompleteBlocks")),
+                Qt::LeftButton);
+        });
+        read("gaps", "F", "4");
+        QCOMPARE(w_->model().inputTable().cell(2, 1), std::string());
+        calculate("0.05");
+        QCOMPARE(child<QComboBox>("overallTest")->currentData().toInt(),
+                 static_cast<int>(RankTest::SkillingsMack));
+        QVERIFY(text("testResult").startsWith(QStringLiteral("\u03c7\u00b2(2) = ")));
+        QVERIFY(text("testResult").contains(QStringLiteral("do not form a balanced")));
+        QCOMPARE(text("dfnr2"), QStringLiteral("-----"));
+        QVERIFY(text("emptyCellsNote")
+                    .startsWith(QStringLiteral("2 empty cells were kept as they are and the "
+                                               "incomplete blocks analysed by the "
+                                               "Skillings\u2013Mack test.")));
+        QVERIFY(details()->paragraph().startsWith(QStringLiteral("A Skillings\u2013Mack test")));
+        QVERIFY(text("exactP").contains(QStringLiteral("needs complete blocks")));
+        QCOMPARE(text("unroundedP"), QStringLiteral("-----"));
+        QVERIFY(text("decisions").contains(QStringLiteral("compares no pairs")));
+        QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Calculated: SM ")));
+
+        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            // The details are what is written; no diagram goes beside them.
+            QVERIFY(dialogChild<QCheckBox>(dialog, "detailscheck")->isChecked());
+            QVERIFY(!dialogChild<QCheckBox>(dialog, "detailscheck")->isEnabled());
+            QVERIFY(!dialogChild<QCheckBox>(dialog, "diagramcheck")->isEnabled());
+            dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
+            dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
+            QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+        });
+        QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+        QCOMPARE(sheetNames(book_),
+                 (std::vector<std::string>{"wide", "turned", "long", "gaps", "Sheet1"}));
+        const DenseValueBlock d = readBack(book_, "Sheet1", {2, 13, 2, 3});
+        QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
+        QCOMPARE(d.ref(2, 11).text, std::string("overall test:"));
+        QCOMPARE(d.ref(2, 12).text, std::string("Skillings\u2013Mack test"));
+        QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Details saved in")));
+    }
+
     // A paste of a whole table asks for its shape once: groups in columns
     // turn it; dropping leaves out the blocks with empty cells.
     void pasteAsksTheShape() {
@@ -590,6 +682,18 @@ class ResultPagesTest : public QObject {
         QVERIFY(w_->statusBar()->currentMessage().contains(QStringLiteral("'C5'")));
         calculate("0.1");
         QCOMPARE(text("chiSquare"), QStringLiteral("4.500 (df 2)"));
+
+        // The empty cell kept: the Skillings–Mack test over the five blocks.
+        whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) {
+            dialogChild<QRadioButton>(dialog, "pasteGroupsInColumns")->click();
+            dialogChild<QRadioButton>(dialog, "pasteAnalyseIncomplete")->click();
+            dialog->accept();
+        });
+        QVERIFY(w_->runCommand([&] { w_->pasteIntoInput(clip, 0, 0); }));
+        QCOMPARE(w_->model().blockCount(), 5);
+        QVERIFY(w_->model().incompleteBlocks());
+        calculate("0.1");
+        QVERIFY(w_->model().results()->incomplete);
 
         // Cancelled: nothing changes.
         whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) { dialog->reject(); });
