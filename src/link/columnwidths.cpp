@@ -85,7 +85,7 @@ double textWidth(std::string_view text) {
         }
         // A character of several bytes: its code point.
         const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? b : b & (0x7F >> length);
+        char32_t c = length == 1 ? b : static_cast<char32_t>(b & (0x7F >> length));
         for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
             c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         width += b < 0x20 ? 0.0 : wideOrNot(c);
