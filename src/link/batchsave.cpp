@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/names.h"
+#include "link/columnwidths.h"
 #include "link/conversions.h"
 
 namespace rankora {
@@ -153,6 +154,20 @@ CellValue SummaryBlock::at(std::int32_t row, std::int32_t col) const {
     }
 }
 
+BlockFormat SummaryBlock::format(char sep) const {
+    BlockFormat f(std::string("0") + sep + "000");
+    const std::int32_t last = rows();
+    const std::string p = pValueFormat(4, sep);
+    f.parts = {
+        {{2, 2, 2, 2}, "0"},      {{4, 4, 2, 2}, "0"},     // tables, failed
+        {{6, 6, 2, 2}, "0.0###"},                          // alpha as written
+        {{2, 3, 4, last}, "0"},   {{5, 6, 4, last}, "0"},  // k, b; df1, df2
+        {{7, 7, 4, last}, p},     {{9, 9, 4, last}, p},    // p; p of chi-square
+        {{11, 11, 4, last}, "0"}, {{12, 12, 4, last}, p},  // pairs different; p adjusted
+    };
+    return f;
+}
+
 std::string summaryOverwriteText(const SaveCover& cover) {
     return overwriteText(cover, "summary");
 }
@@ -183,7 +198,12 @@ void saveSummary(SpreadsheetLink& link, const SummaryBlock& block, const SaveReq
             link.activateBook(request.book);
         }
         std::optional<CellRange> clearAfter;
-        if (request.newSheet) {
+        BlockFormat format = block.format(link.decimalSeparator());
+        const bool fitted = request.newBook || request.newSheet;
+        if (request.newBook) {
+            // The new book's own first sheet takes the summary.
+            link.attachActive();
+        } else if (request.newSheet) {
             std::string name;
             link.addSheetLast("", name);
             link.attachActive();
@@ -211,7 +231,11 @@ void saveSummary(SpreadsheetLink& link, const SummaryBlock& block, const SaveReq
                 clearAfter = CellRange{cover.earlierReport->firstCol, cover.earlierReport->lastCol,
                                        at.lastRow + 1, cover.earlierReport->lastRow};
         }
-        link.writeRange(at.firstCol, at.lastCol, at.firstRow, at.lastRow, block);
+        // On a sheet the save made, the columns as wide as their texts.
+        if (fitted && link.backend().capabilities().formatsBlocks)
+            format.columnWidths = fittedColumnWidths(block, format, link.decimalSeparator());
+        link.writeRange(at.firstCol, at.lastCol, at.firstRow, at.lastRow, block, nullptr,
+                        std::move(format));
         if (clearAfter)
             link.writeRange(clearAfter->firstCol, clearAfter->lastCol, clearAfter->firstRow,
                             clearAfter->lastRow,
