@@ -70,8 +70,9 @@ void Tmainform::showPictures() {
         const std::string_view title = rankTestTitle(results->incomplete->test);
         const QString test = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
         chartPage_->clear(results->compared
-                              ? tr("No diagram for %1: its comparison of rank sums is on the "
-                                   "output page and the details page.")
+                              ? tr("No diagram for %1: its comparison of rank sums is the "
+                                   "output page's table, its pairwise p-values are on the "
+                                   "details sheet of a saved report.")
                                     .arg(test)
                               : tr("No diagram: the %1 compares no pairs of the incomplete blocks. "
                                    "The details page gives the test.")
