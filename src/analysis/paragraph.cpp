@@ -1,5 +1,8 @@
 #include "analysis/paragraph.h"
 
+#include <span>
+#include <string_view>
+
 #include "analysis/details.h"
 #include "analysis/numtext.h"
 
@@ -7,69 +10,217 @@ namespace rankora {
 
 namespace {
 
-std::string pText(double p, char sep) {
-    if (p < 0.0001) return "p < " + formatFixed(0.0001, 6, 4, sep);
-    return "p = " + formatFixed(p, 6, 4, sep);
-}
+enum class Style { Plain, Apa };
+
+// Appends the paragraph's pieces in one of its two styles.
+class Writer {
+  public:
+    Writer(Style style, char sep) : style_(style), sep_(sep) {}
+
+    bool apa() const { return style_ == Style::Apa; }
+    char sep() const { return sep_; }
+    RichText take() { return std::move(out_); }
+
+    Writer& operator<<(std::string_view text) {
+        appendRun(out_, text);
+        return *this;
+    }
+    // A statistic's symbol: in italics in a paper, the 2 of χ² raised.
+    Writer& symbol(std::string_view s) {
+        if (!apa()) return *this << s;
+        constexpr std::string_view kSquared = "\u00b2";
+        const bool squared = s.size() > kSquared.size() && s.ends_with(kSquared);
+        appendRun(out_, squared ? s.substr(0, s.size() - kSquared.size()) : s, true);
+        if (squared) appendRun(out_, "2", false, true);
+        return *this;
+    }
+    // "p = 0.0837", "p < 0.0001" as the output page writes p; "p = .084",
+    // "p < .001" in a paper.
+    Writer& p(double p) {
+        symbol("p") << " ";
+        if (apa()) return *this << apaP(p, sep_);
+        if (p < 0.0001) return *this << "< " + formatFixed(0.0001, 6, 4, sep_);
+        return *this << "= " + formatFixed(p, 6, 4, sep_);
+    }
+    Writer& alpha(double alpha) {
+        symbol("\u03b1") << " = ";
+        if (!apa()) return *this << formatGeneral(alpha, sep_);
+        // .05, .10, .001: two decimals at least, as the value was given.
+        std::string a = formatGeneral(alpha, sep_);
+        const std::size_t at = a.find(sep_);
+        if (at != std::string::npos && a.size() - at == 2) a += '0';
+        if (a.size() > 1 && a[0] == '0' && a[1] == sep_) a.erase(0, 1);
+        return *this << a;
+    }
+    // A statistic's value: three decimals as on the output page, two in a paper.
+    Writer& value(double v) {
+        return *this << (apa() ? apaNumber(v, 2, sep_) : formatFixed(v, 8, 3, sep_));
+    }
+    // A value that cannot pass 1 (W).
+    Writer& proportion(double v) {
+        return *this << (apa() ? apaProportion(v, 2, sep_) : formatFixed(v, 6, 2, sep_));
+    }
+    // Two numbers in brackets or parentheses, split by "; " where the
+    // decimal separator is the comma.
+    Writer& pair(const std::string& a, const std::string& b, const char* open = "(",
+                 const char* close = ")") {
+        return *this << open << a << (sep_ == ',' ? "; " : ", ") << b << close;
+    }
+    // "(4, 44)" for degrees of freedom.
+    Writer& df(std::span<const double> df) {
+        bool fractional = false;
+        for (const double d : df)
+            fractional = fractional || d != static_cast<double>(static_cast<std::int64_t>(d));
+        *this << "(";
+        for (std::size_t i = 0; i < df.size(); ++i) {
+            if (i) *this << (fractional && sep_ == ',' ? "; " : ", ");
+            *this << formatGeneral(df[i], sep_);
+        }
+        return *this << ")";
+    }
+
+  private:
+    Style style_;
+    char sep_;
+    RichText out_;
+};
 
 std::string count(std::int64_t n, const std::string& one, const std::string& many) {
     return formatInteger(n) + " " + (n == 1 ? one : many);
 }
 
-// The paragraph of the test and the comparison.
-std::string testParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
-    const std::string groups = count(in.groups, w.group, w.groups);
-    const std::string blocks = count(in.blocks, w.block, w.blocks);
-    const std::string alpha = "\u03b1 = " + formatGeneral(in.alpha, sep);
-    std::string s = "A Friedman test in its F form (Conover, 1999) ";
+// ", Kendall's W = 0.56" with its interval and words when known.
+void kendallW(Writer& w, const ParagraphInput& in) {
+    if (!in.kendallW) return;
+    w << ", Kendall's ";
+    w.symbol("W") << " = ";
+    w.proportion(*in.kendallW);
+    if (in.kendallWInterval) {
+        const Interval& ci = *in.kendallWInterval;
+        const auto bound = [&](double v) {
+            return w.apa() ? apaProportion(v, 2, w.sep()) : formatFixed(v, 6, 2, w.sep());
+        };
+        w << ", " << formatGeneral(ci.level * 100, w.sep()) << "% CI ";
+        w.pair(bound(ci.lower), bound(ci.upper), "[", "]");
+    }
+    if (!in.kendallWWords.empty()) w << " (" << in.kendallWWords << ")";
+}
+
+// The overall test: Friedman's in its F form, or the test chosen instead.
+void testSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& words) {
+    const std::string groups = count(in.groups, words.group, words.groups);
+    const std::string blocks = count(in.blocks, words.block, words.blocks);
+    const std::string differed = "found that the " + groups + " differed across the " + blocks;
+    const std::string noDifference =
+        "found no significant difference between the " + groups + " across the " + blocks;
+    if (in.test) {
+        const TestStatement& t = *in.test;
+        w << t.name << " (" << t.source << ") " << (t.p < in.alpha ? differed : noDifference)
+          << ", ";
+        w.symbol(t.statistic);
+        if (!t.df.empty()) w.df(t.df);
+        w << " = ";
+        w.value(t.value) << ", ";
+        w.p(t.p);
+        kendallW(w, in);
+        w << ".";
+        return;
+    }
+    w << "A Friedman test in its F form (Conover, 1999) ";
     if (in.allTied) {
-        s += "could not compare the " + groups + " across the " + blocks + ": within every " +
-             w.block + " all values were tied, " + pText(in.p, sep) +
-             ". No pairwise comparisons were made.";
-        return s;
+        w << "could not compare the " << groups << " across the " << blocks << ": within every "
+          << words.block << " all values were tied, ";
+        w.p(in.p) << ".";
+        return;
     }
     if (!in.t2) {
-        s += "found that every one of the " + blocks + " ranked the " + groups +
-             " in the same order, " + pText(in.p, sep);
+        w << "found that every one of the " << blocks << " ranked the " << groups
+          << " in the same order, ";
+        w.p(in.p);
     } else {
-        s += in.comparisonMade ? "found that the " + groups + " differed across the " + blocks
-                               : "found no significant difference between the " + groups +
-                                     " across the " + blocks;
-        s += ", T2 = " + formatFixed(*in.t2, 8, 3, sep) + ", F(" + formatInteger(in.df1) + ", " +
-             formatInteger(in.df2) + "), " + pText(in.p, sep);
+        w << (in.comparisonMade ? differed : noDifference) << ", ";
+        const double df[] = {static_cast<double>(in.df1), static_cast<double>(in.df2)};
+        if (w.apa()) {
+            w.symbol("F").df(df) << " = ";
+            w.value(*in.t2) << ", ";
+        } else {
+            w << "T2 = ";
+            w.value(*in.t2) << ", F";
+            w.df(df) << ", ";
+        }
+        w.p(in.p);
     }
-    if (in.kendallW) s += ", Kendall's W = " + formatFixed(*in.kendallW, 6, 2, sep);
-    s += ".";
+    if (w.apa() && in.chiSquare && in.chiSquareP) {
+        const double df[] = {static_cast<double>(in.df1)};
+        w << " (chi-square form: ";
+        w.symbol("\u03c7\u00b2").df(df) << " = ";
+        w.value(*in.chiSquare) << ", ";
+        w.p(*in.chiSquareP) << ")";
+    }
+    kendallW(w, in);
+    w << ".";
+}
+
+// The comparison of pairs after the test, or that none was made.
+void comparisonSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& words) {
+    if (in.allTied && !in.test) {
+        w << " No pairwise comparisons were made.";
+        return;
+    }
     if (!in.comparisonMade) {
-        s += " No pairwise comparisons were made (p \u2265 " + alpha + ").";
-        return s;
+        w << " No pairwise comparisons were made (";
+        w.symbol("p") << " \u2265 ";
+        w.alpha(in.alpha) << ").";
+        return;
     }
-    s += " Pairwise comparisons (Conover, " + alpha + ", " +
-         std::string(adjustedWords(in.adjustment)) + ") ";
+    w << " Pairwise comparisons (" << in.postHocMethod << ", ";
+    w.alpha(in.alpha) << ", " << adjustedWords(in.adjustment) << ") ";
     if (in.pairs == 1)
-        s += in.differingPairs == 1 ? "found the two " + w.groups + " different"
-                                    : "found no difference between the two " + w.groups;
+        w << (in.differingPairs == 1 ? "found the two " + words.groups + " different"
+                                     : "found no difference between the two " + words.groups);
     else
-        s += "found " + formatInteger(in.differingPairs) + " of the " + formatInteger(in.pairs) +
-             " pairs different";
+        w << "found " + formatInteger(in.differingPairs) + " of the " + formatInteger(in.pairs) +
+                 " pairs different";
     if (!in.letters.empty()) {
-        s += "; " + w.groups + " that share a letter do not differ: ";
+        w << "; " << words.groups << " that share a letter do not differ: ";
         for (std::size_t i = 0; i < in.letters.size(); ++i) {
-            if (i) s += ", ";
-            s += in.letters[i].first + " (" + in.letters[i].second + ")";
+            if (i) w << ", ";
+            w << in.letters[i].first << " (" << in.letters[i].second << ")";
         }
     }
-    s += ".";
-    return s;
+    w << ".";
+}
+
+void mediansSentence(Writer& w, const ParagraphInput& in) {
+    if (in.medians.empty()) return;
+    w << " Medians (first and third quartiles): ";
+    for (std::size_t i = 0; i < in.medians.size(); ++i) {
+        const GroupSpread& g = in.medians[i];
+        if (i) w << "; ";
+        w << g.group << " " << apaValue(g.median, w.sep()) << " ";
+        w.pair(apaValue(g.q1, w.sep()), apaValue(g.q3, w.sep()));
+    }
+    w << ".";
+}
+
+RichText paragraph(const ParagraphInput& in, const ParagraphWords& words, Style style, char sep) {
+    Writer w(style, sep);
+    testSentence(w, in, words);
+    comparisonSentence(w, in, words);
+    mediansSentence(w, in);
+    const std::string empty = emptyCellsSentence(in.emptyCells, words.block, words.blocks);
+    if (!empty.empty()) w << " " << empty;
+    return w.take();
 }
 
 }  // namespace
 
-std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& w, char sep) {
-    std::string s = testParagraph(in, w, sep);
-    const std::string empty = emptyCellsSentence(in.emptyCells, w.block, w.blocks);
-    if (!empty.empty()) s += " " + empty;
-    return s;
+std::string resultsParagraph(const ParagraphInput& in, const ParagraphWords& words, char sep) {
+    return plainText(paragraph(in, words, Style::Plain, sep));
+}
+
+RichText resultsParagraphApa(const ParagraphInput& in, const ParagraphWords& words, char sep) {
+    return paragraph(in, words, Style::Apa, sep);
 }
 
 ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::string> groupIds,
@@ -90,6 +241,8 @@ ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::str
     in.adjustment = d.pairwiseDefined() ? d.adjustment() : Adjustment::None;
     in.pairs = d.pairCount();
     in.emptyCells = d.emptyCells();
+    in.chiSquare = d.chiSquare();
+    in.chiSquareP = d.chiSquareP();
     if (in.comparisonMade) {
         in.differingPairs = d.differingPairs();
         if (d.groups() <= maxLetterGroups) {
