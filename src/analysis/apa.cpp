@@ -55,6 +55,14 @@ std::string apaP(double p, char sep) {
     return "= " + apaProportion(p, 3, sep);
 }
 
+std::string apaAlpha(double alpha, char sep) {
+    std::string a = formatGeneral(alpha, sep);
+    const std::size_t at = a.find(sep);
+    if (at != std::string::npos && a.size() - at == 2) a += '0';
+    if (a.size() > 1 && a[0] == '0' && a[1] == sep) a.erase(0, 1);
+    return a;
+}
+
 std::string apaValue(double value, char sep) {
     int decimals = 2;
     if (std::isfinite(value) && value != 0)

@@ -21,8 +21,7 @@ struct TextRun {
 using RichText = std::vector<TextRun>;
 
 // Appends a run, merged into the last one when its style is the same.
-void appendRun(RichText& text, std::string_view run, bool italic = false,
-               bool superscript = false);
+void appendRun(RichText& text, std::string_view run, bool italic = false, bool superscript = false);
 // The runs as one plain text: superscript digits and signs become their
 // Unicode superscripts (χ² stays χ²), other superscripts are written as they are.
 std::string plainText(const RichText& text);
@@ -35,6 +34,9 @@ std::string apaNumber(double value, int decimals, char decimalSeparator);
 std::string apaProportion(double value, int decimals, char decimalSeparator);
 // The relation and value of a p: "= .084", "= 1.000", "< .001".
 std::string apaP(double p, char decimalSeparator);
+// A significance level as given, with two decimals at least and no leading
+// zero: ".05", ".10", ".001".
+std::string apaAlpha(double alpha, char decimalSeparator);
 // A value of the data (a median, a quartile) with at least three
 // significant digits and two to six decimals: "1.60", "0.00120", "1234.50".
 std::string apaValue(double value, char decimalSeparator);

@@ -44,13 +44,7 @@ class Writer {
     }
     Writer& alpha(double alpha) {
         symbol("\u03b1") << " = ";
-        if (!apa()) return *this << formatGeneral(alpha, sep_);
-        // .05, .10, .001: two decimals at least, as the value was given.
-        std::string a = formatGeneral(alpha, sep_);
-        const std::size_t at = a.find(sep_);
-        if (at != std::string::npos && a.size() - at == 2) a += '0';
-        if (a.size() > 1 && a[0] == '0' && a[1] == sep_) a.erase(0, 1);
-        return *this << a;
+        return *this << (apa() ? apaAlpha(alpha, sep_) : formatGeneral(alpha, sep_));
     }
     // A statistic's value: three decimals as on the output page, two in a paper.
     Writer& value(double v) {

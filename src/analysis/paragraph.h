@@ -41,6 +41,7 @@ struct TestStatement {
     std::vector<double> df;  // none, one, or the two of an F
     double value = 0;
     double p = 1;
+    std::string label;  // in a table of tests: "Quade (1979)"
 };
 
 // The median and quartiles of one group.

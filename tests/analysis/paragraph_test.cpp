@@ -145,7 +145,7 @@ TEST(ResultsParagraph, TellsTheChosenTestIntervalAndMedians) {
     in.comparisonMade = true;
     in.pairs = 3;
     in.differingPairs = 2;
-    in.test = TestStatement{"A Quade test", "Quade, 1979", "F", {2, 14}, 6.5, 0.0102};
+    in.test = TestStatement{"A Quade test", "Quade, 1979", "F", {2, 14}, 6.5, 0.0102, "Quade"};
     in.postHocMethod = "Nemenyi";
     in.kendallWInterval = Interval{0.125, 0.75, 0.95};
     in.kendallWWords = "moderate agreement";
