@@ -32,6 +32,7 @@
 #include "cli/output.h"
 #include "cli/outputsize.h"
 #include "cli/plots.h"
+#include "cli/reportexport.h"
 #include "cli/tableinput.h"
 #include "core/localtime.h"
 #include "core/names.h"
@@ -70,6 +71,7 @@ struct Options {
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
     cli::PlotOptions plots;
+    cli::ExportOptions report;
 };
 
 // An option whose text is not what it takes: exit status 2, as for an
@@ -82,6 +84,26 @@ class UsageError : public Error {
 // Whether an option was given on the command line (perhaps with an empty text).
 bool given(const CLI::App& app, const std::string& name) {
     return app.get_option(name)->count() > 0;
+}
+
+// The report's files and the pictures are files of their own: one name for
+// two of them would leave only the last written.
+void checkExportPaths(const Options& opt) {
+    const auto resolved = [](const std::string& path) {
+        try {
+            return files::followLinks(path);
+        } catch (const Error&) {
+            return std::string();  // a loop of links: the file's own check says so
+        }
+    };
+    for (const std::string& report : cli::exportPaths(opt.report))
+        for (const auto& [option, picture] : {std::pair{"--plot", &opt.plots.cdDiagram},
+                                              std::pair{"--plot-means", &opt.plots.meanRankPlot}})
+            if (!picture->empty() && !resolved(report).empty() &&
+                resolved(report) == resolved(*picture))
+                throw UsageError(std::string(option) + " names the file '" +
+                                 fieldExcerpt(*picture) +
+                                 "' that --export writes; give each a file of its own");
 }
 
 // The texts of the options that name cells, sizes and alpha, checked before
@@ -102,6 +124,10 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
            "the header names of the block, group and value columns"}})
         if (given(app, name) && text.empty())
             throw UsageError(std::string(name) + " needs " + what + ", not an empty text");
+    if (given(app, "--adjust") && !opt.details.details && opt.report.file.empty())
+        throw UsageError(
+            "--adjust needs --details or --export, whose pairwise comparisons it adjusts");
+    checkExportPaths(opt);
     if (!opt.plots.cdDiagram.empty() && !opt.plots.meanRankPlot.empty()) {
         std::string plot, means;
         try {
@@ -335,6 +361,7 @@ int run(const Options& opt) {
     plan.details = opt.details.details;
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
+    plan.exportBytes = cli::exportBytesBound(opt.report, model);
     std::optional<plot::Drawing> diagramDrawing;
     if (opt.diagram) {
         diagramDrawing = plot::layoutCdDiagram(plot::drawingInputFrom(model));
@@ -346,9 +373,19 @@ int run(const Options& opt) {
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
+    std::optional<cli::ReportExport> report;
+    if (!opt.report.file.empty())
+        report.emplace(
+            opt.report, model, opt.details.adjust,
+            opt.table == "-" ? std::string() : utf8FromPath(pathFromUtf8(opt.table).filename()),
+            todayIso());
     if (!opt.output.empty()) writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead);
     try {
         plots.commit();
+        if (report) {
+            report->commit();
+            if (!report->note().empty()) std::fprintf(stderr, "%s\n", report->note().c_str());
+        }
         printResults(model, opt, sep);
     } catch (const Error& e) {
         if (opt.output.empty()) throw;
@@ -428,13 +465,15 @@ void addOptions(CLI::App& app, Options& opt) {
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
     cli::addPlotOptions(app, opt.plots);
+    cli::addExportOptions(app, opt.report);
     // For the build, hidden from --help: the manual page's OPTIONS and the
     // bash completion are made from this table, so they list what it holds.
     app.add_option_function<std::string>(
            "--generate",
            [&app](const std::string& what) {
                const cli::FileOptions files{{"TABLE", {"csv", "tsv", "txt", "xlsx", "ods"}},
-                                            {"--output", {"xlsx"}}};
+                                            {"--output", {"xlsx"}},
+                                            {"--export", {"html", "md", "tex", "docx"}}};
                const std::string text = what == "man-options" ? cli::manualOptions(app)
                                                               : cli::bashCompletion(app, files);
                std::fputs(text.c_str(), stdout);
