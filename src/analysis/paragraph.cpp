@@ -86,7 +86,8 @@ std::string count(std::int64_t n, const std::string& one, const std::string& man
 // ", Kendall's W = 0.56" with its interval and words when known.
 void kendallW(Writer& w, const ParagraphInput& in) {
     if (!in.kendallW) return;
-    w << ", Kendall's ";
+    // A paper sets the apostrophe as a typesetter does.
+    w << (w.apa() ? ", Kendall\u2019s " : ", Kendall's ");
     w.symbol("W") << " = ";
     w.proportion(*in.kendallW);
     if (in.kendallWInterval) {

@@ -29,6 +29,8 @@ constexpr int kTextWidth = kPageWidth - 2 * kMargin;
 // A picture is set at its own size up to the text's width; EMU per unit (1/96 inch).
 constexpr double kEmuPerUnit = 914400.0 / 96;
 constexpr double kMaxPictureEmu = 6.0 * 914400;
+// Tables up to this many rows are kept on one page.
+constexpr std::size_t kTogetherRows = 40;
 
 // The relationship and part of the n-th picture.
 std::string imageId(int n) {
@@ -79,20 +81,31 @@ void caption(std::string& out, const std::string& label, const RichText& title) 
     out += "</w:p>";
 }
 
-// The columns' widths, from the longest text of each (its head or a cell),
-// shrunk together when they pass the text's width.
+// The longest word of a text, in characters: a head may wrap between words.
+std::size_t longestWord(std::string_view text) {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        longest = std::max(longest, characters(text.substr(at, end - at)));
+        at = end + 1;
+    }
+    return longest;
+}
+
+// The columns' widths, from the longest cell of each and the longest word of
+// its head, shrunk together when they pass the text's width.
 std::vector<int> columnWidths(const Table& t) {
     std::vector<std::size_t> chars(t.head.size(), 1);
     for (std::size_t c = 0; c < t.head.size(); ++c)
-        chars[c] = std::max<std::size_t>(chars[c], characters(plainText(t.head[c])));
+        chars[c] = std::max(chars[c], longestWord(plainText(t.head[c])));
     for (const std::vector<std::string>& row : t.rows)
         for (std::size_t c = 0; c < row.size() && c < chars.size(); ++c)
             chars[c] = std::max(chars[c], characters(row[c]));
     std::vector<int> widths;
     double total = 0;
     for (const std::size_t n : chars) {
-        // About 110 twips a character at 11 points, and the cell's margins.
-        const int w = static_cast<int>(std::min<std::size_t>(n, 60) * 110 + 216);
+        // About 120 twips a character at 11 points, and the cell's margins.
+        const int w = static_cast<int>(std::min<std::size_t>(n, 60) * 120 + 216);
         widths.push_back(w);
         total += w;
     }
@@ -101,12 +114,15 @@ std::vector<int> columnWidths(const Table& t) {
     return widths;
 }
 
-void cell(std::string& out, int width, bool right, const char* borders,
+// A cell of one paragraph; keepNext holds its row on the page of the next.
+void cell(std::string& out, int width, bool right, bool keepNext, const char* borders,
           const std::function<void(std::string&)>& content) {
     out += "<w:tc><w:tcPr><w:tcW w:w=\"" + std::to_string(width) + "\" w:type=\"dxa\"/>";
     out += borders;
     out += "</w:tcPr>";
-    out += paragraphStart("TableText", right ? "<w:jc w:val=\"right\"/>" : "");
+    out += std::string("<w:p><w:pPr><w:pStyle w:val=\"TableText\"/>") +
+           (keepNext ? "<w:keepNext/>" : "") + (right ? "<w:jc w:val=\"right\"/>" : "") +
+           "</w:pPr>";
     content(out);
     out += "</w:p></w:tc>";
 }
@@ -129,16 +145,20 @@ void table(std::string& out, const Table& t) {
     constexpr const char* kHeadBorder =
         "<w:tcBorders><w:bottom w:val=\"single\" w:sz=\"4\" w:space=\"0\" "
         "w:color=\"000000\"/></w:tcBorders>";
-    // The head repeats on every page a long table takes.
+    // The head repeats on every page a long table takes; a short table is
+    // kept on one page.
+    const bool together = t.rows.size() <= kTogetherRows;
     out += "<w:tr><w:trPr><w:tblHeader/></w:trPr>";
     for (std::size_t c = 0; c < t.head.size(); ++c)
-        cell(out, widths[c], right(c), kHeadBorder,
+        cell(out, widths[c], right(c), true, kHeadBorder,
              [&](std::string& o) { rich(o, t.head[c]); });
     out += "</w:tr>";
-    for (const std::vector<std::string>& row : t.rows) {
+    for (std::size_t r = 0; r < t.rows.size(); ++r) {
+        const std::vector<std::string>& row = t.rows[r];
         out += "<w:tr><w:trPr><w:cantSplit/></w:trPr>";
         for (std::size_t c = 0; c < row.size() && c < widths.size(); ++c)
-            cell(out, widths[c], right(c), "", [&](std::string& o) { run(o, row[c]); });
+            cell(out, widths[c], right(c), together && r + 1 < t.rows.size(), "",
+                 [&](std::string& o) { run(o, row[c]); });
         out += "</w:tr>";
     }
     out += "</w:tbl>";
@@ -216,8 +236,8 @@ std::string documentPart(const Document& doc) {
     }
     out += "<w:sectPr><w:pgSz w:w=\"" + std::to_string(kPageWidth) + "\" w:h=\"" +
            std::to_string(kPageHeight) + "\"/><w:pgMar w:top=\"" + std::to_string(kMargin) +
-           "\" w:right=\"" + std::to_string(kMargin) + "\" w:bottom=\"" +
-           std::to_string(kMargin) + "\" w:left=\"" + std::to_string(kMargin) +
+           "\" w:right=\"" + std::to_string(kMargin) + "\" w:bottom=\"" + std::to_string(kMargin) +
+           "\" w:left=\"" + std::to_string(kMargin) +
            "\" w:header=\"708\" w:footer=\"708\" w:gutter=\"0\"/></w:sectPr></w:body></w:document>";
     return out;
 }
@@ -315,8 +335,8 @@ std::string toDocx(const Document& doc) {
                        "\"><Relationship Id=\"rIdStyles\" Type=\"" + kOfficeRels +
                        "/styles\" Target=\"styles.xml\"/>";
     for (std::size_t i = 1; i <= pngs.size(); ++i)
-        rels += "<Relationship Id=\"" + imageId(static_cast<int>(i)) + "\" Type=\"" +
-                kOfficeRels + "/image\" Target=\"" + imagePart(static_cast<int>(i)) + "\"/>";
+        rels += "<Relationship Id=\"" + imageId(static_cast<int>(i)) + "\" Type=\"" + kOfficeRels +
+                "/image\" Target=\"" + imagePart(static_cast<int>(i)) + "\"/>";
     rels += "</Relationships>";
     zip.add("word/_rels/document.xml.rels", rels);
     zip.add("word/document.xml", documentPart(doc));

@@ -9,7 +9,8 @@ namespace rankora::exports {
 
 namespace {
 
-constexpr const char* kStyle = R"(body { font-family: "Times New Roman", Times, serif; max-width: 50em; margin: 2em auto; padding: 0 1em; line-height: 1.5; }
+constexpr const char* kStyle =
+    R"(body { font-family: "Times New Roman", Times, serif; max-width: 50em; margin: 2em auto; padding: 0 1em; line-height: 1.5; }
 h1 { font-size: 1.5em; }
 p.byline { color: #444; }
 table { border-collapse: collapse; margin: 1.5em 0 0.25em; }

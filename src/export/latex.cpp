@@ -108,14 +108,14 @@ void note(std::string& out, const Table& t) {
 void table(std::string& out, const Table& t) {
     const std::string label = "tab:rankora-" + t.id;
     if (t.rows.size() > kFloatRows) {
-        out += "% " + t.label + ": a longtable, which breaks across pages.\n";
+        out += "% " + t.label + ": a longtable, which breaks across pages.\n{\\small\n";
         out += "\\begin{longtable}{" + columns(t) + "}\n\\caption{";
         rich(out, t.title);
         out += "}\\label{" + label + "}\\\\\n";
         tableRows(out, t);
         out += "\\endhead\n";
         bodyRows(out, t);
-        out += "\\end{longtable}\n";
+        out += "\\end{longtable}\n}\n";
         if (!t.note.empty()) {
             out += "{\\footnotesize\\textit{Note.} ";
             rich(out, t.note);
@@ -124,7 +124,7 @@ void table(std::string& out, const Table& t) {
         out += "\n";
         return;
     }
-    out += "\\begin{table}[htbp]\n\\centering\n\\caption{";
+    out += "\\begin{table}[htbp]\n\\centering\n\\small\n\\caption{";
     rich(out, t.title);
     out += "}\n\\label{" + label + "}\n";
     out += "% " + t.label + ": the tabular alone, to copy into a paper.\n";
@@ -144,8 +144,8 @@ void figure(std::string& out, const Figure& f, const std::string& pictureName) {
         std::snprintf(width, sizeof width, "width=\\linewidth");
     else
         std::snprintf(width, sizeof width, "width=%.2fin", inches);
-    out += "\\begin{figure}[htbp]\n\\centering\n\\includegraphics[" + std::string(width) +
-           "]{" + pictureName + "}\n\\caption{";
+    out += "\\begin{figure}[htbp]\n\\centering\n\\includegraphics[" + std::string(width) + "]{" +
+           pictureName + "}\n\\caption{";
     rich(out, f.title);
     out += "}\n\\label{fig:rankora-" + f.id + "}\n\\end{figure}\n\n";
 }

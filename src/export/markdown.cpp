@@ -117,8 +117,8 @@ std::string toMarkdown(const Document& doc, const std::string& pictureName) {
         } else if (const auto* f = std::get_if<Figure>(&block)) {
             out += "**" + markdownText(f->label) + ".** ";
             rich(out, f->title);
-            out += "\n\n![" + markdownText(f->description) + "](" + linkTarget(pictureName) +
-                   ")\n\n";
+            out +=
+                "\n\n![" + markdownText(f->description) + "](" + linkTarget(pictureName) + ")\n\n";
         }
     }
     return out;

@@ -31,7 +31,8 @@ std::vector<std::int32_t> byMeanRank(const ReportInput& in) {
     std::vector<std::int32_t> order(static_cast<std::size_t>(groupCount(in)));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-        return in.meanRanks[static_cast<std::size_t>(a)] > in.meanRanks[static_cast<std::size_t>(b)];
+        return in.meanRanks[static_cast<std::size_t>(a)] >
+               in.meanRanks[static_cast<std::size_t>(b)];
     });
     return order;
 }
@@ -124,8 +125,14 @@ Table descriptivesTable(const ReportInput& in, Numbering& n) {
     t.id = "descriptives";
     t.label = n.table();
     t.title = plain("Descriptive statistics of the " + in.words.groups);
-    t.head = {plain(capitalised(in.words.group)), italic("n"), italic("Mdn"), italic("Q"),
-              italic("Q"),  plain("Min"),    plain("Max"),  plain("Mean rank")};
+    t.head = {plain(capitalised(in.words.group)),
+              italic("n"),
+              italic("Mdn"),
+              italic("Q"),
+              italic("Q"),
+              plain("Min"),
+              plain("Max"),
+              plain("Mean rank")};
     appendRun(t.head[3], "1");
     appendRun(t.head[4], "3");
     t.align.assign(t.head.size(), Align::Right);
@@ -161,8 +168,8 @@ Table overallTable(const ReportInput& in, Numbering& n) {
         t.rows.push_back({"Friedman, chi-square form", "\u03c7\u00b2 (T1)",
                           number(f.chiSquare, 2, sep), dfText(std::span(df, 1), sep),
                           pCell(f.chiSquareP, sep)});
-        RichText note = plain("The F form decides whether the " + in.words.groups +
-                              " are compared (");
+        RichText note =
+            plain("The F form decides whether the " + in.words.groups + " are compared (");
         appendRun(note, "\u03b1", true);
         appendRun(note, " = " + apaAlpha(in.alpha, sep) + ").");
         if (f.allTied)
@@ -238,10 +245,10 @@ Table lettersTable(const ReportInput& in, Numbering& n) {
     t.head = {plain(capitalised(in.words.group)), plain("Mean rank"), plain("Letters")};
     t.align = {Align::Left, Align::Right, Align::Left};
     for (const std::int32_t g : byMeanRank(in))
-        t.rows.push_back({group(in, g),
-                          apaNumber(in.meanRanks[static_cast<std::size_t>(g)], 2,
-                                    in.decimalSeparator),
-                          in.comparison.letters[static_cast<std::size_t>(g)]});
+        t.rows.push_back(
+            {group(in, g),
+             apaNumber(in.meanRanks[static_cast<std::size_t>(g)], 2, in.decimalSeparator),
+             in.comparison.letters[static_cast<std::size_t>(g)]});
     t.note = plain(capitalised(in.words.groups) + " that share a letter do not differ.");
     return t;
 }
@@ -253,7 +260,7 @@ Table effectsTable(const ReportInput& in, Numbering& n) {
     t.label = n.table();
     t.title = plain("Effect size");
     t.head = {plain("Effect size"), plain("Value")};
-    std::vector<std::string> row = {"Kendall's W", apaProportion(*in.kendallW, 2, sep)};
+    std::vector<std::string> row = {"Kendall\u2019s W", apaProportion(*in.kendallW, 2, sep)};
     if (in.kendallWInterval) {
         const Interval& ci = *in.kendallWInterval;
         t.head.push_back(plain(formatGeneral(ci.level * 100, sep) + "% CI"));
@@ -268,8 +275,8 @@ Table effectsTable(const ReportInput& in, Numbering& n) {
     t.align[0] = Align::Left;
     if (!in.kendallWWords.empty()) t.align.back() = Align::Left;
     t.rows.push_back(std::move(row));
-    t.note = plain("Kendall's W is the agreement of the " + in.words.blocks + " on the order of the " +
-                   in.words.groups + " (0: none, 1: complete).");
+    t.note = plain("Kendall\u2019s W is the agreement of the " + in.words.blocks +
+                   " on the order of the " + in.words.groups + " (0: none, 1: complete).");
     if (!in.kendallWIntervalMethod.empty())
         appendRun(t.note, " The interval: " + in.kendallWIntervalMethod + ".");
     return t;

@@ -57,19 +57,19 @@ struct GroupDescriptives {
 struct PairResult {
     std::int32_t first = 0;  // groups in input order, first < second
     std::int32_t second = 0;
-    double meanRankDifference = 0;         // first's less second's
-    std::optional<double> statistic;       // none where the test has none
-    std::optional<double> p;               // unadjusted
-    std::optional<double> adjustedP;       // under the comparison's adjustment
-    bool differs = false;                  // the decision
-    std::optional<double> rankBiserial;    // the matched-pairs rank-biserial correlation
+    double meanRankDifference = 0;       // first's less second's
+    std::optional<double> statistic;     // none where the test has none
+    std::optional<double> p;             // unadjusted
+    std::optional<double> adjustedP;     // under the comparison's adjustment
+    bool differs = false;                // the decision
+    std::optional<double> rankBiserial;  // the matched-pairs rank-biserial correlation
 };
 
 // The pairwise comparison after the overall test.
 struct Comparison {
-    std::string method = "Conover";     // as the paragraph and the captions name it
+    std::string method = "Conover";  // as the paragraph and the captions name it
     std::string source = "Conover, 1999";
-    std::string statistic = "t";        // the symbol of a pair's statistic
+    std::string statistic = "t";  // the symbol of a pair's statistic
     Adjustment adjustment = Adjustment::None;
     bool made = false;  // the overall test was significant, so pairs were compared
     std::int64_t pairCount = 0;

@@ -1,8 +1,15 @@
 #include "export/reportfile.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
+#include "core/error.h"
 #include "core/names.h"
 #include "export/writers.h"
 #include "link/files/xlsxwrite.h"
@@ -62,8 +69,7 @@ std::string picturePath(const std::string& path, Format format) {
     return utf8FromPath(p.parent_path() / pathFromUtf8(name));
 }
 
-std::vector<ReportFile> reportFiles(const Document& doc, const std::string& path,
-                                    Format format) {
+std::vector<ReportFile> reportFiles(const Document& doc, const std::string& path, Format format) {
     std::vector<ReportFile> files;
     const Figure* picture = pictureOf(doc, format);
     const std::string beside = picture != nullptr ? picturePath(path, format) : std::string();
@@ -85,6 +91,32 @@ std::vector<ReportFile> reportFiles(const Document& doc, const std::string& path
             break;
     }
     return files;
+}
+
+void checkReportFiles(const std::vector<ReportFile>& files) {
+    namespace fs = std::filesystem;
+    for (const ReportFile& f : files) {
+        const auto refuse = [&](const std::string& why) {
+            throw Error("Cannot write the report '" + f.path + "': " + why);
+        };
+        std::string target;
+        try {
+            target = files::followLinks(f.path);
+        } catch (const Error& e) {
+            refuse(e.what());
+        }
+        const fs::path p = pathFromUtf8(target);
+        std::error_code ec;
+        const fs::file_status st = fs::status(p, ec);
+        if (fs::is_directory(st)) refuse("it is a folder");
+        if (!fs::is_directory(p.parent_path(), ec))
+            refuse("the folder '" + utf8FromPath(p.parent_path()) + "' does not exist");
+#ifndef _WIN32
+        if (::access(p.parent_path().c_str(), W_OK | X_OK) != 0 ||
+            (fs::exists(st) && ::access(p.c_str(), W_OK) != 0))
+            refuse(std::strerror(errno));
+#endif
+    }
 }
 
 void writeReportFiles(const std::vector<ReportFile>& files) {

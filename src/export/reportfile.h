@@ -39,6 +39,11 @@ struct ReportFile {
 std::vector<ReportFile> reportFiles(const Document& document, const std::string& path,
                                     Format format);
 
+// Whether each file can be written, before any is: its folder exists and
+// takes new files, and it is no folder itself (links followed, a loop of
+// them refused). Throws rankora::Error naming the file and why not.
+void checkReportFiles(const std::vector<ReportFile>& files);
+
 // Writes the files in order, each as a workbook is saved: beside the file
 // and renamed over it, a link at the path kept and its target written.
 // Throws rankora::Error naming the file and the reason (a full disk among

@@ -111,12 +111,13 @@ TEST(ResultsParagraph, SaysWhatWasDoneAboutEmptyCells) {
 TEST(ResultsParagraphApa, ItalicStatisticsAndBothForms) {
     const AnalysisDetails d(detailsInput(example("0.1")));
     const RichText text = resultsParagraphApa(paragraphInput(d, kIds));
-    EXPECT_EQ(plainText(text),
-              "A Friedman test in its F form (Conover, 1999) found that the 3 groups differed "
-              "across the 4 blocks, F(2, 6) = 3.86, p = .084 (chi-square form: \u03c7\u00b2(2) = "
-              "4.50, p = .105), Kendall's W = .56. Pairwise comparisons (Conover, \u03b1 = .10, "
-              "unadjusted) found 1 of the 3 pairs different; groups that share a letter do not "
-              "differ: R3 (a), R2 (ab), R1 (b).");
+    EXPECT_EQ(
+        plainText(text),
+        "A Friedman test in its F form (Conover, 1999) found that the 3 groups differed "
+        "across the 4 blocks, F(2, 6) = 3.86, p = .084 (chi-square form: \u03c7\u00b2(2) = "
+        "4.50, p = .105), Kendall\u2019s W = .56. Pairwise comparisons (Conover, \u03b1 = .10, "
+        "unadjusted) found 1 of the 3 pairs different; groups that share a letter do not "
+        "differ: R3 (a), R2 (ab), R1 (b).");
     std::string italic, raised;
     for (const TextRun& run : text) {
         if (run.italic) italic += run.text + " ";
@@ -128,9 +129,10 @@ TEST(ResultsParagraphApa, ItalicStatisticsAndBothForms) {
     // Not significant, with what was done about empty cells: the same order
     // of sentences as the plain paragraph.
     const AnalysisDetails not05(detailsInput(example("0.05")));
-    EXPECT_TRUE(plainText(resultsParagraphApa(paragraphInput(not05, kIds)))
-                    .ends_with("Kendall's W = .56. No pairwise comparisons were made (p \u2265 "
-                               "\u03b1 = .05)."));
+    EXPECT_TRUE(
+        plainText(resultsParagraphApa(paragraphInput(not05, kIds)))
+            .ends_with("Kendall\u2019s W = .56. No pairwise comparisons were made (p \u2265 "
+                       "\u03b1 = .05)."));
 }
 
 // What other analyses tell, when they have it: the test chosen instead of
@@ -158,7 +160,7 @@ TEST(ResultsParagraph, TellsTheChosenTestIntervalAndMedians) {
               "0,0125 (-1,00; 4,00).");
     EXPECT_EQ(plainText(resultsParagraphApa(in)),
               "A Quade test (Quade, 1979) found that the 3 groups differed across the 8 blocks, "
-              "F(2, 14) = 6.50, p = .010, Kendall's W = .40, 95% CI [.13, .75] (moderate "
+              "F(2, 14) = 6.50, p = .010, Kendall\u2019s W = .40, 95% CI [.13, .75] (moderate "
               "agreement). Pairwise comparisons (Nemenyi, \u03b1 = .05, unadjusted) found 2 of "
               "the 3 pairs different. Medians (first and third quartiles): A 2.50 (1.75, 3.00); B "
               "0.0125 (-1.00, 4.00).");

@@ -29,9 +29,8 @@ using testing::ReadDocument;
 
 // Markup of HTML and XML, of Markdown and of LaTeX, a line break, a tab, a
 // character XML cannot hold, and letters beyond ASCII.
-const std::vector<std::string> kHostile = {
-    "<b>A</b> & \"x\" 'y' \x01", "B|*_`[l](u)\\ $x$ ~^ \n--",
-    "C {#}%&_\t\u00dcnal \u03b1 \\\\ [1]"};
+const std::vector<std::string> kHostile = {"<b>A</b> & \"x\" 'y' \x01", "B|*_`[l](u)\\ $x$ ~^ \n--",
+                                           "C {#}%&_\t\u00dcnal \u03b1 \\\\ [1]"};
 
 // The example of the paragraph's tests: T2 3.857, F(2, 6), p 0.0837; at
 // alpha 0.1 only the first and third group differ.
@@ -91,9 +90,9 @@ TEST(ReportDocument, HasThePartsTheResultsHave) {
         const ReportInput in = input(ids, "0.1", Adjustment::Holm);
         const Diagram diagram = diagramOf(in);
         const Document doc = reportDocument(in, &diagram);
-        EXPECT_EQ(tableIds(doc), (std::vector<std::string>{"paragraph", "design", "overall",
-                                                           "pairs", "letters", "effects",
-                                                           "figure"}));
+        EXPECT_EQ(tableIds(doc),
+                  (std::vector<std::string>{"paragraph", "design", "overall", "pairs", "letters",
+                                            "effects", "figure"}));
         EXPECT_EQ(doc.title, "Rankora report: study.csv");
         EXPECT_EQ(doc.byline, "study.csv, Rankora 9.9, 2024-05-02");
         const Table& pairs = table(doc, "pairs");
@@ -104,47 +103,48 @@ TEST(ReportDocument, HasThePartsTheResultsHave) {
         // R1 and R3: mean ranks 1.25 and 2.75, Holm-adjusted p 0.0963 < 0.1.
         EXPECT_EQ(pairs.rows[1], (std::vector<std::string>{"R1", "R3", "-1.50", "2.78", ".032",
                                                            ".096", "different"}));
-        EXPECT_EQ(table(doc, "letters").rows[0],
-                  (std::vector<std::string>{"R3", "2.75", "a"}));
+        EXPECT_EQ(table(doc, "letters").rows[0], (std::vector<std::string>{"R3", "2.75", "a"}));
         EXPECT_EQ(table(doc, "overall").rows,
                   (std::vector<std::vector<std::string>>{
                       {"Friedman, F form (Conover, 1999)", "F (T2)", "3.86", "2, 6", ".084"},
                       {"Friedman, chi-square form", "\u03c7\u00b2 (T1)", "4.50", "2", ".105"}}));
-        EXPECT_EQ(table(doc, "effects").rows[0], (std::vector<std::string>{"Kendall's W", ".56"}));
+        EXPECT_EQ(table(doc, "effects").rows[0],
+                  (std::vector<std::string>{"Kendall\u2019s W", ".56"}));
     }
     {
         // Not significant: no pairs, no letters; no diagram given.
         const Document doc = reportDocument(input(ids, "0.05"), nullptr);
-        EXPECT_EQ(tableIds(doc), (std::vector<std::string>{"paragraph", "design", "overall",
-                                                           "effects"}));
+        EXPECT_EQ(tableIds(doc),
+                  (std::vector<std::string>{"paragraph", "design", "overall", "effects"}));
         EXPECT_EQ(table(doc, "design").rows[2], (std::vector<std::string>{"Empty cells", "none"}));
     }
     {
         ReportInput in = input(ids, "0.1");
-        in.chosenTest = TestStatement{"A Quade test", "Quade, 1979", "F", {2, 6}, 4.2, 0.07,
-                                      "Quade (1979)"};
+        in.chosenTest =
+            TestStatement{"A Quade test", "Quade, 1979", "F", {2, 6}, 4.2, 0.07, "Quade (1979)"};
         in.kendallWInterval = Interval{0.1, 0.9, 0.95};
         in.kendallWIntervalMethod = "percentile bootstrap over blocks, 2,000 resamples";
-        in.descriptives = {{4, 1, 1, 1.5, 1, 2, 1.25}, {4, 2, 1.75, 2.25, 1, 3, 2},
-                           {4, 3, 2.75, 3, 2, 3, 2.75}};
+        in.descriptives = {
+            {4, 1, 1, 1.5, 1, 2, 1.25}, {4, 2, 1.75, 2.25, 1, 3, 2}, {4, 3, 2.75, 3, 2, 3, 2.75}};
         for (PairResult& p : in.comparison.pairs) p.rankBiserial = -0.5;
         const Document doc = reportDocument(in, nullptr);
-        EXPECT_EQ(tableIds(doc), (std::vector<std::string>{"paragraph", "design", "descriptives",
-                                                           "overall", "pairs", "letters",
-                                                           "effects"}));
-        EXPECT_TRUE(plainText(std::get<Paragraph>(doc.blocks[0]).text)
-                        .starts_with("A Quade test (Quade, 1979) found that the 3 groups differed"));
+        EXPECT_EQ(tableIds(doc),
+                  (std::vector<std::string>{"paragraph", "design", "descriptives", "overall",
+                                            "pairs", "letters", "effects"}));
+        EXPECT_TRUE(
+            plainText(std::get<Paragraph>(doc.blocks[0]).text)
+                .starts_with("A Quade test (Quade, 1979) found that the 3 groups differed"));
         EXPECT_TRUE(plainText(std::get<Paragraph>(doc.blocks[0]).text)
                         .ends_with("Medians (first and third quartiles): R1 1.00 (1.00, 1.50); "
                                    "R2 2.00 (1.75, 2.25); R3 3.00 (2.75, 3.00)."));
         EXPECT_EQ(table(doc, "overall").rows[0],
                   (std::vector<std::string>{"Quade (1979)", "F", "4.20", "2, 6", ".070"}));
-        EXPECT_EQ(table(doc, "descriptives").rows[1],
-                  (std::vector<std::string>{"R2", "4", "2.00", "1.75", "2.25", "1.00", "3.00",
-                                            "2.00"}));
+        EXPECT_EQ(
+            table(doc, "descriptives").rows[1],
+            (std::vector<std::string>{"R2", "4", "2.00", "1.75", "2.25", "1.00", "3.00", "2.00"}));
         EXPECT_EQ(table(doc, "pairs").rows[0][5], "-.50");
         EXPECT_EQ(table(doc, "effects").rows[0],
-                  (std::vector<std::string>{"Kendall's W", ".56", "[.10, .90]"}));
+                  (std::vector<std::string>{"Kendall\u2019s W", ".56", "[.10, .90]"}));
         EXPECT_NE(plainText(table(doc, "effects").note).find("2,000 resamples"), std::string::npos);
     }
 }
@@ -205,7 +205,8 @@ TEST_P(Formats, ReadBackAsWritten) {
     for (std::size_t i = 0; i < tables.size(); ++i) {
         std::vector<std::vector<std::string>> want;
         want.emplace_back();
-        for (const RichText& head : tables[i]->head) want.back().push_back(normalised(plainText(head)));
+        for (const RichText& head : tables[i]->head)
+            want.back().push_back(normalised(plainText(head)));
         for (const std::vector<std::string>& row : tables[i]->rows) {
             want.emplace_back();
             for (const std::string& cell : row)
@@ -317,8 +318,7 @@ TEST(ReportFiles, FormatByExtensionAndThePictureBeside) {
               "A report is written as HTML (.html), Markdown (.md), LaTeX (.tex) or Word (.docx): "
               "name the file with one of these extensions, not 'r.pdf'");
     EXPECT_EQ(picturePath("out/Study_1 (v2).tex", Format::Latex), "out/Study-1--v2--diagram.png");
-    EXPECT_EQ(picturePath("out/Study_1 (v2).md", Format::Markdown),
-              "out/Study_1 (v2)-diagram.svg");
+    EXPECT_EQ(picturePath("out/Study_1 (v2).md", Format::Markdown), "out/Study_1 (v2)-diagram.svg");
     EXPECT_EQ(picturePath("r.html", Format::Html), "");
 
     // LaTeX without a painted picture leaves the figure out and writes the

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <stdexcept>
-#include <utility>
 #include <functional>
 #include <map>
+#include <stdexcept>
+#include <utility>
 
 #include "link/files/zippackage.h"
 
@@ -193,7 +193,8 @@ ReadDocument readMarkdown(const std::string& markdown) {
                 columns = doc.tables.back().rows.back().size();
                 // The delimiter row: one :--- or ---: a column.
                 if (i + 1 >= lines.size() || split(lines[i + 1]).size() != columns)
-                    doc.error = "a table without its delimiter row at line " + std::to_string(i + 1);
+                    doc.error =
+                        "a table without its delimiter row at line " + std::to_string(i + 1);
                 ++i;
                 continue;
             }
@@ -225,8 +226,8 @@ ReadDocument readDocx(const std::string& package) {
         // The content types and relationships are XML, and name what the
         // document embeds.
         Xml none;
-        for (const char* name : {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml",
-                                 "word/styles.xml"}) {
+        for (const char* name :
+             {"[Content_Types].xml", "_rels/.rels", "docProps/core.xml", "word/styles.xml"}) {
             const std::string error = parseXml(part(name), none);
             if (!error.empty()) throw std::runtime_error(std::string(name) + ": " + error);
         }
