@@ -20,6 +20,7 @@
 #include "analysis/numtext.h"
 #include "analysis/paragraph.h"
 #include "app/resultnotes.h"
+#include "app/tablecopy.h"
 
 namespace rankora {
 
@@ -282,6 +283,8 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     pairs_ = new PairModel(sep_, this);
     pairView_ = lazyView(QStringLiteral("pairView"));
     pairView_->setModel(pairs_);
+    addCopyAsTable(lettersView_);
+    addCopyAsTable(pairView_);
 
     auto* left = new QVBoxLayout;
     left->addLayout(overall);
