@@ -44,6 +44,13 @@ void Tmainform::createFileMenu() {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(save, &QAction::triggered, this,
             [this] { runCommand([this] { return SavetoExcel1Click(); }, NoTable, tr("Save")); });
+    QAction* report = file->addAction(tr("E&xport report…"));
+    report->setObjectName(QStringLiteral("ExportReport1"));
+    report->setToolTip(
+        tr("The results paragraph, the tables and the diagram as a Word, HTML, "
+           "Markdown or LaTeX document"));
+    connect(report, &QAction::triggered, this,
+            [this] { runCommand([this] { return ExportReportClick(); }, NoTable, tr("Export")); });
     QAction* exitSeparator = file->addSeparator();
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("Exit1"));
