@@ -31,12 +31,11 @@ struct ExportCase {
 TEST_F(ExportOption, WritesEachFormatWithItsPicture) {
     const Outcome plain = run({RANKORA_EXAMPLE_TABLE, "--adjust", "holm", "--details"});
     ASSERT_EQ(plain.status, 0) << plain.err;
-    for (const ExportCase& c : {ExportCase{"report.html", rankora::testing::readHtml, ""},
-                                ExportCase{"report.md", rankora::testing::readMarkdown,
-                                           "report-diagram.svg"},
-                                ExportCase{"report.tex", rankora::testing::readLatex,
-                                           "report-diagram.png"},
-                                ExportCase{"report.docx", rankora::testing::readDocx, ""}}) {
+    for (const ExportCase& c :
+         {ExportCase{"report.html", rankora::testing::readHtml, ""},
+          ExportCase{"report.md", rankora::testing::readMarkdown, "report-diagram.svg"},
+          ExportCase{"report.tex", rankora::testing::readLatex, "report-diagram.png"},
+          ExportCase{"report.docx", rankora::testing::readDocx, ""}}) {
         SCOPED_TRACE(c.file);
         const Outcome r =
             run({RANKORA_EXAMPLE_TABLE, "--adjust", "holm", "--details", "--export", path(c.file)});
@@ -78,8 +77,12 @@ TEST_F(ExportOption, RefusesWhatItCannotWriteAndWritesNothing) {
     const std::string book = path("book.xlsx");
     for (const auto& [args, status, says] :
          std::vector<std::tuple<std::vector<std::string>, int, std::string>>{
-             {{"--export", path("r.pdf")}, 2, "HTML (.html), Markdown (.md), LaTeX (.tex) or Word (.docx)"},
-             {{"--export", path("r.md"), "--plot", path("r-diagram.svg")}, 2, "that --export writes"},
+             {{"--export", path("r.pdf")},
+              2,
+              "HTML (.html), Markdown (.md), LaTeX (.tex) or Word (.docx)"},
+             {{"--export", path("r.md"), "--plot", path("r-diagram.svg")},
+              2,
+              "that --export writes"},
              {{"--adjust", "holm"}, 2, "--adjust needs --details or --export"},
              {{"--export", path("missing/r.html"), "--output", book}, 1, "does not exist"}}) {
         std::vector<std::string> full = {RANKORA_EXAMPLE_TABLE};
@@ -90,7 +93,8 @@ TEST_F(ExportOption, RefusesWhatItCannotWriteAndWritesNothing) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(fs::exists(book)) << "the workbook was written before the report was refused";
-    for (const char* name : {"r.pdf", "r.md", "r-diagram.svg"}) EXPECT_FALSE(fs::exists(path(name)));
+    for (const char* name : {"r.pdf", "r.md", "r-diagram.svg"})
+        EXPECT_FALSE(fs::exists(path(name)));
 }
 
 // The diagram of .docx and .tex is painted by the picture module: a copy of

@@ -83,9 +83,8 @@ class ExportedReport : public ::testing::Test {
     // Exports the table as `name`; the tool's messages when it failed.
     std::string exportAs(const std::string& name) const {
         const std::string command = "'" + std::string(RANKORA_CLI_PATH) + "' '" +
-                                    (dir_ / "hostile.csv").string() +
-                                    "' --alpha 0.1 --export '" + (dir_ / name).string() +
-                                    "' > /dev/null";
+                                    (dir_ / "hostile.csv").string() + "' --alpha 0.1 --export '" +
+                                    (dir_ / name).string() + "' > /dev/null";
         return std::system((command + " 2> '" + (dir_ / "err").string() + "'").c_str()) == 0
                    ? std::string()
                    : slurp(dir_ / "err") + " (failed)";
