@@ -34,16 +34,24 @@ class Writer {
         if (squared) appendRun(out_, "2", false, true);
         return *this;
     }
+    // " = " between a statistic and its value; in a paper with spaces that
+    // do not break, so that "W = .57" stays on one line.
+    const char* equals() const { return apa() ? "\u00a0=\u00a0" : " = "; }
     // "p = 0.0837", "p < 0.0001" as the output page writes p; "p = .084",
     // "p < .001" in a paper.
     Writer& p(double p) {
+        if (apa()) {
+            std::string relation = apaP(p, sep_);
+            relation.replace(relation.find(' '), 1, "\u00a0");
+            symbol("p") << "\u00a0";
+            return *this << relation;
+        }
         symbol("p") << " ";
-        if (apa()) return *this << apaP(p, sep_);
         if (p < 0.0001) return *this << "< " + formatFixed(0.0001, 6, 4, sep_);
         return *this << "= " + formatFixed(p, 6, 4, sep_);
     }
     Writer& alpha(double alpha) {
-        symbol("\u03b1") << " = ";
+        symbol("\u03b1") << equals();
         return *this << (apa() ? apaAlpha(alpha, sep_) : formatGeneral(alpha, sep_));
     }
     // A statistic's value: three decimals as on the output page, two in a paper.
@@ -88,7 +96,7 @@ void kendallW(Writer& w, const ParagraphInput& in) {
     if (!in.kendallW) return;
     // A paper sets the apostrophe as a typesetter does.
     w << (w.apa() ? ", Kendall\u2019s " : ", Kendall's ");
-    w.symbol("W") << " = ";
+    w.symbol("W") << w.equals();
     w.proportion(*in.kendallW);
     if (in.kendallWInterval) {
         const Interval& ci = *in.kendallWInterval;
@@ -114,7 +122,7 @@ void testSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& wor
           << ", ";
         w.symbol(t.statistic);
         if (!t.df.empty()) w.df(t.df);
-        w << " = ";
+        w << w.equals();
         w.value(t.value) << ", ";
         w.p(t.p);
         kendallW(w, in);
@@ -136,7 +144,7 @@ void testSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& wor
         w << (in.comparisonMade ? differed : noDifference) << ", ";
         const double df[] = {static_cast<double>(in.df1), static_cast<double>(in.df2)};
         if (w.apa()) {
-            w.symbol("F").df(df) << " = ";
+            w.symbol("F").df(df) << w.equals();
             w.value(*in.t2) << ", ";
         } else {
             w << "T2 = ";
@@ -148,7 +156,7 @@ void testSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& wor
     if (w.apa() && in.chiSquare && in.chiSquareP) {
         const double df[] = {static_cast<double>(in.df1)};
         w << " (chi-square form: ";
-        w.symbol("\u03c7\u00b2").df(df) << " = ";
+        w.symbol("\u03c7\u00b2").df(df) << w.equals();
         w.value(*in.chiSquare) << ", ";
         w.p(*in.chiSquareP) << ")";
     }

@@ -68,21 +68,22 @@ void addCopyAsTable(QTableView* view) {
     if (auto* grid = qobject_cast<GridTableView*>(view)) {
         // The selection, as Ctrl+C copies it: the view's own key, which the
         // item only names (after a tab, where a menu shows shortcuts).
-        auto* copy = new QAction(QObject::tr("Copy") + QLatin1Char('\t') +
-                                     QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
-                                 view);
+        auto* copy =
+            new QAction(QObject::tr("Copy") + QLatin1Char('\t') +
+                            QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText),
+                        view);
         copy->setObjectName(QStringLiteral("copySelection"));
-        QObject::connect(copy, &QAction::triggered, grid, [grid] {
-            QApplication::clipboard()->setText(grid->selectionText());
-        });
+        QObject::connect(copy, &QAction::triggered, grid,
+                         [grid] { QApplication::clipboard()->setText(grid->selectionText()); });
         view->addAction(copy);
     }
     auto* action = new QAction(QObject::tr("Copy as table"), view);
     action->setObjectName(QStringLiteral("copyAsTable"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
     action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    action->setToolTip(QObject::tr("Copy the whole table, with its heads, as a table for a word "
-                                   "processor or a spreadsheet"));
+    action->setToolTip(
+        QObject::tr("Copy the whole table, with its heads, as a table for a word "
+                    "processor or a spreadsheet"));
     QObject::connect(action, &QAction::triggered, view, [view] {
         if (view->model() == nullptr || copyAsTable(*view)) return;
         QMessageBox::information(

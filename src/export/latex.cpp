@@ -49,6 +49,8 @@ const char* command(char32_t c) {
             return "\\ensuremath{\\geq}";
         case U'\u2260':
             return "\\ensuremath{\\neq}";
+        case U'\u00a0':
+            return "~";
         case U'\u00b2':
             return "\\textsuperscript{2}";
         case U'\u00b3':

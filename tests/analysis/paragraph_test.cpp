@@ -25,6 +25,14 @@ AnalysisModel example(const char* alpha, char sep = '.') {
 
 const std::vector<std::string> kIds{"R1", "R2", "R3"};
 
+// The paragraph of a paper with its no-break spaces as spaces.
+std::string spaced(const RichText& text) {
+    std::string s = plainText(text);
+    for (std::size_t at = s.find("\u00a0"); at != std::string::npos; at = s.find("\u00a0"))
+        s.replace(at, 2, " ");
+    return s;
+}
+
 // T2 3.857, F(2, 6), p 0.0837, W = 4.5/8 = 0.5625; at alpha 0.1 only R1 and
 // R3 differ, so R3 and R2 share "a", R2 and R1 share "b".
 TEST(ResultsParagraph, SignificantWithLetters) {
@@ -112,7 +120,7 @@ TEST(ResultsParagraphApa, ItalicStatisticsAndBothForms) {
     const AnalysisDetails d(detailsInput(example("0.1")));
     const RichText text = resultsParagraphApa(paragraphInput(d, kIds));
     EXPECT_EQ(
-        plainText(text),
+        spaced(text),
         "A Friedman test in its F form (Conover, 1999) found that the 3 groups differed "
         "across the 4 blocks, F(2, 6) = 3.86, p = .084 (chi-square form: \u03c7\u00b2(2) = "
         "4.50, p = .105), Kendall\u2019s W = .56. Pairwise comparisons (Conover, \u03b1 = .10, "
@@ -124,13 +132,16 @@ TEST(ResultsParagraphApa, ItalicStatisticsAndBothForms) {
         if (run.superscript) raised += run.text;
     }
     EXPECT_EQ(italic, "F p \u03c7 p W \u03b1 ");
+    // A statistic and its value stay on one line.
+    EXPECT_NE(plainText(text).find("W\u00a0=\u00a0.56"), std::string::npos);
+    EXPECT_NE(plainText(text).find("p\u00a0=\u00a0.084"), std::string::npos);
     EXPECT_EQ(raised, "2");
 
     // Not significant, with what was done about empty cells: the same order
     // of sentences as the plain paragraph.
     const AnalysisDetails not05(detailsInput(example("0.05")));
     EXPECT_TRUE(
-        plainText(resultsParagraphApa(paragraphInput(not05, kIds)))
+        spaced(resultsParagraphApa(paragraphInput(not05, kIds)))
             .ends_with("Kendall\u2019s W = .56. No pairwise comparisons were made (p \u2265 "
                        "\u03b1 = .05)."));
 }
@@ -158,7 +169,7 @@ TEST(ResultsParagraph, TellsTheChosenTestIntervalAndMedians) {
               "agreement). Pairwise comparisons (Nemenyi, \u03b1 = 0,05, unadjusted) found 2 of "
               "the 3 pairs different. Medians (first and third quartiles): A 2,50 (1,75; 3,00); B "
               "0,0125 (-1,00; 4,00).");
-    EXPECT_EQ(plainText(resultsParagraphApa(in)),
+    EXPECT_EQ(spaced(resultsParagraphApa(in)),
               "A Quade test (Quade, 1979) found that the 3 groups differed across the 8 blocks, "
               "F(2, 14) = 6.50, p = .010, Kendall\u2019s W = .40, 95% CI [.13, .75] (moderate "
               "agreement). Pairwise comparisons (Nemenyi, \u03b1 = .05, unadjusted) found 2 of "

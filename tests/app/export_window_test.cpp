@@ -49,13 +49,13 @@ std::vector<QStringList> htmlRows(const QString& html) {
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("tr")) rows.emplace_back();
-        if (xml.isStartElement() && (xml.name() == QLatin1String("td") ||
-                                     xml.name() == QLatin1String("th"))) {
+        if (xml.isStartElement() &&
+            (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th"))) {
             rows.back().append(QString());
             cell = &rows.back().back();
         }
-        if (xml.isEndElement() && (xml.name() == QLatin1String("td") ||
-                                   xml.name() == QLatin1String("th")))
+        if (xml.isEndElement() &&
+            (xml.name() == QLatin1String("td") || xml.name() == QLatin1String("th")))
             cell = nullptr;
         if (xml.isCharacters() && cell != nullptr) *cell += xml.text();
     }
@@ -171,14 +171,14 @@ class ExportWindowTest : public QObject {
         struct Case {
             const char* page;
             const char* view;
-            int rows;     // with the head
+            int rows;  // with the head
             int columns;
             const char* firstCell;
         };
-        for (const Case& c : {Case{"ranked", "rankgrid", -1, -1, ""},
-                              Case{"output", "multigrid", -1, -1, ""},
-                              Case{"details", "lettersView", 4, 3, "group"},
-                              Case{"details", "pairView", 4, 7, "group"}}) {
+        for (const Case& c :
+             {Case{"ranked", "rankgrid", -1, -1, ""}, Case{"output", "multigrid", -1, -1, ""},
+              Case{"details", "lettersView", 4, 3, "group"},
+              Case{"details", "pairView", 4, 7, "group"}}) {
             showPage(c.page);
             auto* view = child<QTableView>(c.view);
             QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);
@@ -203,8 +203,8 @@ class ExportWindowTest : public QObject {
                 QCOMPARE(static_cast<int>(text[static_cast<std::size_t>(r)].size()), columns);
                 for (int col = 0; col < columns; ++col)
                     QCOMPARE(html[static_cast<std::size_t>(r)][col],
-                             QString::fromStdString(text[static_cast<std::size_t>(r)]
-                                                        [static_cast<std::size_t>(col)]));
+                             QString::fromStdString(
+                                 text[static_cast<std::size_t>(r)][static_cast<std::size_t>(col)]));
             }
             if (*c.firstCell != '\0') QCOMPARE(html[0][0], QString::fromLatin1(c.firstCell));
             // Every identifier as written, markup and tab included.

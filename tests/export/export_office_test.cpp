@@ -41,8 +41,11 @@ std::string slurp(const fs::path& p) {
     return s.str();
 }
 
-// Blanks and line breaks as single spaces: a PDF's text breaks where its lines do.
-std::string squeezed(const std::string& text) {
+// Blanks, no-break spaces and line breaks as single spaces: a PDF's text
+// breaks where its lines do.
+std::string squeezed(std::string text) {
+    for (std::size_t at = text.find("\u00a0"); at != std::string::npos; at = text.find("\u00a0"))
+        text.replace(at, 2, " ");
     std::string out;
     for (const char c : text) {
         const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\f' || c == '\r';
@@ -131,7 +134,7 @@ TEST_F(ExportedReport, MarkdownRendersItsTablesWithTheIdentifiersAsText) {
     EXPECT_EQ(html.find("<b>A</b>"), std::string::npos) << "an identifier became markup";
     EXPECT_NE(html.find("&lt;b&gt;A&lt;/b&gt; &amp; &quot;x&quot;"), std::string::npos) << html;
     EXPECT_NE(html.find("<td align=\"left\">B|*_$x$ ~^ [l](u)</td>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<em>p</em> = .084"), std::string::npos) << html;
+    EXPECT_NE(html.find("<em>p</em>\u00a0=\u00a0.084"), std::string::npos) << html;
     EXPECT_NE(html.find("<img src=\"report-diagram.svg\""), std::string::npos) << html;
 }
 
