@@ -176,7 +176,7 @@ void comparisonSentence(Writer& w, const ParagraphInput& in, const ParagraphWord
         w.alpha(in.alpha) << ").";
         return;
     }
-    w << " Pairwise comparisons (" << in.postHocMethod << ", ";
+    w << " Pairwise comparisons (" << in.method << ", ";
     w.alpha(in.alpha) << ", " << adjustedWords(in.adjustment) << ") ";
     if (in.pairs == 1)
         w << (in.differingPairs == 1 ? "found the two " + words.groups + " different"

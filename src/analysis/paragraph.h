@@ -79,9 +79,8 @@ struct ParagraphInput {
     // What the analyses tell when they have it; nothing said otherwise.
     // The test reported instead of Friedman's F form.
     std::optional<TestStatement> test;
-    // The pairwise comparison's name, as "Pairwise comparisons (Conover, …)"
-    // gives it.
-    std::string postHocMethod = "Conover";
+    // The comparison's name, as "Pairwise comparisons (Conover, …)" gives it.
+    std::string method = "Conover";
     // An interval of Kendall's W, and words for its size ("strong agreement").
     std::optional<Interval> kendallWInterval;
     std::string kendallWWords;

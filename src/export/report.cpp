@@ -383,7 +383,7 @@ ParagraphInput paragraphInput(const ReportInput& in) {
     p.kendallWInterval = in.kendallWInterval;
     p.kendallWWords = in.kendallWWords;
     const Comparison& c = in.comparison;
-    p.postHocMethod = c.method;
+    p.method = c.method;
     p.comparisonMade = c.made;
     p.adjustment = c.adjustment;
     p.pairs = c.pairCount;
