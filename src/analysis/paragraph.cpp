@@ -99,7 +99,7 @@ void kendallW(Writer& w, const ParagraphInput& in) {
     w.symbol("W") << w.equals();
     w.proportion(*in.kendallW);
     if (in.kendallWInterval) {
-        const Interval& ci = *in.kendallWInterval;
+        const LevelInterval& ci = *in.kendallWInterval;
         const auto bound = [&](double v) {
             return w.apa() ? apaProportion(v, 2, w.sep()) : formatFixed(v, 6, 2, w.sep());
         };
@@ -109,13 +109,49 @@ void kendallW(Writer& w, const ParagraphInput& in) {
     if (!in.kendallWWords.empty()) w << " (" << in.kendallWWords << ")";
 }
 
-// The overall test: Friedman's in its F form, or the test chosen instead.
+// The test of incomplete blocks: Durbin's in its F form, or Skillings and
+// Mack's SM against the chi-square.
+void incompleteSentence(Writer& w, const ParagraphInput& in, const std::string& differed,
+                        const std::string& noDifference) {
+    const IncompleteAnalysis& a = *in.incomplete;
+    const bool durbin = a.test == RankTest::Durbin;
+    w << (durbin ? "Durbin's test for a balanced incomplete block design (Conover, 1999) "
+                 : "A Skillings\u2013Mack test (Skillings and Mack, 1981) ");
+    w << (a.p < in.alpha ? differed : noDifference) << ", ";
+    if (durbin && a.statistic) {
+        const double df[] = {static_cast<double>(a.df1), static_cast<double>(a.df2)};
+        if (w.apa()) {
+            w.symbol("F").df(df) << w.equals();
+            w.value(*a.statistic) << ", ";
+        } else {
+            w << "T2 = ";
+            w.value(*a.statistic) << ", F";
+            w.df(df) << ", ";
+        }
+    } else if (!durbin) {
+        const double df[] = {static_cast<double>(a.df1)};
+        w.symbol("SM") << w.equals();
+        w.value(a.statistic.value_or(0)) << ", ";
+        w.symbol("\u03c7\u00b2").df(df) << ", ";
+    }
+    w.p(a.p);
+    // An interval of W over the blocks as they are, when one was made.
+    if (w.apa()) kendallW(w, in);
+    w << ".";
+}
+
+// The overall test: Friedman's in its F form, the test of the incomplete
+// blocks, or the test chosen instead.
 void testSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& words) {
     const std::string groups = count(in.groups, words.group, words.groups);
     const std::string blocks = count(in.blocks, words.block, words.blocks);
     const std::string differed = "found that the " + groups + " differed across the " + blocks;
     const std::string noDifference =
         "found no significant difference between the " + groups + " across the " + blocks;
+    if (in.incomplete) {
+        incompleteSentence(w, in, differed, noDifference);
+        return;
+    }
     if (in.test) {
         const TestStatement& t = *in.test;
         w << t.name << " (" << t.source << ") " << (t.p < in.alpha ? differed : noDifference)
@@ -164,9 +200,31 @@ void testSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& wor
     w << ".";
 }
 
-// The comparison of pairs after the test, or that none was made.
+std::string nameList(const std::vector<std::string>& ids) {
+    std::string list;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + ids[i];
+    return list;
+}
+
+// The comparison of pairs (or with a control) after the test, or that none
+// was made, and what a reader must know about it.
 void comparisonSentence(Writer& w, const ParagraphInput& in, const ParagraphWords& words) {
-    if (in.allTied && !in.test) {
+    if (in.incomplete) {
+        // The Skillings–Mack test has no comparison of its own.
+        if (in.incomplete->test == RankTest::SkillingsMack) return;
+        if (!in.comparisonMade) {
+            w << " No pairwise comparisons were made";
+            if (in.incomplete->p < in.alpha) {
+                w << ".";
+            } else {
+                w << " (";
+                w.symbol("p") << " \u2265 ";
+                w.alpha(in.alpha) << ").";
+            }
+            return;
+        }
+    } else if (in.allTied && !in.test) {
         w << " No pairwise comparisons were made.";
         return;
     }
@@ -176,22 +234,38 @@ void comparisonSentence(Writer& w, const ParagraphInput& in, const ParagraphWord
         w.alpha(in.alpha) << ").";
         return;
     }
-    w << " Pairwise comparisons (" << in.method << ", ";
-    w.alpha(in.alpha) << ", " << adjustedWords(in.adjustment) << ") ";
-    if (in.pairs == 1)
-        w << (in.differingPairs == 1 ? "found the two " + words.groups + " different"
-                                     : "found no difference between the two " + words.groups);
-    else
-        w << "found " + formatInteger(in.differingPairs) + " of the " + formatInteger(in.pairs) +
-                 " pairs different";
-    if (!in.letters.empty()) {
-        w << "; " << words.groups << " that share a letter do not differ: ";
-        for (std::size_t i = 0; i < in.letters.size(); ++i) {
-            if (i) w << ", ";
-            w << in.letters[i].first << " (" << in.letters[i].second << ")";
+    const std::string adjusted =
+        in.adjustedText.empty() ? std::string(adjustedWords(in.adjustment)) : in.adjustedText;
+    if (in.control) {
+        w << " Comparisons with the control " << *in.control << " (" << in.method << ", ";
+        w.alpha(in.alpha) << ", " << adjusted << ") found ";
+        if (in.differentFromControl.empty())
+            w << "no " + words.group + " different from it.";
+        else if (in.pairs == 1)
+            w << nameList(in.differentFromControl) + " different from it.";
+        else
+            w << formatInteger(static_cast<std::int64_t>(in.differentFromControl.size())) +
+                     " of the " + count(in.pairs, words.group, words.groups) +
+                     " different from it: " + nameList(in.differentFromControl) + ".";
+    } else {
+        w << " Pairwise comparisons (" << in.method << ", ";
+        w.alpha(in.alpha) << ", " << adjusted << ") ";
+        if (in.pairs == 1)
+            w << (in.differingPairs == 1 ? "found the two " + words.groups + " different"
+                                         : "found no difference between the two " + words.groups);
+        else
+            w << "found " + formatInteger(in.differingPairs) + " of the " +
+                     formatInteger(in.pairs) + " pairs different";
+        if (!in.letters.empty()) {
+            w << "; " << words.groups << " that share a letter do not differ: ";
+            for (std::size_t i = 0; i < in.letters.size(); ++i) {
+                if (i) w << ", ";
+                w << in.letters[i].first << " (" << in.letters[i].second << ")";
+            }
         }
+        w << ".";
     }
-    w << ".";
+    for (const std::string& note : in.notes) w << " " << note;
 }
 
 void mediansSentence(Writer& w, const ParagraphInput& in) {
@@ -213,6 +287,7 @@ RichText paragraph(const ParagraphInput& in, const ParagraphWords& words, Style 
     mediansSentence(w, in);
     const std::string empty = emptyCellsSentence(in.emptyCells, words.block, words.blocks);
     if (!empty.empty()) w << " " << empty;
+    if (in.incomplete) w << " " << keptCellsSentence(*in.incomplete);
     return w.take();
 }
 
@@ -246,6 +321,7 @@ ParagraphInput paragraphInput(const AnalysisDetails& d, std::span<const std::str
     in.emptyCells = d.emptyCells();
     in.chiSquare = d.chiSquare();
     in.chiSquareP = d.chiSquareP();
+    in.incomplete = d.incomplete();
     if (in.comparisonMade) {
         in.differingPairs = d.differingPairs();
         if (d.groups() <= maxLetterGroups) {

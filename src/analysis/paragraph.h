@@ -10,6 +10,7 @@
 #include "analysis/adjustment.h"
 #include "analysis/apa.h"
 #include "analysis/emptycells.h"
+#include "analysis/incomplete.h"
 
 // A results paragraph ready for a paper, made from the numbers of an
 // analysis and nothing else: as plain text (the details page, the details
@@ -27,7 +28,7 @@ struct ParagraphWords {
 };
 
 // An interval of an estimate, such as a 95% confidence interval.
-struct Interval {
+struct LevelInterval {
     double lower = 0;
     double upper = 0;
     double level = 0.95;
@@ -79,13 +80,27 @@ struct ParagraphInput {
     // What the analyses tell when they have it; nothing said otherwise.
     // The test reported instead of Friedman's F form.
     std::optional<TestStatement> test;
-    // The comparison's name, as "Pairwise comparisons (Conover, …)" gives it.
-    std::string method = "Conover";
     // An interval of Kendall's W, and words for its size ("strong agreement").
-    std::optional<Interval> kendallWInterval;
+    std::optional<LevelInterval> kendallWInterval;
     std::string kendallWWords;
     // The groups' medians and quartiles, in the order they are to be told.
     std::vector<GroupSpread> medians;
+    // The comparison's name and how its p-values were adjusted, in words;
+    // empty words: those of `adjustment`.
+    std::string method = "Conover";
+    std::string adjustedText;
+    // Against a control: its identifier and those of the groups found
+    // different from it (input order). Then `pairs` counts the comparisons
+    // and the letters are left out.
+    std::optional<std::string> control;
+    std::vector<std::string> differentFromControl;
+    // Sentences said after the comparisons (what a reader must know about them).
+    std::vector<std::string> notes;
+    // Empty cells analysed as they are: the test made, said instead of
+    // Friedman's ("A Skillings–Mack test (Skillings and Mack, 1981) found
+    // that the 4 groups differed across the 9 blocks, SM = 15.493, χ²(3),
+    // p = 0.0014."), and the cells kept said last.
+    std::optional<IncompleteAnalysis> incomplete;
 };
 
 // For example: "A Friedman test in its F form (Conover, 1999) found that the

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "app/about.h"
+#include "app/batchdialog.h"
 #include "app/disclaimer.h"
 #include "app/documentation.h"
 #include "app/helppages.h"
@@ -51,6 +52,18 @@ void Tmainform::createFileMenu() {
            "Markdown or LaTeX document"));
     connect(report, &QAction::triggered, this,
             [this] { runCommand([this] { return ExportReportClick(); }, NoTable, tr("Export")); });
+    QAction* batch = file->addAction(tr("&Batch…"));
+    batch->setObjectName(QStringLiteral("Batch1"));
+    batch->setStatusTip(
+        tr("The test of many tables in one run: a long table by a column, or "
+           "every sheet of a book"));
+    connect(batch, &QAction::triggered, this, [this] {
+        runCommand(Command([this] {
+                       showBatchDialog(this, *links_, model_, locale_);
+                       return CommandOutcome::Unchanged;
+                   }),
+                   NoTable, tr("Batch"));
+    });
     QAction* exitSeparator = file->addSeparator();
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("Exit1"));

@@ -262,7 +262,7 @@ Table effectsTable(const ReportInput& in, Numbering& n) {
     t.head = {plain("Effect size"), plain("Value")};
     std::vector<std::string> row = {"Kendall\u2019s W", apaProportion(*in.kendallW, 2, sep)};
     if (in.kendallWInterval) {
-        const Interval& ci = *in.kendallWInterval;
+        const LevelInterval& ci = *in.kendallWInterval;
         t.head.push_back(plain(formatGeneral(ci.level * 100, sep) + "% CI"));
         row.push_back("[" + apaProportion(ci.lower, 2, sep) + (sep == ',' ? "; " : ", ") +
                       apaProportion(ci.upper, 2, sep) + "]");

@@ -118,7 +118,7 @@ struct ReportInput {
     // way it was found ("percentile bootstrap over blocks, 2,000 resamples")
     // and words for its size.
     std::optional<double> kendallW;
-    std::optional<Interval> kendallWInterval;
+    std::optional<LevelInterval> kendallWInterval;
     std::string kendallWIntervalMethod;
     std::string kendallWWords;
 

@@ -160,7 +160,7 @@ TEST(ResultsParagraph, TellsTheChosenTestIntervalAndMedians) {
     in.differingPairs = 2;
     in.test = TestStatement{"A Quade test", "Quade, 1979", "F", {2, 14}, 6.5, 0.0102, "Quade"};
     in.method = "Nemenyi";
-    in.kendallWInterval = Interval{0.125, 0.75, 0.95};
+    in.kendallWInterval = LevelInterval{0.125, 0.75, 0.95};
     in.kendallWWords = "moderate agreement";
     in.medians = {{"A", 2.5, 1.75, 3}, {"B", 0.0125, -1, 4}};
     EXPECT_EQ(resultsParagraph(in, {}, ','),

@@ -178,7 +178,7 @@ class ExportWindowTest : public QObject {
         for (const Case& c :
              {Case{"ranked", "rankgrid", -1, -1, ""}, Case{"output", "multigrid", -1, -1, ""},
               Case{"details", "lettersView", 4, 3, "group"},
-              Case{"details", "pairView", 4, 7, "group"}}) {
+              Case{"details", "pairView", 4, -1, "group"}}) {
             showPage(c.page);
             auto* view = child<QTableView>(c.view);
             QCOMPARE(view->contextMenuPolicy(), Qt::ActionsContextMenu);

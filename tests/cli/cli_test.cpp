@@ -157,7 +157,8 @@ TEST_F(CliTest, MissingValues) {
     // Cells are read column by column: the blank in column a comes first.
     EXPECT_EQ(refused.err,
               "Cell (row 'y', column 'a') is empty: give --missing TEXT to replace empty cells, "
-              "or --drop-incomplete to leave out their blocks (data row 2, data column 1)\n");
+              "--drop-incomplete to leave out their blocks, or --incomplete to analyse them as "
+              "they are (data row 2, data column 1)\n");
     const Outcome filled = run({file("t.csv", table), "--missing", "-99"});
     ASSERT_EQ(filled.status, 0) << filled.err;
     EXPECT_EQ(nlohmann::json::parse(filled.out)["ranks"][1][0], "1");

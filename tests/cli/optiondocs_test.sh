@@ -54,7 +54,7 @@ check() {  # LINE EXPECTED... (the completions, in any order)
 check "rankora-cli -" $help_options
 check "rankora-cli --dec" --decimal-separator
 # The fixed values of an option, after a blank and after "=".
-check "rankora-cli --format " json report
+check "rankora-cli --format " json report summary
 check "rankora-cli t.csv --format=r" report
 check "rankora-cli --decimal-separator " . ,
 check "rankora-cli --adjust b" bonferroni

@@ -122,7 +122,7 @@ TEST(ReportDocument, HasThePartsTheResultsHave) {
         ReportInput in = input(ids, "0.1");
         in.chosenTest =
             TestStatement{"A Quade test", "Quade, 1979", "F", {2, 6}, 4.2, 0.07, "Quade (1979)"};
-        in.kendallWInterval = Interval{0.1, 0.9, 0.95};
+        in.kendallWInterval = LevelInterval{0.1, 0.9, 0.95};
         in.kendallWIntervalMethod = "percentile bootstrap over blocks, 2,000 resamples";
         in.descriptives = {
             {4, 1, 1, 1.5, 1, 2, 1.25}, {4, 2, 1.75, 2.25, 1, 3, 2}, {4, 3, 2.75, 3, 2, 3, 2.75}};
