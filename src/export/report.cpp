@@ -6,7 +6,10 @@
 #include <numeric>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
 #include "analysis/numtext.h"
+#include "analysis/posthoc.h"
+#include "analysis/posthoctexts.h"
 #include "plot/svgwriter.h"
 
 namespace rankora::exports {
@@ -48,6 +51,11 @@ std::string number(const std::optional<double>& v, int decimals, char sep) {
     return v ? apaNumber(*v, decimals, sep) : kNotDefined;
 }
 
+// A value as the data have it (apaValue), or a dash.
+std::string dataValue(const std::optional<double>& v, char sep) {
+    return v ? apaValue(*v, sep) : kNotDefined;
+}
+
 std::string capitalised(std::string s) {
     if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
     return s;
@@ -76,12 +84,16 @@ void appendSymbol(RichText& r, std::string_view symbol) {
     }
 }
 
+std::string decisionWords(const Comparison& c) {
+    return c.decisionWords.empty() ? std::string(adjustedWords(c.adjustment)) : c.decisionWords;
+}
+
 // "(Conover, α = .05, Holm-adjusted)"
 RichText comparisonWords(const ReportInput& in) {
     RichText r = plain("(" + in.comparison.method + ", ");
     appendRun(r, "\u03b1", true);
     appendRun(r, " = " + apaAlpha(in.alpha, in.decimalSeparator) + ", " +
-                     std::string(adjustedWords(in.comparison.adjustment)) + ")");
+                     decisionWords(in.comparison) + ")");
     return r;
 }
 
@@ -113,9 +125,12 @@ Table designTable(const ReportInput& in, Numbering& n) {
     t.align = {Align::Left, Align::Left};
     const std::string empty =
         emptyCellsSentence(in.design.emptyCells, in.words.block, in.words.blocks);
+    std::string cells = empty.empty() ? "none" : empty;
+    if (in.incomplete) cells = keptCellsSentence(*in.incomplete);
     t.rows = {{capitalised(in.words.groups) + " compared (k)", formatInteger(groupCount(in))},
               {capitalised(in.words.blocks) + " (b)", formatInteger(in.design.blocks)},
-              {"Empty cells", empty.empty() ? "none" : empty}};
+              {"Empty cells", cells}};
+    if (!in.testWhy.empty()) t.rows.push_back({"Overall test", in.testWhy});
     return t;
 }
 
@@ -139,11 +154,14 @@ Table descriptivesTable(const ReportInput& in, Numbering& n) {
     t.align[0] = Align::Left;
     for (std::int32_t g = 0; g < groupCount(in); ++g) {
         const GroupDescriptives& d = in.descriptives[static_cast<std::size_t>(g)];
-        t.rows.push_back({group(in, g), formatInteger(d.n), apaValue(d.median, sep),
-                          apaValue(d.q1, sep), apaValue(d.q3, sep), apaValue(d.min, sep),
-                          apaValue(d.max, sep), apaNumber(d.meanRank, 2, sep)});
+        t.rows.push_back({group(in, g), formatInteger(d.n), dataValue(d.median, sep),
+                          dataValue(d.q1, sep), dataValue(d.q3, sep), dataValue(d.min, sep),
+                          dataValue(d.max, sep), number(d.meanRank, 2, sep)});
     }
-    t.note = plain("Q1 and Q3 are the first and third quartiles.");
+    t.note = plain("Q1 and Q3 are the first and third quartiles (R's type 7).");
+    if (in.incomplete)
+        appendRun(t.note, " The mean rank is over the " + in.words.blocks + " where the " +
+                              in.words.group + " has a value.");
     return t;
 }
 
@@ -155,6 +173,26 @@ Table overallTable(const ReportInput& in, Numbering& n) {
     t.title = plain("Overall test");
     t.head = {plain("Test"), plain("Statistic"), plain("Value"), italic("df"), italic("p")};
     t.align = {Align::Left, Align::Left, Align::Right, Align::Right, Align::Right};
+    if (in.incomplete) {
+        const IncompleteAnalysis& a = *in.incomplete;
+        const double df[] = {static_cast<double>(a.df1), static_cast<double>(a.df2)};
+        if (a.test == RankTest::Durbin) {
+            t.rows.push_back({"Durbin, F form (Conover, 1999)", "F (T2)",
+                              number(a.statistic, 2, sep), dfText(df, sep), pCell(a.p, sep)});
+            if (a.durbin)
+                t.rows.push_back({"Durbin, chi-square form", "\u03c7\u00b2 (T1)",
+                                  number(a.durbin->t1, 2, sep), dfText(std::span(df, 1), sep),
+                                  pCell(a.durbin->t1P, sep)});
+        } else {
+            t.rows.push_back({"Skillings\u2013Mack (Skillings and Mack, 1981)", "SM",
+                              number(a.statistic, 2, sep), dfText(std::span(df, 1), sep),
+                              pCell(a.p, sep)});
+        }
+        RichText note = plain("The test of the " + in.words.blocks + " as they are, ");
+        appendRun(note, "\u03b1", true);
+        appendRun(note, " = " + apaAlpha(in.alpha, sep) + ".");
+        t.note = std::move(note);
+    }
     if (in.chosenTest) {
         const TestStatement& c = *in.chosenTest;
         t.rows.push_back({c.label.empty() ? c.name : c.label, c.statistic,
@@ -194,7 +232,8 @@ Table pairsTable(const ReportInput& in, Numbering& n) {
     Table t;
     t.id = "pairs";
     t.label = n.table();
-    t.title = plain("Pairwise comparisons ");
+    t.title = plain(c.control ? "Comparisons with the control " + group(in, *c.control) + " "
+                              : std::string("Pairwise comparisons "));
     for (const TextRun& run : comparisonWords(in))
         appendRun(t.title, run.text, run.italic, run.superscript);
     t.head = {plain(capitalised(in.words.group)), plain(capitalised(in.words.group)),
@@ -227,7 +266,11 @@ Table pairsTable(const ReportInput& in, Numbering& n) {
         t.rows.push_back(std::move(row));
     }
     t.note = plain(formatInteger(c.differingPairs) + " of the " + formatInteger(c.pairCount) +
-                   " pairs differ.");
+                   (c.control ? " comparisons differ." : " pairs differ."));
+    if (rankBiserial)
+        appendRun(t.note, " r is the matched-pairs rank-biserial correlation of the first " +
+                              in.words.group + " against the second.");
+    for (const std::string& note : c.notes) appendRun(t.note, " " + note);
     if (!c.pairs.empty() && !c.pairs.front().p && in.friedman)
         appendRun(t.note, " Every " + in.words.block + " orders the " + in.words.groups +
                               " alike, so the pairs have no p; the critical difference "
@@ -310,22 +353,29 @@ ReportInput reportInput(const AnalysisDetails& d, const std::vector<std::string>
     in.decimalSeparator = sep;
     for (std::int32_t g = 0; g < d.groups(); ++g) in.meanRanks.push_back(d.meanRank(g));
 
-    FriedmanNumbers f;
-    f.t2 = d.t2();
-    f.df1 = d.df1();
-    f.df2 = d.df2();
-    f.p = d.p();
-    f.chiSquare = d.chiSquare();
-    f.chiSquareP = d.chiSquareP();
-    f.allTied = d.allTied();
-    in.friedman = f;
-    in.kendallW = d.kendallW();
+    if (d.incomplete()) {
+        in.incomplete = d.incomplete();
+        in.testWhy = incompleteWhy(*in.incomplete);
+    } else {
+        FriedmanNumbers f;
+        f.t2 = d.t2();
+        f.df1 = d.df1();
+        f.df2 = d.df2();
+        f.p = d.p();
+        f.chiSquare = d.chiSquare();
+        f.chiSquareP = d.chiSquareP();
+        f.allTied = d.allTied();
+        in.friedman = f;
+        in.kendallW = d.kendallW();
+    }
 
     Comparison& c = in.comparison;
     // Without pairwise p-values (every block ranks the groups alike) the
     // decisions are the comparison table's marks, whatever the adjustment.
     c.adjustment = d.pairwiseDefined() ? d.adjustment() : Adjustment::None;
-    c.made = d.comparisonMade();
+    // The Skillings–Mack test has no comparison of pairs of its own.
+    c.made =
+        d.comparisonMade() && !(d.incomplete() && d.incomplete()->test == RankTest::SkillingsMack);
     c.pairCount = d.pairCount();
     if (!c.made) return in;
     c.differingPairs = d.differingPairs();
@@ -362,6 +412,133 @@ ReportInput reportInput(const AnalysisDetails& d, const std::vector<std::string>
     return in;
 }
 
+namespace {
+
+// The chosen test as the paragraph and the table of tests tell it.
+TestStatement testStatement(const TestReport& t) {
+    TestStatement s;
+    s.value = t.statistic.value_or(0);
+    s.p = t.p;
+    const auto df = [](std::optional<std::int64_t> d) {
+        return static_cast<double>(d.value_or(0));
+    };
+    switch (t.test) {
+        case RankTest::Friedman:
+            break;
+        case RankTest::Quade:
+            s = {"A Quade test", "Quade, 1979", "F",           {df(t.df1), df(t.df2)},
+                 s.value,        s.p,           "Quade (1979)"};
+            break;
+        case RankTest::Page:
+            s = {"Page's trend test",
+                 "Page, 1963",
+                 "L",
+                 {},
+                 s.value,
+                 s.p,
+                 "Page's trend test (1963), one-sided"};
+            break;
+        case RankTest::SkillingsMack:
+            s = {"A Skillings\u2013Mack test",
+                 "Skillings and Mack, 1981",
+                 "\u03c7\u00b2",
+                 {df(t.df)},
+                 s.value,
+                 s.p,
+                 "Skillings\u2013Mack (1981)"};
+            break;
+        case RankTest::Durbin:
+            s = {"Durbin's test",
+                 "Durbin, 1951",
+                 "F",
+                 {df(t.df1), df(t.df2)},
+                 s.value,
+                 s.p,
+                 "Durbin, F form (Conover, 1999)"};
+            break;
+    }
+    return s;
+}
+
+}  // namespace
+
+void addMoreDetails(ReportInput& in, const MoreDetails& more) {
+    if (const auto& t = more.test().value) {
+        // An analysis of incomplete blocks tells its own test; a complete
+        // table tells the test chosen instead of Friedman's.
+        if (!in.incomplete && t->test != RankTest::Friedman && t->statistic)
+            in.chosenTest = testStatement(*t);
+        if (!in.incomplete || t->test == in.incomplete->test) in.testWhy = t->why;
+    }
+    const std::vector<GroupDescription>& groups = more.descriptives();
+    if (groups.size() == in.design.groups.size()) {
+        in.descriptives.clear();
+        for (const GroupDescription& g : groups)
+            in.descriptives.push_back({g.n, g.median, g.q1, g.q3, g.min, g.max, g.meanRank});
+    }
+    if (more.effectSizes()) {
+        if (more.kendallW()) {
+            in.kendallW = more.kendallW();
+            in.kendallWWords = std::string(kendallWWords(*more.kendallW()));
+        }
+        if (const auto& ci = more.kendallWInterval().value) {
+            in.kendallWInterval = LevelInterval{ci->lower, ci->upper, more.options().level};
+            in.kendallWIntervalMethod = "percentile bootstrap over the " + in.words.blocks + ", " +
+                                        formatInteger(ci->resamples) + " resamples (seed " +
+                                        std::to_string(more.options().permutations.seed) + ")";
+            if (ci->used < ci->resamples)
+                in.kendallWIntervalMethod += ", " + formatInteger(ci->used) + " of them with a W";
+        }
+        for (PairResult& p : in.comparison.pairs)
+            p.rankBiserial = more.rankBiserial(p.first, p.second);
+    }
+}
+
+void useComparison(ReportInput& in, const PosthocComparison& posthoc) {
+    Comparison c;
+    const PosthocDescription& about = posthoc.description();
+    c.method = std::string(about.name);
+    c.source = std::string(about.source);
+    c.statistic = std::string(about.statistic);
+    c.adjustment = posthoc.adjustment();
+    c.decisionWords = decisionWords(posthoc);
+    c.control = posthoc.control();
+    c.made = posthoc.comparisonMade();
+    c.pairCount = posthoc.comparisonCount();
+    const auto k = static_cast<std::size_t>(posthoc.groups());
+    if (c.made) {
+        c.differingPairs = posthoc.differingComparisons();
+        c.criticalDifference = posthoc.criticalDifference();
+        c.notes = posthocNotes(posthoc, in.words);
+        if (c.pairCount <= kListedPairs) {
+            posthoc.computeAll();
+            for (std::int64_t n = 0; n < c.pairCount; ++n) {
+                const RowPair pair = posthoc.comparisonAt(n);
+                const PosthocPair o = posthoc.pair(pair.first, pair.second);
+                PairResult p;
+                p.first = pair.first;
+                p.second = pair.second;
+                p.meanRankDifference = posthoc.meanRank(pair.first) - posthoc.meanRank(pair.second);
+                p.statistic = o.statistic;
+                p.p = o.p;
+                if (c.adjustment != Adjustment::None) p.adjustedP = o.adjustedP;
+                p.differs = o.different;
+                c.pairs.push_back(p);
+            }
+        }
+        c.differs.assign(k * k, false);
+        for (std::int32_t i = 0; i < posthoc.groups(); ++i)
+            for (std::int32_t j = i + 1; j < posthoc.groups(); ++j)
+                if (posthoc.differs(i, j)) {
+                    const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
+                    c.differs[a * k + b] = true;
+                    c.differs[b * k + a] = true;
+                }
+        if (posthoc.letters()) c.letters = *posthoc.letters();
+    }
+    in.comparison = std::move(c);
+}
+
 ParagraphInput paragraphInput(const ReportInput& in) {
     ParagraphInput p;
     p.groups = groupCount(in);
@@ -378,6 +555,7 @@ ParagraphInput paragraphInput(const ReportInput& in) {
         p.chiSquare = f.chiSquare;
         p.chiSquareP = f.chiSquareP;
     }
+    p.incomplete = in.incomplete;
     p.test = in.chosenTest;
     p.kendallW = in.kendallW;
     p.kendallWInterval = in.kendallWInterval;
@@ -388,14 +566,25 @@ ParagraphInput paragraphInput(const ReportInput& in) {
     p.adjustment = c.adjustment;
     p.pairs = c.pairCount;
     p.differingPairs = c.differingPairs;
+    p.adjustedText = c.decisionWords;
+    if (c.made) p.notes = c.notes;
+    if (c.control) {
+        p.control = group(in, *c.control);
+        if (c.made)
+            for (const PairResult& pair : c.pairs)
+                if (pair.differs)
+                    p.differentFromControl.push_back(
+                        group(in, pair.first == *c.control ? pair.second : pair.first));
+    }
     if (p.groups > kParagraphGroups) return p;
-    if (c.made && c.letters.size() == in.design.groups.size())
+    if (c.made && !c.control && c.letters.size() == in.design.groups.size())
         for (const std::int32_t g : byMeanRank(in))
             p.letters.emplace_back(group(in, g), c.letters[static_cast<std::size_t>(g)]);
     if (in.descriptives.size() == in.design.groups.size())
         for (std::int32_t g = 0; g < p.groups; ++g) {
             const GroupDescriptives& d = in.descriptives[static_cast<std::size_t>(g)];
-            p.medians.push_back({group(in, g), d.median, d.q1, d.q3});
+            if (d.median && d.q1 && d.q3)
+                p.medians.push_back({group(in, g), *d.median, *d.q1, *d.q3});
         }
     return p;
 }
@@ -408,7 +597,8 @@ plot::DrawingInput diagramInput(const ReportInput& in) {
     d.alpha = in.alpha;
     d.decimalSeparator = in.decimalSeparator;
     d.method = in.comparison.method;
-    d.adjustment = std::string(adjustedWords(in.comparison.adjustment));
+    d.adjustment = decisionWords(in.comparison);
+    d.control = in.comparison.control;
     d.compared = in.comparison.made;
     if (d.compared) {
         d.criticalDifference = in.comparison.criticalDifference;
@@ -443,7 +633,7 @@ Document reportDocument(const ReportInput& in, const Diagram* diagram) {
                 "The " + formatInteger(c.pairCount) + " pairs of the " + formatInteger(k) + " " +
                 in.words.groups + " are too many to list here; " + formatInteger(c.differingPairs) +
                 " of them differ."));
-        if (c.letters.size() == static_cast<std::size_t>(k) && listGroups)
+        if (!c.control && c.letters.size() == static_cast<std::size_t>(k) && listGroups)
             doc.blocks.emplace_back(lettersTable(in, n));
     }
     if (!listGroups)
@@ -451,6 +641,11 @@ Document reportDocument(const ReportInput& in, const Diagram* diagram) {
                                           " are too many for tables of the groups."));
     if (in.kendallW) doc.blocks.emplace_back(effectsTable(in, n));
     if (diagram != nullptr) doc.blocks.emplace_back(diagramFigure(*diagram, n));
+    if (in.incomplete && !in.kendallW && diagram == nullptr)
+        doc.blocks.emplace_back(
+            notListed("Kendall’s W and the critical-difference diagram are made of complete "
+                      "blocks: the analysis of the " +
+                      in.words.blocks + " as they are has neither."));
     return doc;
 }
 

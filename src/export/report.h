@@ -7,6 +7,7 @@
 
 #include "analysis/adjustment.h"
 #include "analysis/emptycells.h"
+#include "analysis/incomplete.h"
 #include "analysis/paragraph.h"
 #include "export/document.h"
 #include "plot/drawing.h"
@@ -14,7 +15,9 @@
 
 namespace rankora {
 class AnalysisDetails;
-}
+class MoreDetails;
+class PosthocComparison;
+}  // namespace rankora
 
 // The report to hand in: what an analysis found, as numbers (ReportInput),
 // and the document made of them (reportDocument). Every part of the report
@@ -43,14 +46,15 @@ struct FriedmanNumbers {
 };
 
 // One group's descriptive statistics over its blocks.
+// None where the group has no values (every cell of it empty).
 struct GroupDescriptives {
     std::int64_t n = 0;
-    double median = 0;
-    double q1 = 0;  // first and third quartiles
-    double q3 = 0;
-    double min = 0;
-    double max = 0;
-    double meanRank = 0;
+    std::optional<double> median;
+    std::optional<double> q1;  // first and third quartiles
+    std::optional<double> q3;
+    std::optional<double> min;
+    std::optional<double> max;
+    std::optional<double> meanRank;
 };
 
 // Two groups compared by the post hoc test.
@@ -84,6 +88,13 @@ struct Comparison {
     std::vector<std::string> letters;
     // The critical difference of mean ranks, when it alone decides the pairs.
     std::optional<double> criticalDifference;
+    // How the decisions were made, in words; empty: the adjustment's words.
+    std::string decisionWords;
+    // Against a control (a group, input order): pairs holds its k - 1
+    // comparisons, and there are no letters.
+    std::optional<std::int32_t> control;
+    // What a reader must know about the comparison, each a sentence.
+    std::vector<std::string> notes;
 };
 
 // Pairs listed in the report: 50 groups' worth.
@@ -107,6 +118,12 @@ struct ReportInput {
     // The overall test of today's analysis; none for an analysis that has
     // another test only.
     std::optional<FriedmanNumbers> friedman;
+    // Empty cells analysed as they are: Durbin's or the Skillings–Mack test,
+    // in place of Friedman's.
+    std::optional<IncompleteAnalysis> incomplete;
+    // Which overall test the report gives, and why ("Quade's test (Quade,
+    // 1979): the ranks within each block weighted …"); empty for Friedman's.
+    std::string testWhy;
     // The test chosen instead, when one is: told by the paragraph and first
     // in the table of tests.
     std::optional<TestStatement> chosenTest;
@@ -132,6 +149,18 @@ struct ReportInput {
 // and Conover's comparison under the details' adjustment with its letters.
 ReportInput reportInput(const AnalysisDetails& details, const std::vector<std::string>& groupIds,
                         char decimalSeparator);
+
+// The further details in the report: the test they chose (told instead of
+// Friedman's, which the table of tests keeps), the descriptives, Kendall's W
+// with its bootstrap interval and words, the pairs' rank-biserial
+// correlations. A part the details lack (not asked, or refused by the
+// table) stays as it was.
+void addMoreDetails(ReportInput& input, const MoreDetails& more);
+
+// The comparison after the test made by `posthoc` (its test, adjustment,
+// decisions, letters or control, notes) in place of Conover's; before
+// addMoreDetails, which gives its pairs their correlations.
+void useComparison(ReportInput& input, const PosthocComparison& posthoc);
 
 // What the paragraph tells, from the same numbers.
 ParagraphInput paragraphInput(const ReportInput& input);
