@@ -419,7 +419,8 @@ int run(const Options& opt) {
     std::optional<cli::ReportExport> report;
     if (!opt.report.file.empty())
         report.emplace(
-            opt.report, model, opt.details.adjust,
+            opt.report, model, opt.details.adjust, details ? &*details : nullptr,
+            posthoc ? &*posthoc : nullptr, opt.more,
             opt.table == "-" ? std::string() : utf8FromPath(pathFromUtf8(opt.table).filename()),
             todayIso());
     // The details in place of the report block of an analysis of incomplete blocks.

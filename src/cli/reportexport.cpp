@@ -4,6 +4,7 @@
 
 #include "analysis/details.h"
 #include "analysis/model.h"
+#include "analysis/moredetails.h"
 #include "cli/diagram.h"
 #include "export/report.h"
 #include "link/nativefs.h"
@@ -57,32 +58,51 @@ std::uint64_t exportBytesBound(const ExportOptions& options, const AnalysisModel
     std::uint64_t bytes = 65536 + (pairs * 8 + groups * 11) * cell + 20 * cell;
     // The diagram: its SVG (k labels, each with its tooltip) or its PNG.
     bytes += k * 400 + k * longest * 12;
-    const plot::Drawing sized = plot::layoutCdDiagram(plot::drawingInputFrom(model));
-    bytes += diagramBytesBound(sized);
+    if (!(model.results() && model.results()->incomplete)) {
+        const plot::Drawing sized = plot::layoutCdDiagram(plot::drawingInputFrom(model));
+        bytes += diagramBytesBound(sized);
+    }
     return bytes;
 }
 
 ReportExport::ReportExport(const ExportOptions& options, const AnalysisModel& model,
-                           const std::string& adjustment, const std::string& source,
-                           const std::string& date) {
+                           const std::string& adjustment, const AnalysisDetails* runDetails,
+                           const PosthocComparison* posthoc, const MoreOptions& more,
+                           const std::string& source, const std::string& date) {
     const exports::Format format = *exports::formatOf(options.file);  // checked by the option
-    const AnalysisDetails details(detailsInput(model), *adjustmentFromName(adjustment));
+    std::optional<AnalysisDetails> own;
+    if (runDetails == nullptr) own.emplace(detailsInput(model), *adjustmentFromName(adjustment));
+    const AnalysisDetails& details = runDetails != nullptr ? *runDetails : *own;
     std::vector<std::string> ids;
     for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.inputTable().at(0, r));
     exports::ReportInput in = exports::reportInput(details, ids, model.decimalSeparator());
+    if (posthoc != nullptr) exports::useComparison(in, *posthoc);
+    // What a paper reports beside the test, whether or not the run's
+    // details asked for it; a part the table cannot take is left out.
+    MoreDetailsOptions moreOptions = moreDetailsOptions(more, ids);
+    moreOptions.exactP = false;
+    moreOptions.effectSizes = true;
+    moreOptions.descriptives = true;
+    const bool incomplete = details.incomplete().has_value();
+    const MoreDetails further(tableData(model), incomplete ? nullptr : &details, moreOptions);
+    exports::addMoreDetails(in, further);
     in.source = source;
     in.program = std::string("Rankora ") + kVersion;
     in.date = date;
-    exports::Diagram diagram{plot::layoutCdDiagram(exports::diagramInput(in)), {}};
-    if (exports::placesPng(format)) {
+    std::optional<exports::Diagram> diagram;
+    if (!incomplete) {
+        diagram.emplace(exports::Diagram{plot::layoutCdDiagram(exports::diagramInput(in)), {}});
+        if (exports::placesPng(format)) {
 #if RANKORA_CLI_PICTURES
-        diagram.png = diagramPicture(diagram.drawing).png;
+            diagram->png = diagramPicture(diagram->drawing).png;
 #else
-        note_ = "The diagram is left out of '" + options.file +
-                "': this rankora-cli was built without its picture module, which paints it";
+            note_ = "The diagram is left out of '" + options.file +
+                    "': this rankora-cli was built without its picture module, which paints it";
 #endif
+        }
     }
-    files_ = exports::reportFiles(exports::reportDocument(in, &diagram), options.file, format);
+    files_ = exports::reportFiles(exports::reportDocument(in, diagram ? &*diagram : nullptr),
+                                  options.file, format);
     exports::checkReportFiles(files_);
 }
 

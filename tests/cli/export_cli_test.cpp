@@ -46,10 +46,31 @@ TEST_F(ExportOption, WritesEachFormatWithItsPicture) {
 #endif
         const ReadDocument doc = c.read(slurp(path(c.file)));
         ASSERT_EQ(doc.error, "");
-        ASSERT_EQ(doc.tables.size(), 5U);
-        // 45 pairs of ten groups under a head, Holm's adjusted p beside the p.
-        ASSERT_EQ(doc.tables[2].rows.size(), 46U);
-        EXPECT_NE(doc.tables[2].rows[0][5].find("Adjusted"), std::string::npos);
+        // Design, descriptives, test, pairs, letters, effect size.
+        ASSERT_EQ(doc.tables.size(), 6U);
+        // Ten groups' medians and quartiles, as --descriptives gives them.
+        ASSERT_EQ(doc.tables[1].rows.size(), 11U);
+        EXPECT_EQ(doc.tables[1].rows[1][0], "method A");
+        EXPECT_EQ(doc.tables[1].rows[1][2], "2.04");
+        EXPECT_EQ(doc.tables[1].rows[1][3], "1.52");
+        // 45 pairs of ten groups under a head, Holm's adjusted p beside the
+        // p, and each pair's rank-biserial correlation.
+        ASSERT_EQ(doc.tables[3].rows.size(), 46U);
+        EXPECT_NE(doc.tables[3].rows[0][5].find("Adjusted"), std::string::npos);
+        EXPECT_NE(doc.tables[3].rows[0][6].find("rank-biserial"), std::string::npos);
+        EXPECT_EQ(doc.tables[3].rows[1][6], "-.24");
+        // W with the bootstrap interval of the default seed (LaTeX's
+        // brackets braced, as a tabular's cell needs after a line break).
+        EXPECT_NE(doc.tables[5].rows[1][2].find(".50, .73"), std::string::npos);
+        // The paragraph tells the same (the LaTeX reader reads tables only).
+        std::string text;
+        for (const std::string& p : doc.paragraphs) text += p + "\n";
+        if (!std::string(c.file).ends_with(".tex")) {
+            EXPECT_NE(text.find("95% CI [.50, .73]"), std::string::npos) << text;
+            EXPECT_NE(text.find("Medians (first and third quartiles): method A 2.04 (1.52, 2.39)"),
+                      std::string::npos)
+                << text;
+        }
         const std::string picture = c.picture;
         if (!picture.empty()) {
             ASSERT_TRUE(fs::exists(path(picture)));
@@ -67,6 +88,63 @@ TEST_F(ExportOption, WritesEachFormatWithItsPicture) {
             EXPECT_EQ(doc.pictures[0].substr(0, 8), kPngSignature);
         }
 #endif
+    }
+}
+
+// Skillings & Mack (1981), Table 1, groups in rows: four cells empty.
+const char* kAssembly =
+    "method,1,2,3,4,5,6,7,8,9\n"
+    "A,3.2,3.1,4.3,3.5,3.6,4.5,,4.3,3.5\n"
+    "B,4.1,3.9,3.5,3.6,4.2,4.7,4.2,4.6,\n"
+    "C,3.8,3.4,4.6,3.9,3.7,3.7,3.4,4.4,3.7\n"
+    "D,4.2,4.0,4.8,4.0,3.9,,,4.9,3.9\n";
+
+// What the run's options choose, the report tells: the test of incomplete
+// blocks (without W or a diagram, which need complete blocks), a comparison
+// with a control, the overall test chosen instead of Friedman's.
+TEST_F(ExportOption, TellsTheTestAndComparisonChosen) {
+    const std::string holes = file("holes.csv", kAssembly);
+    struct Case {
+        std::vector<std::string> args;
+        std::size_t tables;
+        std::vector<std::string> says;  // in the paragraphs
+    };
+    for (const Case& c : std::vector<Case>{
+             {{holes, "--incomplete"},
+              3,  // design, descriptives, test
+              {"A Skillings\u2013Mack test (Skillings and Mack, 1981) found that the 4 groups "
+               "differed across the 9 blocks, SM\u00a0=\u00a015.49, \u03c72(3), "
+               "p\u00a0=\u00a0.001.",
+               "Medians (first and third quartiles): A 3.55 (3.42, 4.30)",
+               "4 empty cells were kept as they are",
+               "Kendall\u2019s W and the critical-difference diagram are made of complete blocks"}},
+             {{RANKORA_EXAMPLE_TABLE, "--details", "--posthoc", "dunn", "--control", "method A"},
+              5,  // design, descriptives, test, comparisons, effect size: no letters
+              {"Comparisons with the control method A (Dunn-type z, \u03b1\u00a0=\u00a0.05, "
+               "Bonferroni-adjusted) found"}},
+             {{RANKORA_EXAMPLE_TABLE, "--details", "--test", "quade"},
+              6,
+              {"A Quade test (Quade, 1979) found that the 10 groups differed across the 11 "
+               "blocks, F(9, 90)\u00a0=\u00a0"}}}) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--export", path("r.html")});
+        const Outcome r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const ReadDocument doc = rankora::testing::readHtml(slurp(path("r.html")));
+        ASSERT_EQ(doc.error, "");
+        EXPECT_EQ(doc.tables.size(), c.tables);
+        std::string text;
+        for (const std::string& p : doc.paragraphs) text += p + "\n";
+        for (const std::string& says : c.says)
+            EXPECT_NE(text.find(says), std::string::npos) << says << "\n" << text;
+        const bool incomplete = c.args.size() == 2;
+        EXPECT_EQ(doc.pictures.size(), incomplete ? 0U : 1U);
+        if (incomplete) {
+            // The design says which test and why.
+            ASSERT_GE(doc.tables[0].rows.size(), 5U);
+            EXPECT_NE(doc.tables[0].rows[4][1].find("do not form a balanced"), std::string::npos);
+        }
     }
 }
 

@@ -130,7 +130,7 @@ TEST_F(ExportedReport, MarkdownRendersItsTablesWithTheIdentifiersAsText) {
     for (std::size_t at = html.find("<table>"); at != std::string::npos;
          at = html.find("<table>", at + 1))
         ++tables;
-    EXPECT_EQ(tables, 5) << html;
+    EXPECT_EQ(tables, 6) << html;
     EXPECT_EQ(html.find("<b>A</b>"), std::string::npos) << "an identifier became markup";
     EXPECT_NE(html.find("&lt;b&gt;A&lt;/b&gt; &amp; &quot;x&quot;"), std::string::npos) << html;
     EXPECT_NE(html.find("<td align=\"left\">B|*_$x$ ~^ [l](u)</td>"), std::string::npos) << html;
