@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
+#include "analysis/posthoc.h"
 #include "app/detailspage.h"
 #include "app/localformat.h"
 #include "app/mainform.h"
@@ -70,14 +72,23 @@ CommandOutcome Tmainform::ExportReportClick() {
     const std::optional<exports::Format> format = exports::formatOf(path);
     if (!format) throw Error(exports::formatRefusal(path));
 
+    // The report of what the details page shows: its comparison, its test
+    // and further details (W's interval only once computed, on a large table).
     exports::ReportInput in =
         exports::reportInput(*details, detailsPage_->groupIds(), decimalSeparatorOf(locale_));
+    if (const PosthocComparison* posthoc = detailsPage_->comparison())
+        exports::useComparison(in, *posthoc);
+    if (const MoreDetails* more = detailsPage_->moreDetails()) exports::addMoreDetails(in, *more);
     in.program = std::string("Rankora ") + kVersion;
     in.date = core::localTimeText("%Y-%m-%d");
-    exports::Diagram diagram{plot::layoutCdDiagram(exports::diagramInput(in)), {}};
-    if (exports::placesPng(*format)) diagram.png = plot::rasterPicture(diagram.drawing).png;
-    const std::vector<exports::ReportFile> files =
-        exports::reportFiles(exports::reportDocument(in, &diagram), path, *format);
+    // An analysis of incomplete blocks has no diagram.
+    std::optional<exports::Diagram> diagram;
+    if (!details->incomplete()) {
+        diagram.emplace(exports::Diagram{plot::layoutCdDiagram(exports::diagramInput(in)), {}});
+        if (exports::placesPng(*format)) diagram->png = plot::rasterPicture(diagram->drawing).png;
+    }
+    const std::vector<exports::ReportFile> files = exports::reportFiles(
+        exports::reportDocument(in, diagram ? &*diagram : nullptr), path, *format);
     exports::checkReportFiles(files);
     exports::writeReportFiles(files);
 

@@ -39,6 +39,14 @@ const std::vector<std::vector<std::string>> kExample{{"", "C1", "C2", "C3", "C4"
                                                      {"R2\t|two|", "2", "1", "3", "2"},
                                                      {"R3", "3", "3", "2", "3"}};
 
+// Skillings & Mack (1981), Table 1, groups in rows: four cells empty.
+const std::vector<std::vector<std::string>> kAssembly{
+    {"", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
+    {"A", "3.2", "3.1", "4.3", "3.5", "3.6", "4.5", "", "4.3", "3.5"},
+    {"B", "4.1", "3.9", "3.5", "3.6", "4.2", "4.7", "4.2", "4.6", ""},
+    {"C", "3.8", "3.4", "4.6", "3.9", "3.7", "3.7", "3.4", "4.4", "3.7"},
+    {"D", "4.2", "4.0", "4.8", "4.0", "3.9", "", "", "4.9", "3.9"}};
+
 const std::string kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // The rows of the <tr> of an HTML table, each cell's text (its character data).
@@ -78,13 +86,17 @@ class ExportWindowTest : public QObject {
         if (found == nullptr) qFatal("no child %s", name);
         return found;
     }
-    void openCalculated(const char* alpha) {
+    void openCalculated(const char* alpha,
+                        const std::vector<std::vector<std::string>>& table = kExample,
+                        bool incomplete = false) {
         w_ = std::make_unique<Tmainform>(QLocale::c());
         w_->show();
         QVERIFY(QTest::qWaitForWindowActive(w_.get()));
         // The first activation marks the empty table (and shows the input page).
         QTRY_COMPARE(w_->model().inputTable().cell(0, 0), std::string("no data"));
-        QVERIFY(w_->runCommand([&] { w_->model().loadTable(kExample, std::nullopt); }));
+        QVERIFY(w_->runCommand([&] { w_->model().loadTable(table, std::nullopt); }));
+        // As a read that keeps the empty cells leaves it.
+        w_->model().setIncompleteBlocks(incomplete);
         child<QLineEdit>("inputalpha")->setText(QString::fromLatin1(alpha));
         QTest::mouseClick(child<QPushButton>("calculate"), Qt::LeftButton);
         QVERIFY(w_->model().resultsCurrent());
@@ -129,13 +141,14 @@ class ExportWindowTest : public QObject {
                  QStringLiteral("Report exported to report.docx"));
         const ReadDocument doc = readDocx(slurp(path("report.docx")));
         QCOMPARE(QString::fromStdString(doc.error), QString());
-        QCOMPARE(doc.tables.size(), std::size_t{5});
-        const std::vector<std::string> head = doc.tables[2].rows[0];
+        // Design, descriptives, test, pairs, letters, effect size.
+        QCOMPARE(doc.tables.size(), std::size_t{6});
+        const std::vector<std::string> head = doc.tables[3].rows[0];
         QCOMPARE(QString::fromStdString(head[5]), QStringLiteral("Adjusted p"));
         // (R1, R3) differs under Holm too: adjusted p 0.0963 < 0.1.
-        QCOMPARE(QString::fromStdString(doc.tables[2].rows[2][0]),
+        QCOMPARE(QString::fromStdString(doc.tables[3].rows[2][0]),
                  QStringLiteral("<b>R1</b> & \"one\""));
-        QCOMPARE(QString::fromStdString(doc.tables[2].rows[2].back()), QStringLiteral("different"));
+        QCOMPARE(QString::fromStdString(doc.tables[3].rows[2].back()), QStringLiteral("different"));
         QCOMPARE(doc.pictures.size(), std::size_t{1});
         QCOMPARE(doc.pictures[0].substr(0, 8), kPngSignature);
 
@@ -151,6 +164,27 @@ class ExportWindowTest : public QObject {
         QCOMPARE(w_->statusBar()->currentMessage(),
                  QStringLiteral("Report exported to plain.md, its diagram to plain-diagram.svg"));
         QVERIFY(slurp(path("plain-diagram.svg")).find("Holm-adjusted") != std::string::npos);
+    }
+
+    // Empty cells analysed as they are: the report tells the Skillings–Mack
+    // test and the cells kept, and has no diagram (complete blocks only).
+    void exportsAnIncompleteBlockAnalysis() {
+        openCalculated("0.05", kAssembly, true);
+        exportWith([this](QFileDialog* d) { acceptFile(d, path("holes.docx")); });
+        const ReadDocument doc = readDocx(slurp(path("holes.docx")));
+        QCOMPARE(QString::fromStdString(doc.error), QString());
+        std::string text;
+        for (const std::string& p : doc.paragraphs) text += p + "\n";
+        for (const char* says :
+             {"A Skillings–Mack test (Skillings and Mack, 1981) found that the 4 groups "
+              "differed across the 9 blocks",
+              "Medians (first and third quartiles): A 3.55 (3.42, 4.30)",
+              "4 empty cells were kept as they are"})
+            QVERIFY2(text.find(says) != std::string::npos, text.c_str());
+        // Design, descriptives, test; no pairs, no W, no picture.
+        QCOMPARE(doc.tables.size(), std::size_t{3});
+        QCOMPARE(QString::fromStdString(doc.tables[2].rows[1][1]), QStringLiteral("SM"));
+        QCOMPARE(doc.pictures.size(), std::size_t{0});
     }
 
     void refusedWhileTheResultsAreOutOfDate() {
