@@ -97,7 +97,8 @@ std::size_t longestWord(std::string_view text) {
 std::vector<int> columnWidths(const Table& t) {
     std::vector<std::size_t> chars(t.head.size(), 1);
     for (std::size_t c = 0; c < t.head.size(); ++c)
-        chars[c] = std::max(chars[c], longestWord(plainText(t.head[c])));
+        // A character more for a head's word, whose capitals are wide.
+        chars[c] = std::max(chars[c], longestWord(plainText(t.head[c])) + 1);
     for (const std::vector<std::string>& row : t.rows)
         for (std::size_t c = 0; c < row.size() && c < chars.size(); ++c)
             chars[c] = std::max(chars[c], characters(row[c]));

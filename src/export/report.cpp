@@ -247,11 +247,8 @@ Table pairsTable(const ReportInput& in, Numbering& n) {
         appendRun(head, "p", true);
         t.head.push_back(head);
     }
-    if (rankBiserial) {
-        RichText head = italic("r");
-        appendRun(head, " (rank-biserial)");
-        t.head.push_back(head);
-    }
+    // The note says what r is: a narrower head keeps the table in a page's width.
+    if (rankBiserial) t.head.push_back(italic("r"));
     t.head.push_back(plain("Decision"));
     t.align.assign(t.head.size(), Align::Right);
     t.align[0] = t.align[1] = t.align.back() = Align::Left;
@@ -268,8 +265,12 @@ Table pairsTable(const ReportInput& in, Numbering& n) {
     t.note = plain(formatInteger(c.differingPairs) + " of the " + formatInteger(c.pairCount) +
                    (c.control ? " comparisons differ." : " pairs differ."));
     if (rankBiserial)
-        appendRun(t.note, " r is the matched-pairs rank-biserial correlation of the first " +
-                              in.words.group + " against the second.");
+        if (rankBiserial) {
+            appendRun(t.note, " ");
+            appendRun(t.note, "r", true);
+            appendRun(t.note, " is the matched-pairs rank-biserial correlation of the first " +
+                                  in.words.group + " against the second.");
+        }
     for (const std::string& note : c.notes) appendRun(t.note, " " + note);
     if (!c.pairs.empty() && !c.pairs.front().p && in.friedman)
         appendRun(t.note, " Every " + in.words.block + " orders the " + in.words.groups +
@@ -468,7 +469,8 @@ void addMoreDetails(ReportInput& in, const MoreDetails& more) {
         // table tells the test chosen instead of Friedman's.
         if (!in.incomplete && t->test != RankTest::Friedman && t->statistic)
             in.chosenTest = testStatement(*t);
-        if (!in.incomplete || t->test == in.incomplete->test) in.testWhy = t->why;
+        if (t->test != RankTest::Friedman && (!in.incomplete || t->test == in.incomplete->test))
+            in.testWhy = t->why;
     }
     const std::vector<GroupDescription>& groups = more.descriptives();
     if (groups.size() == in.design.groups.size()) {
