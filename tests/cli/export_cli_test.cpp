@@ -98,31 +98,49 @@ const char* kAssembly =
     "C,3.8,3.4,4.6,3.9,3.7,3.7,3.4,4.4,3.7\n"
     "D,4.2,4.0,4.8,4.0,3.9,,,4.9,3.9\n";
 
+// Conover (1999), p. 391: seven ice creams (rows), each judge (column) tastes three.
+const char* kIceCream =
+    "cream,1,2,3,4,5,6,7\n"
+    "I1,2,,,,3,,3\nI2,3,3,,,,3,\nI3,,1,2,,,,1\nI4,1,,1,1,,,\n"
+    "I5,,2,,2,1,,\nI6,,,3,,2,1,\nI7,,,,3,,2,2\n";
+
 // What the run's options choose, the report tells: the test of incomplete
 // blocks (without W or a diagram, which need complete blocks), a comparison
 // with a control, the overall test chosen instead of Friedman's.
 TEST_F(ExportOption, TellsTheTestAndComparisonChosen) {
     const std::string holes = file("holes.csv", kAssembly);
+    const std::string creams = file("creams.csv", kIceCream);
     struct Case {
         std::vector<std::string> args;
         std::size_t tables;
+        bool incomplete;
         std::vector<std::string> says;  // in the paragraphs
     };
     for (const Case& c : std::vector<Case>{
              {{holes, "--incomplete"},
               3,  // design, descriptives, test
+              true,
               {"A Skillings\u2013Mack test (Skillings and Mack, 1981) found that the 4 groups "
                "differed across the 9 blocks, SM\u00a0=\u00a015.49, \u03c72(3), "
                "p\u00a0=\u00a0.001.",
                "Medians (first and third quartiles): A 3.55 (3.42, 4.30)",
                "4 empty cells were kept as they are",
                "Kendall\u2019s W and the critical-difference diagram are made of complete blocks"}},
+             {{creams, "--incomplete"},
+              5,  // design, descriptives, test, Durbin's pairs, letters
+              true,
+              {"Durbin's test for a balanced incomplete block design (Conover, 1999) found that "
+               "the 7 groups differed across the 7 blocks, F(6, 8)\u00a0=\u00a08.00, "
+               "p\u00a0=\u00a0.005. Pairwise comparisons (Conover, \u03b1\u00a0=\u00a0.05, "
+               "unadjusted) found"}},
              {{RANKORA_EXAMPLE_TABLE, "--details", "--posthoc", "dunn", "--control", "method A"},
               5,  // design, descriptives, test, comparisons, effect size: no letters
+              false,
               {"Comparisons with the control method A (Dunn-type z, \u03b1\u00a0=\u00a0.05, "
                "Bonferroni-adjusted) found"}},
              {{RANKORA_EXAMPLE_TABLE, "--details", "--test", "quade"},
               6,
+              false,
               {"A Quade test (Quade, 1979) found that the 10 groups differed across the 11 "
                "blocks, F(9, 90)\u00a0=\u00a0"}}}) {
         SCOPED_TRACE(c.args[1]);
@@ -137,9 +155,8 @@ TEST_F(ExportOption, TellsTheTestAndComparisonChosen) {
         for (const std::string& p : doc.paragraphs) text += p + "\n";
         for (const std::string& says : c.says)
             EXPECT_NE(text.find(says), std::string::npos) << says << "\n" << text;
-        const bool incomplete = c.args.size() == 2;
-        EXPECT_EQ(doc.pictures.size(), incomplete ? 0U : 1U);
-        if (incomplete) {
+        EXPECT_EQ(doc.pictures.size(), c.incomplete ? 0U : 1U);
+        if (c.args[0] == holes) {
             // The design says which test and why.
             ASSERT_GE(doc.tables[0].rows.size(), 5U);
             EXPECT_NE(doc.tables[0].rows[4][1].find("do not form a balanced"), std::string::npos);
