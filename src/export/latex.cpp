@@ -74,10 +74,10 @@ void rich(std::string& out, const RichText& text) {
 }
 
 std::string columns(const Table& t) {
-    std::string spec;
+    std::string letters;
     for (std::size_t c = 0; c < t.head.size(); ++c)
-        spec += c < t.align.size() && t.align[c] == Align::Right ? 'r' : 'l';
-    return spec;
+        letters += c < t.align.size() && t.align[c] == Align::Right ? 'r' : 'l';
+    return letters;
 }
 
 void tableRows(std::string& out, const Table& t) {

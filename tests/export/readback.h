@@ -34,7 +34,7 @@ ReadDocument readMarkdown(const std::string& markdown);
 ReadDocument readDocx(const std::string& package);
 // LaTeX's tabulars and longtables, each row split at its unescaped & and
 // ended by an unescaped \\, the cells left as LaTeX; an error when a row has
-// another count of cells than the column specification, or braces do not
+// another count of cells than the tabular's column letters, or braces do not
 // balance. Pictures are the files of \includegraphics.
 ReadDocument readLatex(const std::string& latex);
 
