@@ -27,6 +27,7 @@
 #include "app/moredetailsview.h"
 #include "app/posthocchoice.h"
 #include "app/resultnotes.h"
+#include "app/tablecopy.h"
 
 namespace rankora {
 
@@ -411,6 +412,8 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     pairView_->horizontalHeader()->setStretchLastSection(true);
     pairView_->setTextElideMode(Qt::ElideMiddle);
     pairColumns_ = new ColumnsToWidth(pairView_, 2);  // the two groups' names
+    addCopyAsTable(lettersView_);
+    addCopyAsTable(pairView_);
 
     // The overall figures above the two tables, so that the table of pairs
     // has the width beside the letters, which take only what their columns

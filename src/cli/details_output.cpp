@@ -13,15 +13,14 @@
 namespace rankora::cli {
 
 void addDetailsOptions(CLI::App& app, DetailsOptions& options) {
-    auto* details = app.add_flag("--details", options.details,
-                                 "Add the details: the chi-square form with its p, Kendall's W, "
-                                 "the unrounded p of the F form, pairwise "
-                                 "p-values (plain and adjusted) and compact letters");
+    app.add_flag("--details", options.details,
+                 "Add the details: the chi-square form with its p, Kendall's W, "
+                 "the unrounded p of the F form, pairwise "
+                 "p-values (plain and adjusted) and compact letters");
     app.add_option("--adjust", options.adjust,
-                   "Adjustment of the pairwise p-values for --details: none (default), holm, "
-                   "bonferroni or fdr (Benjamini-Hochberg)")
-        ->check(CLI::IsMember({"none", "holm", "bonferroni", "fdr"}))
-        ->needs(details);
+                   "Adjustment of the pairwise p-values for --details and --export: none "
+                   "(default), holm, bonferroni or fdr (Benjamini-Hochberg)")
+        ->check(CLI::IsMember({"none", "holm", "bonferroni", "fdr"}));
 }
 
 namespace {
