@@ -1,6 +1,8 @@
 #include "analysis/texttable.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "core/error.h"
@@ -14,6 +16,15 @@ TextTable::TextTable(int cols, int rows, int fixedCols, int fixedRows)
       fixedRows_(fixedRows),
       cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
 
+// An inline text's bytes are the slice's low bytes in memory order, its
+// count in the top byte.
+static_assert(std::endian::native == std::endian::little);
+
+TextTable::Builder::Slice::Slice(std::string_view shortText) {
+    std::memcpy(&bits, shortText.data(), shortText.size());
+    bits |= (std::uint64_t{0x80} | shortText.size()) << 56;
+}
+
 namespace {
 void checkSizes(std::size_t offset, std::size_t length) {
     if (length > TextTable::kMaxCellText)
@@ -25,10 +36,15 @@ void checkSizes(std::size_t offset, std::size_t length) {
 }  // namespace
 
 void TextTable::append(Slice& s, std::string_view text) {
+    garbage_ += s.bufferBytes();
+    if (text.size() <= Slice::kInline) {
+        s = Slice(text);  // text may lie in s itself: Slice copies it first
+        return;
+    }
     checkSizes(text_.size(), text.size());
-    garbage_ += s.length();
-    s = Slice(text_.size(), text.size());
+    const Slice placed(text_.size(), text.size());
     text_.append(text);
+    s = placed;
 }
 
 void TextTable::compactIfWasteful() {
@@ -39,6 +55,7 @@ void TextTable::compactIfWasteful() {
     fresh.reserve(text_.size() - garbage_);
     for (std::vector<Slice>* slices : {&cells_, &shared_})
         for (Slice& s : *slices) {
+            if (s.isInline()) continue;
             const std::size_t at = fresh.size();
             fresh.append(text_, s.offset(), s.length());
             s = Slice(at, s.length());
@@ -48,14 +65,16 @@ void TextTable::compactIfWasteful() {
 }
 
 void TextTable::setCell(int col, int row, std::string_view text) {
-    if (!text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+    if (!text.empty() && text.size() > Slice::kInline && text.data() >= text_.data() &&
+        text.data() < text_.data() + text_.size()) {
         // A slice of our own buffer: copy it out first, the buffer may move.
         const std::string copy(text);
         setCell(col, row, copy);
         return;
     }
     Slice& s = cells_[index(col, row)];
-    if (text.size() <= s.length() && shared_.empty()) {
+    if (text.size() > Slice::kInline && !s.isInline() && text.size() <= s.length() &&
+        shared_.empty()) {
         // The new text fits where the old one was.
         text.copy(text_.data() + s.offset(), text.size());
         garbage_ += s.length() - text.size();
@@ -67,9 +86,13 @@ void TextTable::setCell(int col, int row, std::string_view text) {
 }
 
 std::size_t TextTable::addSharedText(std::string_view text) {
-    checkSizes(text_.size(), text.size());
-    shared_.emplace_back(text_.size(), text.size());
-    text_.append(text);
+    if (text.size() <= Slice::kInline) {
+        shared_.emplace_back(text);
+    } else {
+        checkSizes(text_.size(), text.size());
+        shared_.emplace_back(text_.size(), text.size());
+        text_.append(text);
+    }
     return shared_.size() - 1;
 }
 
@@ -79,7 +102,7 @@ void TextTable::setSize(int cols, int rows) {
     if (cols == cols_ && rows == rows_) return;
     const auto total = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
     if (cols == cols_) {
-        for (std::size_t i = total; i < cells_.size(); ++i) garbage_ += cells_[i].length();
+        for (std::size_t i = total; i < cells_.size(); ++i) garbage_ += cells_[i].bufferBytes();
         cells_.resize(total);
     } else {
         std::vector<Slice> cells(total);
@@ -90,7 +113,7 @@ void TextTable::setSize(int cols, int rows) {
                       static_cast<std::size_t>(c)] = from;
                 from = Slice();
             }
-        for (const Slice& s : cells_) garbage_ += s.length();
+        for (const Slice& s : cells_) garbage_ += s.bufferBytes();
         cells_ = std::move(cells);
     }
     cols_ = cols;
@@ -122,9 +145,13 @@ void clearTable(TextTable& grid) {
 
 void TextTable::Builder::field(std::string_view text, bool endOfLine) {
     if (width_ < 0 || inLine_ < width_) {
-        checkSizes(text_.size(), text.size());
-        cells_.emplace_back(text_.size(), text.size());
-        text_.append(text);
+        if (text.size() <= Slice::kInline) {
+            cells_.emplace_back(text);
+        } else {
+            checkSizes(text_.size(), text.size());
+            cells_.emplace_back(text_.size(), text.size());
+            text_.append(text);
+        }
     }
     ++inLine_;
     if (!endOfLine) return;

@@ -25,16 +25,17 @@ class GridView {
 // A table that holds its texts. Changing its size keeps the texts of the cells
 // that remain and gives new cells the empty text.
 //
-// The texts live one after another in a single buffer and every cell is a
-// slice of it, so a table of a million cells costs a few bytes per cell and
-// a handful of allocations instead of a string each.
+// A cell's text of up to seven bytes (a number such as "0.650", a rank) is
+// kept in the cell itself; longer texts live one after another in a single
+// buffer and the cell is a slice of it. A table of a million cells costs
+// eight bytes per cell and a handful of allocations instead of a string each.
 class TextTable final : public GridView {
   public:
     TextTable(int cols, int rows, int fixedCols, int fixedRows);
 
     // The longest text of one cell, and of a whole table.
     static constexpr std::size_t kMaxCellText = 0xFFFFFF;
-    static constexpr std::size_t kMaxText = std::size_t{1} << 40;
+    static constexpr std::size_t kMaxText = std::size_t{1} << 39;
 
     int colCount() const override { return cols_; }
     int rowCount() const override { return rows_; }
@@ -43,10 +44,7 @@ class TextTable final : public GridView {
     std::string cell(int col, int row) const override { return std::string(at(col, row)); }
 
     // The text of cell [col, row], valid until the table next changes.
-    std::string_view at(int col, int row) const {
-        const Slice s = cells_[index(col, row)];
-        return {text_.data() + s.offset(), s.length()};
-    }
+    std::string_view at(int col, int row) const { return cells_[index(col, row)].view(text_); }
     void setCell(int col, int row, std::string_view text);
     // Texts that many cells hold (the ranks of a table): each is kept once and
     // given to cells by its number. Until the table is cleared, cells are then
@@ -88,13 +86,26 @@ class TextTable final : public GridView {
 
       private:
         friend class TextTable;
-        // Where a cell's text lies in the buffer: 40 bits of offset, 24 of length.
+        // A cell's text: up to seven bytes in the slice itself, its top byte
+        // then 0x80 plus their count; else where the text lies in the buffer,
+        // 39 bits of offset and 24 of length.
         struct Slice {
+            static constexpr std::size_t kInline = 7;
             std::uint64_t bits = 0;
             Slice() = default;
             Slice(std::size_t offset, std::size_t length) : bits(offset << 24 | length) {}
+            explicit Slice(std::string_view shortText);
+            bool isInline() const { return (bits >> 63) != 0; }
             std::size_t offset() const { return static_cast<std::size_t>(bits >> 24); }
             std::size_t length() const { return static_cast<std::size_t>(bits & 0xFFFFFF); }
+            // The bytes of the buffer this slice holds (none for an inline text).
+            std::size_t bufferBytes() const { return isInline() ? 0 : length(); }
+            std::string_view view(const std::string& buffer) const {
+                if (isInline())
+                    return {reinterpret_cast<const char*>(&bits),
+                            static_cast<std::size_t>((bits >> 56) & 0x7F)};
+                return {buffer.data() + offset(), length()};
+            }
         };
 
         std::string text_;
