@@ -26,6 +26,7 @@ class MidrankScratch {
 
 // ranks[i] = 1 + (number of keys below keys[i]) + (number of other keys
 // equal to it) / 2, equality being exact. The spans have the same size.
-void midranks(std::span<const std::uint64_t> keys, std::span<double> ranks, MidrankScratch& scratch);
+void midranks(std::span<const std::uint64_t> keys, std::span<double> ranks,
+              MidrankScratch& scratch);
 
 }  // namespace rankora

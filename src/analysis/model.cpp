@@ -1,55 +1,17 @@
 #include "analysis/model.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <utility>
 
+#include "analysis/midranks.h"
+
 namespace rankora {
 
 namespace {
-// A value of a column and its row, the value as a key whose unsigned order is
-// the order of the doubles (the two zeros made one, so they stay equal).
-struct Keyed {
-    std::uint64_t key;
-    std::int32_t row;
-};
-
-std::uint64_t orderedKey(double x) {
-    if (x == 0.0) x = 0.0;
-    const auto u = std::bit_cast<std::uint64_t>(x);
-    return (u >> 63) != 0 ? ~u : (u | (std::uint64_t{1} << 63));
-}
-
-// Sorts by key. Long columns go by byte-wise radix sort, skipping the bytes
-// all keys share (the sign and exponent of values in one range); short ones
-// by comparison.
-void sortKeyed(std::vector<Keyed>& items, std::vector<Keyed>& spare) {
-    const std::size_t n = items.size();
-    if (n < 256) {
-        std::sort(items.begin(), items.end(),
-                  [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-        return;
-    }
-    std::size_t counts[8][256] = {};
-    for (const Keyed& it : items)
-        for (int d = 0; d < 8; ++d) ++counts[d][(it.key >> (8 * d)) & 0xFF];
-    spare.resize(n);
-    Keyed* from = items.data();
-    Keyed* to = spare.data();
-    for (int d = 0; d < 8; ++d) {
-        std::size_t* count = counts[d];
-        if (count[(from[0].key >> (8 * d)) & 0xFF] == n) continue;
-        std::size_t offset = 0;
-        for (std::size_t& c : std::span(count, 256)) offset += std::exchange(c, offset);
-        for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != items.data()) items.swap(spare);
-}
 
 // An identifier as a message quotes it; a long one is cut, at a character's start.
 
@@ -78,6 +40,7 @@ void AnalysisModel::markEmpty() {
 
 void AnalysisModel::clearTables() {
     clearTable(input_);
+    keys_ = CellKeys();
     clearTable(ranked_);
     clearTable(comparison_);
     comparisonCurrent_ = false;
@@ -108,40 +71,41 @@ void AnalysisModel::refreshCurrency() {
 // 1. Ranks within each column. Every cell is converted once, column by column
 // and row by row, so the first cell that is not a number is the one named; no
 // table or field is written before all cells have been read (the ranks
-// themselves may then hold partial values, which nothing reads).
+// themselves may then hold partial values, which nothing reads). Keys made
+// where the table was read stand for their cells' texts; only the cells
+// without one are read from their texts here.
 void AnalysisModel::rankColumns() {
     const std::int32_t b = blocks_;
     const std::int32_t k = groups_;
     const auto kk = static_cast<std::size_t>(k);
     if (ranks_.blocks() != b || ranks_.groups() != k) ranks_ = RankMatrix(b, k);
-    std::vector<Keyed> column(kk);
-    std::vector<Keyed> spare;
+    const bool keyed = !keys_.empty() && keys_.blocks() == b && keys_.groups() == k &&
+                       keys_.decimalSeparator() == sep_;
+    std::vector<std::uint64_t> column(kk);
+    MidrankScratch scratch;
+    const auto fromText = [&](int c, int r) {
+        const std::string_view text = input_.at(c, r);
+        double x;
+        if (!tryTextToFloat(text, sep_, x)) {
+            if (isBlankText(text))
+                throw EmptyCellError("Cell (" + cellPlace(c, r).names() +
+                                         ") is empty: type a value, or read the table again "
+                                         "choosing how empty cells are handled",
+                                     c, r);
+            throw CellConversionError(notAFloatMessage(text), c, r);
+        }
+        return orderedKey(x);
+    };
     for (int c = 1; c <= b; ++c) {
-        for (int r = 1; r <= k; ++r) {
-            const std::string_view text = input_.at(c, r);
-            double x;
-            if (!tryTextToFloat(text, sep_, x)) {
-                if (isBlankText(text))
-                    throw EmptyCellError("Cell (" + cellPlace(c, r).names() +
-                                             ") is empty: type a value, or read the table again "
-                                             "choosing how empty cells are handled",
-                                         c, r);
-                throw CellConversionError(notAFloatMessage(text), c, r);
-            }
-            column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r - 1};
+        if (keyed) {
+            const std::span<const std::uint64_t> made = keys_.block(c - 1);
+            for (std::size_t g = 0; g < kk; ++g)
+                column[g] =
+                    made[g] != CellKeys::kFromText ? made[g] : fromText(c, static_cast<int>(g) + 1);
+        } else {
+            for (int r = 1; r <= k; ++r) column[static_cast<std::size_t>(r - 1)] = fromText(c, r);
         }
-        // Midranks: a value's rank is 1 + (number of smaller values) +
-        // (number of other equal values) / 2, equality being exact.
-        sortKeyed(column, spare);
-        const std::span<double> out = ranks_.block(c - 1);
-        for (std::size_t s = 0; s < kk;) {
-            std::size_t e = s;
-            while (e + 1 < kk && column[e + 1].key == column[s].key) ++e;
-            const double midrank = static_cast<double>(s + e + 2) / 2.0;
-            for (std::size_t i = s; i <= e; ++i)
-                out[static_cast<std::size_t>(column[i].row)] = midrank;
-            s = e + 1;
-        }
+        midranks(column, ranks_.block(c - 1), scratch);
     }
 }
 
@@ -325,7 +289,7 @@ CellPlace AnalysisModel::cellPlace(int col, int row) const {
 }
 
 void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute,
-                              std::int64_t droppedBlocks) {
+                              std::int64_t droppedBlocks, CellKeys keys) {
     const int cols = block.colCount();
     const int rows = block.rowCount();
     if (rows < 2 || cols < 2)
@@ -356,6 +320,7 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     input_ = std::move(block);
     setCounts(cols - 1, rows - 1);
     droppedBlocks_ = droppedBlocks;
+    keys_ = std::move(keys);
 }
 
 void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/cellkeys.h"
 #include "analysis/comparisongrid.h"
 #include "analysis/conover.h"
 #include "analysis/emptycells.h"
@@ -205,6 +206,7 @@ class AnalysisModel {
     // edited in the window): the results no longer belong to it.
     void markInputChanged() {
         ++inputRevision_;
+        keys_ = CellKeys();
         refreshCurrency();
     }
 
@@ -259,9 +261,13 @@ class AnalysisModel {
     // shorter than the longest are filled with empty cells first. The block
     // needs at least two lines and two columns; a smaller one is refused
     // before anything changes. droppedBlocks: how many blocks with empty
-    // cells the read left out, for the results to say so.
+    // cells the read left out, for the results to say so. keys: the data
+    // cells' keys, made where the block was read, which the calculation then
+    // takes instead of parsing the texts again (they are kept until the
+    // table changes, and taken only for a block of their size and the
+    // model's decimal separator).
     void loadTable(TextTable block, std::optional<std::string> substitute,
-                   std::int64_t droppedBlocks = 0);
+                   std::int64_t droppedBlocks = 0, CellKeys keys = {});
     void loadTable(const std::vector<std::vector<std::string>>& block,
                    std::optional<std::string> substitute, std::int64_t droppedBlocks = 0);
     // An empty table of dataRows × dataCols with identifiers R1 … Rk and
@@ -292,6 +298,7 @@ class AnalysisModel {
 
     char sep_;
     TextTable input_{2, 2, 1, 1};
+    CellKeys keys_;  // of input_'s data cells as loaded, until input_ changes
     TextTable ranked_{2, 2, 1, 1};
     ComparisonGrid comparison_;
     bool comparisonShown_ = true;

@@ -290,9 +290,9 @@ int run(const Options& opt) {
     ShapeReport shaped;
     std::optional<DataPlace> dataRead;  // the book, sheet and range read, when read from a book
     if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
-        // Plain text tables take the direct road: read once, straight into the table.
-        TextTable table = shapeTable(cli::readTextTable(opt.table), shape, shaped);
-        model.loadTable(std::move(table), opt.missing, shaped.droppedBlocks);
+        // Plain text tables take the direct road: read once, straight into
+        // the table, the numbers parsed as the fields are split.
+        cli::loadTextTable(model, opt.table, shape, opt.missing, shaped);
     } else {
         if (opt.table == "-")
             throw Error("--sheet and --range need a table file, not standard input");

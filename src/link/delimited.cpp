@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "analysis/numtext.h"
 #include "core/error.h"
 #include "link/nativefs.h"
 
@@ -25,10 +26,8 @@ char detectDelimiter(std::string_view firstLine) {
     return ',';
 }
 
-DelimitedReader::DelimitedReader(FieldFn onField, char delimiter)
-    : onField_(std::move(onField)), delimiter_(delimiter) {}
-
-void DelimitedReader::feed(std::string_view chunk) {
+template <class Sink>
+void BasicDelimitedReader<Sink>::feed(std::string_view chunk) {
     if (!started_) {
         pending_.append(chunk);
         // Skip a UTF-8 byte-order mark once three bytes are there.
@@ -71,7 +70,8 @@ void DelimitedReader::feed(std::string_view chunk) {
     parse(data, false);
 }
 
-void DelimitedReader::finish() {
+template <class Sink>
+void BasicDelimitedReader<Sink>::finish() {
     if (!started_ || delimiter_ == 0) {
         if (!started_ && pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
         started_ = true;
@@ -84,15 +84,17 @@ void DelimitedReader::finish() {
     parse({}, true);
 }
 
-void DelimitedReader::endField(bool endOfLine) {
-    onField_(field_, endOfLine);
+template <class Sink>
+void BasicDelimitedReader<Sink>::endField(bool endOfLine) {
+    sink_.field(field_, endOfLine);
     field_.clear();
     quoteSeen_ = false;
     afterQuote_ = false;
     lineHasContent_ = !endOfLine;
 }
 
-void DelimitedReader::parse(std::string_view data, bool last) {
+template <class Sink>
+void BasicDelimitedReader<Sink>::parse(std::string_view data, bool last) {
     const char delim = delimiter_;
     std::size_t i = 0;
     const std::size_t n = data.size();
@@ -162,7 +164,7 @@ void DelimitedReader::parse(std::string_view data, bool last) {
             if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
                 // The whole field lies in this piece: hand it over without copying.
                 const bool endOfLine = data[j] != delim;
-                onField_(data.substr(i, j - i), endOfLine);
+                sink_.field(data.substr(i, j - i), endOfLine);
                 quoteSeen_ = false;
                 afterQuote_ = false;
                 if (endOfLine) {
@@ -190,6 +192,40 @@ void DelimitedReader::parse(std::string_view data, bool last) {
         endField(true);
         lineHasContent_ = false;
     }
+}
+
+template class BasicDelimitedReader<FieldFunctionSink>;
+template class BasicDelimitedReader<KeyedTableSink>;
+
+void KeyedTableSink::field(std::string_view text, bool endOfLine) {
+    if (lines_ > 0 && inLine_ > 0 && even_) {
+        double x;
+        rowKeys_.push_back(tryTextToFloat(text, sep_, x) ? orderedKey(x) : CellKeys::kFromText);
+    }
+    builder_.field(text, endOfLine);
+    ++inLine_;
+    if (!endOfLine) return;
+    if (width_ < 0)
+        width_ = inLine_;
+    else if (inLine_ != width_)
+        even_ = false;
+    inLine_ = 0;
+    ++lines_;
+}
+
+void KeyedTableSink::reserve(std::size_t textBytes, std::size_t cells) {
+    builder_.reserve(textBytes, cells);
+    if (even_) rowKeys_.reserve(cells);
+}
+
+TextTable KeyedTableSink::finish(CellKeys& keys) {
+    if (inLine_ > 0) even_ = false;  // an unfinished last line
+    keys = CellKeys();
+    if (even_ && lines_ > 1 && width_ > 1)
+        keys = CellKeys::fromRows(static_cast<std::int32_t>(width_ - 1),
+                                  static_cast<std::int32_t>(lines_ - 1), sep_, rowKeys_);
+    rowKeys_ = {};
+    return builder_.finish();
 }
 
 DelimitedTable readDelimited(std::string_view text, char delimiter) {
