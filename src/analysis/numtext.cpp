@@ -284,41 +284,6 @@ char* writeGeneralSlow(char* p, double value, char decimalSeparator) noexcept {
 
 }  // namespace
 
-namespace {
-
-// The common case of table cells, "-12.345": at most 15 digits in all, no
-// blanks and no exponent. The digits form an integer below 2^53 and the
-// power of ten is exact, so one division gives the correctly rounded value.
-bool tryPlainDecimal(std::string_view text, char decimalSeparator, double& value) noexcept {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            if (decimals >= 0) ++decimals;
-        } else if (c == decimalSeparator && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || digits > 15) return false;
-    const double v = static_cast<double>(mantissa) / kPow10[decimals > 0 ? decimals : 0];
-    value = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
 bool tryTextToFloat(std::string_view text, char decimalSeparator, double& value) noexcept {
     if (tryPlainDecimal(text, decimalSeparator, value)) return true;
     DecimalText parts;

@@ -21,7 +21,33 @@ TextTable::TextTable(int cols, int rows, int fixedCols, int fixedRows)
 static_assert(std::endian::native == std::endian::little);
 
 TextTable::Builder::Slice::Slice(std::string_view shortText) {
-    std::memcpy(&bits, shortText.data(), shortText.size());
+    // A copy of a known size is a move or two; one of a varying size, a call.
+    const char* p = shortText.data();
+    switch (shortText.size()) {
+        case 7:
+            std::memcpy(&bits, p, 7);
+            break;
+        case 6:
+            std::memcpy(&bits, p, 6);
+            break;
+        case 5:
+            std::memcpy(&bits, p, 5);
+            break;
+        case 4:
+            std::memcpy(&bits, p, 4);
+            break;
+        case 3:
+            std::memcpy(&bits, p, 3);
+            break;
+        case 2:
+            std::memcpy(&bits, p, 2);
+            break;
+        case 1:
+            std::memcpy(&bits, p, 1);
+            break;
+        default:
+            break;
+    }
     bits |= (std::uint64_t{0x80} | shortText.size()) << 56;
 }
 
@@ -144,8 +170,8 @@ void clearTable(TextTable& grid) {
 }
 
 void TextTable::Builder::field(std::string_view text, bool endOfLine) {
-    if (width_ < 0 || inLine_ < width_) {
-        if (text.size() <= Slice::kInline) {
+    if (inLine_ < width_ || width_ < 0) {
+        if (text.size() <= Slice::kInline) [[likely]] {
             cells_.emplace_back(text);
         } else {
             checkSizes(text_.size(), text.size());

@@ -74,6 +74,8 @@ class TextTable final : public GridView {
       public:
         void field(std::string_view text, bool endOfLine);
         int lines() const { return lines_; }
+        // The fields given so far of the line being built.
+        int fieldsInLine() const { return inLine_; }
         // The first line (from 0) whose field count differs from the first
         // line's, or -1; its field count in raggedCount.
         int raggedLine() const { return raggedLine_; }

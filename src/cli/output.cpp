@@ -35,6 +35,19 @@ void Sink::flush() {
 }
 
 std::string jsonString(std::string_view text) {
+    // Printable ASCII without a quote or a backslash stands as it is (the
+    // identifiers of most tables); anything else goes through the library.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= ' ' && c <= '~' && c != '"' && c != '\\';
+    });
+    if (plain) {
+        std::string quoted;
+        quoted.reserve(text.size() + 2);
+        quoted += '"';
+        quoted += text;
+        quoted += '"';
+        return quoted;
+    }
     return nlohmann::json(std::string(text))
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

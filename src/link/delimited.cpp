@@ -1,5 +1,6 @@
 #include "link/delimited.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -96,6 +97,9 @@ void BasicDelimitedReader<Sink>::endField(bool endOfLine) {
 template <class Sink>
 void BasicDelimitedReader<Sink>::parse(std::string_view data, bool last) {
     const char delim = delimiter_;
+    // The bytes that end a run of plain field text.
+    std::array<bool, 256> stops{};
+    for (const char c : {delim, '"', '\n', '\r'}) stops[static_cast<unsigned char>(c)] = true;
     std::size_t i = 0;
     const std::size_t n = data.size();
     while (i < n) {
@@ -157,9 +161,7 @@ void BasicDelimitedReader<Sink>::parse(std::string_view data, bool last) {
         } else {
             // Plain run of field text.
             std::size_t j = i;
-            while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' &&
-                   data[j] != '\r')
-                ++j;
+            while (j < n && !stops[static_cast<unsigned char>(data[j])]) ++j;
             lineHasContent_ = true;
             if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
                 // The whole field lies in this piece: hand it over without copying.
@@ -198,32 +200,30 @@ template class BasicDelimitedReader<FieldFunctionSink>;
 template class BasicDelimitedReader<KeyedTableSink>;
 
 void KeyedTableSink::field(std::string_view text, bool endOfLine) {
-    if (lines_ > 0 && inLine_ > 0 && even_) {
+    if (makeKeys_ && builder_.lines() > 0 && builder_.fieldsInLine() > 0) {
         double x;
-        rowKeys_.push_back(tryTextToFloat(text, sep_, x) ? orderedKey(x) : CellKeys::kFromText);
+        rowKeys_.push_back(tryPlainDecimal(text, sep_, x) || tryTextToFloat(text, sep_, x)
+                               ? orderedKey(x)
+                               : CellKeys::kFromText);
     }
     builder_.field(text, endOfLine);
-    ++inLine_;
-    if (!endOfLine) return;
-    if (width_ < 0)
-        width_ = inLine_;
-    else if (inLine_ != width_)
-        even_ = false;
-    inLine_ = 0;
-    ++lines_;
 }
 
 void KeyedTableSink::reserve(std::size_t textBytes, std::size_t cells) {
     builder_.reserve(textBytes, cells);
-    if (even_) rowKeys_.reserve(cells);
+    if (makeKeys_) rowKeys_.reserve(cells);
 }
 
 TextTable KeyedTableSink::finish(CellKeys& keys) {
-    if (inLine_ > 0) even_ = false;  // an unfinished last line
     keys = CellKeys();
-    if (even_ && lines_ > 1 && width_ > 1)
-        keys = CellKeys::fromRows(static_cast<std::int32_t>(width_ - 1),
-                                  static_cast<std::int32_t>(lines_ - 1), sep_, rowKeys_);
+    const std::int64_t width = builder_.width();
+    const std::int64_t lines = builder_.lines();
+    // A ragged table was fitted to its first line: its keys would not be
+    // those of the fitted cells.
+    if (makeKeys_ && builder_.raggedLine() < 0 && builder_.fieldsInLine() == 0 && lines > 1 &&
+        width > 1 && static_cast<std::int64_t>(rowKeys_.size()) == (width - 1) * (lines - 1))
+        keys = CellKeys::fromRows(static_cast<std::int32_t>(width - 1),
+                                  static_cast<std::int32_t>(lines - 1), sep_, rowKeys_);
     rowKeys_ = {};
     return builder_.finish();
 }

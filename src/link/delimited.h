@@ -80,7 +80,7 @@ class DelimitedReader : public BasicDelimitedReader<FieldFunctionSink> {
 class KeyedTableSink {
   public:
     explicit KeyedTableSink(char decimalSeparator, bool makeKeys = true)
-        : sep_(decimalSeparator), even_(makeKeys) {}
+        : sep_(decimalSeparator), makeKeys_(makeKeys) {}
     void field(std::string_view text, bool endOfLine);
     TextTable::Builder& builder() { return builder_; }
     // Room for about this much text and this many cells.
@@ -93,10 +93,7 @@ class KeyedTableSink {
     TextTable::Builder builder_;
     char sep_;
     std::vector<std::uint64_t> rowKeys_;  // data row by data row
-    std::int64_t width_ = -1;
-    std::int64_t inLine_ = 0;
-    std::int64_t lines_ = 0;
-    bool even_;  // keys are made: every line so far as wide as the first
+    bool makeKeys_;
 };
 
 struct DelimitedTable {
