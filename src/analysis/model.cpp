@@ -28,7 +28,6 @@ AnalysisModel::AnalysisModel(char decimalSeparator)
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
     blocks_ = blocks;
     groups_ = groups;
-    ranks_ = RankMatrix(blocks, groups);
     rankSums_.assign(static_cast<std::size_t>(groups), 0.0);
 }
 
@@ -41,7 +40,7 @@ void AnalysisModel::markEmpty() {
 void AnalysisModel::clearTables() {
     clearTable(input_);
     keys_ = CellKeys();
-    clearTable(ranked_);
+    ranked_.clear();
     clearTable(comparison_);
     comparisonCurrent_ = false;
     results_.reset();
@@ -70,15 +69,14 @@ void AnalysisModel::refreshCurrency() {
 
 // 1. Ranks within each column. Every cell is converted once, column by column
 // and row by row, so the first cell that is not a number is the one named; no
-// table or field is written before all cells have been read (the ranks
-// themselves may then hold partial values, which nothing reads). Keys made
+// table or field is written before all cells have been read. Keys made
 // where the table was read stand for their cells' texts; only the cells
 // without one are read from their texts here.
-void AnalysisModel::rankColumns() {
+RankMatrix AnalysisModel::rankColumns() const {
     const std::int32_t b = blocks_;
     const std::int32_t k = groups_;
     const auto kk = static_cast<std::size_t>(k);
-    if (ranks_.blocks() != b || ranks_.groups() != k) ranks_ = RankMatrix(b, k);
+    RankMatrix ranks(b, k);
     const bool keyed = !keys_.empty() && keys_.blocks() == b && keys_.groups() == k &&
                        keys_.decimalSeparator() == sep_;
     std::vector<std::uint64_t> column(kk);
@@ -105,35 +103,15 @@ void AnalysisModel::rankColumns() {
         } else {
             for (int r = 1; r <= k; ++r) column[static_cast<std::size_t>(r - 1)] = fromText(c, r);
         }
-        midranks(column, ranks_.block(c - 1), scratch);
+        midranks(column, ranks.block(c - 1), scratch);
     }
+    return ranks;
 }
 
-// 2. The rank table: identifiers, and the rank texts. Ranks are the halves
-// from 1 to k: each text is made once and shared by every cell that holds it.
-void AnalysisModel::fillRankTable() {
-    const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
-    const auto kk = static_cast<std::size_t>(k);
-    ranked_.clear();  // every cell but the unused corner is written
-    ranked_.setSize(b + 3, input_.rowCount());
-    ranked_.reserveText(kk * 2 * 8 + kk * 24);
-    if (b > 0) {
-        std::string text;
-        for (std::size_t twice = 2; twice <= 2 * kk; ++twice) {
-            text.clear();
-            appendGeneral(text, static_cast<double>(twice) / 2.0, sep_);
-            ranked_.addSharedText(text);
-        }
-    }
-    ranked_.setCell(b + 1, 0, "rank sum");
-    ranked_.setCell(b + 2, 0, "mean rank");
-    for (int c = 1; c <= b; ++c) ranked_.setCell(c, 0, input_.at(c, 0));
-    for (int r = 1; r <= k; ++r) {
-        ranked_.setCell(0, r, input_.at(0, r));
-        for (int c = 1; c <= b; ++c)
-            ranked_.setCellShared(c, r, static_cast<std::size_t>(2 * rank(c, r)) - 2);
-    }
+// 2. The rank table: identifiers, and the ranks (whose texts the table
+// looks up from the ranks themselves).
+void AnalysisModel::fillRankTable(RankMatrix ranks) {
+    ranked_.show(std::move(ranks), input_, input_.rowCount(), sep_);
 }
 
 // 3. The rank sums and mean ranks into the rank table.
@@ -142,8 +120,7 @@ void AnalysisModel::showRankSums(const FriedmanResult& test) {
     rankSums_ = test.rankSums;
     for (int row = 1; row <= groups_; ++row) {
         const double sum = ranksum(row);
-        ranked_.setCell(b + 1, row, formatFixed(sum, 8, 1, sep_));
-        ranked_.setCell(b + 2, row, formatFixed(sum / b, 8, 2, sep_));
+        ranked_.setSums(row, formatFixed(sum, 8, 1, sep_), formatFixed(sum / b, 8, 2, sep_));
     }
 }
 
@@ -167,7 +144,7 @@ void AnalysisModel::compareRows(Results& r) {
         criticalDifferenceText_ = kCriticalDifferenceDashes;
         return;
     }
-    static_cast<ConoverComparison&>(r) = conoverComparison(ranks_, r, alpha_);
+    static_cast<ConoverComparison&>(r) = conoverComparison(ranked_.ranks(), r, alpha_);
     showComparison(r);
 }
 
@@ -205,14 +182,14 @@ void AnalysisModel::calculate() {
     Results r;
     r.groups = groups_;
     r.blocks = blocks_;
-    rankColumns();  // a cell that is not a number stops here: nothing written
+    RankMatrix ranks = rankColumns();  // a cell that is not a number stops here: nothing written
     r.emptyCells = emptyCellHandling();
     // From here on the tables and fields are written step by step; should a
     // step fail, the results written before it stay, out of date.
     resultsRevision_ = inputRevision_ - 1;
     try {
-        fillRankTable();
-        static_cast<FriedmanResult&>(r) = friedmanTest(ranks_);
+        fillRankTable(std::move(ranks));
+        static_cast<FriedmanResult&>(r) = friedmanTest(ranked_.ranks());
         showRankSums(r);
         showOverallTest(r);
         compareRows(r);

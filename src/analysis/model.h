@@ -14,6 +14,7 @@
 #include "analysis/friedman.h"
 #include "analysis/numtext.h"
 #include "analysis/ranks.h"
+#include "analysis/ranktable.h"
 #include "analysis/texttable.h"
 
 // The analysis behind the main window: the input, rank and comparison tables,
@@ -135,7 +136,7 @@ class AnalysisModel {
     TextTable& inputTable() { return input_; }
     const TextTable& inputTable() const { return input_; }
     // The ranks, rank sums and mean ranks of the last calculation.
-    const TextTable& rankTable() const { return ranked_; }
+    const RankTable& rankTable() const { return ranked_; }
     // The comparison of rows, shown only when the last calculation made it.
     const ComparisonGrid& comparisonTable() const { return comparison_; }
     bool comparisonShown() const { return comparisonShown_; }
@@ -167,13 +168,14 @@ class AnalysisModel {
     std::int32_t blockCount() const { return blocks_; }
     std::int32_t groupCount() const { return groups_; }
     double alpha() const { return alpha_; }
-    // Rank of input cell [c, r], 1 <= c <= blocks, 1 <= r <= groups.
-    double rank(int c, int r) const { return ranks_.at(c - 1, r - 1); }
+    // Rank of input cell [c, r] in the last calculation that ranked the
+    // table, 1 <= c <= blocks, 1 <= r <= groups.
+    double rank(int c, int r) const { return ranked_.ranks().at(c - 1, r - 1); }
     // Rank sum of row r, 1 <= r <= groups.
     double ranksum(int r) const { return rankSums_[static_cast<std::size_t>(r - 1)]; }
     // The sums of squares of the last calculation's ranks (rankora::squareSums()).
     using SquareSums = rankora::SquareSums;
-    SquareSums squareSums() const { return rankora::squareSums(ranks_, rankSums_); }
+    SquareSums squareSums() const { return rankora::squareSums(ranked_.ranks(), rankSums_); }
     double a1() const { return results_ ? results_->a1 : 0.0; }
     double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has
@@ -227,8 +229,8 @@ class AnalysisModel {
     // Where a data cell lies, as every message names it.
     CellPlace cellPlace(int col, int row) const;
 
-    // Sets the data counts and sizes the working storage for them, as an
-    // accepted read does.
+    // Sets the data counts and sizes the rank sums for them, as an accepted
+    // read does; the rank table keeps the last calculation's ranks.
     void setCounts(std::int32_t blocks, std::int32_t groups);
 
     // --- commands -------------------------------------------------------------
@@ -285,8 +287,8 @@ class AnalysisModel {
   private:
     // The steps of the calculation, in order: the numbers come from
     // friedmanTest() and conoverComparison(), the steps make their texts.
-    void rankColumns();
-    void fillRankTable();
+    RankMatrix rankColumns() const;
+    void fillRankTable(RankMatrix ranks);
     void showRankSums(const FriedmanResult& test);
     void showOverallTest(const FriedmanResult& test);
     void compareRows(Results& r);
@@ -299,7 +301,7 @@ class AnalysisModel {
     char sep_;
     TextTable input_{2, 2, 1, 1};
     CellKeys keys_;  // of input_'s data cells as loaded, until input_ changes
-    TextTable ranked_{2, 2, 1, 1};
+    RankTable ranked_;
     ComparisonGrid comparison_;
     bool comparisonShown_ = true;
 
@@ -317,7 +319,6 @@ class AnalysisModel {
     std::int32_t blocks_ = 0;
     std::int32_t groups_ = 0;
     double alpha_ = 0.0;
-    RankMatrix ranks_;
     std::vector<double> rankSums_;  // of each row, input order
     bool comparisonCurrent_ = false;
 

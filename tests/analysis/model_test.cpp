@@ -47,7 +47,7 @@ const Rows kExample = {{"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2
 TEST(Calculate, ExampleWithComparison) {
     AnalysisModel m = modelWith(kExample, "0.1");
     m.calculate();
-    const TextTable& rg = m.rankTable();
+    const RankTable& rg = m.rankTable();
     ASSERT_EQ(rg.colCount(), 7);
     ASSERT_EQ(rg.rowCount(), 4);
     EXPECT_EQ(rg.at(5, 0), "rank sum");
