@@ -20,33 +20,36 @@ void transpose(const std::uint64_t* src, std::uint64_t* dst, std::size_t rows, s
 
 }  // namespace
 
-CellKeys::CellKeys(std::int32_t blocks, std::int32_t groups, char decimalSeparator)
-    : blocks_(blocks),
-      groups_(groups),
-      sep_(decimalSeparator),
-      keys_(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(groups), kFromText) {}
-
 CellKeys CellKeys::fromRows(std::int32_t blocks, std::int32_t groups, char decimalSeparator,
-                            std::span<const std::uint64_t> rowByRow) {
+                            std::vector<std::uint64_t> rowByRow) {
     CellKeys keys;
     keys.blocks_ = blocks;
     keys.groups_ = groups;
     keys.sep_ = decimalSeparator;
-    keys.keys_.resize(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(groups));
-    transpose(rowByRow.data(), keys.keys_.data(), static_cast<std::size_t>(groups),
-              static_cast<std::size_t>(blocks));
+    keys.keys_ = std::move(rowByRow);
+    keys.keys_.resize(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(groups),
+                      kFromText);
     return keys;
 }
 
-CellKeys CellKeys::transposed() const {
-    CellKeys t;
-    t.blocks_ = groups_;
-    t.groups_ = blocks_;
-    t.sep_ = sep_;
-    t.keys_.resize(keys_.size());
-    // Block by block here is group by group there.
-    transpose(keys_.data(), t.keys_.data(), static_cast<std::size_t>(blocks_),
-              static_cast<std::size_t>(groups_));
+void CellKeys::toBlocks() {
+    if (byBlock_) return;
+    std::vector<std::uint64_t> blocks(keys_.size());
+    transpose(keys_.data(), blocks.data(), static_cast<std::size_t>(groups_),
+              static_cast<std::size_t>(blocks_));
+    keys_ = std::move(blocks);
+    byBlock_ = true;
+}
+
+CellKeys CellKeys::transposed() const& {
+    return CellKeys(*this).transposed();
+}
+
+CellKeys CellKeys::transposed() && {
+    // Row by row here is block by block there, and the other way round.
+    CellKeys t = std::move(*this);
+    std::swap(t.blocks_, t.groups_);
+    t.byBlock_ = !t.byBlock_;
     return t;
 }
 
@@ -55,11 +58,10 @@ CellKeys CellKeys::keepBlocks(std::span<const int> blocks) const {
     kept.blocks_ = static_cast<std::int32_t>(blocks.size());
     kept.groups_ = groups_;
     kept.sep_ = sep_;
+    kept.byBlock_ = true;
     kept.keys_.reserve(blocks.size() * static_cast<std::size_t>(groups_));
-    for (const int c : blocks) {
-        const std::span<const std::uint64_t> from = block(c);
-        kept.keys_.insert(kept.keys_.end(), from.begin(), from.end());
-    }
+    for (const int c : blocks)
+        for (std::int32_t g = 0; g < groups_; ++g) kept.keys_.push_back(at(c, g));
     return kept;
 }
 

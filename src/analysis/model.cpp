@@ -77,7 +77,9 @@ RankMatrix AnalysisModel::rankColumns() const {
     const std::int32_t k = groups_;
     const auto kk = static_cast<std::size_t>(k);
     RankMatrix ranks(b, k);
-    const bool keyed = !keys_.empty() && keys_.blocks() == b && keys_.groups() == k &&
+    // Keys stand for the texts only while the table is as it was loaded.
+    const bool keyed = !keys_.empty() && keys_.inBlocks() && keysOf_ == input_.changes() &&
+                       keys_.blocks() == b && keys_.groups() == k &&
                        keys_.decimalSeparator() == sep_;
     std::vector<std::uint64_t> column(kk);
     MidrankScratch scratch;
@@ -182,6 +184,7 @@ void AnalysisModel::calculate() {
     Results r;
     r.groups = groups_;
     r.blocks = blocks_;
+    if (!keys_.empty()) keys_.toBlocks();
     RankMatrix ranks = rankColumns();  // a cell that is not a number stops here: nothing written
     r.emptyCells = emptyCellHandling();
     // From here on the tables and fields are written step by step; should a
@@ -298,6 +301,7 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     setCounts(cols - 1, rows - 1);
     droppedBlocks_ = droppedBlocks;
     keys_ = std::move(keys);
+    keysOf_ = input_.changes();
 }
 
 void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,

@@ -300,7 +300,8 @@ class AnalysisModel {
 
     char sep_;
     TextTable input_{2, 2, 1, 1};
-    CellKeys keys_;  // of input_'s data cells as loaded, until input_ changes
+    CellKeys keys_;             // of input_'s data cells as loaded,
+    std::uint64_t keysOf_ = 0;  // when input_.changes() was this
     RankTable ranked_;
     ComparisonGrid comparison_;
     bool comparisonShown_ = true;

@@ -87,6 +87,10 @@ std::string formatGeneral(double value, char decimalSeparator);
 // As formatGeneral, appending to `out`. Integers and halves (ranks) take a
 // path without decimal conversion; nothing is allocated besides `out` growing.
 void appendGeneral(std::string& out, double value, char decimalSeparator);
+// As appendGeneral; true when the text appended reads back (tryTextToFloat)
+// as a double equal to `value`, false when it is the value rounded to 15
+// digits and reads back as another double (or is no number: INF, NAN).
+bool appendGeneralExact(std::string& out, double value, char decimalSeparator);
 
 // The fixed(P, D) format: the value rounded once to at most P significant
 // digits and at most D decimals (a half away from zero, judged on the first 18

@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "analysis/model.h"
 #include "analysis/numtext.h"
@@ -224,7 +225,7 @@ TextTable shapeTable(TextTable block, const TableShape& shape, ShapeReport& repo
         if (keys != nullptr) *keys = CellKeys();
     } else if (shape.groups == GroupsIn::Columns) {
         block = transposeTable(block);
-        if (keys != nullptr && !keys->empty()) *keys = keys->transposed();
+        if (keys != nullptr && !keys->empty()) *keys = std::move(*keys).transposed();
     }
     if (shape.dropIncomplete) block = dropIncompleteBlocks(std::move(block), report, keys);
     return block;

@@ -16,6 +16,29 @@ TextTable::TextTable(int cols, int rows, int fixedCols, int fixedRows)
       fixedRows_(fixedRows),
       cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
 
+TextTable& TextTable::operator=(const TextTable& other) {
+    if (this == &other) return *this;
+    const std::uint64_t before = changes_;
+    TextTable copy(other);
+    *this = std::move(copy);
+    changes_ = std::max(before, other.changes_) + 1;
+    return *this;
+}
+
+TextTable& TextTable::operator=(TextTable&& other) noexcept {
+    const std::uint64_t before = std::max(changes_, other.changes_);
+    cols_ = other.cols_;
+    rows_ = other.rows_;
+    fixedCols_ = other.fixedCols_;
+    fixedRows_ = other.fixedRows_;
+    cells_ = std::move(other.cells_);
+    text_ = std::move(other.text_);
+    garbage_ = other.garbage_;
+    shared_ = std::move(other.shared_);
+    changes_ = before + 1;
+    return *this;
+}
+
 // An inline text's bytes are the slice's low bytes in memory order, its
 // count in the top byte.
 static_assert(std::endian::native == std::endian::little);
@@ -91,6 +114,7 @@ void TextTable::compactIfWasteful() {
 }
 
 void TextTable::setCell(int col, int row, std::string_view text) {
+    ++changes_;
     if (!text.empty() && text.size() > Slice::kInline && text.data() >= text_.data() &&
         text.data() < text_.data() + text_.size()) {
         // A slice of our own buffer: copy it out first, the buffer may move.
@@ -126,6 +150,7 @@ void TextTable::setSize(int cols, int rows) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
     if (cols == cols_ && rows == rows_) return;
+    ++changes_;
     const auto total = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
     if (cols == cols_) {
         for (std::size_t i = total; i < cells_.size(); ++i) garbage_ += cells_[i].bufferBytes();
@@ -159,6 +184,7 @@ void TextTable::setFixedRows(int n) {
 }
 
 void TextTable::clear() {
+    ++changes_;
     std::fill(cells_.begin(), cells_.end(), Slice());
     text_.clear();
     garbage_ = 0;

@@ -32,6 +32,18 @@ class GridView {
 class TextTable final : public GridView {
   public:
     TextTable(int cols, int rows, int fixedCols, int fixedRows);
+    TextTable(const TextTable&) = default;
+    TextTable(TextTable&&) = default;
+    // An assigned table has changed (changes() moves on).
+    TextTable& operator=(const TextTable& other);
+    TextTable& operator=(TextTable&& other) noexcept;
+    ~TextTable() override = default;
+
+    // A count that moves on with every change of a text or of the size (and
+    // with every assignment), so that what was made from the texts (the
+    // keys of a read) can tell whether they are still the texts it was made
+    // from, however the table was changed.
+    std::uint64_t changes() const { return changes_; }
 
     // The longest text of one cell, and of a whole table.
     static constexpr std::size_t kMaxCellText = 0xFFFFFF;
@@ -52,6 +64,7 @@ class TextTable final : public GridView {
     std::size_t addSharedText(std::string_view text);
     void setCellShared(int col, int row, std::size_t shared) {
         cells_[index(col, row)] = shared_[shared];
+        ++changes_;
     }
 
     void setColCount(int cols) { setSize(cols, rows_); }
@@ -136,6 +149,7 @@ class TextTable final : public GridView {
     std::string text_;
     std::size_t garbage_ = 0;  // bytes of text_ no cell refers to any more
     std::vector<Slice> shared_;
+    std::uint64_t changes_ = 0;
 };
 
 void clearTable(TextTable& grid);

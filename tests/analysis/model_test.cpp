@@ -682,6 +682,22 @@ TEST(Calculate, KeysMadeByTheReaderStandForTheTexts) {
         EXPECT_EQ(m.rank(1, 1), 2.0);
     }
     {
+        // The table's own count of changes tells an edit that was not
+        // announced, and a table assigned over it.
+        auto [texts, keys] = keyedBlock({{"id", "a", "b"}, {"x", "1", "4"}, {"y", "2", "3"}}, '.');
+        const TextTable copy = texts;
+        AnalysisModel m;
+        m.loadTable(std::move(texts), std::nullopt, 0, std::move(keys));
+        m.inputTable().setCell(1, 2, "0");
+        m.calculate();
+        EXPECT_EQ(m.rank(1, 2), 1.0);
+        m.inputTable() = copy;
+        m.inputTable().setCell(2, 1, "1");
+        m.calculate();
+        EXPECT_EQ(m.rank(1, 2), 2.0);
+        EXPECT_EQ(m.rank(2, 1), 1.0);
+    }
+    {
         auto [texts, keys] = keyedBlock({{"id", "a"}, {"x", "1,5"}, {"y", "1.6"}}, ',');
         AnalysisModel m('.');  // keys of the comma's notation: the texts are read with '.'
         m.loadTable(std::move(texts), std::nullopt, 0, std::move(keys));
