@@ -202,6 +202,10 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
         // loop of links is refused.
         std::error_code ec;
         if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
+            // A report on a new sheet reads none of the book's cells: the
+            // other sheets are copied as they are.
+            if (auto* files = dynamic_cast<FilesBackend*>(&backend); files && request.newSheet)
+                files->setCellsOnDemand(true);
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {

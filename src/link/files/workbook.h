@@ -87,19 +87,28 @@ struct Sheet {
     bool worksheet = true;  // false for chart sheets and other sheets without cells
     bool chart = false;     // a chart sheet
     bool inFile = true;     // false for a sheet added in this run and not yet saved
+    // false for a worksheet whose cells have not been read yet (a book read
+    // with its cells on demand): data holds none of them.
+    bool cellsRead = true;
     SheetData data;
 };
 
 struct Workbook {
     std::vector<Sheet> sheets;
     std::size_t active = 0;    // the sheet the file marks active
-    bool hasFormulas = false;  // some cell holds a formula (xlsx)
+    bool hasFormulas = false;  // some cell read holds a formula (xlsx)
 };
 
 // Readers. Each throws rankora::Error naming the file (displayName) and
 // what is wrong with it.
 class ZipReader;
-Workbook readXlsx(ZipReader& package);
+// With cells false, the sheets' cells are not read (each worksheet is left
+// with cellsRead false); readXlsxCells() reads them when they are needed.
+Workbook readXlsx(ZipReader& package, bool cells = true);
+// The cells of the book's worksheet at `sheet` (an index into its sheets),
+// into that sheet of `book`, which readXlsx made from the same package;
+// hasFormulas too, when one of them is a formula.
+void readXlsxCells(ZipReader& package, std::size_t sheet, Workbook& book);
 Workbook readOds(ZipReader& package);
 
 // A workbook from bytes in memory, for tests and fuzzing.
