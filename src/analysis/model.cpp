@@ -184,6 +184,10 @@ void AnalysisModel::calculate() {
     Results r;
     r.groups = groups_;
     r.blocks = blocks_;
+    if (incompleteBlocks_ && hasEmptyDataCell()) {
+        calculateIncomplete(std::move(r));
+        return;
+    }
     if (!keys_.empty()) keys_.toBlocks();
     RankMatrix ranks = rankColumns();  // a cell that is not a number stops here: nothing written
     r.emptyCells = emptyCellHandling();
@@ -222,6 +226,7 @@ void AnalysisModel::startNewInput() {
     substituted_.clear();
     substitutedCount_ = 0;
     droppedBlocks_ = 0;
+    incompleteBlocks_ = false;
 }
 
 bool AnalysisModel::isSubstituted(int col, int row) const {

@@ -1,5 +1,7 @@
 #include "analysis/ranktable.h"
 
+#include <cmath>
+
 #include "analysis/numtext.h"
 
 namespace rankora {
@@ -12,7 +14,8 @@ std::string_view RankTable::at(int col, int row) const {
     if (col == b + 1) return groups_.at(1, row);
     if (col == b + 2) return groups_.at(2, row);
     if (col > b || row > ranks_.groups()) return {};
-    return rankText(ranks_.at(col - 1, row - 1));
+    const double rank = ranks_.at(col - 1, row - 1);
+    return std::isnan(rank) ? std::string_view() : rankText(rank);  // NaN: an empty cell kept
 }
 
 void RankTable::show(RankMatrix ranks, const TextTable& input, int rows, char decimalSeparator) {

@@ -11,7 +11,8 @@
 // block, and each group's rank sum and mean rank. Column 0 holds the group
 // identifiers, row 0 the block identifiers and the headings "rank sum" and
 // "mean rank" (the corner is empty); cell [c, g] for 1 <= c <= b the rank of
-// group g in block c, then its rank sum and mean rank.
+// group g in block c (empty where the rank is NaN: a cell of an incomplete
+// block), then its rank sum and mean rank.
 namespace rankora {
 
 // The rank texts are not kept cell by cell: a rank is one of the halves from
