@@ -378,6 +378,7 @@ int run(const Options& opt) {
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
     plan.details = opt.details.details || incomplete;
+    if (details) plan.detailsBytes = cli::detailsBytes(*details);
     plan.posthoc = posthoc.has_value();
     plan.moreMatrices = opt.more.effectSizes ? 1 : 0;
     plan.workbook = !opt.output.empty();
