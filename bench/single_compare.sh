@@ -85,7 +85,7 @@ for section in "${sections[@]}"; do
         "$interleave" --rounds "$rounds" --warmup 1 --ratio-to overwrite \
             --prepare "cp $BOOK $work/out.xlsx" \
             "overwrite=$cli $work/k200.csv --alpha 0.05 --output $work/out.xlsx --target-sheet $sheet --cell C4 --overwrite" \
-            "new-sheet=$cli $work/k200.csv --alpha 0.05 --output $work/out.xlsx --target-sheet Report" \
+            "new-sheet=$cli $work/k200.csv --alpha 0.05 --output $work/out.xlsx" \
             "openpyxl=/usr/bin/python3 $root/bench/openpyxl_save.py $work/out.xlsx $work/saved.xlsx"
         ;;
     size)
