@@ -54,6 +54,8 @@ def main():
     if args.ratio_to is not None and args.ratio_to not in names:
         sys.exit(f"interleave: --ratio-to {args.ratio_to}: no such command ({', '.join(names)})")
     other = names.index(args.ratio_to) if args.ratio_to is not None else None
+    if other == 0:
+        other = None  # the column there is anyway
     for _ in range(args.warmup):
         for _, argv in named:
             run_once(argv, prepare)
