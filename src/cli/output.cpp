@@ -132,7 +132,7 @@ void putRankRows(const RankTable& rg, Sink& out) {
                                           : rg.rankText(twice / 2.0);
         auto& token = tokens[static_cast<std::size_t>(twice - 2)];
         token[0] = '"';
-        std::memcpy(token.data() + 1, text.data(), text.size());
+        std::copy(text.begin(), text.end(), token.data() + 1);
         token[text.size() + 1] = '"';
         token[text.size() + 2] = ',';
         lengths[static_cast<std::size_t>(twice - 2)] = static_cast<std::uint8_t>(text.size() + 3);
