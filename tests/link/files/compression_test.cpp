@@ -64,7 +64,8 @@ TEST(PartCompression, PiecesMakeOneStreamOfTheSameBytes) {
 // checksum right.
 TEST(PartCompression, ALargePartWrittenReadsBack) {
     std::string big;
-    for (int i = 0; big.size() < (std::size_t{3} << 20); ++i) big += std::to_string(i * 7919) + ",";
+    for (std::int64_t i = 0; big.size() < (std::size_t{3} << 20); ++i)
+        big += std::to_string(i * 7919) + ",";
     files::ZipWriter w;
     w.add("small.txt", "small");
     w.add("big.txt", big);
