@@ -45,7 +45,7 @@ void Tmainform::createResultPages(QTabWidget* pages) {
 
 void Tmainform::showNewResults() {
     if (!model_.resultsCurrent()) return;
-    const TextTable& ranked = model_.rankTable();  // the identifiers of this calculation
+    const rankora::RankTable& ranked = model_.rankTable();  // the identifiers of this calculation
     std::vector<std::string> ids;
     ids.reserve(static_cast<std::size_t>(model_.groupCount()));
     for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));

@@ -241,6 +241,10 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
         // loop of links is refused.
         std::error_code ec;
         if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
+            // A report on a new sheet reads none of the book's cells: the
+            // other sheets are copied as they are.
+            if (auto* files = dynamic_cast<FilesBackend*>(&backend); files && request.newSheet)
+                files->setCellsOnDemand(true);
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {
@@ -351,13 +355,20 @@ int run(const Options& opt) {
     const char sep = opt.separator[0];
     AnalysisModel model(sep);
 
-    const std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
-    SpreadsheetLink link(backend, sep);
+    std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
+    std::optional<SpreadsheetLink> link(std::in_place, backend, sep);
 
     ShapeReport shaped;
     // the book, sheet and range read, when read from a book
     const std::optional<DataPlace> dataRead =
-        cli::readTableInto(model, link, tableRead(opt), shaped);
+        cli::readTableInto(model, *link, tableRead(opt), shaped);
+    // A run that writes no workbook is done with the book it read: its cells
+    // are freed before the ranks and the output are made, which then take
+    // their memory instead of more.
+    if (opt.output.empty() && opt.link == "files") {
+        link.reset();
+        backend.reset();
+    }
     cli::tellShapeReport(shaped);
     model.setIncompleteBlocks(opt.more.incomplete);
     cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
@@ -400,6 +411,7 @@ int run(const Options& opt) {
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
     plan.details = opt.details.details || incomplete;
+    if (details) plan.detailsBytes = cli::detailsBytes(*details);
     plan.posthoc = posthoc.has_value();
     plan.moreMatrices = opt.more.effectSizes ? 1 : 0;
     plan.workbook = !opt.output.empty();
@@ -431,7 +443,7 @@ int run(const Options& opt) {
         detailsBlock.emplace(*details, std::move(ids), sep, more ? &*more : nullptr);
     }
     if (!opt.output.empty())
-        writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead,
+        writeOutput(model, *link, opt, diagram ? &*diagram : nullptr, dataRead,
                     detailsBlock ? &*detailsBlock : nullptr);
     try {
         plots.commit();

@@ -25,9 +25,13 @@ struct OutputPlan {
     int pictures = 0;               // --plot, --plot-means
     std::uint64_t imageBytes = 0;   // --diagram: its PNG, at most
     std::uint64_t exportBytes = 0;  // --export: the report and its picture, at most
+    // The details' pairwise matrices and letters (detailsBytes) when they
+    // are known; else bounded by the longest number text.
+    std::optional<std::uint64_t> detailsBytes;
 };
 
-// About how many bytes the run would write, an upper estimate.
+// About how many bytes the run would write: an upper bound of each part but
+// the pairwise matrices when their size is known, which is then their own.
 std::uint64_t estimateOutput(const AnalysisModel& model, const OutputPlan& plan);
 
 // "2G", "500M", "64k", "1.5T", "123" (bytes), a B after the unit allowed;

@@ -1,9 +1,11 @@
 #include "link/delimited.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "analysis/numtext.h"
 #include "core/error.h"
 #include "link/nativefs.h"
 
@@ -25,10 +27,8 @@ char detectDelimiter(std::string_view firstLine) {
     return ',';
 }
 
-DelimitedReader::DelimitedReader(FieldFn onField, char delimiter)
-    : onField_(std::move(onField)), delimiter_(delimiter) {}
-
-void DelimitedReader::feed(std::string_view chunk) {
+template <class Sink>
+void BasicDelimitedReader<Sink>::feed(std::string_view chunk) {
     if (!started_) {
         pending_.append(chunk);
         // Skip a UTF-8 byte-order mark once three bytes are there.
@@ -71,7 +71,8 @@ void DelimitedReader::feed(std::string_view chunk) {
     parse(data, false);
 }
 
-void DelimitedReader::finish() {
+template <class Sink>
+void BasicDelimitedReader<Sink>::finish() {
     if (!started_ || delimiter_ == 0) {
         if (!started_ && pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
         started_ = true;
@@ -84,16 +85,21 @@ void DelimitedReader::finish() {
     parse({}, true);
 }
 
-void DelimitedReader::endField(bool endOfLine) {
-    onField_(field_, endOfLine);
+template <class Sink>
+void BasicDelimitedReader<Sink>::endField(bool endOfLine) {
+    sink_.field(field_, endOfLine);
     field_.clear();
     quoteSeen_ = false;
     afterQuote_ = false;
     lineHasContent_ = !endOfLine;
 }
 
-void DelimitedReader::parse(std::string_view data, bool last) {
+template <class Sink>
+void BasicDelimitedReader<Sink>::parse(std::string_view data, bool last) {
     const char delim = delimiter_;
+    // The bytes that end a run of plain field text.
+    std::array<bool, 256> stops{};
+    for (const char c : {delim, '"', '\n', '\r'}) stops[static_cast<unsigned char>(c)] = true;
     std::size_t i = 0;
     const std::size_t n = data.size();
     while (i < n) {
@@ -155,14 +161,12 @@ void DelimitedReader::parse(std::string_view data, bool last) {
         } else {
             // Plain run of field text.
             std::size_t j = i;
-            while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' &&
-                   data[j] != '\r')
-                ++j;
+            while (j < n && !stops[static_cast<unsigned char>(data[j])]) ++j;
             lineHasContent_ = true;
             if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
                 // The whole field lies in this piece: hand it over without copying.
                 const bool endOfLine = data[j] != delim;
-                onField_(data.substr(i, j - i), endOfLine);
+                sink_.field(data.substr(i, j - i), endOfLine);
                 quoteSeen_ = false;
                 afterQuote_ = false;
                 if (endOfLine) {
@@ -190,6 +194,38 @@ void DelimitedReader::parse(std::string_view data, bool last) {
         endField(true);
         lineHasContent_ = false;
     }
+}
+
+template class BasicDelimitedReader<FieldFunctionSink>;
+template class BasicDelimitedReader<KeyedTableSink>;
+
+void KeyedTableSink::field(std::string_view text, bool endOfLine) {
+    if (makeKeys_ && builder_.lines() > 0 && builder_.fieldsInLine() > 0) {
+        double x;
+        rowKeys_.push_back(tryPlainDecimal(text, sep_, x) || tryTextToFloat(text, sep_, x)
+                               ? orderedKey(x)
+                               : CellKeys::kFromText);
+    }
+    builder_.field(text, endOfLine);
+}
+
+void KeyedTableSink::reserve(std::size_t textBytes, std::size_t cells) {
+    builder_.reserve(textBytes, cells);
+    if (makeKeys_) rowKeys_.reserve(cells);
+}
+
+TextTable KeyedTableSink::finish(CellKeys& keys) {
+    keys = CellKeys();
+    const std::int64_t width = builder_.width();
+    const std::int64_t lines = builder_.lines();
+    // A ragged table was fitted to its first line: its keys would not be
+    // those of the fitted cells.
+    if (makeKeys_ && builder_.raggedLine() < 0 && builder_.fieldsInLine() == 0 && lines > 1 &&
+        width > 1 && static_cast<std::int64_t>(rowKeys_.size()) == (width - 1) * (lines - 1))
+        keys = CellKeys::fromRows(static_cast<std::int32_t>(width - 1),
+                                  static_cast<std::int32_t>(lines - 1), sep_, rowKeys_);
+    rowKeys_ = {};
+    return builder_.finish();
 }
 
 DelimitedTable readDelimited(std::string_view text, char delimiter) {
