@@ -431,8 +431,9 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
         shapeTable(readTexts(link, range, conventions), shape, report, {range.firstRow, "row"});
     requireData(table, range);
     if (request.askEmptyCells && !shape.dropIncomplete) {
-        const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
-                                                model.decimalSeparator());
+        const EmptyCells empty =
+            findEmptyCells(table, request.substitute.value_or(std::string()),
+                           request.decimalSeparator.value_or(model.decimalSeparator()));
         if (empty.cells > 0) {
             switch (request.askEmptyCells(empty)) {
                 case EmptyCellChoice::Cancel:
@@ -446,6 +447,7 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
         }
     }
     model.loadTable(std::move(table), request.substitute, report.droppedBlocks);
+    if (request.decimalSeparator) model.setDecimalSeparator(*request.decimalSeparator);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }

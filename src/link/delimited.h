@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,15 @@ namespace rankora {
 // most often outside quotes in its first line (tab, then semicolon, then comma
 // on a tie; comma when none occurs).
 char detectDelimiter(std::string_view firstLine);
+
+// The decimal separator a text table's numbers are written with, as its
+// fields tell: ',' when more fields read as numbers such as 2,92 or
+// 1.234,5 (the last separator of a number is its decimal one) than as 2.92
+// or 1,234.5, '.' the other way round; none when no field tells, or as many
+// each way. A field such as 1,234 or 1.234 tells nothing (a thousand written
+// with a group separator, or a number with three decimals), nor does a
+// number without a separator or a field that is not a number.
+std::optional<char> suggestDecimalSeparator(const std::vector<std::string>& fields);
 
 // A streaming reader: feed it the text in pieces of any size; it calls back
 // once per field with the field's text and whether the field ends its line.
