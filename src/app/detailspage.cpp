@@ -345,6 +345,12 @@ void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupI
     fitColumns(lettersView_);
 }
 
+void DetailsPage::setDecimalSeparator(char decimalSeparator) {
+    sep_ = decimalSeparator;
+    pairs_->setDecimalSeparator(decimalSeparator);
+    letters_->setDecimalSeparator(decimalSeparator);
+}
+
 void DetailsPage::clear() {
     pairs_->setDetails(nullptr, nullptr);
     letters_->setDetails(nullptr, nullptr);

@@ -36,6 +36,8 @@ class PairModel : public QAbstractTableModel {
     enum Column { FirstGroup, SecondGroup, Difference, T, P, AdjustedP, Decision, ColumnCount };
 
     PairModel(char decimalSeparator, QObject* parent = nullptr);
+    // The notation of the numbers, from the next details on.
+    void setDecimalSeparator(char decimalSeparator) { sep_ = decimalSeparator; }
 
     // The details shown (none: an empty table) and the groups' identifiers.
     void setDetails(const AnalysisDetails* details, const std::vector<std::string>* ids);
@@ -70,6 +72,8 @@ class LettersModel : public QAbstractTableModel {
 
   public:
     LettersModel(char decimalSeparator, QObject* parent = nullptr);
+    // The notation of the numbers, from the next details on.
+    void setDecimalSeparator(char decimalSeparator) { sep_ = decimalSeparator; }
     void setDetails(const AnalysisDetails* details, const std::vector<std::string>* ids);
     void refreshAdjusted();
     void setStale(bool stale);
@@ -103,6 +107,9 @@ class DetailsPage : public QWidget {
     // The details of a new calculation, under the adjustment chosen; ends
     // the out-of-date state.
     void setResults(DetailsInput input, std::vector<std::string> groupIds);
+    // The notation of the numbers (the table's), from the next results on.
+    void setDecimalSeparator(char decimalSeparator);
+    char decimalSeparator() const { return sep_; }
     // No results: an empty page.
     void clear();
     // `why`, when given, is the line above the greyed details.

@@ -163,7 +163,10 @@ void LinkDialog::setLinkControls(QComboBox* books, QComboBox* sheets, QPushButto
     openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
     connect(openbut_, &QPushButton::clicked, this, &LinkDialog::openbutClick);
     connect(booksbox_, &QComboBox::textActivated, this, &LinkDialog::bookChosen);
-    connect(sheetbox_, &QComboBox::textActivated, this, [this] { firstField()->setFocus(); });
+    connect(sheetbox_, &QComboBox::textActivated, this, [this] {
+        sheetChanged();
+        firstField()->setFocus();
+    });
 }
 
 void LinkDialog::FormActivate() {
@@ -184,8 +187,11 @@ void LinkDialog::readbooks() {
 }
 
 void LinkDialog::readsheets() {
-    const BusyCursor busy;
-    fillFromLink(sheetbox_, [this](NameChoice& list) { link_.listSheets(list); });
+    {
+        const BusyCursor busy;
+        fillFromLink(sheetbox_, [this](NameChoice& list) { link_.listSheets(list); });
+    }
+    sheetChanged();
 }
 
 void LinkDialog::bookChosen(const QString& name) {

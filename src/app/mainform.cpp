@@ -167,6 +167,9 @@ void Tmainform::createLinkController() {
         return runCommand(command, NoTable, name);
     };
     window.mayDiscardInput = [this] { return mayDiscardInput(); };
+    window.read = [this] {
+        runCommand([this] { return ReadExcel1Click(); }, AllTables, tr("Read"));
+    };
     window.detailsBlock = [this] { return detailsBlock(); };
     window.diagramPicture = [this] { return diagramPicture(); };
     links_ = new LinkController(model_, locale_, std::move(window), this);
@@ -290,7 +293,8 @@ void Tmainform::calculateClick() {
     model_.calculate();
     showNewResults();
     const double p = model_.results() ? model_.results()->p : 1.0;
-    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p));
+    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p,
+                                 model_.decimalSeparator()));
     datapages_->setCurrentWidget(outputPage_);
 }
 
@@ -319,6 +323,8 @@ void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted || !mayDiscardInput()) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
+    // Typed in the user's own notation, whatever a text table read before had.
+    model_.setDecimalSeparator(decimalSeparatorOf(locale_));
     showTableTaken({});
     showModel();
     datapages_->setCurrentIndex(0);

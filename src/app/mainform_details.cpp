@@ -60,6 +60,8 @@ void Tmainform::showNewResults() {
     std::vector<std::string> ids;
     ids.reserve(static_cast<std::size_t>(model_.groupCount()));
     for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));
+    // In the table's notation, as every number of the window.
+    detailsPage_->setDecimalSeparator(model_.decimalSeparator());
     detailsPage_->setResults(detailsInput(model_), std::move(ids));
     showPictures();
 }
@@ -69,7 +71,7 @@ void Tmainform::showPictures() {
     if (details == nullptr || detailsPage_->isStale()) return;
     try {
         chartPage_->setDrawingInput(
-            drawingInputOf(*details, detailsPage_->groupIds(), decimalSeparatorOf(locale_)));
+            drawingInputOf(*details, detailsPage_->groupIds(), detailsPage_->decimalSeparator()));
     } catch (const std::exception&) {
         chartPage_->clear();  // nothing to draw (no groups)
     }
@@ -80,7 +82,7 @@ std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
     if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
         throw Error(model_.calculateFirstText());
     return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
-                                          decimalSeparatorOf(locale_));
+                                          detailsPage_->decimalSeparator());
 }
 
 SheetPicture Tmainform::diagramPicture() const {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/error.h"
+#include "core/names.h"
 #include "link/nativefs.h"
 
 namespace rankora {
@@ -77,6 +78,15 @@ char decimalSeparatorOf(std::string_view field) {
 }
 
 }  // namespace
+
+bool isDelimitedFile(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot);
+    return sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
+}
 
 std::optional<char> suggestDecimalSeparator(const std::vector<std::string>& fields) {
     std::size_t points = 0, commas = 0;

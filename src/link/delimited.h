@@ -19,6 +19,10 @@ namespace rankora {
 // on a tie; comma when none occurs).
 char detectDelimiter(std::string_view firstLine);
 
+// A file read as a text table by its name: one ending in .csv, .tsv or .txt
+// (in either case).
+bool isDelimitedFile(std::string_view path);
+
 // The decimal separator a text table's numbers are written with, as its
 // fields tell: ',' when more fields read as numbers such as 2,92 or
 // 1.234,5 (the last separator of a number is its decimal one) than as 2.92

@@ -85,8 +85,11 @@ SheetPreview SheetPreview::read(SpreadsheetLink& link, const TextConventions& co
             preview.table_ = preview.used_;
             return;
         }
-        preview.table_ =
+        const CellRange table =
             preview.followedBeyond(preview.withoutTitleRows(preview.grownRegion(*region)), backend);
+        // A title or a note alone is no table: a table has identifiers and data.
+        if (table.lastCol > table.firstCol && table.lastRow > table.firstRow)
+            preview.table_ = table;
     });
     return preview;
 }

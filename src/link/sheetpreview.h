@@ -68,7 +68,8 @@ class SheetPreview {
     // with a single filled cell over a row with several). A sheet holding
     // only its table gives its used range; a title or notes apart from the
     // table are left out. A table that runs on past the rows or columns
-    // shown is followed over the sheet to its first blank row or column.
+    // shown is followed over the sheet to its first blank row or column. A
+    // rectangle of one row or column holds no table (none).
     const std::optional<CellRange>& dataTable() const { return table_; }
 
   private:

@@ -100,6 +100,7 @@ TEST_F(SheetPreviewTest, TheTableOfASheetIsItsLargestCurrentRegion) {
         {"a smaller table apart", blankRows + kTable + "\n\n;;x;y\n;;1;2\n", "C4:K9", "C4:K13"},
         {"a header row that is full is kept", "g;b1;b2\nr1;1;2\nr2;3;4\n", "A1:C3", "A1:C3"},
         {"an empty sheet", "", "none", "none"},
+        {"a title alone", "Study 2024\n\n;note", "none", "A1:B3"},
     };
     for (const TableCase& c : cases) {
         const SheetPreview p = preview(c.text);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTableView>
+#include <optional>
+
+#include "link/backend.h"
+
+class QLabel;
+
+namespace rankora {
+
+class SheetPreviewModel;
+
+// The sheet in view in the read and save dialogs: a read-only grid over a
+// SheetPreviewModel with the sheet's column letters and row numbers. What
+// the dialog is set up for shows in the cells themselves: the identifiers of
+// a read as headings, empty data cells and cells a save would write over
+// marked, the range read or the report's rectangle outlined. Cells are
+// selected with the mouse or Shift and the arrow keys; Tab leaves the grid.
+class SheetPreviewView : public QTableView {
+    Q_OBJECT
+
+  public:
+    explicit SheetPreviewView(QWidget* parent = nullptr);
+
+    SheetPreviewModel* previewModel() const { return model_; }
+
+    // Selects the rectangle (as far as it is shown; none: clears the
+    // selection) and scrolls its first cell into view, without rangeSelected.
+    void selectRange(const std::optional<CellRange>& range);
+
+  signals:
+    // The user selected a rectangle of cells (one cell: a click).
+    void rangeSelected(const rankora::CellRange& range);
+
+  private:
+    void selectionToRange();
+
+    SheetPreviewModel* model_;
+    bool selecting_ = false;  // selectRange at work: no rangeSelected
+};
+
+}  // namespace rankora
