@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <climits>
@@ -17,7 +19,9 @@ using Part = SheetPreviewModel::Part;
 
 // Paints each cell by its part, and the outline of the range or rectangle
 // along the cell's edges that lie on it. The selection is shown by the parts
-// and the outline it gives, not by the highlight, which would hide them.
+// and the outline it gives, not by the highlight, which would hide them: the
+// view fills a selected cell's row panel with the highlight before the
+// delegate paints, so every cell paints its own ground over it.
 class PreviewDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -46,6 +50,7 @@ class PreviewDelegate : public QStyledItemDelegate {
         switch (static_cast<Part>(index.data(SheetPreviewModel::PartRole).toInt())) {
             case Part::None:
             case Part::Data:
+                option->backgroundBrush = option->palette.base();
                 break;
             case Part::Identifier:
                 // As the fixed cells of the window's tables.
@@ -90,12 +95,25 @@ SheetPreviewView::SheetPreviewView(QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(line);
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    horizontalHeader()->setDefaultSectionSize(fontMetrics().horizontalAdvance(QStringLiteral("0")) *
-                                              9);
+    // About a spreadsheet's own column width: room for a number such as 12.345.
+    horizontalHeader()->setDefaultSectionSize(
+        fontMetrics().horizontalAdvance(QStringLiteral("-00.0000")) + 8);
     horizontalHeader()->setHighlightSections(true);
-    setMinimumSize(440, 16 * line);
+    setMinimumSize(40 * fontMetrics().averageCharWidth() + 240, 16 * line);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionToRange(); });
+}
+
+QSize SheetPreviewView::sizeHint() const {
+    const int frame = 2 * frameWidth();
+    QSize wanted(
+        verticalHeader()->sizeHint().width() + 12 * horizontalHeader()->defaultSectionSize() +
+            verticalScrollBar()->sizeHint().width() + frame,
+        horizontalHeader()->sizeHint().height() + 20 * verticalHeader()->defaultSectionSize() +
+            horizontalScrollBar()->sizeHint().height() + frame);
+    if (const QScreen* shown = screen())
+        wanted = wanted.boundedTo(shown->availableGeometry().size() / 2);
+    return wanted.expandedTo(minimumSize());
 }
 
 void SheetPreviewView::selectRange(const std::optional<CellRange>& range) {

@@ -29,6 +29,10 @@ class SheetPreviewView : public QTableView {
     // selection) and scrolls its first cell into view, without rangeSelected.
     void selectRange(const std::optional<CellRange>& range);
 
+    // Room for a table of a dozen columns and twenty rows, within half the
+    // screen's width and height.
+    QSize sizeHint() const override;
+
   signals:
     // The user selected a rectangle of cells (one cell: a click).
     void rangeSelected(const rankora::CellRange& range);
