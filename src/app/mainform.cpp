@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -355,11 +356,26 @@ void Tmainform::FormActivate() {
     } catch (const std::exception& error) {
         // The rest of the first activation is skipped for this run.
         showErrorBox(this, errorText(error));
+        started_ = true;
+        openPendingWorkbooks();
         return;
     }
     model_.markEmpty();
     datapages_->setCurrentIndex(0);
     showModel();
+    started_ = true;
+    openPendingWorkbooks();
+}
+
+void Tmainform::openAtStart(const QStringList& files) {
+    openAtStart_ += files;
+    if (started_) openPendingWorkbooks();
+}
+
+void Tmainform::openPendingWorkbooks() {
+    if (openAtStart_.isEmpty()) return;
+    QTimer::singleShot(
+        0, this, [this, files = std::exchange(openAtStart_, {})] { links_->openWorkbooks(files); });
 }
 
 void Tmainform::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -51,6 +52,10 @@ class Tmainform : public QMainWindow {
     InputUndo& inputUndo() { return *undo_; }
     // The spreadsheet link: the link in use, workbooks, the read and save.
     LinkController& links() { return *links_; }
+    // Opens the workbooks named on the command line once the window's first
+    // activation is over (the version notice, the empty table), so the read
+    // dialog they bring comes after it and what it reads stays.
+    void openAtStart(const QStringList& files);
 
     // Runs a command: an open cell edit is committed and the fields are handed
     // to the model first; afterwards the window shows the model's state. An
@@ -105,6 +110,7 @@ class Tmainform : public QMainWindow {
   private:
     void FormCreate();
     void FormActivate();
+    void openPendingWorkbooks();
     // The window's parts, made in this order.
     void createWidgets();
     QWidget* createTopPanel();
@@ -153,6 +159,8 @@ class Tmainform : public QMainWindow {
     AnalysisModel model_;
     QLocale locale_;
     bool activated_ = false;
+    bool started_ = false;  // the first activation is over
+    QStringList openAtStart_;
     bool centred_ = false;
 
     QLineEdit* inputalpha_ = nullptr;

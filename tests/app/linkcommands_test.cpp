@@ -31,6 +31,7 @@
 #include "app/helppages.h"
 #include "app/linkcontroller.h"
 #include "app/mainform.h"
+#include "app/newversion.h"
 #include "app/readexcel.h"
 #include "app/recentfiles.h"
 #include "app/saveexcel.h"
@@ -123,7 +124,8 @@ class LinkCommandsTest : public QObject {
     void answerReadAfterOpen(std::function<void(Treadexcelform*)> answer = {}) {
         whenShown<Treadexcelform>([this, answer](Treadexcelform* dialog) {
             ++readsAfterOpen_;
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            // Answered whether or not a window manager lets it be active.
+            (void)QTest::qWaitForWindowActive(dialog);
             QTRY_VERIFY(dialog->listsFilled());
             if (answer)
                 answer(dialog);
@@ -710,8 +712,8 @@ class LinkCommandsTest : public QObject {
             fields = rangeFieldsOf(dialog);
             selected = selectedIn(dialog->preview());
             status = dialog->findChild<QLabel*>(QStringLiteral("previewStatus"))->text();
-            focus = QApplication::focusWidget()->objectName();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            focus = dialog->focusWidget()->objectName();
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         });
         QCOMPARE(fields, QStringLiteral("C K 4 9"));
         QCOMPARE(selected, QStringLiteral("C4:K9"));
@@ -795,7 +797,7 @@ class LinkCommandsTest : public QObject {
             auto* separator = dialog->findChild<QComboBox*>(QStringLiteral("decimalSeparator"));
             choice = separator->isEnabled();
             offered = separator->currentText() + u' ' + rangeFieldsOf(dialog);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
         });
         QVERIFY(choice);
         QCOMPARE(offered, QStringLiteral(", (comma) A G 1 4"));
@@ -1146,6 +1148,36 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("data.xlsx"));
         // The sheet data.xlsx marks active holds a note and no table.
         QTRY_COMPARE(shown, QStringLiteral("data.xlsx notes    "));
+    }
+
+    // Workbooks named on the command line open once the window's first
+    // activation is over: the version notice comes first, and the table the
+    // read dialog then reads is not reset by it.
+    void filesFromTheCommandLineOpenAfterTheFirstActivation() {
+        storeVersion(QStringLiteral("2013.9"));  // a new version: the notice shows
+        QStringList order;
+        whenShown<TNewVersionWarning>([&order](TNewVersionWarning* notice) {
+            order << QStringLiteral("notice");
+            notice->accept();
+        });
+        answerReadAfterOpen([&order](Treadexcelform* dialog) {
+            order << QStringLiteral("read");
+            choose(dialog->sheetbox(), QStringLiteral("data"));
+            const std::pair<const char*, const char*> fields[] = {
+                {"startcolin", "B"}, {"stopcolin", "E"}, {"startrowin", "2"}, {"stoprowin", "8"}};
+            for (const auto& [name, text] : fields)
+                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))
+                    ->setText(QString::fromLatin1(text));
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("startcolin")),
+                            Qt::Key_Return);
+        });
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->openAtStart({QString::fromStdString(data_)});
+        w_->show();
+        QTRY_COMPARE(order, QStringList({"notice", "read"}));
+        QTest::qWait(100);
+        QCOMPARE(w_->model().blockCount(), 3);
+        QCOMPARE(w_->model().inputTable().cell(1, 0), std::string("c1"));
     }
 
     // File > Recent workbooks: the last ten, newest first, kept for the next
