@@ -275,14 +275,17 @@ void Treadexcelform::sheetChanged() {
     if (remembered && !sameName(remembered->sheet, sheet)) remembered.reset();
     presetSeparator(remembered);
     // What was read from this sheet before, else the table it holds; the
-    // fields of another sheet do not stay.
+    // fields of another sheet do not stay, but what is in them when the
+    // dialog opens on a sheet without a table does.
     const std::optional<CellRange> range =
         remembered ? std::optional(remembered->range) : model->preview().dataTable();
     if (range) {
         showRangeInFields(*range);
         preview_->selectRange(range);
-    } else {
+    } else if (listsFilled()) {
         showRangeInFields({});
+    } else {
+        showFieldsInPreview();
     }
 }
 

@@ -557,6 +557,18 @@ class DialogsTest : public QObject {
         QCOMPARE(selected(), QStringLiteral("nothing"));
     }
 
+    // What is in the fields when the dialog opens on a sheet without a table
+    // stays (a read answered before the lists are filled).
+    void fieldsTypedBeforeTheListsStay() {
+        Treadexcelform dialog(files_);
+        dialog.show();
+        child<QLineEdit>(&dialog, "startcolin")->setText(QStringLiteral("B"));
+        child<QLineEdit>(&dialog, "stoprowin")->setText(QStringLiteral("8"));
+        QTRY_VERIFY(dialog.listsFilled());
+        QCOMPARE(child<QLineEdit>(&dialog, "startcolin")->text(), QStringLiteral("B"));
+        QCOMPARE(child<QLineEdit>(&dialog, "stoprowin")->text(), QStringLiteral("8"));
+    }
+
     // The decimal separator is chosen for text tables only, preset from their
     // numbers, else from the user's own.
     void theDecimalSeparatorOfATextTable_data() {
