@@ -360,16 +360,25 @@ void Tmainform::FormActivate() {
         openPendingWorkbooks();
         return;
     }
-    model_.markEmpty();
-    datapages_->setCurrentIndex(0);
-    showModel();
+    // A table taken before (where the activation came late) stays.
+    if (model_.blockCount() == 0 && model_.groupCount() == 0) {
+        model_.markEmpty();
+        datapages_->setCurrentIndex(0);
+        showModel();
+    }
     started_ = true;
     openPendingWorkbooks();
 }
 
 void Tmainform::openAtStart(const QStringList& files) {
     openAtStart_ += files;
-    if (started_) openPendingWorkbooks();
+    if (started_) {
+        openPendingWorkbooks();
+        return;
+    }
+    // Where no activation comes (a session that gives the focus to nobody),
+    // the files open all the same.
+    QTimer::singleShot(kOpenAtStartWait, this, [this] { openPendingWorkbooks(); });
 }
 
 void Tmainform::openPendingWorkbooks() {

@@ -54,8 +54,10 @@ class Tmainform : public QMainWindow {
     LinkController& links() { return *links_; }
     // Opens the workbooks named on the command line once the window's first
     // activation is over (the version notice, the empty table), so the read
-    // dialog they bring comes after it and what it reads stays.
+    // dialog they bring comes after it; at the latest kOpenAtStartWait ms
+    // after the call.
     void openAtStart(const QStringList& files);
+    static constexpr int kOpenAtStartWait = 2000;
 
     // Runs a command: an open cell edit is committed and the fields are handed
     // to the model first; afterwards the window shows the model's state. An

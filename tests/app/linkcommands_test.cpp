@@ -1180,6 +1180,29 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(w_->model().inputTable().cell(1, 0), std::string("c1"));
     }
 
+    // A table taken before the window's first activation (where a window
+    // manager is slow to give it) is not reset by it.
+    void aTableTakenBeforeTheFirstActivationStays() {
+        storeVersion(QStringLiteral("2013.9"));
+        bool noticed = false;
+        whenShown<TNewVersionWarning>([&noticed](TNewVersionWarning* notice) {
+            noticed = true;
+            notice->accept();
+        });
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->runCommand([this] {
+            w_->model().loadTable(
+                std::vector<std::vector<std::string>>{
+                    {"", "b1", "b2"}, {"g1", "1", "2"}, {"g2", "3", "4"}},
+                std::nullopt);
+        });
+        w_->show();
+        QTRY_VERIFY(noticed);
+        QTest::qWait(50);
+        QCOMPARE(w_->model().blockCount(), 2);
+        QCOMPARE(w_->model().inputTable().cell(1, 0), std::string("b1"));
+    }
+
     // File > Recent workbooks: the last ten, newest first, kept for the next
     // run; a file that is gone is reported and stays listed.
     void recentWorkbooks() {
