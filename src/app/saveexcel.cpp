@@ -240,6 +240,11 @@ void Tsaveexcelform::showTarget() {
             cover.reset();
         }
     }
+    if (!newbookcheck_->isChecked() && !booksbox_->currentText().isEmpty() &&
+        link_.backend().isReadOnly(booksbox_->currentText().toStdString()))
+        lines << tr("The workbook '%1' cannot be written (.ods and text files are only read): "
+                    "the save offers a new book instead.")
+                     .arg(booksbox_->currentText());
     if (!block && reportRows_ > 0) lines << tr("Give the cell where the report starts.");
     if (detailscheck_->isChecked())
         lines << tr("The details go on a sheet of their own, after the report's.");

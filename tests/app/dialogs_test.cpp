@@ -617,6 +617,27 @@ class DialogsTest : public QObject {
         QCOMPARE(*dialog.decimalSeparator(), offered == QStringLiteral(",") ? '.' : ',');
     }
 
+    // The save dialog says before the save that a book only read cannot take
+    // the report, and where a new sheet puts it.
+    void theSaveDialogSaysWhatTheBookTakes() {
+        const QString csv = dir_.filePath(QStringLiteral("plain.csv"));
+        QFile out(csv);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("id,a\nx,1\ny,2\n");
+        out.close();
+        files_->openFile(csv.toStdString());
+        Tsaveexcelform dialog(files_);
+        dialog.setReport(17, 4, std::nullopt);
+        open(dialog);
+        QCOMPARE(child<QLabel>(&dialog, "previewStatus")->text(),
+                 QStringLiteral("The report goes on a new sheet of plain.csv, at A1:D17.\n"
+                                "The workbook 'plain.csv' cannot be written (.ods and text files "
+                                "are only read): the save offers a new book instead."));
+        choose(dialog.booksbox(), QStringLiteral("b.xlsx"));
+        QCOMPARE(child<QLabel>(&dialog, "previewStatus")->text(),
+                 QStringLiteral("The report goes on a new sheet of b.xlsx, at A1:D17."));
+    }
+
     // Errors while listing are shown once; the dialog stays open with what
     // was listed before the error.
     void listErrorsAreShownOnce() {
