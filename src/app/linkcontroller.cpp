@@ -25,6 +25,7 @@
 #include "core/error.h"
 #include "core/names.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/report.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
@@ -259,10 +260,22 @@ LinkDialogHooks LinkController::dialogHooks() {
 
 // ---- workbooks ----------------------------------------------------------------------
 
+QString LinkController::workbookFile() const {
+    if (bookInUse_.isEmpty()) return {};
+    try {
+        return QString::fromStdString(backend_->bookPath(bookInUse_.toStdString()));
+    } catch (const std::exception&) {
+        return {};  // closed since
+    }
+}
+
 CommandOutcome LinkController::askAndOpenWorkbook() {
     // The item stays available under every link: it switches to workbook files.
     if (!backend_->capabilities().opensFiles()) setLink(LinkKind::Files);
-    const QString path = askWorkbookFile(window_.widget, backend_->capabilities());
+    const QString book = workbookFile();
+    const QString path =
+        askWorkbookFile(window_.widget, backend_->capabilities(),
+                        book.isEmpty() ? QString() : QFileInfo(book).absolutePath());
     if (path.isEmpty()) return CommandOutcome::Unchanged;
     openWorkbook(QDir::toNativeSeparators(path).toStdString());
     return CommandOutcome::Changed;
@@ -309,6 +322,8 @@ void LinkController::openWorkbooks(const QStringList& files) {
 // ---- the read -------------------------------------------------------------------------
 
 CommandOutcome LinkController::read() {
+    // A typed table is asked about before the dialog is filled in, not after.
+    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
     activateReadBook();
     Treadexcelform dialog(backend_, dialogHooks(), window_.widget);
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
@@ -328,7 +343,6 @@ CommandOutcome LinkController::read() {
     TextConventions conventions = textConventionsOf(locale_);
     conventions.decimalSeparator = request.decimalSeparator.value_or(conventions.decimalSeparator);
     request.decimalSeparator = conventions.decimalSeparator;
-    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
     const TableShape shape = dialog.tableShape();
     ShapeReport report;
     const std::optional<CellRange> range = readAsked(request, shape, conventions, report);
@@ -373,23 +387,48 @@ CommandOutcome LinkController::save() {
     const std::string date = todayText(locale_);
     // The block is made first: without a calculation (a p field of dashes)
     // the command ends here, before anything is asked or written. Its size
-    // is the rectangle the dialog shows.
-    const ReportBlock block(model_, date, kVersion);
-    const std::int32_t reportColumns = block.cols();
+    // is the rectangle the dialog shows. An analysis of incomplete blocks
+    // has no report block: its details take the report's place (and size),
+    // asked for or not.
+    const bool incomplete = model_.results()->incomplete.has_value();
+    std::unique_ptr<ValueBlock> inPlace;
+    std::int32_t blockRows = 0;
+    std::int32_t reportColumns = 0;
+    std::int32_t blockColumns = 0;
+    if (incomplete) {
+        inPlace = window_.detailsBlock(false);
+        blockRows = inPlace->rows();
+        blockColumns = inPlace->cols();
+    } else {
+        const ReportBlock block(model_, date, kVersion);
+        blockRows = block.rows();
+        blockColumns = reportColumns = block.cols();
+    }
     Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
-    dialog.setReport(block.rows(), block.cols(),
-                     dataRead_ ? std::optional(*dataRead_) : std::nullopt);
+    if (incomplete)
+        dialog.detailsOnly();
+    else if (window_.otherComparison)
+        dialog.offerComparison(window_.otherComparison());
+    dialog.setReport(blockRows, blockColumns, dataRead_ ? std::optional(*dataRead_) : std::nullopt);
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     SaveRequest request = dialog.saveRequest();
     request.date = date;
     if (dataRead_) request.dataRead = *dataRead_;
     // The details block and the diagram's picture are made before anything
     // is written.
-    const std::unique_ptr<ValueBlock> details =
-        dialog.writeDetails() ? window_.detailsBlock() : nullptr;
-    request.details = details.get();
+    const bool follow = dialog.followComparison();
+    const std::unique_ptr<ValueBlock> details = incomplete ? std::move(inPlace)
+                                                : dialog.writeDetails()
+                                                    ? window_.detailsBlock(follow)
+                                                    : nullptr;
+    // The details of the report's comparison know how each of their numbers
+    // is shown; those of another comparison take the block's one format.
+    if (const auto* formatted = dynamic_cast<const DetailsBlock*>(details.get()))
+        request.setDetails(*formatted);
+    else
+        request.details = details.get();
     std::optional<SheetPicture> diagram;
-    if (dialog.placeDiagram()) diagram = window_.diagramPicture();
+    if (dialog.placeDiagram()) diagram = window_.diagramPicture(follow);
     request.picture = diagram ? &*diagram : nullptr;
     std::string newBookPath;
     if (request.newBook) {
@@ -401,7 +440,8 @@ CommandOutcome LinkController::save() {
     emit reportSaved();
     takeActiveBook();
     SpreadsheetBackend& saved = spreadsheetLink_->backend();
-    QString status = tr("Report saved in %1, sheet %2 at %3")
+    QString status = (incomplete ? tr("Details saved in %1, sheet %2 at %3")
+                                 : tr("Report saved in %1, sheet %2 at %3"))
                          .arg(qs(saved.activeBook()), qs(saved.activeSheet()),
                               qs(cellAddress(request.col, request.row)));
     if (diagram)
@@ -457,25 +497,27 @@ bool LinkController::toNewBook(SaveRequest& request, std::string& newBookPath) {
 }
 
 std::string LinkController::askNewBookFile() {
-    // Beside the data's workbook when it is a file: "<data> results.xlsx".
-    QString suggested;
+    // "<data> results.xlsx", in the folder of the book in use, else in the
+    // data's when it is a file.
+    QString dataFile;
     if (!dataBook_.empty()) {
         try {
-            const QString dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
-            if (!dataFile.isEmpty()) {
-                const QFileInfo info(dataFile);
-                suggested = info.absoluteDir().filePath(info.completeBaseName() +
-                                                        QStringLiteral(" results.xlsx"));
-            }
+            dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
         } catch (const std::exception&) {
-            // the book was closed since: no suggestion of its folder
+            // the book was closed since: no suggestion of its name
         }
     }
-    if (suggested.isEmpty()) {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = dataFile.isEmpty() ? QStringLiteral("results.xlsx")
+                                            : QFileInfo(dataFile).completeBaseName() +
+                                                  QStringLiteral(" results.xlsx");
+    QString folder;
+    for (const QString& file : {workbookFile(), dataFile})
+        if (folder.isEmpty() && !file.isEmpty()) folder = QFileInfo(file).absolutePath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-        suggested = QDir(folder).filePath(QStringLiteral("results.xlsx"));
     }
+    const QString suggested = QDir(folder).filePath(name);
     QFileDialog ask(window_.widget, tr("Save the new workbook as"), suggested,
                     tr("Excel workbook (*.xlsx)"));
     ask.setObjectName(QStringLiteral("newBookFileDialog"));

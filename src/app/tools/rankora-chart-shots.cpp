@@ -8,6 +8,9 @@
 //                                        (examples/methods.csv, alpha 0.05)
 //   chart-cd-30.png, chart-means-30.png  both pictures of 30 methods with long
 //                                        names on 12 data sets
+//   chart-cd-nemenyi.png                 the example's diagram of Nemenyi's test
+//   chart-cd-dunn-control.png            and of the Dunn-type z with Bonferroni
+//                                        against method A (Bonferroni-Dunn)
 //   page-chart.png                       the chart page with the example
 //   page-chart-stale.png                 the same page out of date
 //
@@ -21,8 +24,10 @@
 #include <vector>
 
 #include "analysis/model.h"
+#include "analysis/posthoc.h"
 #include "app/chartpage.h"
 #include "plot/modelinput.h"
+#include "plot/posthocinput.h"
 #include "plot/qt/drawingpainter.h"
 
 namespace {
@@ -86,6 +91,20 @@ rankora::plot::DrawingInput calculate(const Block& block) {
     return rankora::plot::drawingInputFrom(model);
 }
 
+// The critical-difference diagram of a comparison after the test.
+void savePosthocDiagram(const Block& block, rankora::PosthocSetup setup, const QDir& dir,
+                        const QString& name) {
+    AnalysisModel model('.');
+    model.loadTable(block, std::nullopt);
+    model.calculate();
+    const rankora::PosthocComparison comparison(rankora::detailsInput(model), setup);
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    rankora::plot::writePng(rankora::plot::layoutCdDiagram(rankora::plot::drawingInputFrom(
+                                comparison, rankora::plot::groupNames(model), '.')),
+                            path, 1280, 192);
+    std::printf("%s\n", qPrintable(path));
+}
+
 void savePictures(const rankora::plot::DrawingInput& input, const QDir& dir,
                   const QString& suffix) {
     using rankora::plot::Picture;
@@ -123,8 +142,15 @@ int main(int argc, char** argv) {
         const QDir dir(QString::fromLocal8Bit(argv[2]));
         if (!dir.exists() && !QDir().mkpath(dir.path()))
             throw rankora::Error("Cannot make the folder");
-        const rankora::plot::DrawingInput example = calculate(readExample(argv[1]));
+        const Block exampleTable = readExample(argv[1]);
+        const rankora::plot::DrawingInput example = calculate(exampleTable);
         savePictures(example, dir, QString());
+        using rankora::Adjustment;
+        using rankora::PosthocTest;
+        savePosthocDiagram(exampleTable, {PosthocTest::Nemenyi, Adjustment::None, std::nullopt},
+                           dir, QStringLiteral("chart-cd-nemenyi"));
+        savePosthocDiagram(exampleTable, {PosthocTest::Dunn, Adjustment::Bonferroni, 0}, dir,
+                           QStringLiteral("chart-cd-dunn-control"));
         savePictures(calculate(longNamesTable()), dir, QStringLiteral("-30"));
         savePage(example, dir);
     } catch (const std::exception& e) {

@@ -24,7 +24,9 @@ using automation::Variant;
 
 // Excel's constants used here.
 constexpr std::int32_t xlWorksheet = -4167;
-constexpr std::int32_t xlMove = 2;  // XlPlacement: moves with its cell, keeps its size
+constexpr std::int32_t xlWBATWorksheet = -4167;  // XlWBATemplate: a book of one worksheet
+constexpr std::int32_t xlTop = -4160;            // XlVAlign
+constexpr std::int32_t xlMove = 2;               // XlPlacement: moves with its cell, keeps its size
 constexpr std::int32_t msoFalse = 0;
 constexpr std::int32_t msoTrue = -1;
 
@@ -308,8 +310,10 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     void addBook() override {
+        // From the one-worksheet template, whatever number of sheets the
+        // user's Excel gives a new workbook: the report goes on that sheet.
         run("create a new workbook",
-            [&] { app_.object("Workbooks").call("Add", {Variant::missing()}); });
+            [&] { app_.object("Workbooks").call("Add", {Variant::integer(xlWBATWorksheet)}); });
     }
 
     std::string addSheetLast() override {
@@ -373,21 +377,24 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     void writeRange(const CellRange& range, const ValueBlock& values,
-                    const std::string& numberFormat) override {
+                    const BlockFormat& format) override {
         Variant block = valueMatrix(range, values);
-        run("write the cells " + rangeText(range),
-            [&] { writeCells(rangeObject(range), std::move(block), numberFormat); });
+        run("write the cells " + rangeText(range), [&] {
+            writeCells(rangeObject(range), std::move(block), format.numberFormat);
+            formatBlock(range, format);
+            setColumnWidths(range, format);
+        });
     }
 
     LinkCapabilities capabilities() const override {
         LinkCapabilities c;
         c.placesPictures = true;
+        c.formatsBlocks = true;
         return c;
     }
 
     void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
-                               const std::string& numberFormat,
-                               const SheetPicture& picture) override {
+                               const BlockFormat& format, const SheetPicture& picture) override {
         Variant block = valueMatrix(range, values);
         if (!looksLikePng(picture.png))
             throw Error("The picture could not be read: it is not a PNG image");
@@ -397,6 +404,8 @@ class ExcelBackend final : public SpreadsheetBackend {
         const PointSize size = shownSize(picture);
         const std::string anchorText = cellAddress(picture.col, picture.row);
         run("write the cells " + rangeText(range) + " with the picture at " + anchorText, [&] {
+            // The columns first: the picture's place follows their widths.
+            setColumnWidths(range, format);
             const Dispatch sheet = activeSheetObject();
             const Dispatch cells = rangeObject(range);
             // The picture's top-left corner on the anchor cell's, in points
@@ -436,7 +445,8 @@ class ExcelBackend final : public SpreadsheetBackend {
             try {
                 shape.put("AlternativeText", Variant::text(picture.description));
                 shape.put("Placement", Variant::integer(xlMove));
-                writeCells(cells, std::move(block), numberFormat);
+                writeCells(cells, std::move(block), format.numberFormat);
+                formatBlock(range, format);
                 for (const Dispatch& old : earlier) old.call("Delete");
                 // Named last, when no earlier picture holds the name.
                 if (!picture.name.empty()) shape.put("Name", Variant::text(picture.name));
@@ -486,6 +496,42 @@ class ExcelBackend final : public SpreadsheetBackend {
         // sheet, part of an array formula) the cells keep their formats.
         cells.put("Value", std::move(block));
         cells.put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
+    }
+
+    // The cells of a part of the block (counted from 1 at its top-left cell).
+    Dispatch partOf(const CellRange& range, const CellRange& part) {
+        return rangeObject({range.firstCol + part.firstCol - 1, range.firstCol + part.lastCol - 1,
+                            range.firstRow + part.firstRow - 1, range.firstRow + part.lastRow - 1});
+    }
+
+    // The parts' number formats (Excel's codes are written with a point, as
+    // the parts give them) and the wrapped areas merged.
+    void formatBlock(const CellRange& range, const BlockFormat& format) {
+        for (const BlockFormat::Part& part : format.parts)
+            partOf(range, part.cells).put("NumberFormat", Variant::text(part.code));
+        for (const CellRange& area : format.wrapped) {
+            const Dispatch cells = partOf(range, area);
+            cells.put("MergeCells", Variant::logical(true));
+            cells.put("WrapText", Variant::logical(true));
+            cells.put("VerticalAlignment", Variant::integer(xlTop));
+        }
+    }
+
+    // Excel's ColumnWidth counts characters of the standard font, as the
+    // format does; a run of columns of one width in one call.
+    void setColumnWidths(const CellRange& range, const BlockFormat& format) {
+        const auto count = static_cast<std::int32_t>(format.columnWidths.size());
+        for (std::int32_t c = 0; c < count;) {
+            const double width = format.columnWidths[static_cast<std::size_t>(c)];
+            std::int32_t last = c;
+            while (last + 1 < count &&
+                   format.columnWidths[static_cast<std::size_t>(last + 1)] == width)
+                ++last;
+            if (width > 0)
+                partOf(range, {c + 1, last + 1, 1, 1})
+                    .put("ColumnWidth", Variant::number(std::min(width, 255.0)));
+            c = last + 1;
+        }
     }
 
     // Runs one operation against Excel, attached first, and turns every

@@ -17,7 +17,8 @@
 //                ProtectContents, ProtectDrawingObjects
 //   Chart sheet: Name, Activate
 //   Range:       Value, Value2, NumberFormat (read and write), Row, Column,
-//                Rows, Columns, Count, Left, Top
+//                Rows, Columns, Count, Left, Top, ColumnWidth, MergeCells,
+//                WrapText (read and write), VerticalAlignment (write)
 //   Shapes:      Count, Item(index or name),
 //                AddPicture(Filename, LinkToFile, SaveWithDocument, Left, Top, Width, Height)
 //   Shape:       Name, AlternativeText, Placement (read and write), Left, Top,
@@ -25,9 +26,11 @@
 //
 // Where the stand-in has to choose what Excel would take from its settings
 // or from the file, it takes fixed values:
-// - every column is Excel's default width, 8.43 characters of the default
-//   font, which is 48 points (64 pixels); every row is Excel's default height
-//   of 15 points (20 pixels). Range.Left and Range.Top count those from A1.
+// - a column is Excel's default width, 8.43 characters of the default font,
+//   which is 48 points (64 pixels), until ColumnWidth gives it another (in
+//   characters: 7 pixels each and 5 for the margins); every row is Excel's
+//   default height of 15 points (20 pixels). Range.Left and Range.Top count
+//   those from A1. Merged cells are only kept as merged.
 // - AddPicture keeps pictures embedded only (LinkToFile msoFalse,
 //   SaveWithDocument msoTrue): it reads the file once, refuses one that is
 //   missing or does not start with the PNG signature, and keeps its bytes.
@@ -56,6 +59,7 @@
 #include <oleauto.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -75,9 +79,17 @@ constexpr long xlChart = -4109;
 constexpr long xlMoveAndSize = 1;
 constexpr long xlMove = 2;
 constexpr long xlFreeFloating = 3;
-// Excel's default column width and row height, in points.
-constexpr double kColumnWidth = 48.0;
+constexpr long xlTop = -4160;
+// Excel's default column width, 8.43 characters of the standard font, and
+// row height, in points.
+constexpr double kColumnCharacters = 8.43;
 constexpr double kRowHeight = 15.0;
+// A width in characters in points: 7 pixels a character (Calibri 11), to
+// the whole pixel, and 5 for the cell's margins, at 96 pixels an inch (8.43
+// characters: 64 pixels, 48 points).
+double columnPoints(double characters) {
+    return (std::round(characters * 7) + 5) * 0.75;
+}
 constexpr HRESULT kExcelError = static_cast<HRESULT>(0x800A03EC);
 
 std::wstring lower(std::wstring s) {
@@ -132,6 +144,9 @@ struct Sheet {
     bool drawingLocked = false;  // the shapes are protected
     std::map<Cell, Value> cells;
     std::map<Cell, std::wstring> formats;
+    std::map<long, double> columnWidths;        // in characters; the default elsewhere
+    std::vector<std::pair<Cell, Cell>> merged;  // top-left and bottom-right corners
+    std::map<Cell, bool> wrapped;
     std::vector<std::shared_ptr<Picture>> pictures;  // in the order they were added
     long picturesMade = 0;
 };
@@ -371,9 +386,13 @@ class Range final : public Object {
 
   protected:
     const std::vector<std::wstring>& members() const override {
-        static const std::vector<std::wstring> m = {L"Value",  L"Value2", L"NumberFormat", L"Row",
-                                                    L"Column", L"Rows",   L"Columns",      L"Count",
-                                                    L"Left",   L"Top"};
+        static const std::vector<std::wstring> m = {L"Value",        L"Value2",
+                                                    L"NumberFormat", L"Row",
+                                                    L"Column",       L"Rows",
+                                                    L"Columns",      L"Count",
+                                                    L"Left",         L"Top",
+                                                    L"ColumnWidth",  L"MergeCells",
+                                                    L"WrapText",     L"VerticalAlignment"};
         return m;
     }
     void invoke(const std::wstring& name, WORD flags, const Args& args, VARIANT* result) override {
@@ -407,7 +426,45 @@ class Range final : public Object {
         } else if (name == L"Columns") {
             giveObject(result, new Range(sheet_, r1_, c1_, r2_, c2_, Part::Columns));
         } else if (name == L"Left") {
-            setDouble(result, (c1_ - 1) * kColumnWidth);
+            double left = 0;
+            for (long c = 1; c < c1_; ++c) left += columnPoints(widthOf(c));
+            setDouble(result, left);
+        } else if (name == L"ColumnWidth") {
+            if (putting(flags)) {
+                requireUnlocked(L"Unable to set the ColumnWidth property of the Range class");
+                const double width = toDouble(&args.value());
+                if (!(width >= 0 && width <= 255))
+                    throw Raise{kExcelError,
+                                L"Unable to set the ColumnWidth property of the Range class"};
+                for (long c = c1_; c <= c2_; ++c) sheet_->columnWidths[c] = width;
+            } else {
+                setDouble(result, widthOf(c1_));
+            }
+        } else if (name == L"MergeCells") {
+            if (putting(flags)) {
+                requireUnlocked(L"Unable to set the MergeCells property of the Range class");
+                if (toBool(&args.value(), false))
+                    sheet_->merged.push_back({{r1_, c1_}, {r2_, c2_}});
+            } else {
+                bool merged = false;
+                for (const auto& [from, to] : sheet_->merged)
+                    merged = merged || (from == Cell{r1_, c1_} && to == Cell{r2_, c2_});
+                setBool(result, merged);
+            }
+        } else if (name == L"WrapText") {
+            if (putting(flags)) {
+                requireUnlocked(L"Unable to set the WrapText property of the Range class");
+                const bool wrap = toBool(&args.value(), false);
+                for (long r = r1_; r <= r2_; ++r)
+                    for (long c = c1_; c <= c2_; ++c) sheet_->wrapped[{r, c}] = wrap;
+            } else {
+                const auto it = sheet_->wrapped.find({r1_, c1_});
+                setBool(result, it != sheet_->wrapped.end() && it->second);
+            }
+        } else if (name == L"VerticalAlignment") {
+            if (!putting(flags) || toLong(&args.value()) != xlTop)
+                throw Fail{DISP_E_MEMBERNOTFOUND};
+            requireUnlocked(L"Unable to set the VerticalAlignment property of the Range class");
         } else if (name == L"Top") {
             setDouble(result, (r1_ - 1) * kRowHeight);
         } else if (name == L"Count") {
@@ -419,6 +476,11 @@ class Range final : public Object {
     }
 
   private:
+    double widthOf(long c) const {
+        const auto it = sheet_->columnWidths.find(c);
+        return it == sheet_->columnWidths.end() ? kColumnCharacters : it->second;
+    }
+
     std::wstring formatOf(long r, long c) const {
         const auto it = sheet_->formats.find({r, c});
         return it == sheet_->formats.end() ? L"General" : it->second;
@@ -920,7 +982,10 @@ class BooksObject final : public Object {
             if (i < 1 || static_cast<std::size_t>(i) > g.books.size()) throw Fail{DISP_E_BADINDEX};
             giveObject(result, new BookObject(g.books[static_cast<std::size_t>(i - 1)]));
         } else if (name == L"Add") {
-            if (args.at(0) != nullptr) throw Fail{E_INVALIDARG};  // templates are not kept here
+            // Of the templates, only xlWBATWorksheet: one worksheet, as
+            // without one here.
+            if (args.at(0) != nullptr && toLong(args.at(0)) != xlWorksheet)
+                throw Fail{E_INVALIDARG};
             auto book = std::make_shared<Book>();
             book->name = L"Book" + std::to_wstring(++g.booksMade);
             auto sheet = std::make_shared<Sheet>();
