@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "stats/distributions.h"
 #include "stats/fpcheck.h"
+#include "stats/loggamma.h"
 
 namespace rankora {
 
@@ -46,11 +47,11 @@ std::vector<Twice> arrangements(Twice block) {
 // factorials of its ties' lengths.
 double arrangementCount(Twice block) {
     std::sort(block.begin(), block.end());
-    double lnCount = std::lgamma(static_cast<double>(block.size()) + 1);
+    double lnCount = stats::logGamma(static_cast<double>(block.size()) + 1);
     for (std::size_t i = 0; i < block.size();) {
         std::size_t e = i;
         while (e < block.size() && block[e] == block[i]) ++e;
-        lnCount -= std::lgamma(static_cast<double>(e - i) + 1);
+        lnCount -= stats::logGamma(static_cast<double>(e - i) + 1);
         i = e;
     }
     return std::round(std::exp(lnCount));

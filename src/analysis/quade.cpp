@@ -8,6 +8,7 @@
 #include "analysis/compensatedsum.h"
 #include "stats/distributions.h"
 #include "stats/fpcheck.h"
+#include "stats/loggamma.h"
 
 namespace rankora {
 
@@ -80,7 +81,7 @@ QuadeResult quadeTest(const ValueMatrix& values, const RankMatrix& ranks) {
     fp.check();
     if (aValue == 0) return r;  // every block tied throughout
     if (withinValue == 0) {
-        r.p = std::exp(-(b - 1) * std::lgamma(static_cast<double>(k) + 1));
+        r.p = std::exp(-(b - 1) * stats::logGamma(static_cast<double>(k) + 1));
         return r;
     }
     r.statistic = (bb - 1) * bValue / withinValue;

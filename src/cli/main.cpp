@@ -509,6 +509,17 @@ void checkBatchOptions(const Options& opt, const CLI::App& app) {
             throw UsageError(std::string(name) +
                              " writes the results of one table; a run over many tables prints "
                              "them, as JSON lines or with --format summary");
+    // Each table of the run gets Friedman's test and Conover's comparison;
+    // a choice for one table's analysis would otherwise be left out unsaid.
+    for (const char* name :
+         {"--posthoc", "--control", "--test", "--page-order", "--exact-p", "--permutations",
+          "--effect-sizes", "--resamples", "--seed", "--descriptives", "--incomplete", "--cell",
+          "--diagram", "--overwrite"})
+        if (given(app, name))
+            throw UsageError(std::string(name) +
+                             " is not available in a run over many tables, which gives each "
+                             "table Friedman's test and Conover's comparison; run the table "
+                             "alone for it");
     if (opt.format == "report")
         throw UsageError(
             "--format report prints one table's report; a run over many tables prints JSON "

@@ -530,6 +530,13 @@ TEST_F(BatchCliTest, UsageErrors) {
          1,
          "The column 'block' tells the tables apart"},
         {{path("none.csv"), "--by", "gene", "--long", "block,group,value"}, 1, "Cannot open"},
+        // What one table's analysis may choose is refused, not left out unsaid.
+        {{table, table, "--details", "--posthoc", "nemenyi"},
+         2,
+         "--posthoc is not available in a run"},
+        {{table, table, "--details", "--test", "quade"}, 2, "--test is not available in a run"},
+        {{table, table, "--incomplete"}, 2, "--incomplete is not available in a run"},
+        {{table, table, "--details", "--exact-p"}, 2, "--exact-p is not available in a run"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args);

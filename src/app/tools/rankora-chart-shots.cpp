@@ -8,7 +8,10 @@
 //                                        (examples/methods.csv, alpha 0.05)
 //   chart-cd-30.png, chart-means-30.png  both pictures of 30 methods with long
 //                                        names on 12 data sets
-//   chart-cd-nemenyi.png                 the example's diagram of Nemenyi's test
+//   chart-cd-nemenyi.png, chart-cd-dunn.png, chart-cd-exact.png,
+//   chart-cd-wilcoxon.png, chart-cd-sign.png
+//                                        the example's diagram of each test after
+//                                        Conover's, under the test's own adjustment
 //   chart-cd-dunn-control.png            and of the Dunn-type z with Bonferroni
 //                                        against method A (Bonferroni-Dunn)
 //   page-chart.png                       the chart page with the example
@@ -20,6 +23,7 @@
 #include <QDir>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,7 +101,9 @@ void savePosthocDiagram(const Block& block, rankora::PosthocSetup setup, const Q
     AnalysisModel model('.');
     model.loadTable(block, std::nullopt);
     model.calculate();
-    const rankora::PosthocComparison comparison(rankora::detailsInput(model), setup);
+    const rankora::PosthocComparison comparison(
+        rankora::detailsInput(model), setup,
+        std::make_shared<const rankora::GroupValues>(rankora::groupValues(model)));
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     rankora::plot::writePng(rankora::plot::layoutCdDiagram(rankora::plot::drawingInputFrom(
                                 comparison, rankora::plot::groupNames(model), '.')),
@@ -147,8 +153,16 @@ int main(int argc, char** argv) {
         savePictures(example, dir, QString());
         using rankora::Adjustment;
         using rankora::PosthocTest;
-        savePosthocDiagram(exampleTable, {PosthocTest::Nemenyi, Adjustment::None, std::nullopt},
-                           dir, QStringLiteral("chart-cd-nemenyi"));
+        // Every test after Conover's (chart-cd.png) under its own adjustment,
+        // so the diagrams of one table can be set side by side.
+        for (const PosthocTest test : rankora::kPosthocTests) {
+            if (test == PosthocTest::Conover) continue;
+            const rankora::PosthocDescription& d = rankora::describe(test);
+            savePosthocDiagram(
+                exampleTable, {test, rankora::defaultAdjustment(test), std::nullopt}, dir,
+                QStringLiteral("chart-cd-") +
+                    QString::fromUtf8(d.key.data(), static_cast<qsizetype>(d.key.size())));
+        }
         savePosthocDiagram(exampleTable, {PosthocTest::Dunn, Adjustment::Bonferroni, 0}, dir,
                            QStringLiteral("chart-cd-dunn-control"));
         savePictures(calculate(longNamesTable()), dir, QStringLiteral("-30"));
