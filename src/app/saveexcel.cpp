@@ -18,6 +18,7 @@
 #include "app/sheetpreviewmodel.h"
 #include "app/sheetpreviewview.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/namechoice.h"
 #include "link/sheetpreview.h"
 
@@ -228,19 +229,27 @@ void Tsaveexcelform::showTarget() {
     const QString at = block ? QString::fromStdString(rangeText(*block)) : QString();
     QStringList lines;
     std::optional<SaveCover> cover;
+    // An analysis of incomplete blocks writes its details where the report
+    // would go: the texts name what is written.
+    const bool details = detailsInPlace_;
     if (newbookcheck_->isChecked() || newsheetcheck_->isChecked()) {
         if (block) {
             cover.emplace();
             cover->block = *block;
         }
-        if (newbookcheck_->isChecked())
+        const QString book = booksbox_->currentText();
+        if (newbookcheck_->isChecked() && details)
+            lines << (block ? tr("The details go into a new book, at %1.").arg(at)
+                            : tr("The details go into a new book."));
+        else if (newbookcheck_->isChecked())
             lines << (block ? tr("The report goes into a new book, at %1.").arg(at)
                             : tr("The report goes into a new book."));
+        else if (details)
+            lines << (block ? tr("The details go on a new sheet of %1, at %2.").arg(book, at)
+                            : tr("The details go on a new sheet of %1.").arg(book));
         else
-            lines << (block ? tr("The report goes on a new sheet of %1, at %2.")
-                                  .arg(booksbox_->currentText(), at)
-                            : tr("The report goes on a new sheet of %1.")
-                                  .arg(booksbox_->currentText()));
+            lines << (block ? tr("The report goes on a new sheet of %1, at %2.").arg(book, at)
+                            : tr("The report goes on a new sheet of %1.").arg(book));
     } else if (!previewError_.isEmpty()) {
         lines << previewError_;
     } else if (block && !sheetbox_->currentText().isEmpty()) {
@@ -248,15 +257,17 @@ void Tsaveexcelform::showTarget() {
         try {
             cover = inspectSaveTarget(link_, link_.currentWorksheet(), *block, dataRead_,
                                       link_.currentWorkbook());
+            const QString start =
+                QString::fromStdString(cellAddress(block->firstCol, block->firstRow));
             if (cover->filled > 0)
                 lines << QString::fromStdString(overwriteText(*cover)) + u' ' +
                              tr("The save asks before it writes over them.");
             else if (cover->earlierReport)
-                lines << tr("The report replaces the earlier report at %1.")
-                             .arg(QString::fromStdString(
-                                 cellAddress(block->firstCol, block->firstRow)));
+                lines << (details ? tr("The details replace the earlier report at %1.").arg(start)
+                                  : tr("The report replaces the earlier report at %1.").arg(start));
             else
-                lines << tr("The report covers %1, whose cells are empty.").arg(at);
+                lines << (details ? tr("The details cover %1, whose cells are empty.").arg(at)
+                                  : tr("The report covers %1, whose cells are empty.").arg(at));
         } catch (const std::exception& error) {
             lines << QString::fromUtf8(error.what());
             cover.reset();
@@ -267,15 +278,30 @@ void Tsaveexcelform::showTarget() {
         lines << tr("The workbook '%1' cannot be written (.ods and text files are only read): "
                     "the save offers a new book instead.")
                      .arg(booksbox_->currentText());
-    if (!block && reportRows_ > 0) lines << tr("Give the cell where the report starts.");
-    if (detailscheck_->isChecked())
-        lines << tr("The details go on a sheet of their own, after the report's.");
+    if (!block && reportRows_ > 0)
+        lines << (details ? tr("Give the cell where the details start.")
+                          : tr("Give the cell where the report starts."));
+    if (detailscheck_->isChecked() && !details) lines << detailsSheetLine();
     model->showSave(cover);
     if (block) {
         const QModelIndex first = model->indexOfCell(block->firstCol, block->firstRow);
         if (first.isValid()) preview_->scrollTo(first);
     }
     previewStatus_->setText(lines.join(u'\n'));
+}
+
+QString Tsaveexcelform::detailsSheetLine() {
+    const QString sheet = sheetbox_->currentText();
+    if (newbookcheck_->isChecked() || newsheetcheck_->isChecked() || sheet.isEmpty())
+        return tr("The details go on a new sheet of their own, after the report's.");
+    std::vector<std::string> names;
+    try {
+        for (const SheetInfo& s : link_.backend().sheets()) names.push_back(s.name);
+    } catch (const std::exception&) {
+        return tr("The details go on a new sheet of their own, after the report's.");
+    }
+    return tr("The details go on a new sheet, '%1', after the report's.")
+        .arg(QString::fromStdString(detailsSheetName(sheet.toStdString(), names)));
 }
 
 void Tsaveexcelform::newbookcheckClick() {
@@ -335,6 +361,7 @@ void Tsaveexcelform::cancelbutClick() {
 }
 
 void Tsaveexcelform::detailsOnly() {
+    detailsInPlace_ = true;
     detailscheck_->setChecked(true);
     detailscheck_->setEnabled(false);
     detailscheck_->setToolTip(
@@ -343,6 +370,7 @@ void Tsaveexcelform::detailsOnly() {
     diagramcheck_->setChecked(false);
     diagramcheck_->setEnabled(false);
     diagramcheck_->setToolTip(tr("An analysis of incomplete blocks has no report to stand beside"));
+    showTarget();
 }
 
 bool Tsaveexcelform::writeDetails() const {

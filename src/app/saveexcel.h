@@ -88,6 +88,9 @@ class Tsaveexcelform : public LinkDialog {
     void sheetChanged() override;
     void showTarget();
     std::optional<CellRange> reportRectangle() const;
+    // Where the details go when they are written beside the report: the
+    // sheet they get, named after the report's.
+    QString detailsSheetLine();
 
     QLabel* sheetwarning_ = nullptr;
     QLabel* okReason_ = nullptr;  // under the fields: why OK cannot proceed
@@ -107,6 +110,7 @@ class Tsaveexcelform : public LinkDialog {
     std::int32_t reportRows_ = 0;
     std::int32_t reportCols_ = 0;
     std::optional<DataPlace> dataRead_;
+    bool detailsInPlace_ = false;  // detailsOnly(): the details take the report's place
 };
 
 }  // namespace rankora

@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -812,6 +813,12 @@ class LinkCommandsTest : public QObject {
                  QStringLiteral("Calculated: T2 17,500, p 0,0005"));
         QCOMPARE(w_->model().criticalDifferenceText(), std::string("0,6643"));
         QVERIFY(child<QLabel>(w_.get(), "kendallW")->text().contains(u','));
+        // The further details too: the test's line and the descriptives.
+        QVERIFY2(child<QLabel>(w_.get(), "testResult")->text().contains(QStringLiteral("17,5")),
+                 qPrintable(child<QLabel>(w_.get(), "testResult")->text()));
+        const QAbstractItemModel* descriptives =
+            child<QTableView>(w_.get(), "descriptivesView")->model();
+        QCOMPARE(descriptives->index(0, 2).data().toString(), QStringLiteral("2,86"));
         const std::string results = path("commas results.xlsx");
         answerFileDialog(QString::fromStdString(results));
         save("a", "1", [](Tsaveexcelform* dialog) {
@@ -872,6 +879,10 @@ class LinkCommandsTest : public QObject {
             QTest::mouseClick(dialog->preview()->viewport(), Qt::LeftButton, {},
                               dialog->preview()->visualRect(m2).center());
             statuses << col->text() + row->text() + u' ' + status->text();
+            // The details go on a sheet of their own, named after the report's.
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("detailscheck")),
+                              Qt::LeftButton);
+            statuses << status->text();
             QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
                               Qt::LeftButton);
             statuses << status->text();
@@ -886,7 +897,12 @@ class LinkCommandsTest : public QObject {
                                         "read from C4:K9. The save asks before it writes "
                                         "over them."),
                          QStringLiteral("M2 The report covers M2:S21, whose cells are empty."),
-                         QStringLiteral("The report goes into a new book, at M2:S21.")}));
+                         QStringLiteral("The report covers M2:S21, whose cells are empty.\n"
+                                        "The details go on a new sheet, 'Measurements details', "
+                                        "after the report's."),
+                         QStringLiteral("The report goes into a new book, at M2:S21.\n"
+                                        "The details go on a new sheet of their own, after the "
+                                        "report's.")}));
         QCOMPARE(marked, std::int64_t{42});
     }
 
