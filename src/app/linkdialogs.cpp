@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTimer>
@@ -153,6 +154,21 @@ void LinkDialog::showEvent(QShowEvent* event) {
     if (opened_) return;
     opened_ = true;
     centreOnScreen(this);
+    // Qt gives a new window at most two thirds of the screen, which left the
+    // sheet in view a table of about eight columns: the dialog takes the
+    // room its fields and the sheet ask for, up to nine tenths of the screen.
+    if (const QScreen* on = screen()) {
+        const QRect room = on->availableGeometry();
+        const QSize wanted = sizeHint()
+                                 .boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10))
+                                 .expandedTo(size());
+        if (wanted != size()) {
+            resize(wanted);
+            QRect frame = frameGeometry();
+            frame.moveCenter(room.center());
+            move(frame.topLeft());
+        }
+    }
     QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 

@@ -392,8 +392,11 @@ void Tmainform::openAtStart(const QStringList& files) {
         return;
     }
     // Where no activation comes (a session that gives the focus to nobody),
-    // the files open all the same.
-    QTimer::singleShot(kOpenAtStartWait, this, [this] { openPendingWorkbooks(); });
+    // the files open all the same; once it has come they wait for its end
+    // (a notice read for long), so their dialog never comes over the notice.
+    QTimer::singleShot(kOpenAtStartWait, this, [this] {
+        if (!activated_) openPendingWorkbooks();
+    });
 }
 
 void Tmainform::openPendingWorkbooks() {

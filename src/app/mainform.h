@@ -54,8 +54,8 @@ class Tmainform : public QMainWindow {
     LinkController& links() { return *links_; }
     // Opens the workbooks named on the command line once the window's first
     // activation is over (the version notice, the empty table), so the read
-    // dialog they bring comes after it; at the latest kOpenAtStartWait ms
-    // after the call.
+    // dialog they bring comes after it; kOpenAtStartWait ms after the call
+    // when no activation has come by then.
     void openAtStart(const QStringList& files);
     static constexpr int kOpenAtStartWait = 2000;
 

@@ -46,7 +46,7 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     grid->addLayout(buttons, 8, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    grid->setRowStretch(8, 1);
+    grid->setRowStretch(9, 1);  // below the buttons: the fields stay at the top
     beside->addLayout(grid);
     preview_ = new SheetPreviewView(this);
     preview_->setObjectName(QStringLiteral("sheetPreview"));

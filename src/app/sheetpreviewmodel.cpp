@@ -26,6 +26,12 @@ QVariant SheetPreviewModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return QString::fromStdString(preview_.text(col, row));
+        case Qt::ToolTipRole: {
+            // A text cut at its column's edge is read whole over the cell.
+            const std::string& text = preview_.text(col, row);
+            if (text.empty()) return {};
+            return QString::fromStdString(text);
+        }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(
                 Qt::Alignment(Qt::AlignVCenter) |

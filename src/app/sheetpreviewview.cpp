@@ -116,6 +116,56 @@ QSize SheetPreviewView::sizeHint() const {
     return wanted.expandedTo(minimumSize());
 }
 
+void SheetPreviewView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    QPainter painter(viewport());
+    paintOverflow(painter);
+}
+
+void SheetPreviewView::paintOverflow(QPainter& painter) {
+    const int rowCount = model_->rowCount();
+    const int colCount = model_->columnCount();
+    const int firstRow = std::max(0, rowAt(0));
+    int lastRow = rowAt(viewport()->height() - 1);
+    if (lastRow < 0) lastRow = rowCount - 1;
+    int lastCol = columnAt(viewport()->width() - 1);
+    if (lastCol < 0) lastCol = colCount - 1;
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QFontMetrics metrics(font());
+    const auto plain = [this](int row, int col) {
+        return static_cast<Part>(
+                   model_->index(row, col).data(SheetPreviewModel::PartRole).toInt()) == Part::None;
+    };
+    const auto empty = [this](int row, int col) {
+        return model_->index(row, col).data().toString().isEmpty();
+    };
+    for (int row = firstRow; row <= lastRow; ++row) {
+        // From the sheet's first column: a text may start left of the view.
+        for (int col = 0; col <= lastCol; ++col) {
+            const QModelIndex at = model_->index(row, col);
+            const QString text = at.data().toString();
+            if (text.isEmpty() || !plain(row, col) ||
+                (at.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight))
+                continue;
+            const int needed = metrics.horizontalAdvance(text) + 2 * margin;
+            int width = columnWidth(col);
+            int end = col;
+            while (width < needed && end + 1 < colCount && empty(row, end + 1) &&
+                   plain(row, end + 1))
+                width += columnWidth(++end);
+            if (end == col) continue;
+            const QRect first = visualRect(at);
+            const QRect area(first.left(), first.top(), width - 1, first.height() - 1);
+            if (!area.intersects(viewport()->rect())) continue;
+            painter.fillRect(area, palette().base());
+            painter.setPen(palette().color(QPalette::Text));
+            painter.drawText(area.adjusted(margin, 0, -margin, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(text, Qt::ElideRight, width - 2 * margin));
+            col = end;
+        }
+    }
+}
+
 void SheetPreviewView::selectRange(const std::optional<CellRange>& range) {
     selecting_ = true;
     QItemSelectionModel* selection = selectionModel();

@@ -6,6 +6,8 @@
 #include "link/backend.h"
 
 class QLabel;
+class QPainter;
+class QPaintEvent;
 
 namespace rankora {
 
@@ -17,6 +19,9 @@ class SheetPreviewModel;
 // a read as headings, empty data cells and cells a save would write over
 // marked, the range read or the report's rectangle outlined. Cells are
 // selected with the mouse or Shift and the arrow keys; Tab leaves the grid.
+// As in a spreadsheet, a text wider than its column runs on over the empty
+// cells right of it (a title, a note), where neither a read nor a save
+// marks them.
 class SheetPreviewView : public QTableView {
     Q_OBJECT
 
@@ -37,8 +42,13 @@ class SheetPreviewView : public QTableView {
     // The user selected a rectangle of cells (one cell: a click).
     void rangeSelected(const rankora::CellRange& range);
 
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
   private:
     void selectionToRange();
+    // The texts that run on over empty cells, painted over the grid.
+    void paintOverflow(QPainter& painter);
 
     SheetPreviewModel* model_;
     bool selecting_ = false;  // selectRange at work: no rangeSelected

@@ -1223,6 +1223,28 @@ class LinkCommandsTest : public QObject {
 
     // A table taken before the window's first activation (where a window
     // manager is slow to give it) is not reset by it.
+    // A notice read for longer than the wait for an activation: the read
+    // dialog still comes after it, not over it (under X it came over the
+    // notice, and the keys meant for the window went to the notice).
+    void aLongReadNoticeStillComesFirst() {
+        storeVersion(QStringLiteral("2013.9"));
+        QStringList order;
+        whenShown<TNewVersionWarning>([&order](TNewVersionWarning* notice) {
+            order << QStringLiteral("notice");
+            QTest::qWait(Tmainform::kOpenAtStartWait + 500);
+            order << QStringLiteral("notice closed");
+            notice->accept();
+        });
+        answerReadAfterOpen([&order](Treadexcelform* dialog) {
+            order << QStringLiteral("read");
+            dialog->reject();
+        });
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->openAtStart({QString::fromStdString(data_)});
+        w_->show();
+        QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"notice", "notice closed", "read"}),
+                                  Tmainform::kOpenAtStartWait + 3000);
+    }
     void aTableTakenBeforeTheFirstActivationStays() {
         storeVersion(QStringLiteral("2013.9"));
         bool noticed = false;
