@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -571,6 +573,45 @@ class DialogsTest : public QObject {
 
     // The decimal separator is chosen for text tables only, preset from their
     // numbers, else from the user's own.
+    // The sheet in view as a spreadsheet shows it: the dialog takes the
+    // room the sheet asks for (Qt gives a new window two thirds of the
+    // screen), and a title runs on over the empty cells right of it, its
+    // whole text the cell's tooltip.
+    void theSheetIsSeenAsASpreadsheetShowsIt() {
+        const std::string title = "Study 2024: reaction times of five methods over eight sessions";
+        writeWorkbook(path("study.xlsx"),
+                      {{"Measurements",
+                        1,
+                        1,
+                        {{title},
+                         {},
+                         {},
+                         {"", "", "", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"},
+                         {"", "", "A", "1", "2", "3", "4", "5", "6", "7", "8"},
+                         {"", "", "B", "2", "3", "4", "5", "6", "7", "8", "1"}}}});
+        files_->openFile(path("study.xlsx"));
+        Treadexcelform dialog(files_);
+        open(dialog);
+        const QRect room = dialog.screen()->availableGeometry();
+        QVERIFY(dialog.width() >= std::min(dialog.sizeHint().width(), room.width() * 9 / 10));
+        SheetPreviewView* preview = dialog.preview();
+        const SheetPreviewModel* model = preview->previewModel();
+        QCOMPARE(model->indexOfCell(1, 1).data(Qt::ToolTipRole).toString(),
+                 QString::fromStdString(title));
+        const QImage shown = preview->viewport()->grab().toImage();
+        const auto inked = [&](std::int32_t col, std::int32_t row) {
+            const QRect cell =
+                preview->visualRect(model->indexOfCell(col, row)).adjusted(2, 2, -2, -2);
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (qGray(shown.pixel(x, y)) < 100) return true;
+            return false;
+        };
+        QVERIFY(inked(2, 1));   // the title over B1
+        QVERIFY(!inked(2, 2));  // an empty row stays empty
+        QVERIFY(!inked(2, 5));  // B5, left of the identifier "A": nothing runs on into it
+    }
+
     void theDecimalSeparatorOfATextTable_data() {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");  // none: an .xlsx
