@@ -12,6 +12,7 @@
 // the median and the worst of ROUNDS rounds (default 5).
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -165,6 +167,12 @@ int main(int argc, char** argv) {
             pages->setCurrentIndex(0);
             QApplication::clipboard()->setText(clip);
             input->setCurrentIndex(input->model()->index(0, 0));
+            // The paste of a whole table asks its shape first: answered at
+            // once with the default (groups in rows), as Enter answers it.
+            QTimer::singleShot(0, [] {
+                if (auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    asked->accept();
+            });
             paste.add(timed([&] {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
                 QApplication::sendEvent(input, &press);
