@@ -19,6 +19,7 @@ class QTableView;
 
 namespace rankora {
 
+class ColumnsToWidth;
 class PosthocChoice;
 class MoreDetailsView;
 
@@ -224,6 +225,7 @@ class DetailsPage : public QWidget {
     QComboBox* adjustmentBox_ = nullptr;
     QLabel* decisions_ = nullptr;
     QTableView* pairView_ = nullptr;
+    ColumnsToWidth* pairColumns_ = nullptr;
     QTableView* lettersView_ = nullptr;
     QLabel* paragraph_ = nullptr;
     QPushButton* copyButton_ = nullptr;

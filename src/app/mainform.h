@@ -91,6 +91,9 @@ class Tmainform : public QMainWindow {
     void clearinterface();
     CommandOutcome ReadExcel1Click();
     CommandOutcome SavetoExcel1Click();
+    // File > Export report… (mainform_export.cpp): asks for the file and
+    // writes the report of the details shown; refused while they are out of date.
+    CommandOutcome ExportReportClick();
     void NewTableClick();
     // Pastes tab-separated text into the input table at a cell: at the corner
     // cell a whole table with its identifiers, at a data cell data only.
@@ -190,6 +193,8 @@ class Tmainform : public QMainWindow {
     StatusFeedback* feedback_ = nullptr;
     InputUndo* undo_ = nullptr;
     LinkController* links_ = nullptr;
+    QString reportFolder_;                           // where the last report went
+    QString reportSuffix_ = QStringLiteral("docx");  // and in which format
 };
 
 }  // namespace rankora

@@ -35,6 +35,7 @@ std::uint64_t estimateOutput(const AnalysisModel& model, const OutputPlan& plan)
     if (plan.workbook) bytes += (marks ? k * k : 0) * 40 + (k + 15) * 200 + ids * 2;
     bytes += static_cast<std::uint64_t>(plan.pictures) * (k * 400 + ids * 2);
     bytes += plan.imageBytes;
+    bytes += plan.exportBytes;
     return bytes;
 }
 

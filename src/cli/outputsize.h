@@ -17,13 +17,14 @@ inline constexpr std::uint64_t kDefaultMaxOutput = 2'000'000'000;
 
 // What the run writes.
 struct OutputPlan {
-    bool report = false;           // --format report instead of JSON
-    bool details = false;          // --details
-    bool posthoc = false;          // --posthoc or --control
-    int moreMatrices = 0;          // further k × k matrices of the details (--effect-sizes)
-    bool workbook = false;         // --output
-    int pictures = 0;              // --plot, --plot-means
-    std::uint64_t imageBytes = 0;  // --diagram: its PNG, at most
+    bool report = false;            // --format report instead of JSON
+    bool details = false;           // --details
+    bool posthoc = false;           // --posthoc or --control
+    int moreMatrices = 0;           // further k × k matrices of the details (--effect-sizes)
+    bool workbook = false;          // --output
+    int pictures = 0;               // --plot, --plot-means
+    std::uint64_t imageBytes = 0;   // --diagram: its PNG, at most
+    std::uint64_t exportBytes = 0;  // --export: the report and its picture, at most
 };
 
 // About how many bytes the run would write, an upper estimate.

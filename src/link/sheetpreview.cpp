@@ -17,10 +17,6 @@ constexpr std::size_t kShownTextBytes = 1000;
 // A table past the cells shown is followed in bands of this many rows.
 constexpr std::int32_t kFollowRows = 16384;
 
-bool contains(const CellRange& r, std::int32_t col, std::int32_t row) {
-    return col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow;
-}
-
 std::int64_t cellCount(const CellRange& r) {
     return r.empty() ? 0
                      : (std::int64_t{r.lastCol} - r.firstCol + 1) *

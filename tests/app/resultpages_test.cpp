@@ -284,29 +284,38 @@ class ResultPagesTest : public QObject {
     // ten groups named as a study names them.
     void detailsAreReadableAtTheDefaultSize() {
         open();
-        std::vector<std::vector<std::string>> block{{""}};
-        for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
-        for (int g = 0; g < 10; ++g) {
-            std::vector<std::string> line{std::string("method ") + static_cast<char>('A' + g)};
-            for (int b = 1; b <= 11; ++b) line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
-            block.push_back(std::move(line));
-        }
-        load(block);
-        calculate("0.05");
-        showPage("details");
-        for (const char* name : {"lettersView", "pairView"}) {
-            auto* view = child<QTableView>(name);
-            int columns = 0;
-            for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
-            QVERIFY2(columns <= view->viewport()->width(),
-                     qPrintable(QStringLiteral("%1: %2 > %3")
-                                    .arg(QLatin1String(name))
-                                    .arg(columns)
-                                    .arg(view->viewport()->width())));
-            const int rows =
-                view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
-            QVERIFY2(rows >= 6,
-                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+        // Long names of groups give up their columns' width (elided, whole in
+        // a tooltip) so that every column of the pairs stays in view.
+        for (const std::string prefix : {"method ", "a treatment with a rather long name "}) {
+            std::vector<std::vector<std::string>> block{{""}};
+            for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
+            for (int g = 0; g < 10; ++g) {
+                std::vector<std::string> line{prefix + static_cast<char>('A' + g)};
+                for (int b = 1; b <= 11; ++b)
+                    line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
+                block.push_back(std::move(line));
+            }
+            load(block);
+            calculate("0.05");
+            showPage("details");
+            for (const char* name : {"lettersView", "pairView"}) {
+                auto* view = child<QTableView>(name);
+                int columns = 0;
+                for (int c = 0; c < view->model()->columnCount(); ++c)
+                    columns += view->columnWidth(c);
+                QVERIFY2(columns <= view->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 (%2): %3 > %4")
+                                        .arg(QLatin1String(name), QString::fromStdString(prefix))
+                                        .arg(columns)
+                                        .arg(view->viewport()->width())));
+                const int rows =
+                    view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+                QVERIFY2(
+                    rows >= 6,
+                    qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+            }
+            const QModelIndex first = child<QTableView>("pairView")->model()->index(0, 0);
+            QCOMPARE(first.data(Qt::ToolTipRole).toString(), QString::fromStdString(prefix + "A"));
         }
     }
 
@@ -635,6 +644,11 @@ class ResultPagesTest : public QObject {
         QCOMPARE(text("unroundedP"), QStringLiteral("-----"));
         QVERIFY(text("decisions").contains(QStringLiteral("compares no pairs")));
         QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Calculated: SM ")));
+        // No diagram, and the chart page says why rather than asking for a calculation.
+        QVERIFY(!child<ChartPage>("chartPage")->hasPicture());
+        QVERIFY(child<ChartPage>("chartPage")
+                    ->emptyText()
+                    .contains(QStringLiteral("Skillings\u2013Mack")));
 
         QString status;
         whenShown<Tsaveexcelform>([&status](Tsaveexcelform* dialog) {
