@@ -25,6 +25,15 @@ bool isBlankText(std::string_view text) {
 AnalysisModel::AnalysisModel(char decimalSeparator)
     : sep_(decimalSeparator), alphaText_(formatGeneral(0.05, decimalSeparator)) {}
 
+void AnalysisModel::setDecimalSeparator(char decimalSeparator) {
+    if (decimalSeparator == sep_) return;
+    double alpha = 0.0;
+    if (tryTextToFloat(alphaText_, sep_, alpha))
+        std::replace(alphaText_.begin(), alphaText_.end(), sep_, decimalSeparator);
+    sep_ = decimalSeparator;
+    clearResults();
+}
+
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
     blocks_ = blocks;
     groups_ = groups;
@@ -40,6 +49,10 @@ void AnalysisModel::markEmpty() {
 void AnalysisModel::clearTables() {
     clearTable(input_);
     keys_ = CellKeys();
+    clearResults();
+}
+
+void AnalysisModel::clearResults() {
     ranked_.clear();
     clearTable(comparison_);
     comparisonCurrent_ = false;

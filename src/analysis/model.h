@@ -135,6 +135,13 @@ class AnalysisModel {
     explicit AnalysisModel(char decimalSeparator = '.');
 
     char decimalSeparator() const { return sep_; }
+    // The notation of every number text from now on, as a table written in
+    // another one brings it (a text table with decimal commas). The results,
+    // made in the old notation, go (the ranked and comparison tables and the
+    // result fields); the input table stays. An alpha text that reads as a
+    // number in the old notation is written in the new one (0.05 becomes
+    // 0,05).
+    void setDecimalSeparator(char decimalSeparator);
 
     // --- tables -------------------------------------------------------------
     // The data: column identifiers in the first row, row (group) identifiers
@@ -318,6 +325,8 @@ class AnalysisModel {
     void refreshCurrency();
     // A new table in the input grid: no results, no substitutes.
     void startNewInput();
+    // The rank and comparison tables blanked, dashes in the result fields.
+    void clearResults();
 
     char sep_;
     TextTable input_{2, 2, 1, 1};

@@ -619,6 +619,13 @@ void DetailsPage::computeMore() {
     showDetails();
 }
 
+void DetailsPage::setDecimalSeparator(char decimalSeparator) {
+    sep_ = decimalSeparator;
+    pairs_->setDecimalSeparator(decimalSeparator);
+    letters_->setDecimalSeparator(decimalSeparator);
+    moreView_->setDecimalSeparator(decimalSeparator);
+}
+
 void DetailsPage::clear() {
     pairs_->setComparison(nullptr, nullptr);
     pairs_->setMoreDetails(nullptr);

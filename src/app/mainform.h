@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -51,6 +52,12 @@ class Tmainform : public QMainWindow {
     InputUndo& inputUndo() { return *undo_; }
     // The spreadsheet link: the link in use, workbooks, the read and save.
     LinkController& links() { return *links_; }
+    // Opens the workbooks named on the command line once the window's first
+    // activation is over (the version notice, the empty table), so the read
+    // dialog they bring comes after it; kOpenAtStartWait ms after the call
+    // when no activation has come by then.
+    void openAtStart(const QStringList& files);
+    static constexpr int kOpenAtStartWait = 2000;
 
     // Runs a command: an open cell edit is committed and the fields are handed
     // to the model first; afterwards the window shows the model's state. An
@@ -108,6 +115,7 @@ class Tmainform : public QMainWindow {
   private:
     void FormCreate();
     void FormActivate();
+    void openPendingWorkbooks();
     // The window's size, position and page of the last run, kept in the
     // settings; the window fitted to the screen it is on.
     void restorePlace();
@@ -167,6 +175,8 @@ class Tmainform : public QMainWindow {
     AnalysisModel model_;
     QLocale locale_;
     bool activated_ = false;
+    bool started_ = false;  // the first activation is over
+    QStringList openAtStart_;
     bool placed_ = false;        // shown once: restored or centred, and fitted
     bool restored_ = false;      // the geometry of the last run was taken
     bool refitPending_ = false;  // fitted again once the window manager has framed it

@@ -452,8 +452,9 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
     requireData(table, range);
     bool keepEmpty = false;
     if (request.askEmptyCells && !shape.dropIncomplete) {
-        const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
-                                                model.decimalSeparator());
+        const EmptyCells empty =
+            findEmptyCells(table, request.substitute.value_or(std::string()),
+                           request.decimalSeparator.value_or(model.decimalSeparator()));
         if (empty.cells > 0) {
             switch (request.askEmptyCells(empty)) {
                 case EmptyCellChoice::Cancel:
@@ -472,6 +473,7 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
     model.loadTable(std::move(table), keepEmpty ? std::nullopt : request.substitute,
                     report.droppedBlocks, std::move(keys));
     model.setIncompleteBlocks(keepEmpty);
+    if (request.decimalSeparator) model.setDecimalSeparator(*request.decimalSeparator);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }

@@ -61,9 +61,14 @@ struct ReadRequest {
     std::string sheet;                      // the sheet to read from; empty: the active sheet
     std::optional<CellRange> range;         // none: the sheet's used range
     std::optional<std::string> substitute;  // replaces empty and blank cells
+    // The notation of the table's numbers when it is not the model's (a text
+    // table with decimal commas): the model takes it with the table, and the
+    // substitute's rank is judged in it. The conventions given to readTable
+    // make the texts of number cells in the same notation.
+    std::optional<char> decimalSeparator = std::nullopt;
     // Asked once, before the table changes, when the data cells of the table
     // as shaped have empty ones and their blocks are not dropped anyway; the
-    // substitute's rank is judged with the model's decimal separator. None:
+    // substitute's rank is judged with the table's decimal separator. None:
     // empty cells get the substitute.
     std::function<EmptyCellChoice(const EmptyCells&)> askEmptyCells = {};
 };

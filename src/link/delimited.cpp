@@ -7,6 +7,7 @@
 
 #include "analysis/numtext.h"
 #include "core/error.h"
+#include "core/names.h"
 #include "link/nativefs.h"
 
 namespace rankora {
@@ -25,6 +26,79 @@ char detectDelimiter(std::string_view firstLine) {
     if (tabs >= semis && tabs >= commas && tabs > 0) return '\t';
     if (semis >= commas && semis > 0) return ';';
     return ',';
+}
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The separator a field's number is written with: '.', ',' or 0 when the
+// field does not tell.
+char decimalSeparatorOf(std::string_view field) {
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
+        field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+    if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+    std::string_view mantissa = field;
+    const std::size_t e = field.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        std::string_view exponent = field.substr(e + 1);
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+            exponent.remove_prefix(1);
+        if (exponent.empty()) return 0;
+        for (const char c : exponent)
+            if (!isDigit(c)) return 0;
+        mantissa = field.substr(0, e);
+    }
+    std::size_t points = 0, commas = 0, digits = 0;
+    for (const char c : mantissa) {
+        if (c == '.') {
+            ++points;
+        } else if (c == ',') {
+            ++commas;
+        } else if (isDigit(c)) {
+            ++digits;
+        } else {
+            return 0;
+        }
+    }
+    if (digits == 0 || points + commas == 0) return 0;
+    const std::size_t last = mantissa.find_last_of(".,");
+    const char sep = mantissa[last];
+    // The decimal separator comes once, after every group separator.
+    if ((sep == '.' ? points : commas) > 1) return 0;
+    const std::string_view before = mantissa.substr(0, last);
+    const std::string_view after = mantissa.substr(last + 1);
+    if (after.empty() || after.find_first_of(".,") != std::string_view::npos) return 0;
+    if (points > 0 && commas > 0) return sep;
+    // 1,234 and 1.234: a group separator as well as a decimal one.
+    const bool grouping = e == std::string_view::npos && after.size() == 3 && !before.empty() &&
+                          before.size() <= 3 && before.front() != '0';
+    return grouping ? 0 : sep;
+}
+
+}  // namespace
+
+bool isDelimitedFile(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot);
+    return sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
+}
+
+std::optional<char> suggestDecimalSeparator(const std::vector<std::string>& fields) {
+    std::size_t points = 0, commas = 0;
+    for (const std::string& field : fields) {
+        const char sep = decimalSeparatorOf(field);
+        points += sep == '.' ? 1 : 0;
+        commas += sep == ',' ? 1 : 0;
+    }
+    if (points == commas) return std::nullopt;
+    return points > commas ? '.' : ',';
 }
 
 template <class Sink>

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,19 @@ namespace rankora {
 // most often outside quotes in its first line (tab, then semicolon, then comma
 // on a tie; comma when none occurs).
 char detectDelimiter(std::string_view firstLine);
+
+// A file read as a text table by its name: one ending in .csv, .tsv or .txt
+// (in either case).
+bool isDelimitedFile(std::string_view path);
+
+// The decimal separator a text table's numbers are written with, as its
+// fields tell: ',' when more fields read as numbers such as 2,92 or
+// 1.234,5 (the last separator of a number is its decimal one) than as 2.92
+// or 1,234.5, '.' the other way round; none when no field tells, or as many
+// each way. A field such as 1,234 or 1.234 tells nothing (a thousand written
+// with a group separator, or a number with three decimals), nor does a
+// number without a separator or a field that is not a number.
+std::optional<char> suggestDecimalSeparator(const std::vector<std::string>& fields);
 
 // A streaming reader: feed it the text in pieces of any size; it hands each
 // field to its sink, sink.field(text, endOfLine), with the field's text and

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -649,7 +650,8 @@ class ResultPagesTest : public QObject {
                     ->emptyText()
                     .contains(QStringLiteral("Skillings\u2013Mack")));
 
-        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+        QString status;
+        whenShown<Tsaveexcelform>([&status](Tsaveexcelform* dialog) {
             QTRY_VERIFY(dialog->listsFilled());
             // The details are what is written; no diagram goes beside them.
             QVERIFY(dialogChild<QCheckBox>(dialog, "detailscheck")->isChecked());
@@ -657,9 +659,13 @@ class ResultPagesTest : public QObject {
             QVERIFY(!dialogChild<QCheckBox>(dialog, "diagramcheck")->isEnabled());
             dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
             dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
+            // The preview draws the details' rectangle, where they go.
+            status = dialogChild<QLabel>(dialog, "previewStatus")->text();
             QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
         });
         QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+        QCOMPARE(status, QStringLiteral("The details go on a new sheet of %1, at B2:S25.")
+                             .arg(QFileInfo(QString::fromStdString(book_)).fileName()));
         QCOMPARE(sheetNames(book_),
                  (std::vector<std::string>{"wide", "turned", "long", "gaps", "Sheet1"}));
         const DenseValueBlock d = readBack(book_, "Sheet1", {2, 13, 2, 3});
