@@ -402,6 +402,16 @@ QString Treadexcelform::rangeStatus(const CellRange& range, const SheetPreview& 
 
 void Treadexcelform::OKbuttonClick() {
     if (QLineEdit* empty = firstEmpty(edits_)) {
+        const std::pair<QLineEdit*, QString> asked[] = {
+            {startcolin_, tr("Give the range's first column (field 'column (A)')")},
+            {stopcolin_, tr("Give the range's last column (field 'through (column)')")},
+            {startrowin_, tr("Give the range's first row (field 'row #')")},
+            {stoprowin_, tr("Give the range's last row (field 'through (row)')")},
+            {missvalin_,
+             tr("Give the value empty cells are replaced with (field 'replace with')")}};
+        for (const auto& [field, reason] : asked)
+            if (field == empty) okReason_->setText(reason);
+        okReason_->show();
         empty->setFocus();
         return;
     }

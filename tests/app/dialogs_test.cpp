@@ -269,6 +269,13 @@ class DialogsTest : public QObject {
         QTest::newRow("read row far beyond")
             << false << "startrowin"
             << "99999999999" << 0 << notARow.arg("99999999999", "row #");
+        // An empty field is named, not only given the focus.
+        QTest::newRow("read no through column")
+            << false << "stopcolin"
+            << "" << 0 << "Give the range's last column (field 'through (column)')";
+        QTest::newRow("read no first row")
+            << false << "startrowin"
+            << "" << 0 << "Give the range's first row (field 'row #')";
         QTest::newRow("save ABC") << true << "colout"
                                   << "ABC" << 731 << "";
         QTest::newRow("save AAAA") << true << "colout"
