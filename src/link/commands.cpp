@@ -506,53 +506,63 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
             "or an .xlsx workbook");
 }
 
+std::optional<SaveCover> openSaveTarget(SpreadsheetLink& link, const SaveRequest& request,
+                                        const std::function<SaveCover()>& inspect,
+                                        const std::function<void(const SaveCover&)>& refuse) {
+    if (request.newBook) {
+        link.addBook();
+        if (request.onNewBook) request.onNewBook(link.backend().activeBook());
+        // The new book's own first sheet takes the block: no empty sheet
+        // before it.
+        link.attachActive();
+        return std::nullopt;
+    }
+    link.activateBook(request.book);
+    if (request.newSheet) {
+        std::string name;
+        link.addSheetLast("", name);
+        link.attachActive();
+        return std::nullopt;
+    }
+    // The rectangle is read before anything is written; a refusal makes the
+    // sheet that was active before active again.
+    std::string wasActive;
+    try {
+        wasActive = link.backend().activeSheet();
+    } catch (const std::exception&) {
+        // no book open: nothing to go back to
+    }
+    link.activateSheet(request.sheet);
+    link.attachActive();
+    SaveCover cover = inspect();
+    if (cover.filled > 0 && !request.overwrite) {
+        if (!wasActive.empty() && !sameName(wasActive, link.currentWorksheet())) {
+            try {
+                link.activateSheet(wasActive);
+            } catch (const std::exception&) {
+                // the refusal is what the user needs to hear
+            }
+        }
+        refuse(cover);
+    }
+    return cover;
+}
+
 namespace {
 
 // The steps of saveReport from adding the book or sheet on: the report
 // block (and the picture beside it), then the details on a sheet of their own.
 void writeReport(const ValueBlock& block, std::optional<SheetPicture>& picture,
                  SpreadsheetLink& link, const SaveRequest& request) {
-    if (request.newBook) {
-        link.addBook();
-        if (request.onNewBook) request.onNewBook(link.backend().activeBook());
-    } else {
-        link.activateBook(request.book);
-    }
     const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
                                request.row + block.rows() - 1};
-    std::optional<SaveCover> cover;
-    if (request.newBook) {
-        // The new book's own first sheet takes the report: no empty sheet
-        // before it.
-        link.attachActive();
-    } else if (request.newSheet) {
-        std::string name;
-        link.addSheetLast("", name);
-        link.attachActive();
-    } else {
-        // The rectangle is read before anything is written; a refusal makes
-        // the sheet that was active before active again.
-        std::string wasActive;
-        try {
-            wasActive = link.backend().activeSheet();
-        } catch (const std::exception&) {
-            // no book open: nothing to go back to
-        }
-        link.activateSheet(request.sheet);
-        link.attachActive();
-        cover = inspectSaveTarget(link, link.currentWorksheet(), blockRange, request.dataRead,
-                                  link.currentWorkbook());
-        if (cover->filled > 0 && !request.overwrite) {
-            if (!wasActive.empty() && !sameName(wasActive, link.currentWorksheet())) {
-                try {
-                    link.activateSheet(wasActive);
-                } catch (const std::exception&) {
-                    // the refusal is what the user needs to hear
-                }
-            }
-            throw OverwriteRefusedError(*cover);
-        }
-    }
+    const std::optional<SaveCover> cover = openSaveTarget(
+        link, request,
+        [&] {
+            return inspectSaveTarget(link, link.currentWorksheet(), blockRange, request.dataRead,
+                                     link.currentWorkbook());
+        },
+        [](const SaveCover& c) { throw OverwriteRefusedError(c); });
     // Over an earlier report at the same cell, its cells outside the new
     // block are cleared: in the same write where the rectangle around both
     // holds nothing else, else by a second write of its own part.

@@ -187,6 +187,16 @@ SaveCover inspectCells(SpreadsheetLink& link, const std::string& sheet, const Ce
                        const std::optional<CellRange>& earlier,
                        const std::optional<DataPlace>& dataRead, const std::string& book);
 
+// The book and sheet a save writes to, made ready: a new book (the block on
+// its first sheet), a new sheet, or the named sheet of the named book, whose
+// rectangle inspect() reads before anything is written. Filled cells there
+// call refuse(), which throws, unless request.overwrite; the sheet that was
+// active before is active again then. The cover is given for the named sheet
+// only.
+std::optional<SaveCover> openSaveTarget(SpreadsheetLink& link, const SaveRequest& request,
+                                        const std::function<SaveCover()>& inspect,
+                                        const std::function<void(const SaveCover&)>& refuse);
+
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
 // nothing), then the book is added (the report goes on its first sheet) or
