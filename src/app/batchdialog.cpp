@@ -444,18 +444,7 @@ void BatchDialog::readHeader() {
     } catch (const std::exception&) {
         names.clear();  // no sheet yet, or nothing to read there: empty lists
     }
-    QComboBox* const boxes[] = {byColumn_, blockColumn_, groupColumn_, valueColumn_};
-    for (std::size_t i = 0; i < 4; ++i) {
-        QComboBox* box = boxes[i];
-        const QString kept = box->currentText();
-        box->clear();
-        for (const QString& name : names)
-            if (!name.trimmed().isEmpty()) box->addItem(name);
-        // The choice stays where the name does; else the columns in turn.
-        int item = box->findText(kept);
-        if (item < 0) item = std::min(static_cast<int>(i), box->count() - 1);
-        box->setCurrentIndex(item);
-    }
+    offerColumnNames({byColumn_, blockColumn_, groupColumn_, valueColumn_}, names);
 }
 
 Adjustment BatchDialog::chosenAdjustment() const {

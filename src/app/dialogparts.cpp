@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "link/namechoice.h"
 
@@ -81,6 +82,20 @@ QLineEdit* firstEmpty(const std::vector<QLineEdit*>& fields) {
     for (QLineEdit* field : fields)
         if (field->text().isEmpty()) return field;
     return nullptr;
+}
+
+void offerColumnNames(std::initializer_list<QComboBox*> boxes, const QStringList& names) {
+    int i = 0;
+    for (QComboBox* box : boxes) {
+        const QString kept = box->currentText();
+        box->clear();
+        for (const QString& name : names)
+            if (!name.trimmed().isEmpty()) box->addItem(name);
+        int item = box->findText(kept);
+        if (item < 0) item = std::min(i, box->count() - 1);
+        box->setCurrentIndex(item);
+        ++i;
+    }
 }
 
 void fillFromLink(QComboBox* box, const std::function<void(NameChoice&)>& operation) {

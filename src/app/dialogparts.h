@@ -2,6 +2,7 @@
 
 // The pieces the read and save dialogs are built from (private to them).
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <initializer_list>
 #include <vector>
@@ -38,6 +39,10 @@ void chainTabOrder(std::initializer_list<QWidget*> widgets);
 
 // The first empty field in the given order, or none.
 QLineEdit* firstEmpty(const std::vector<QLineEdit*>& fields);
+// Fills the lists that choose columns by the names of a range's first row
+// (the blank ones left out): a choice stays where its name does, else the
+// lists take the columns in turn.
+void offerColumnNames(std::initializer_list<QComboBox*> boxes, const QStringList& names);
 
 // Runs a list operation of the spreadsheet link on the box's contents and
 // shows the result, also what a failing operation left (then rethrows).
