@@ -257,6 +257,7 @@ void Tsaveexcelform::showTarget() {
         try {
             cover = inspectSaveTarget(link_, link_.currentWorksheet(), *block, dataRead_,
                                       link_.currentWorkbook());
+            if (details) cover->what = "details";
             const QString start =
                 QString::fromStdString(cellAddress(block->firstCol, block->firstRow));
             if (cover->filled > 0)

@@ -68,9 +68,11 @@ std::optional<CellRange> earlierSummaryAt(SpreadsheetLink& link, std::int32_t co
 // What the block's rectangle holds, an earlier summary at its cell not counted.
 SaveCover inspectSummaryTarget(SpreadsheetLink& link, const CellRange& block,
                                const std::optional<DataPlace>& dataRead) {
-    return inspectCells(link, link.currentWorksheet(), block,
-                        earlierSummaryAt(link, block.firstCol, block.firstRow), dataRead,
-                        link.currentWorkbook());
+    SaveCover cover = inspectCells(link, link.currentWorksheet(), block,
+                                   earlierSummaryAt(link, block.firstCol, block.firstRow), dataRead,
+                                   link.currentWorkbook());
+    cover.what = "summary";
+    return cover;
 }
 
 }  // namespace
@@ -169,7 +171,7 @@ BlockFormat SummaryBlock::format(char sep) const {
 }
 
 std::string summaryOverwriteText(const SaveCover& cover) {
-    return overwriteText(cover, "summary");
+    return overwriteText(cover);
 }
 
 SummaryOverwriteRefusedError::SummaryOverwriteRefusedError(SaveCover cover)

@@ -170,11 +170,10 @@ bool contains(const CellRange& r, std::int32_t col, std::int32_t row) {
     return col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow;
 }
 
-std::string overwriteText(const SaveCover& cover, std::string_view what) {
-    std::string text = "The " + std::string(what) + " would overwrite " +
-                       groupedNumber(cover.filled) + " filled " +
-                       (cover.filled == 1 ? "cell" : "cells") + " in " + sheetRef(cover.sheet) +
-                       "!" + rangeText(cover.block);
+std::string overwriteText(const SaveCover& cover) {
+    std::string text = "The " + cover.what + " would overwrite " + groupedNumber(cover.filled) +
+                       " filled " + (cover.filled == 1 ? "cell" : "cells") + " in " +
+                       sheetRef(cover.sheet) + "!" + rangeText(cover.block);
     if (cover.data)
         text += std::string(", among them ") + (cover.allOfData ? "the" : "part of the") +
                 " data read from " + rangeText(*cover.data);
@@ -553,14 +552,16 @@ namespace {
 // The steps of saveReport from adding the book or sheet on: the report
 // block (and the picture beside it), then the details on a sheet of their own.
 void writeReport(const ValueBlock& block, std::optional<SheetPicture>& picture,
-                 SpreadsheetLink& link, const SaveRequest& request) {
+                 SpreadsheetLink& link, const SaveRequest& request, const char* what = "report") {
     const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
                                request.row + block.rows() - 1};
     const std::optional<SaveCover> cover = openSaveTarget(
         link, request,
         [&] {
-            return inspectSaveTarget(link, link.currentWorksheet(), blockRange, request.dataRead,
-                                     link.currentWorkbook());
+            SaveCover c = inspectSaveTarget(link, link.currentWorksheet(), blockRange,
+                                            request.dataRead, link.currentWorkbook());
+            c.what = what;
+            return c;
         },
         [](const SaveCover& c) { throw OverwriteRefusedError(c); });
     // Over an earlier report at the same cell, its cells outside the new
@@ -627,7 +628,7 @@ void saveDetailsInPlace(SpreadsheetLink& link, const SaveRequest& request) {
     inPlace.details = nullptr;
     std::optional<SheetPicture> none;
     try {
-        writeReport(*request.details, none, link, inPlace);
+        writeReport(*request.details, none, link, inPlace, "details");
     } catch (...) {
         if (request.newBook || request.newSheet) link.backend().dropUnwritten();
         throw;

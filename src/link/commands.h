@@ -136,6 +136,7 @@ struct SaveRequest {
 
 // What the report's rectangle on an existing sheet holds before a save.
 struct SaveCover {
+    std::string what = "report";  // the block's name in the question: report, details, summary
     std::string sheet;
     CellRange block;                // the rectangle the report block would cover
     std::int64_t filled = 0;        // its cells that hold something (an earlier report's excepted)
@@ -154,8 +155,8 @@ struct SaveCover {
 };
 
 // "The report would overwrite 61 filled cells in Measurements!C4:N20, among
-// them the data read from C4:K9." (`what`: the block's name)
-std::string overwriteText(const SaveCover& cover, std::string_view what = "report");
+// them the data read from C4:K9." (the block named by cover.what)
+std::string overwriteText(const SaveCover& cover);
 // "Measurements", or "'My data'" when the name needs quotes in a reference.
 std::string sheetRef(const std::string& sheet);
 // 98304000 → "98,304,000".

@@ -150,6 +150,23 @@ TEST_F(IncompleteSaveTest, TheDetailsStandWhereTheReportWould) {
     const DenseValueBlock cells = link_->readRange(2, 13, 3, 4);
     EXPECT_EQ(cells.at(1, 1).text, kDetailsTitle);
     EXPECT_EQ(cells.at(2, 11).text, "overall test:");
+
+    // Saved again over those cells: the question names what would be written.
+    SaveRequest over;
+    over.newBook = false;
+    over.newSheet = false;
+    over.book = files_->activeBook();
+    over.sheet = files_->activeSheet();
+    over.col = 3;
+    over.row = 4;
+    over.details = &block;
+    try {
+        saveReport(m, *link_, over);
+        FAIL() << "written over the details";
+    } catch (const OverwriteRefusedError& refused) {
+        EXPECT_EQ(std::string(refused.what()).rfind("The details would overwrite ", 0), 0u)
+            << refused.what();
+    }
 }
 
 // The read's third answer keeps the empty cells and has the calculation
