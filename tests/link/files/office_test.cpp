@@ -442,6 +442,13 @@ TEST(OfficeRoundTrip, ASavedReportReadsWholeInLibreOfficeAndOpenpyxl) {
     std::size_t from = 0;
     for (std::size_t at; (at = pages.find('\f', from)) != std::string::npos; from = at + 1)
         pageTexts.push_back(pages.substr(from, at - from));
+    // The report's columns print on one page's width: its title and the
+    // version on one line, the last group's mean rank on the page.
+    ASSERT_FALSE(pageTexts.empty()) << pages;
+    EXPECT_TRUE(std::regex_search(pageTexts[0],
+                                  std::regex("FRIEDMAN NONPARAMETRIC[^\n]*version:2014")))
+        << pageTexts[0];
+    EXPECT_NE(pageTexts[0].find("Palladium"), std::string::npos) << pageTexts[0];
     std::string words;
     for (const std::string& page : pageTexts)
         if (page.find("DETAILS OF THE ANALYSIS") != std::string::npos)

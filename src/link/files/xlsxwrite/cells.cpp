@@ -155,6 +155,10 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block,
                         const std::string& drawingRelId) {
     std::string out = kXmlDecl;
     out += "<worksheet xmlns=\"" + ns + "\" xmlns:r=\"" + std::string(kRelNamespace) + "\">";
+    // A sheet made here prints its columns on one page's width (the report
+    // and the details are wider than a portrait page), as many pages long as
+    // they need.
+    out += "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>";
     out += "<dimension ref=\"" + (block ? rangeRef(block->range) : std::string("A1")) + "\"/>";
     out += "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
     out += "<sheetFormatPr defaultRowHeight=\"15\"/>";
@@ -178,6 +182,7 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block,
     out +=
         "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
         "footer=\"0.3\"/>";
+    out += "<pageSetup fitToWidth=\"1\" fitToHeight=\"0\"/>";
     if (!drawingRelId.empty()) out += "<drawing r:id=\"" + drawingRelId + "\"/>";
     out += "</worksheet>";
     return out;
