@@ -12,18 +12,12 @@
 #endif
 
 #include "analysis/numtext.h"
+#include "cli/shortestnumber.h"
 #include "core/error.h"
 
 namespace rankora::cli {
 
 namespace {
-
-void appendNumber(std::string& out, double value, char sep) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    if (sep != '.') std::replace(buffer, end, '.', sep);
-    out.append(buffer, end);
-}
 
 void appendOptional(std::string& out, const std::optional<double>& value, char sep) {
     if (value) appendNumber(out, *value, sep);

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "analysis/paragraph.h"
+#include "cli/shortestnumber.h"
 #include "cli/slotrows.h"
 
 namespace rankora::cli {
@@ -24,21 +25,6 @@ void addDetailsOptions(CLI::App& app, DetailsOptions& options) {
 }
 
 namespace {
-
-// The shortest text that reads back as the same double, with the separator.
-void appendNumber(std::string& out, double value, char sep) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    if (sep != '.') std::replace(buffer, end, '.', sep);
-    out.append(buffer, end);
-}
-
-std::string numberOrNull(const std::optional<double>& value) {
-    if (!value) return "null";
-    std::string s;
-    appendNumber(s, *value, '.');
-    return s;
-}
 
 // The texts of the distinct values, each followed by the separator between
 // fields, in slots of a fixed size: a cell is written by copying a whole

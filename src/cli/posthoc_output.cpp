@@ -9,6 +9,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "analysis/posthoctexts.h"
+#include "cli/shortestnumber.h"
 #include "cli/slotrows.h"
 
 namespace rankora::cli {
@@ -66,20 +67,6 @@ PosthocComparison makePosthoc(const AnalysisModel& model, const PosthocOptions& 
 }
 
 namespace {
-
-void appendNumber(std::string& out, double value, char sep) {
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    if (sep != '.') std::replace(buffer, end, '.', sep);
-    out.append(buffer, end);
-}
-
-std::string numberOrNull(const std::optional<double>& value) {
-    if (!value) return "null";
-    std::string s;
-    appendNumber(s, *value, '.');
-    return s;
-}
 
 enum class Cell { Statistic, P, Adjusted, Different };
 

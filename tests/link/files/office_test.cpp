@@ -445,8 +445,8 @@ TEST(OfficeRoundTrip, ASavedReportReadsWholeInLibreOfficeAndOpenpyxl) {
     // The report's columns print on one page's width: its title and the
     // version on one line, the last group's mean rank on the page.
     ASSERT_FALSE(pageTexts.empty()) << pages;
-    EXPECT_TRUE(std::regex_search(pageTexts[0],
-                                  std::regex("FRIEDMAN NONPARAMETRIC[^\n]*version:2014")))
+    EXPECT_TRUE(
+        std::regex_search(pageTexts[0], std::regex("FRIEDMAN NONPARAMETRIC[^\n]*version:2014")))
         << pageTexts[0];
     EXPECT_NE(pageTexts[0].find("Palladium"), std::string::npos) << pageTexts[0];
     std::string words;
