@@ -76,31 +76,6 @@ std::string batchCellError(const AnalysisModel& model, const CellConversionError
     return std::string(e.what()) + " (" + place.names() + ")";
 }
 
-// The question before the summary writes over filled cells.
-enum class OverwriteAnswer { NewSheet, Overwrite, Cancel };
-
-OverwriteAnswer askOverwrite(QWidget* parent, const SaveCover& cover) {
-    QMessageBox ask(QMessageBox::Warning, BatchDialog::tr("Save the summary"),
-                    qs(summaryOverwriteText(cover)), QMessageBox::NoButton, parent);
-    ask.setObjectName(QStringLiteral("overwriteQuestion"));
-    ask.setInformativeText(BatchDialog::tr(
-        "Save the summary on a new sheet of the book, or write it over those cells? Cancel "
-        "leaves everything as it was."));
-    QPushButton* newSheet =
-        ask.addButton(BatchDialog::tr("Save on a new sheet"), QMessageBox::AcceptRole);
-    newSheet->setObjectName(QStringLiteral("saveOnNewSheet"));
-    QPushButton* overwrite =
-        ask.addButton(BatchDialog::tr("Overwrite them"), QMessageBox::DestructiveRole);
-    overwrite->setObjectName(QStringLiteral("overwriteThem"));
-    ask.addButton(QMessageBox::Cancel);
-    ask.setDefaultButton(newSheet);
-    ask.setEscapeButton(QMessageBox::Cancel);
-    ask.exec();
-    if (ask.clickedButton() == newSheet) return OverwriteAnswer::NewSheet;
-    if (ask.clickedButton() == overwrite) return OverwriteAnswer::Overwrite;
-    return OverwriteAnswer::Cancel;
-}
-
 }  // namespace
 
 // ---- the table of summaries -------------------------------------------------------------
@@ -628,7 +603,8 @@ bool BatchDialog::save(SaveRequest& request) {
             saveSummary(link_, block, request);
             return true;
         } catch (const SummaryOverwriteRefusedError& refused) {
-            const OverwriteAnswer answer = askOverwrite(this, refused.cover());
+            const OverwriteAnswer answer =
+                askOverwrite(this, BatchDialog::tr("Save the summary"), refused.cover());
             if (answer == OverwriteAnswer::Cancel) {
                 status_->setText(tr("Save cancelled: nothing was written"));
                 return false;

@@ -50,31 +50,6 @@ LinkKind storedLink() {
     return stored != nullptr && stored->available ? stored->kind : LinkKind::Files;
 }
 
-// The question before a save writes over filled cells; the answer.
-enum class OverwriteAnswer { NewSheet, Overwrite, Cancel };
-
-OverwriteAnswer askOverwrite(QWidget* parent, const SaveCover& cover) {
-    QMessageBox ask(QMessageBox::Warning, LinkController::tr("Save results to Excel"),
-                    qs(overwriteText(cover)), QMessageBox::NoButton, parent);
-    ask.setObjectName(QStringLiteral("overwriteQuestion"));
-    ask.setInformativeText(
-        LinkController::tr("Save the report on a new sheet of the book, or write it over those "
-                           "cells? Cancel leaves everything as it was."));
-    QPushButton* newSheet =
-        ask.addButton(LinkController::tr("Save on a new sheet"), QMessageBox::AcceptRole);
-    newSheet->setObjectName(QStringLiteral("saveOnNewSheet"));
-    QPushButton* overwrite =
-        ask.addButton(LinkController::tr("Overwrite them"), QMessageBox::DestructiveRole);
-    overwrite->setObjectName(QStringLiteral("overwriteThem"));
-    ask.addButton(QMessageBox::Cancel);
-    ask.setDefaultButton(newSheet);
-    ask.setEscapeButton(QMessageBox::Cancel);
-    ask.exec();
-    if (ask.clickedButton() == newSheet) return OverwriteAnswer::NewSheet;
-    if (ask.clickedButton() == overwrite) return OverwriteAnswer::Overwrite;
-    return OverwriteAnswer::Cancel;
-}
-
 // The message of a save refused for its book, with the way out; true when
 // the user chooses to save in a new book.
 bool offerNewBook(QWidget* parent, const QString& text) {
@@ -460,7 +435,8 @@ bool LinkController::writeAsked(SaveRequest& request, std::string& newBookPath) 
             saveReport(model_, *spreadsheetLink_, request);
             return true;
         } catch (const OverwriteRefusedError& refused) {
-            const OverwriteAnswer answer = askOverwrite(window_.widget, refused.cover());
+            const OverwriteAnswer answer = askOverwrite(
+                window_.widget, LinkController::tr("Save results to Excel"), refused.cover());
             if (answer == OverwriteAnswer::Cancel) {
                 showStatus(tr("Save cancelled: nothing was written"));
                 return false;

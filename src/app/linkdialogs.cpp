@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -243,6 +244,29 @@ void LinkDialog::guarded(const std::function<void()>& steps) {
     } catch (const std::exception& error) {
         showLinkError(this, hooks_, QString::fromUtf8(error.what()));
     }
+}
+
+OverwriteAnswer askOverwrite(QWidget* parent, const QString& title, const SaveCover& cover) {
+    const QString what = QString::fromStdString(cover.what);
+    QMessageBox ask(QMessageBox::Warning, title, QString::fromStdString(overwriteText(cover)),
+                    QMessageBox::NoButton, parent);
+    ask.setObjectName(QStringLiteral("overwriteQuestion"));
+    ask.setInformativeText(Texts::tr("Save the %1 on a new sheet of the book, or write it over "
+                                     "those cells? Cancel leaves everything as it was.")
+                               .arg(what));
+    QPushButton* newSheet =
+        ask.addButton(Texts::tr("Save on a new sheet"), QMessageBox::AcceptRole);
+    newSheet->setObjectName(QStringLiteral("saveOnNewSheet"));
+    QPushButton* overwrite =
+        ask.addButton(Texts::tr("Overwrite them"), QMessageBox::DestructiveRole);
+    overwrite->setObjectName(QStringLiteral("overwriteThem"));
+    ask.addButton(QMessageBox::Cancel);
+    ask.setDefaultButton(newSheet);
+    ask.setEscapeButton(QMessageBox::Cancel);
+    ask.exec();
+    if (ask.clickedButton() == newSheet) return OverwriteAnswer::NewSheet;
+    if (ask.clickedButton() == overwrite) return OverwriteAnswer::Overwrite;
+    return OverwriteAnswer::Cancel;
 }
 
 }  // namespace rankora

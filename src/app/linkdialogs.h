@@ -147,4 +147,9 @@ QString workbookFileFilter(const LinkCapabilities& link);
 // cancels.
 QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link, const QString& folder = {});
 
+// The question before a save writes over filled cells (cover.what names the
+// block: report, details, summary), under the window's `title`; the answer.
+enum class OverwriteAnswer { NewSheet, Overwrite, Cancel };
+OverwriteAnswer askOverwrite(QWidget* parent, const QString& title, const SaveCover& cover);
+
 }  // namespace rankora
