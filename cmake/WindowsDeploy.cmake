@@ -27,15 +27,26 @@ if(TARGET rankora-icon)
   add_custom_target(rankora_windows_icon DEPENDS ${_win}/rankora.ico)
 endif()
 
-# Icon and version information of one executable.
+# The copyright of the version resources and the installer: the year of the
+# release, the publisher, the licence (LICENSE).
+string(REGEX MATCH "[0-9][0-9][0-9][0-9]" RANKORA_COPYRIGHT_YEAR "${RANKORA_RELEASE_DATE}")
+set(RANKORA_COPYRIGHT_HOLDER "Velmor Research")
+set(RANKORA_COPYRIGHT "Copyright © ${RANKORA_COPYRIGHT_YEAR} ${RANKORA_COPYRIGHT_HOLDER}. \
+Licensed under the GNU General Public License, version 3")
+
+# Icon, version information and application manifest of one executable.
 function(rankora_windows_resources target description)
   set(RANKORA_RC_NAME ${target})
   set(RANKORA_RC_FILE ${target}.exe)
   set(RANKORA_RC_DESCRIPTION ${description})
   set(RANKORA_RC_ICON ${_win}/rankora.ico)
+  set(RANKORA_RC_MANIFEST ${_win}/${target}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/rankora.manifest.in ${RANKORA_RC_MANIFEST}
+                 @ONLY)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/rankora.rc.in ${_win}/${target}.rc @ONLY)
   target_sources(${target} PRIVATE ${_win}/${target}.rc)
-  set_source_files_properties(${_win}/${target}.rc PROPERTIES OBJECT_DEPENDS ${_win}/rankora.ico)
+  set_source_files_properties(${_win}/${target}.rc PROPERTIES
+    OBJECT_DEPENDS "${_win}/rankora.ico;${RANKORA_RC_MANIFEST}")
   add_dependencies(${target} rankora_windows_icon)
 endfunction()
 

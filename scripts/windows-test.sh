@@ -16,6 +16,9 @@
 # 4. rankora-cli.exe gives the same JSON, byte for byte, as the Linux build's
 #    rankora-cli for the bundled example and a generated 200 x 30 table (when a Linux
 #    build is at hand: $RANKORA_BUILD_DIR or build/).
+# 5. Both executables carry an application manifest (asInvoker, the supported
+#    Windows versions, long paths, the UTF-8 code page) and a version resource with
+#    the copyright, as their resource tables hold them.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -98,6 +101,14 @@ EOF
 else
     echo "windows-test: no Linux build at $linux_build (scripts/test.sh makes one): the same-output check is skipped"
 fi
+
+echo "windows-test: the executables' manifests and version resources"
+for exe in "$build/src/app/rankora.exe" "$build/src/cli/rankora-cli.exe"; do
+    [[ -f $exe ]] || continue
+    python3 "$root/cmake/windows/peresources.py" "$exe" >"$build/resources.log" 2>&1 ||
+        { cat "$build/resources.log" >&2; fail "the resources of $(basename "$exe")"; }
+    sed 's/^/windows-test:   /' "$build/resources.log"
+done
 
 echo "windows-test: done in $((SECONDS - started)) s"
 exit $status
