@@ -10,7 +10,7 @@
 #   - a silent install (/S), then the installed rankora-cli.exe on the installed example,
 #     also writing a report with its diagram into a new workbook,
 #   - the Start-menu entry, "Open with Rankora" for .xlsx/.ods/.csv and the entry under
-#     installed programs in the registry,
+#     installed programs in the registry, with the program's page and its help,
 #   - a silent uninstall that leaves nothing of the program behind: its folder, shortcut
 #     and registry entries go; the user's settings stay (current user), or go when asked
 #     with /REMOVESETTINGS (all users);
@@ -108,6 +108,12 @@ try_mode() {
     echo "windows-package:   installed: $installed_kib KiB in $(find "$dir" -type f | wc -l) files"
     ((installed_kib <= installed_budget_kib)) ||
         fail "$mode: the installed program takes $installed_kib KiB, above its $installed_budget_kib KiB"
+    # Its links: the program's page, and the help installed with it.
+    value=$("${wine_run[@]}" reg query "$entry" /v URLInfoAbout 2>/dev/null | tr -d '\r')
+    grep -q 'URLInfoAbout[[:space:]]*REG_SZ[[:space:]]*https://' <<<"$value" || fail "$mode: no URLInfoAbout: $value"
+    value=$("${wine_run[@]}" reg query "$entry" /v HelpLink 2>/dev/null | tr -d '\r' | sed -n 's/.*HelpLink[[:space:]]*REG_SZ[[:space:]]*//p')
+    [[ -n $value && -f $(WINEPREFIX=$prefix winepath -u "$value" 2>/dev/null) ]] ||
+        fail "$mode: the HelpLink '$value' names no installed file"
 
     # The user's settings, as the program keeps them.
     "${wine_run[@]}" reg add 'HKCU\Software\Velmor Research\Rankora' /v version /t REG_SZ /d "$version" /f >/dev/null
