@@ -33,7 +33,9 @@ Variant variantOf(const CellValue& v) {
         case CellValue::Kind::Integer:
             return Variant::number(v.number);
         case CellValue::Kind::Text:
-            return Variant::text(v.text);
+            // As a macro writes a text that is to stay one (Excel takes a
+            // text as if typed: "  12  " would be a number).
+            return Variant::text("'" + v.text);
         case CellValue::Kind::Logical:
             return Variant::logical(v.number != 0);
         case CellValue::Kind::Date:
