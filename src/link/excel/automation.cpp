@@ -247,11 +247,11 @@ Variant Dispatch::invoke(std::string_view name, WORD flags, std::vector<Variant>
     const DWORD started = ::GetTickCount();
     HRESULT hr = S_OK;
     for (;;) {
-        hr = p_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        hr = p_->GetIDsOfNames(IID_NULL, names, 1, kCallLocale, &id);
         if (SUCCEEDED(hr)) {
             info = EXCEPINFO{};
-            hr = p_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                            put ? nullptr : result.put(), &info, &badArg);
+            hr = p_->Invoke(id, IID_NULL, kCallLocale, flags, &params, put ? nullptr : result.put(),
+                            &info, &badArg);
         }
         // A busy server refused the call (and the message filter, where there
         // is one, has waited a while): wait a little, letting the window's

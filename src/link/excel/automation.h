@@ -163,6 +163,13 @@ class VariantMatrixView {
     std::int32_t rows_ = 0, cols_ = 0;
 };
 
+// The locale every call is made in: English (United States), as VBA calls
+// Excel. Excel reads the texts it is given (and gives its own) in the
+// locale of the call; in the user's, "1.5" would be the first of May for a
+// German user.
+inline constexpr LCID kCallLocale =
+    MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+
 // Late-bound calls on an IDispatch object. Arguments go in their natural
 // order (the first argument first); a left-out optional argument is
 // Variant::missing(). Failures throw AutomationError with the server's

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../testpicture.h"
+#include "link/conversions.h"
 #include "link/excel/automation.h"
 #include "link/excel/excelbackend.h"
 #include "link/namechoice.h"
@@ -158,6 +159,21 @@ TEST_F(ExcelLinkTest, LogicalsDatesAndErrorsTravelBothWays) {
     for (std::int32_t c = 1; c <= 4; ++c) EXPECT_EQ(row.at(1, c), kinds.at(1, c)) << c;
     const DenseValueBlock one = com.readRange(4, 4, 20, 20);  // one cell comes as its value
     EXPECT_EQ(one.at(1, 1), CellValue::makeText("Zürich"));
+}
+
+// Every call reads and writes in English (United States), whatever the user's
+// regional settings: "1.5" is one and a half, not the first of May, for a
+// German user too.
+TEST_F(ExcelLinkTest, CallsTakeTextsInEnglishWhateverTheUsersLocale) {
+    ExcelStandIn excel;
+    excel.app().call("StandInUserLocale", {Variant::integer(0x0407)});
+    excel.addBook("locale.xlsx");
+    Dispatch sheet = excel.app().object("ActiveSheet");
+    sheet.object("Range", {Variant::text("A1")}).put("Value", Variant::text("1.5"));
+    sheet.object("Range", {Variant::text("A2")}).put("Value", Variant::text("1,5"));
+    EXPECT_EQ(cellOf(excel.app(), "A1").type(), VT_R8);
+    EXPECT_EQ(numberOf(cellOf(excel.app(), "A1")), 1.5);
+    EXPECT_EQ(textOf(cellOf(excel.app(), "A2")), "1,5");
 }
 
 TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
