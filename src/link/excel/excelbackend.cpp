@@ -79,6 +79,16 @@ CellValue fromVariant(const Variant& value) {
     }
 }
 
+// A text as Range.Value is to keep it. Excel takes a text written there as
+// if it were typed into the cell: "1-2" and "SEPT2" would become dates,
+// "00123" a number, "TRUE" a logical, "-x" a formula, "=" alone an error that
+// refuses the whole block. Its text prefix, an apostrophe, keeps a text as
+// written (the apostrophe itself is not kept, and shows in the formula bar
+// only), whatever the cell's format and the user's locale.
+Variant textVariant(const std::string& text) {
+    return Variant::text(text.empty() ? text : "'" + text);
+}
+
 Variant toVariant(const CellValue& v) {
     switch (v.kind) {
         case CellValue::Kind::Empty:
@@ -92,11 +102,11 @@ Variant toVariant(const CellValue& v) {
         case CellValue::Kind::Date:
             return Variant::date(v.number);
         case CellValue::Kind::Text:
-            return Variant::text(v.text);
+            return textVariant(v.text);
         case CellValue::Kind::Error:
             for (const CellError& e : kCellErrors)
                 if (v.text == e.text) return Variant::error(kCellErrorBase + e.number);
-            return Variant::text(v.text);
+            return textVariant(v.text);
     }
     return Variant();
 }

@@ -161,6 +161,38 @@ TEST_F(ExcelLinkTest, LogicalsDatesAndErrorsTravelBothWays) {
     EXPECT_EQ(one.at(1, 1), CellValue::makeText("Zürich"));
 }
 
+// Excel takes a text written through Range.Value as if typed into the cell,
+// in the locale of the call. Identifiers and report texts stay texts, in an
+// English Excel and a German one alike, and a number format given after them
+// changes nothing.
+TEST_F(ExcelLinkTest, TextsStayTextsWhateverExcelWouldMakeOfThem) {
+    const std::vector<std::string> texts = {
+        "1-2", "3/4",  "SEPT2", "2024-01-05", "00123", "1e5", "0,05",
+        "1.5", "TRUE", "WAHR",  "2:1",        "#N/A",  "=A1", "=",
+        "+1",  "-x",   "@sum",  "'quoted",    " 12 ",  "5%",  "Zürich"};
+    ExcelStandIn excel;
+    for (const long user : {0x0409L, 0x0407L}) {
+        SCOPED_TRACE(user);
+        excel.app().call("StandInUserLocale", {Variant::integer(user)});
+        excel.addBook("texts" + std::to_string(user) + ".xlsx");
+        SpreadsheetLink com(backend_);
+        DenseValueBlock row(1, static_cast<std::int32_t>(texts.size()));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            row.set(1, static_cast<std::int32_t>(i + 1), CellValue::makeText(texts[i]));
+        const auto last = static_cast<std::int32_t>(texts.size());
+        com.writeRange(1, last, 2, 2, row);
+        const DenseValueBlock back = com.readRange(1, last, 2, 2);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto c = static_cast<std::int32_t>(i + 1);
+            const std::string address = rankora::cellAddress(c, 2);
+            const Variant seen = cellOf(excel.app(), address.c_str());
+            EXPECT_EQ(seen.type(), VT_BSTR) << texts[i];
+            EXPECT_EQ(textOf(seen), texts[i]);
+            EXPECT_EQ(back.at(1, c), CellValue::makeText(texts[i]));
+        }
+    }
+}
+
 // Every call reads and writes in English (United States), whatever the user's
 // regional settings: "1.5" is one and a half, not the first of May, for a
 // German user too.
