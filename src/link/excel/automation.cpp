@@ -49,7 +49,10 @@ bool isDisconnected(HRESULT hr) {
 }
 
 bool isRejected(HRESULT hr) {
-    return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER;
+    // VBA_E_IGNORE: Excel's own "not now", in states where it ignores
+    // automation for a while (a cell being edited, a dialog open).
+    constexpr auto kVbaIgnore = static_cast<HRESULT>(0x800AC472);
+    return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER || hr == kVbaIgnore;
 }
 
 // --- Bstr, Variant --------------------------------------------------------------

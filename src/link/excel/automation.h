@@ -39,7 +39,8 @@ class AutomationError : public Error {
 
 // Whether a call failed because the server process is gone or unreachable.
 bool isDisconnected(HRESULT hr);
-// Whether the server refused the call for now (busy, in edit mode).
+// Whether the server refused the call for now (busy, in edit mode): through
+// COM's message filter, or from Excel itself (VBA_E_IGNORE).
 bool isRejected(HRESULT hr);
 
 // An owned reference to a COM interface.

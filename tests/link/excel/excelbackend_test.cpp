@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../testpicture.h"
@@ -208,26 +209,35 @@ TEST_F(ExcelLinkTest, CallsTakeTextsInEnglishWhateverTheUsersLocale) {
     EXPECT_EQ(textOf(cellOf(excel.app(), "A2")), "1,5");
 }
 
+// A busy Excel (a cell being edited, a dialog open) turns calls away in
+// three ways: RPC_E_CALL_REJECTED or VBA_E_IGNORE from Invoke, or its message
+// filter before Invoke. Each is waited for a while, then reported.
 TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
-    ExcelStandIn excel;
-    excel.addBook("busy.xlsx");
-    SpreadsheetLink com(backend_);
-    NameChoice box;
+    const std::pair<long, const char*> ways[] = {
+        {0, "rejected"}, {1, "VBA_E_IGNORE"}, {2, "through the message filter"}};
+    for (const auto& [how, what] : ways) {
+        SCOPED_TRACE(what);
+        ExcelStandIn excel;
+        excel.addBook("busy.xlsx");
+        SpreadsheetLink com(backend_);
+        NameChoice box;
 
-    // Busy for a moment (a cell edit ended quickly): the call goes through.
-    excel.app().call("StandInBusyFor", {Variant::integer(700)});
-    EXPECT_TRUE(com.listBooks(box));
-    EXPECT_EQ(box.items(), Names{"busy.xlsx"});
+        // Busy for a moment (a cell edit ended quickly): the call goes through.
+        excel.app().call("StandInBusyFor", {Variant::integer(700), Variant::integer(how)});
+        EXPECT_TRUE(com.listBooks(box));
+        EXPECT_EQ(box.items(), Names{"busy.xlsx"});
 
-    // Busy for longer: a clear error after a few seconds.
-    excel.app().call("StandInBusyFor", {Variant::integer(8000)});
-    const auto start = std::chrono::steady_clock::now();
-    const std::string e = errorOf([&] { com.listSheets(box); });
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(e.find("Excel is busy"), std::string::npos) << e;
-    EXPECT_LT(waited, std::chrono::seconds(6));
-    EXPECT_GE(waited, std::chrono::seconds(2));
-    ::Sleep(5000);  // until the stand-in answers again, so that it can be ended
+        // Busy for longer: a clear error after a few seconds.
+        excel.app().call("StandInBusyFor", {Variant::integer(6000), Variant::integer(how)});
+        const auto start = std::chrono::steady_clock::now();
+        const std::string e = errorOf([&] { com.listSheets(box); });
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(e.find("Excel is busy"), std::string::npos) << e;
+        EXPECT_LT(waited, std::chrono::seconds(6));
+        EXPECT_GE(waited, std::chrono::seconds(2));
+        // until the stand-in answers again, so that it can be ended
+        std::this_thread::sleep_for(std::chrono::seconds(7) - waited);
+    }
 }
 
 TEST_F(ExcelLinkTest, ExcelThatWentAwayIsReattachedWhenItIsBack) {
