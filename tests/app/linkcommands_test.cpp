@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -36,6 +37,7 @@
 #include "app/versionstore.h"
 #include "link/calc/calcbackend.h"
 #include "link/excel/excelbackend.h"
+#include "link/namechoice.h"
 #include "link/spreadsheetlink.h"
 #include "modal.h"
 #if RANKORA_WITH_EXCEL
@@ -1074,6 +1076,67 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(text(block.ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
+        w_.reset();
+#else
+        QSKIP("this build has no Excel link");
+#endif
+    }
+
+    // An Excel that accepts a call and then takes long over it (a macro's
+    // message box) does not freeze the window: its timers run on, and after
+    // two seconds a dialog says that Excel does not answer, whose Cancel ends
+    // the command at once. Once Excel answers again, the link works on.
+    void aHeldUpExcelCallKeepsTheWindowAliveAndCanBeCancelled() {
+#if RANKORA_WITH_EXCEL
+        if (qEnvironmentVariableIsEmpty("RANKORA_EXCEL_STANDIN_TEST"))
+            QSKIP("run alone (ctest -R app.linkcommands.excel): it starts the Excel stand-in");
+        ExcelStandIn excel;
+        excel.addBook("held.xlsx");
+        open();
+        w_->findChild<QAction*>(QStringLiteral("LinkExcel1"))->trigger();
+        QCOMPARE(w_->links().link(), LinkKind::Excel);
+
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(100);
+        QElapsedTimer clock;
+        qint64 shownAfter = -1;
+        int ticksBeforeShown = -1;
+        QString waitText, error;
+        whenShown<QProgressDialog>(
+            [&](QProgressDialog* box) {
+                shownAfter = clock.elapsed();
+                ticksBeforeShown = ticks;
+                waitText = box->labelText();
+                QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+            },
+            12000);
+        whenShown<QMessageBox>(
+            [&](QMessageBox* box) {
+                error = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+                whenShown<Treadexcelform>([](Treadexcelform* dialog) { dialog->reject(); });
+            },
+            12000);
+        excel.app().call("StandInBlockNextCall", {automation::Variant::integer(15000)});
+        clock.start();
+        keys("Ctrl+R");  // the read dialog lists Excel's books
+        QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 12000);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        const qint64 ended = clock.elapsed();
+        QVERIFY2(shownAfter >= 1500 && shownAfter < 6000, QByteArray::number(shownAfter));
+        QVERIFY2(ticksBeforeShown >= 10, QByteArray::number(ticksBeforeShown));
+        QVERIFY2(waitText.contains(QStringLiteral("Microsoft Excel does not answer")),
+                 qPrintable(waitText));
+        QVERIFY2(error.contains(QStringLiteral("Excel did not answer")), qPrintable(error));
+        QVERIFY2(ended < 9000, QByteArray::number(ended));
+
+        QTest::qWait(static_cast<int>(16000 - clock.elapsed()));
+        SpreadsheetLink com(w_->links().spreadsheetLink().sharedBackend());
+        NameChoice books;
+        QVERIFY(com.listBooks(books));
+        QCOMPARE(books.items(), std::vector<std::string>{"held.xlsx"});
         w_.reset();
 #else
         QSKIP("this build has no Excel link");

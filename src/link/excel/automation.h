@@ -201,6 +201,25 @@ class Dispatch {
 inline constexpr DWORD kBusyRetryMilliseconds = 3000;
 inline constexpr DWORD kFilterRetryMilliseconds = 1000;
 
+// Waits a little before a rejected call is sent again, letting the thread's
+// messages through.
+void pauseForBusyServer();
+
+// Tries `attempt` (which gives an HRESULT) again while a busy server rejects
+// it, for kBusyRetryMilliseconds in all; gives its last HRESULT.
+template <class F>
+HRESULT retryWhileBusy(F&& attempt) {
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        const HRESULT hr = attempt();
+        if (!isRejected(hr) || ::GetTickCount() - started > kBusyRetryMilliseconds) return hr;
+        pauseForBusyServer();
+    }
+}
+
+// The error of a call a busy server went on rejecting.
+AutomationError busyError(HRESULT hr);
+
 // COM for the calling thread as a single-threaded apartment while this lives
 // (a thread in another apartment already keeps it), and a message filter
 // that has calls rejected by a busy server tried again for a while instead of

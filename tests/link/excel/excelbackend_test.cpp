@@ -240,6 +240,54 @@ TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
     }
 }
 
+// An Excel that accepts a call and then takes long over it (a macro's
+// message box, a long recalculation) holds up the call, not the caller: the
+// backend asks its waiter while it waits, and a wait given up ends the
+// command at once with a clear error. Once Excel answers again, the link
+// works on.
+TEST_F(ExcelLinkTest, AHeldUpCallCanBeGivenUpAndTheLinkWorksOnAfterwards) {
+    using std::chrono::steady_clock;
+    std::vector<std::string> asked;
+    auto held = rankora::makeExcelBackend(
+        [&](const std::string& action, const std::function<bool()>& answered) {
+            asked.push_back(action);
+            for (const auto until = steady_clock::now() + std::chrono::milliseconds(1500);
+                 steady_clock::now() < until;) {
+                if (answered()) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        });
+    ExcelStandIn excel;
+    excel.addBook("held.xlsx");
+    SpreadsheetLink com(held);
+    NameChoice box;
+    EXPECT_TRUE(com.listBooks(box));
+    asked.clear();  // attaching may take a moment longer under Wine
+
+    excel.app().call("StandInBlockNextCall", {Variant::integer(10000)});
+    const auto start = steady_clock::now();
+    const std::string e = errorOf([&] { com.listSheets(box); });
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(e.find("Excel did not answer"), std::string::npos) << e;
+    // The one wait asked for is the one the error names.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(e.find("stopped waiting for it to " + asked.front()), std::string::npos) << e;
+    // Asked again while Excel still holds that call, the link says so at once.
+    const auto again = steady_clock::now();
+    const std::string still = errorOf([&] { com.listBooks(box); });
+    EXPECT_LT(steady_clock::now() - again, std::chrono::seconds(1));
+    EXPECT_NE(still.find("it has still not answered when asked to " + asked.front()),
+              std::string::npos)
+        << still;
+    EXPECT_EQ(asked.size(), 1u);
+
+    // Until the stand-in has answered, then the link works again.
+    std::this_thread::sleep_for(std::chrono::seconds(11) - (steady_clock::now() - start));
+    EXPECT_TRUE(com.listSheets(box));
+    EXPECT_EQ(box.items(), Names{"Sheet1"});
+}
+
 TEST_F(ExcelLinkTest, ExcelThatWentAwayIsReattachedWhenItIsBack) {
     SpreadsheetLink com(backend_);
     {
