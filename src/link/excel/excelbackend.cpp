@@ -436,7 +436,7 @@ class ExcelBackend final : public SpreadsheetBackend {
 
     CellRange usedRange() override {
         return run("find the used cells", [](ExcelSession& s) {
-            const Dispatch used = s.activeSheet().object("UsedRange");
+            const Dispatch used = s.usedRange();
             const std::int32_t row = toInt(used.get("Row"), "the first used row");
             const std::int32_t col = toInt(used.get("Column"), "the first used column");
             const std::int32_t rows =

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "link/backend.h"
 #include "link/excel/automation.h"
@@ -26,14 +27,18 @@ class ExcelSession {
     automation::Dispatch activeWorkbook() const;
     // The sheet in front, of any kind.
     automation::Dispatch activeSheet() const;
-    // The cells of a rectangle of the sheet in front.
+    // The cells of a rectangle of the sheet in front, and its used cells;
+    // each refuses a sheet without cells (a chart sheet), naming it.
     automation::Dispatch range(const CellRange& range) const;
+    automation::Dispatch usedRange() const;
 
     // COM could not be started on the thread: every operation fails so.
     void setBroken(std::exception_ptr why) { broken_ = std::move(why); }
 
   private:
     void attach();
+    automation::Dispatch cellsOf(const automation::Dispatch& sheet, const char* member,
+                                 std::vector<automation::Variant> args) const;
 
     automation::Dispatch app_;
     std::exception_ptr broken_;

@@ -288,6 +288,62 @@ TEST_F(ExcelLinkTest, AHeldUpCallCanBeGivenUpAndTheLinkWorksOnAfterwards) {
     EXPECT_EQ(box.items(), Names{"Sheet1"});
 }
 
+// Excel has no active workbook while a book is open in Protected View or no
+// workbook is in front (its File menu, Backstage, say), and a chart sheet in
+// front has no cells: each is told as such, not as a missing book or an
+// unknown member.
+TEST_F(ExcelLinkTest, WhatKeepsCellsOutOfReachIsToldPlainly) {
+    constexpr std::int32_t xlChart = -4109;
+    struct Case {
+        const char* what;
+        std::function<void(ExcelStandIn&)> prepare;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Protected View",
+         [](ExcelStandIn& excel) {
+             excel.app().call("StandInOpenInProtectedView", {Variant::text("From the web.xlsx")});
+         },
+         {"The workbook 'From the web.xlsx' is open in Protected View in Excel", "Enable Editing"}},
+        {"no workbook in front",
+         [](ExcelStandIn& excel) {
+             excel.app().call("StandInNoWorkbookInFront", {Variant::logical(true)});
+         },
+         {"Excel has 1 workbook open, but none is in front", "Backstage"}},
+        {"a chart sheet in front",
+         [](ExcelStandIn& excel) {
+             Dispatch sheets = excel.app().object("ActiveWorkbook").object("Sheets");
+             sheets.call("Add", {Variant::missing(), Variant::missing(), Variant::missing(),
+                                 Variant::integer(xlChart)});
+         },
+         {"The sheet 'Chart1' is a chart sheet, which holds no cells; choose a worksheet"}},
+    };
+    DenseValueBlock one(1, 1);
+    one.set(1, 1, CellValue::makeNumber(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExcelStandIn excel;
+        excel.addBook("book.xlsx");
+        c.prepare(excel);
+        const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+            {"usedRange", [&] { backend_->usedRange(); }},
+            {"readRange",
+             [&] {
+                 backend_->readRange({1, 2, 1, 2});
+             }},
+            {"writeRange",
+             [&] {
+                 backend_->writeRange({1, 1, 1, 1}, one, "0.000");
+             }},
+        };
+        for (const auto& [name, op] : operations) {
+            const std::string e = errorOf(op);
+            for (const std::string& part : c.expected)
+                EXPECT_NE(e.find(part), std::string::npos) << name << ": " << e;
+        }
+    }
+}
+
 TEST_F(ExcelLinkTest, ExcelThatWentAwayIsReattachedWhenItIsBack) {
     SpreadsheetLink com(backend_);
     {
