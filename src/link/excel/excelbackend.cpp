@@ -234,18 +234,36 @@ class TemporaryPicture {
     std::wstring path_;
 };
 
-// The shapes named so whose top-left corner lies at (left, top), in points.
-std::vector<Dispatch> picturesAt(const Dispatch& shapes, const std::string& name, double left,
-                                 double top) {
+// A diagram is named after its anchor, "Rankora diagram at Results!M1",
+// and found again by that name: where it lies in points says little, since
+// Excel's column widths follow the default font and the screen (the same
+// book on another computer has its cells elsewhere).
+const std::string kDiagramPrefix = "Rankora diagram at ";
+
+std::string diagramName(const std::string& sheet, const std::string& anchor) {
+    return kDiagramPrefix + sheet + "!" + anchor;
+}
+
+// Our diagrams anchored at the cell: by their names' cell (the sheet's name
+// in them may be an old one, of a sheet renamed or copied since), or, as an
+// earlier version of the link named them, by their title and their position
+// in points (left, top).
+std::vector<Dispatch> diagramsAt(const Dispatch& shapes, const std::string& anchor,
+                                 const std::string& title, double left, double top) {
     std::vector<Dispatch> found;
-    if (name.empty()) return found;
     const std::int32_t count = toInt(shapes.get("Count"), "the number of shapes");
     for (std::int32_t i = 1; i <= count; ++i) {
         const Dispatch shape = shapes.object("Item", {Variant::integer(i)});
-        if (toText(shape.get("Name")) != name) continue;
-        if (std::abs(toNumber(shape.get("Left")) - left) < 0.01 &&
-            std::abs(toNumber(shape.get("Top")) - top) < 0.01)
+        const std::string name = toText(shape.get("Name"));
+        const std::size_t bang = name.rfind('!');
+        if (name.starts_with(kDiagramPrefix) && bang != std::string::npos &&
+            name.compare(bang + 1, std::string::npos, anchor) == 0) {
             found.push_back(shape);
+        } else if (!title.empty() && name == title &&
+                   std::abs(toNumber(shape.get("Left")) - left) < 0.01 &&
+                   std::abs(toNumber(shape.get("Top")) - top) < 0.01) {
+            found.push_back(shape);
+        }
     }
     return found;
 }
@@ -508,19 +526,21 @@ class ExcelBackend final : public SpreadsheetBackend {
                 const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
                 const Variant left = anchor.get("Left");
                 const Variant top = anchor.get("Top");
-                // A picture of ours from an earlier save at this cell (or at the
+                // A diagram of ours from an earlier save at this cell (or at the
                 // column replacesCol of its row) is replaced once the new one and
                 // the values are in place.
+                const Dispatch shapes = sheet.object("Shapes");
                 std::vector<Dispatch> earlier =
-                    picturesAt(sheet.object("Shapes"), picture.name, toNumber(left), toNumber(top));
+                    diagramsAt(shapes, anchorText, picture.name, toNumber(left), toNumber(top));
                 if (picture.replacesCol > 0 && picture.replacesCol <= kMaxSheetColumns) {
-                    const Dispatch before = sheet.object(
-                        "Range", {Variant::text(cellAddress(picture.replacesCol, picture.row))});
+                    const std::string beforeText = cellAddress(picture.replacesCol, picture.row);
+                    const Dispatch before = sheet.object("Range", {Variant::text(beforeText)});
                     for (Dispatch& old :
-                         picturesAt(sheet.object("Shapes"), picture.name,
-                                    toNumber(before.get("Left")), toNumber(before.get("Top"))))
+                         diagramsAt(shapes, beforeText, picture.name, toNumber(before.get("Left")),
+                                    toNumber(before.get("Top"))))
                         earlier.push_back(std::move(old));
                 }
+                const std::string name = diagramName(toText(sheet.get("Name")), anchorText);
 
                 // The sheet changes from here: the picture is added, and deleted
                 // again when anything after it fails, so a failure leaves neither
@@ -529,7 +549,7 @@ class ExcelBackend final : public SpreadsheetBackend {
                 {
                     TemporaryPicture file(picture.png);
                     shape = Dispatch(
-                        sheet.object("Shapes")
+                        shapes
                             .call("AddPicture",
                                   {Variant::text(file.path()), Variant::integer(msoFalse),
                                    Variant::integer(msoTrue), left, top,
@@ -543,7 +563,7 @@ class ExcelBackend final : public SpreadsheetBackend {
                     writeCells(cells, block, numberFormat);
                     for (const Dispatch& old : earlier) old.call("Delete");
                     // Named last, when no earlier picture holds the name.
-                    if (!picture.name.empty()) shape.put("Name", Variant::text(picture.name));
+                    shape.put("Name", Variant::text(name));
                 } catch (...) {
                     try {
                         shape.call("Delete");

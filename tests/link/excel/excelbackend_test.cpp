@@ -373,7 +373,7 @@ TEST_F(ExcelLinkTest, APictureReachesExcelThroughATemporaryFileThatIsRemoved) {
     Dispatch shape = excel.app()
                          .object("ActiveSheet")
                          .object("Shapes")
-                         .object("Item", {Variant::text(picture.name)});
+                         .object("Item", {Variant::text("Rankora diagram at Sheet1!F2")});
     EXPECT_EQ(bytesOf(shape.get("StandInPictureBytes")), kPng);
     EXPECT_EQ(numberOf(shape.get("Placement")), 2);  // xlMove: moves with F2, keeps its size
     const std::filesystem::path file(textOf(shape.get("StandInPictureFile")));
@@ -381,6 +381,40 @@ TEST_F(ExcelLinkTest, APictureReachesExcelThroughATemporaryFileThatIsRemoved) {
     EXPECT_EQ(file.extension(), ".png");
     EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(leftPictureFiles(), Names{});
+}
+
+// Excel's column widths follow the default font and the screen, so where an
+// earlier diagram lies in points says little of its cell: it is found by its
+// name, which names its anchor, also for a report of another width, whose
+// diagram stood at another column.
+TEST_F(ExcelLinkTest, AnEarlierDiagramIsFoundByItsNameWhateverTheColumnWidths) {
+    ExcelStandIn excel;
+    excel.addBook("widths.xlsx");
+    SpreadsheetLink com(backend_);
+    DenseValueBlock block(1, 1);
+    block.set(1, 1, CellValue::makeText("report"));
+    Dispatch shapes = excel.app().object("ActiveSheet").object("Shapes");
+    const auto names = [&] {
+        Names out;
+        for (std::int32_t i = 1; i <= static_cast<std::int32_t>(numberOf(shapes.get("Count"))); ++i)
+            out.push_back(textOf(shapes.object("Item", {Variant::integer(i)}).get("Name")));
+        return out;
+    };
+    const SheetPicture atM1 = pictureAt(13, 1);
+    com.writeRange(1, 1, 1, 1, block, &atM1);
+    EXPECT_EQ(names(), Names{"Rankora diagram at Sheet1!M1"});
+
+    // The book where its columns are wider: saved again, one diagram.
+    excel.app().call("StandInColumnWidth", {Variant::number(51.75)});
+    com.writeRange(1, 1, 1, 1, block, &atM1);
+    EXPECT_EQ(names(), Names{"Rankora diagram at Sheet1!M1"});
+
+    // Narrower again, a report of fewer groups: its diagram at H1 replaces M1's.
+    excel.app().call("StandInColumnWidth", {Variant::number(47.25)});
+    SheetPicture atH1 = pictureAt(8, 1);
+    atH1.replacesCol = 13;
+    com.writeRange(1, 1, 1, 1, block, &atH1);
+    EXPECT_EQ(names(), Names{"Rankora diagram at Sheet1!H1"});
 }
 
 // Refusals that come after the picture's file is made leave no file, the

@@ -139,6 +139,12 @@ class ExcelUnderTest final : public BackendUnderTest {
         return out;
     }
 
+    // Excel's column widths follow the font and the screen: the link names
+    // its pictures after their anchors, to find them by name.
+    std::string pictureName(const SheetPicture& picture, const std::string& sheet) override {
+        return "Rankora diagram at " + sheet + "!" + cellAddress(picture.col, picture.row);
+    }
+
     std::string refuseWrites(const std::string& book, const std::string& sheet) override {
         sheetOf(book, sheet).call("Protect");
         return "on a protected sheet";
