@@ -212,6 +212,36 @@ TEST_F(ExcelLinkTest, CallsTakeTextsInEnglishWhateverTheUsersLocale) {
 // A busy Excel (a cell being edited, a dialog open) turns calls away in
 // three ways: RPC_E_CALL_REJECTED or VBA_E_IGNORE from Invoke, or its message
 // filter before Invoke. Each is waited for a while, then reported.
+// Excel gives a number in a date or time format as a date (VT_DATE) and one
+// in a currency format as currency (VT_CY); a book in the 1904 date system
+// keeps serials 1462 days smaller, yet gives the dates of the calendar. The
+// link reads each as the value shown, and as the workbook-files link reads
+// it: a time alone is a time of its date system's first day.
+TEST_F(ExcelLinkTest, DatesTimesAndCurrencyReadAsShownInEitherDateSystem) {
+    constexpr double kSeptember2014 = 41883;  // 2014-09-01 in the 1900 date system
+    ExcelStandIn excel;
+    for (const bool in1904 : {false, true}) {
+        SCOPED_TRACE(in1904 ? "1904" : "1900");
+        Dispatch book = excel.addBook(in1904 ? "mac.xlsx" : "pc.xlsx");
+        book.put("Date1904", Variant::logical(in1904));
+        Dispatch sheet = excel.app().object("ActiveSheet");
+        const auto cell = [&](const char* address, const char* format, double serial) {
+            Dispatch c = sheet.object("Range", {Variant::text(address)});
+            c.put("NumberFormat", Variant::text(format));
+            c.put("Value2", Variant::number(serial));
+        };
+        cell("A1", "yyyy-mm-dd", in1904 ? kSeptember2014 - 1462 : kSeptember2014);
+        cell("B1", "[$\xE2\x82\xAC-407] #,##0.00", 1234.5678);
+        cell("C1", "h:mm", 0.75);
+        EXPECT_EQ(cellOf(excel.app(), "A1").type(), VT_DATE);
+        EXPECT_EQ(cellOf(excel.app(), "B1").type(), VT_CY);
+        const DenseValueBlock read = backend_->readRange({1, 3, 1, 1});
+        EXPECT_EQ(read.at(1, 1), CellValue::makeDate(kSeptember2014));
+        EXPECT_EQ(read.at(1, 2), CellValue::makeNumber(1234.5678));
+        EXPECT_EQ(read.at(1, 3), CellValue::makeDate(in1904 ? 1462.75 : 0.75));
+    }
+}
+
 TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
     const std::pair<long, const char*> ways[] = {
         {0, "rejected"}, {1, "VBA_E_IGNORE"}, {2, "through the message filter"}};
