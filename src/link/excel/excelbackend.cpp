@@ -268,23 +268,93 @@ std::vector<Dispatch> diagramsAt(const Dispatch& shapes, const std::string& anch
     return found;
 }
 
-// The values as Range.Value takes them, built before Excel is touched: a
-// block that does not fit, or is too large for memory, changes nothing.
-Variant valueMatrix(const CellRange& range, const ValueBlock& values) {
-    checkBlockFits(range, values);
-    const std::int32_t rows = values.rows();
-    const std::int32_t cols = values.cols();
-    automation::VariantMatrix matrix(rows, cols);
-    for (std::int32_t r = 1; r <= rows; ++r)
-        for (std::int32_t c = 1; c <= cols; ++c) matrix.set(r, c, toVariant(values.at(r, c)).raw());
-    return matrix.release();
+// The most cells one Range.Value call takes or gives. A 32-bit Excel runs
+// out of memory for a block far smaller than a 64-bit one takes (each cell is
+// a VARIANT of 16 bytes with its text, copied more than once on the way); a
+// part of 65,536 cells is about a megabyte, and the largest report (a details
+// sheet of many groups) goes in a few dozen calls.
+constexpr std::int64_t kLargestPart = 65536;
+
+// The rectangle in bands of whole rows, each within kLargestPart cells (and
+// one row at least).
+std::vector<CellRange> bandsOf(const CellRange& range) {
+    const std::int64_t cols = std::int64_t{range.lastCol} - range.firstCol + 1;
+    const auto rowsEach = static_cast<std::int32_t>(std::max<std::int64_t>(1, kLargestPart / cols));
+    std::vector<CellRange> bands;
+    for (std::int32_t r = range.firstRow; r <= range.lastRow; r += rowsEach)
+        bands.push_back(
+            {range.firstCol, range.lastCol, r, std::min(range.lastRow, r + rowsEach - 1)});
+    return bands;
 }
 
-void writeCells(const Dispatch& cells, Variant block, const std::string& numberFormat) {
-    // The values go first: where Excel refuses them (a protected
-    // sheet, part of an array formula) the cells keep their formats.
-    cells.put("Value", std::move(block));
-    cells.put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
+// A band of the block with its values as Range.Value takes them.
+struct BlockPart {
+    CellRange range;
+    Variant values;
+};
+
+// The values in parts, built before Excel is touched: a block that does not
+// fit, or is too large for memory, changes nothing.
+std::vector<BlockPart> valueParts(const CellRange& range, const ValueBlock& values) {
+    checkBlockFits(range, values);
+    std::vector<BlockPart> parts;
+    for (const CellRange& band : bandsOf(range)) {
+        const std::int32_t rows = band.lastRow - band.firstRow + 1;
+        const std::int32_t cols = band.lastCol - band.firstCol + 1;
+        const std::int32_t before = band.firstRow - range.firstRow;
+        automation::VariantMatrix matrix(rows, cols);
+        for (std::int32_t r = 1; r <= rows; ++r)
+            for (std::int32_t c = 1; c <= cols; ++c)
+                matrix.set(r, c, toVariant(values.at(before + r, c)).raw());
+        parts.push_back({band, matrix.release()});
+    }
+    return parts;
+}
+
+// Writes the parts, then gives the whole rectangle the number format. The
+// values go first: where Excel refuses them (a protected sheet, part of an
+// array formula) the cells keep their formats. A block of several parts
+// that fails after its first part says which cells it wrote before.
+void writeCells(const ExcelSession& s, const CellRange& range, std::vector<BlockPart>& parts,
+                const std::string& numberFormat) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        try {
+            s.range(parts[i].range).put("Value", std::move(parts[i].values));
+        } catch (const AutomationError& e) {
+            if (i == 0) throw;
+            const CellRange written{range.firstCol, range.lastCol, range.firstRow,
+                                    parts[i].range.firstRow - 1};
+            throw AutomationError(std::string(e.what()) + " (the cells " + rangeText(written) +
+                                      " had been written before that)",
+                                  e.hresult());
+        }
+    }
+    s.range(range).put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
+}
+
+// Reads the rectangle's values band by band.
+DenseValueBlock readBlock(const ExcelSession& s, const CellRange& range) {
+    DenseValueBlock block(range.lastRow - range.firstRow + 1, range.lastCol - range.firstCol + 1);
+    for (const CellRange& band : bandsOf(range)) {
+        const Variant value = s.range(band).get("Value");
+        const std::int32_t rows = band.lastRow - band.firstRow + 1;
+        const std::int32_t cols = band.lastCol - band.firstCol + 1;
+        const std::int32_t before = band.firstRow - range.firstRow;
+        if ((value.type() & VT_ARRAY) == 0) {
+            // One cell comes as its value.
+            if (rows != 1 || cols != 1)
+                throw Error("Excel gave one value for the cells " + rangeText(band));
+            block.set(before + 1, 1, fromVariant(value));
+            continue;
+        }
+        const automation::VariantMatrixView view(value.raw());
+        if (view.rows() != rows || view.cols() != cols)
+            throw Error("Excel gave a block of the wrong size for " + rangeText(band));
+        for (std::int32_t r = 1; r <= rows; ++r)
+            for (std::int32_t c = 1; c <= cols; ++c)
+                block.set(before + r, c, fromVariant(view.at(r, c)));
+    }
+    return block;
 }
 
 // One operation against Excel in the session, attached first, with every
@@ -468,34 +538,15 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     DenseValueBlock readRange(const CellRange& range) override {
-        return run("read the cells " + rangeText(range), [range](ExcelSession& s) {
-            const Dispatch cells = s.range(range);
-            const Variant value = cells.get("Value");
-            const std::int32_t rows = range.lastRow - range.firstRow + 1;
-            const std::int32_t cols = range.lastCol - range.firstCol + 1;
-            DenseValueBlock block(rows, cols);
-            if ((value.type() & VT_ARRAY) == 0) {
-                // One cell comes as its value.
-                if (rows != 1 || cols != 1)
-                    throw Error("Excel gave one value for the cells " + rangeText(range));
-                block.set(1, 1, fromVariant(value));
-                return block;
-            }
-            const automation::VariantMatrixView view(value.raw());
-            if (view.rows() != rows || view.cols() != cols)
-                throw Error("Excel gave a block of the wrong size for " + rangeText(range));
-            for (std::int32_t r = 1; r <= rows; ++r)
-                for (std::int32_t c = 1; c <= cols; ++c)
-                    block.set(r, c, fromVariant(view.at(r, c)));
-            return block;
-        });
+        return run("read the cells " + rangeText(range),
+                   [range](ExcelSession& s) { return readBlock(s, range); });
     }
 
     void writeRange(const CellRange& range, const ValueBlock& values,
                     const std::string& numberFormat) override {
         run("write the cells " + rangeText(range),
-            [range, block = valueMatrix(range, values), numberFormat](ExcelSession& s) {
-                writeCells(s.range(range), block, numberFormat);
+            [range, parts = valueParts(range, values), numberFormat](ExcelSession& s) mutable {
+                writeCells(s, range, parts, numberFormat);
             });
     }
 
@@ -508,7 +559,7 @@ class ExcelBackend final : public SpreadsheetBackend {
     void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
                                const std::string& numberFormat,
                                const SheetPicture& picture) override {
-        Variant block = valueMatrix(range, values);
+        std::vector<BlockPart> parts = valueParts(range, values);
         if (!looksLikePng(picture.png))
             throw Error("The picture could not be read: it is not a PNG image");
         if (picture.col < 1 || picture.col > kMaxSheetColumns || picture.row < 1 ||
@@ -517,10 +568,11 @@ class ExcelBackend final : public SpreadsheetBackend {
         const PointSize size = shownSize(picture);
         const std::string anchorText = cellAddress(picture.col, picture.row);
         run("write the cells " + rangeText(range) + " with the picture at " + anchorText,
-            [range, block = std::move(block), numberFormat, picture, size,
-             anchorText](ExcelSession& s) {
+            [range, parts = std::move(parts), numberFormat, picture, size,
+             anchorText](ExcelSession& s) mutable {
                 const Dispatch sheet = s.activeSheet();
-                const Dispatch cells = s.range(range);
+                // A sheet without cells is refused before anything changes.
+                s.range(range);
                 // The picture's top-left corner on the anchor cell's, in points
                 // from the sheet's top-left corner.
                 const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
@@ -560,7 +612,7 @@ class ExcelBackend final : public SpreadsheetBackend {
                 try {
                     shape.put("AlternativeText", Variant::text(picture.description));
                     shape.put("Placement", Variant::integer(xlMove));
-                    writeCells(cells, block, numberFormat);
+                    writeCells(s, range, parts, numberFormat);
                     for (const Dispatch& old : earlier) old.call("Delete");
                     // Named last, when no earlier picture holds the name.
                     shape.put("Name", Variant::text(name));

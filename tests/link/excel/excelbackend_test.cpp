@@ -413,6 +413,37 @@ TEST_F(ExcelLinkTest, APictureReachesExcelThroughATemporaryFileThatIsRemoved) {
     EXPECT_EQ(leftPictureFiles(), Names{});
 }
 
+// A 32-bit Excel runs out of memory for a block far smaller than a 64-bit
+// one takes (the stand-in refuses a Range.Value above StandInLargestBlock
+// cells, as such an Excel does): a large block is written and read in parts
+// that each fit, and its number format given to all of it.
+TEST_F(ExcelLinkTest, ALargeBlockGoesInPartsThatA32BitExcelTakes) {
+    ExcelStandIn excel;
+    excel.addBook("large.xlsx");
+    excel.app().call("StandInLargestBlock", {Variant::integer(100000)});
+    constexpr std::int32_t kRows = 500, kCols = 240;  // 120,000 cells
+    DenseValueBlock block(kRows, kCols);
+    for (std::int32_t r = 1; r <= kRows; ++r)
+        for (std::int32_t c = 1; c <= kCols; ++c)
+            block.set(r, c,
+                      c == 1 ? CellValue::makeText("row " + std::to_string(r))
+                             : CellValue::makeNumber(r * 1000.0 + c));
+    SpreadsheetLink com(backend_);
+    com.writeRange(1, kCols, 1, kRows, block);
+    const DenseValueBlock read = com.readRange(1, kCols, 1, kRows);
+    ASSERT_EQ(read.rows(), kRows);
+    ASSERT_EQ(read.cols(), kCols);
+    std::int32_t differ = 0;
+    for (std::int32_t r = 1; r <= kRows; ++r)
+        for (std::int32_t c = 1; c <= kCols; ++c) differ += read.at(r, c) != block.at(r, c);
+    EXPECT_EQ(differ, 0);
+    Dispatch sheet = excel.app().object("ActiveSheet");
+    for (const char* cell : {"B1", "IF500"})
+        EXPECT_EQ(textOf(sheet.object("Range", {Variant::text(cell)}).get("NumberFormat")), "0.000")
+            << cell;
+    EXPECT_EQ(numberOf(cellOf(excel.app(), "IF500")), 500240);
+}
+
 // Excel's column widths follow the default font and the screen, so where an
 // earlier diagram lies in points says little of its cell: it is found by its
 // name, which names its anchor, also for a report of another width, whose
