@@ -96,7 +96,7 @@ class LinkCommandsTest : public QObject {
     QStringList emptyCellQuestions_;
 
     std::string path(const char* name) const {
-        return dir_.filePath(QString::fromLatin1(name)).toStdString();
+        return dir_.filePath(QString::fromUtf8(name)).toStdString();
     }
     template <class T>
     T* child(QObject* parent, const char* name) const {
@@ -536,12 +536,13 @@ class LinkCommandsTest : public QObject {
         } cases[] = {
             {"no book", nullptr, [](Tsaveexcelform* d) { d->booksbox()->setEditText({}); },
              "No book is named: choose the workbook to save into, or \"new book\""},
-            {"a new book's file that is not .xlsx", "results.ods",
+            {"a new book's file that is not .xlsx", "résultats.ods",
              [](Tsaveexcelform* d) {
                  QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
                                    Qt::LeftButton);
              },
-             "A new workbook is saved as an .xlsx file: give 'results.ods' a name ending in .xlsx"},
+             "A new workbook is saved as an .xlsx file: give 'résultats.ods' a name ending in "
+             ".xlsx"},
             {"a new book named like an open one", "clash",
              [](Tsaveexcelform* d) {
                  QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
@@ -565,7 +566,7 @@ class LinkCommandsTest : public QObject {
             save("a", "1", c.choices);
             QCOMPARE(shown, QString::fromUtf8(c.message));
             QCOMPARE(bytesOf(data_), before);
-            QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("results.ods"))), c.what);
+            QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("résultats.ods"))), c.what);
             QVERIFY2(!QFileInfo::exists(QString::fromStdString(clash)), c.what);
         }
         QCOMPARE(w_->links().spreadsheetLink().backend().books().size(),
