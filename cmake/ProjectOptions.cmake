@@ -84,6 +84,27 @@ set(CMAKE_CXX_STANDARD 20)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_CXX_EXTENSIONS OFF)
 
+# The release date as the manual pages give it ("September 2014") and as
+# AppStream takes it (a day: the first of the month, as only the month is
+# known), both from RANKORA_RELEASE_DATE.
+if(NOT RANKORA_RELEASE_DATE MATCHES "^\\(([A-Z][a-z]+), ([0-9][0-9][0-9][0-9])\\)$")
+  message(FATAL_ERROR "RANKORA_RELEASE_DATE is not \"(Month, year)\": ${RANKORA_RELEASE_DATE}")
+endif()
+set(_month_name ${CMAKE_MATCH_1})
+set(_year ${CMAKE_MATCH_2})
+set(RANKORA_RELEASE_MONTH "${_month_name} ${_year}")
+set(_months January February March April May June July August September October November December)
+list(FIND _months ${_month_name} _month)
+if(_month LESS 0)
+  message(FATAL_ERROR "RANKORA_RELEASE_DATE names no month: ${RANKORA_RELEASE_DATE}")
+endif()
+math(EXPR _month "${_month} + 1")
+string(LENGTH "${_month}" _digits)
+if(_digits EQUAL 1)
+  set(_month "0${_month}")
+endif()
+set(RANKORA_RELEASE_DAY "${_year}-${_month}-01")
+
 # Header-only version information generated from the project version.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/version.h.in ${PROJECT_BINARY_DIR}/generated/rankora/version.h @ONLY)
 add_library(rankora_version INTERFACE)

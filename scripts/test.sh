@@ -6,7 +6,8 @@
 #   scripts/test.sh                  the build in build/ (or $RANKORA_BUILD_DIR) and every test
 #   scripts/test.sh --sanitize       the unit and window tests built with ASan+UBSan
 #                                    (build-asan/), then the workbook reader's
-#                                    read-ahead thread under TSan (build-tsan/)
+#                                    read-ahead thread and the runs over many
+#                                    tables under TSan (build-tsan/)
 #   scripts/test.sh --sanitize=asan  the unit and window tests under ASan+UBSan, no TSan (what CI runs)
 #   scripts/test.sh --sanitize=unit  the unit tests under ASan+UBSan only
 #
@@ -58,9 +59,11 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 [[ $sanitize == all ]] || exit $status
 
-# The reader inflates large parts on a second thread while it parses.
+# The reader inflates large parts on a second thread while it parses; a run
+# over many tables analyses them on several threads (OrderedWork, the tool's
+# batch, the window's summarizeTables).
 configure "$root/build-tsan" thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir "$root/build-tsan" --output-on-failure -j "$(nproc)" -L unit \
-          -R 'WorkbookReader|XlsxRead|ReadAhead|WorkbookWriter' || status=1
+          -R 'WorkbookReader|XlsxRead|ReadAhead|WorkbookWriter|OrderedWork|BatchCli|SummarizeTables' || status=1
 exit $status

@@ -9,7 +9,9 @@
 #include "analysis/conover.h"
 #include "analysis/letters.h"
 #include "analysis/model.h"
+#include "analysis/values.h"
 #include "stats/distributions.h"
+#include "stats/loggamma.h"
 
 namespace rankora {
 
@@ -29,9 +31,19 @@ DetailsInput detailsInput(const AnalysisModel& model) {
     in.rankSums.resize(static_cast<std::size_t>(std::max(k, 0)));
     for (std::int32_t r = 1; r <= k; ++r)
         in.rankSums[static_cast<std::size_t>(r - 1)] = model.ranksum(r);
-    const AnalysisModel::SquareSums sums = model.squareSums();
-    in.tieSum = sums.ties;
-    in.withinSum = sums.within;
+    if (model.results() && model.results()->incomplete) {
+        // No sums of squares of ranks with holes: the test made says it all.
+        in.incomplete = model.results()->incomplete;
+        in.observed.assign(static_cast<std::size_t>(std::max(k, 0)), 0);
+        for (std::int32_t r = 1; r <= k; ++r)
+            for (std::int32_t c = 1; c <= b; ++c)
+                if (!isMissing(model.rank(c, r)) && !isDropped(in.incomplete->design, c - 1))
+                    ++in.observed[static_cast<std::size_t>(r - 1)];
+    } else {
+        const AnalysisModel::SquareSums sums = model.squareSums();
+        in.tieSum = sums.ties;
+        in.withinSum = sums.within;
+    }
     // T2 as the overall test found it, so its text is the statistic field's.
     if (model.results() && !model.results()->sameOrder) in.t2 = model.results()->t2;
     in.alpha = model.alpha();
@@ -55,9 +67,17 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
     byMeanRank_.resize(kk);
     std::iota(byMeanRank_.begin(), byMeanRank_.end(), 0);
     std::stable_sort(byMeanRank_.begin(), byMeanRank_.end(), [&](std::int32_t a, std::int32_t c) {
+        if (!in_.observed.empty()) return meanRank(a) > meanRank(c);
         return in_.rankSums[static_cast<std::size_t>(a)] >
                in_.rankSums[static_cast<std::size_t>(c)];
     });
+    if (in_.incomplete) {
+        df1_ = in_.incomplete->df1;
+        df2_ = in_.incomplete->df2;
+        p_ = in_.incomplete->p;
+        scale_ = in_.incomplete->pairScale;
+        return;
+    }
 
     // The overall p.
     const auto df1 = static_cast<double>(df1_);
@@ -68,13 +88,13 @@ AnalysisDetails::AnalysisDetails(DetailsInput input, Adjustment adjustment)
         // (1/m)^(b - 1), the chance that b random orders of k groups coincide
         // with the one they share, m = k!/(t1! t2! ...) its distinct orders,
         // t the lengths of its ties (the runs of equal rank sums).
-        double lnm = std::lgamma(static_cast<double>(k_) + 1);
+        double lnm = stats::logGamma(static_cast<double>(k_) + 1);
         std::vector<std::int64_t> sums = twiceRankSums_;
         std::sort(sums.begin(), sums.end());
         for (std::size_t i = 0; i < sums.size();) {
             std::size_t e = i;
             while (e < sums.size() && sums[e] == sums[i]) ++e;
-            lnm -= std::lgamma(static_cast<double>(e - i) + 1);
+            lnm -= stats::logGamma(static_cast<double>(e - i) + 1);
             i = e;
         }
         p_ = b_ > 1 ? std::exp(-(b_ - 1) * lnm) : 1;

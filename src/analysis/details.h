@@ -9,6 +9,7 @@
 
 #include "analysis/adjustment.h"
 #include "analysis/emptycells.h"
+#include "analysis/incomplete.h"
 
 // The details of an analysis beside its specified results: the chi-square
 // form of Friedman's statistic with its p, Kendall's W, the overall p as a
@@ -45,6 +46,12 @@ struct DetailsInput {
     std::optional<double> markBound;
     // What was done about empty cells before the ranking.
     EmptyCellHandling emptyCells;
+    // Empty cells analysed as they are: the test made instead of Friedman's
+    // (its p is the overall p, Durbin's comparison gives the pairwise
+    // p-values; the chi-square form and W are not defined) and the number
+    // of cells each group has, over which its mean rank is taken.
+    std::optional<IncompleteAnalysis> incomplete;
+    std::vector<std::int32_t> observed;
 };
 
 // The numbers of the model's last calculation. Call it after a calculation
@@ -67,7 +74,8 @@ class AnalysisDetails {
     double alpha() const { return in_.alpha; }
     const EmptyCellHandling& emptyCells() const { return in_.emptyCells; }
     double rankSum(std::int32_t row) const { return in_.rankSums[static_cast<std::size_t>(row)]; }
-    double meanRank(std::int32_t row) const { return rankSum(row) / b_; }
+    double meanRank(std::int32_t row) const { return rankSum(row) / cellsOf(row); }
+    const std::optional<IncompleteAnalysis>& incomplete() const { return in_.incomplete; }
     // The rows by mean rank, highest first; rows with equal mean ranks in
     // input order. The letters' order.
     const std::vector<std::int32_t>& meanRankOrder() const { return byMeanRank_; }
@@ -93,7 +101,7 @@ class AnalysisDetails {
     bool comparisonMade() const { return in_.comparisonMade; }
     // The comparison's critical difference of mean ranks (0 without it).
     double criticalDifferenceOfMeanRanks() const {
-        return in_.comparisonMade && b_ > 0 ? in_.criticalDifference / b_ : 0;
+        return in_.comparisonMade && b_ > 0 ? in_.criticalDifference / cellsOf(0) : 0;
     }
 
     // --- pairs ------------------------------------------------------------
@@ -155,6 +163,10 @@ class AnalysisDetails {
     };
 
     double markBound() const { return in_.markBound.value_or(in_.criticalDifference); }
+    // The cells of a row: b, or those it has in an analysis of incomplete blocks.
+    double cellsOf(std::int32_t row) const {
+        return in_.observed.empty() ? b_ : in_.observed[static_cast<std::size_t>(row)];
+    }
     std::int64_t key(std::int32_t i, std::int32_t j) const;
     double pOfKey(std::int64_t key) const;
     const Distinct& distinct() const;

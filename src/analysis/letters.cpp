@@ -66,7 +66,8 @@ std::optional<std::vector<std::size_t>> runEnds(
 
 // Piepho's insert-and-absorb over all pairs found different.
 std::vector<Bits> insertAndAbsorb(std::size_t k,
-                                  const std::function<bool(std::size_t, std::size_t)>& differsAt) {
+                                  const std::function<bool(std::size_t, std::size_t)>& differsAt,
+                                  std::size_t most = kMaxColumns) {
     Bits all(k);
     for (std::size_t i = 0; i < k; ++i) all.set(i);
     std::vector<Bits> columns{all};
@@ -100,8 +101,10 @@ std::vector<Bits> insertAndAbsorb(std::size_t k,
                 if (!absorbed) kept.push_back(split[a]);
             }
             columns = std::move(kept);
-            if (columns.size() > kMaxColumns)
-                throw Error("The pairwise decisions need more than 100,000 letters");
+            if (columns.size() > std::min(most, kMaxColumns))
+                throw Error("The pairwise decisions need more than " +
+                            (most >= kMaxColumns ? std::string("100,000") : std::to_string(most)) +
+                            " letters");
         }
     }
     std::sort(columns.begin(), columns.end(),
@@ -142,6 +145,19 @@ std::vector<std::string> lettersOfColumns(std::span<const std::int32_t> order,
 }
 
 }  // namespace
+
+std::vector<std::vector<std::size_t>> notDifferentSets(
+    std::size_t k, const std::function<bool(std::size_t, std::size_t)>& differsAt,
+    std::size_t most) {
+    std::vector<std::vector<std::size_t>> sets;
+    if (k == 0) return sets;
+    for (const Bits& column : insertAndAbsorb(k, differsAt, most)) {
+        sets.emplace_back();
+        for (std::size_t p = 0; p < k; ++p)
+            if (column.test(p)) sets.back().push_back(p);
+    }
+    return sets;
+}
 
 std::vector<std::string> insertAndAbsorbLetters(
     std::span<const std::int32_t> order,

@@ -50,6 +50,14 @@ std::vector<std::string> insertAndAbsorbLetters(
     std::span<const std::int32_t> order,
     const std::function<bool(std::int32_t, std::int32_t)>& differs);
 
+// The largest sets of positions 0 … k-1 no two of which differ (the
+// columns of the insert-and-absorb algorithm, ordered as the letters are),
+// each as its positions in ascending order. Throws rankora::Error when the
+// algorithm holds more than `most` sets on its way (100,000 at most).
+std::vector<std::vector<std::size_t>> notDifferentSets(
+    std::size_t k, const std::function<bool(std::size_t, std::size_t)>& differsAt,
+    std::size_t most = 100000);
+
 // The name of the column at index n: "a" … "z", "A" … "Z", "a1" …
 std::string letterName(std::size_t n);
 

@@ -241,6 +241,10 @@ void AnalysisModel::calculate() {
     Results r;
     r.groups = groups_;
     r.blocks = blocks_;
+    if (incompleteBlocks_ && hasEmptyDataCell()) {
+        calculateIncomplete(std::move(r));
+        return;
+    }
     rankColumns();  // a cell that is not a number stops here: nothing written
     r.emptyCells = emptyCellHandling();
     // From here on the tables and fields are written step by step; should a
@@ -278,6 +282,7 @@ void AnalysisModel::startNewInput() {
     substituted_.clear();
     substitutedCount_ = 0;
     droppedBlocks_ = 0;
+    incompleteBlocks_ = false;
 }
 
 bool AnalysisModel::isSubstituted(int col, int row) const {

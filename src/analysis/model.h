@@ -11,6 +11,7 @@
 #include "analysis/conover.h"
 #include "analysis/emptycells.h"
 #include "analysis/friedman.h"
+#include "analysis/incomplete.h"
 #include "analysis/numtext.h"
 #include "analysis/ranks.h"
 #include "analysis/texttable.h"
@@ -85,6 +86,12 @@ struct Results : FriedmanResult, ConoverComparison {
     bool current = false;
     // What was done about empty cells before the ranking.
     EmptyCellHandling emptyCells;
+    // The empty cells analysed as they are (setIncompleteBlocks): the test
+    // made instead of Friedman's. The numbers of FriedmanResult are then
+    // that test's: the rank sums over the cells each group has, t2 its
+    // statistic (Durbin's T2 or SM), df2 0 for the Skillings–Mack test, p its
+    // p; a1 and b1 are 0.
+    std::optional<IncompleteAnalysis> incomplete;
 
     double criticalDifferenceOfMeanRanks() const { return criticalDifference / blocks; }
     // The decision for two groups (input rows from 0): marked different when
@@ -225,6 +232,15 @@ class AnalysisModel {
     // Where a data cell lies, as every message names it.
     CellPlace cellPlace(int col, int row) const;
 
+    // Whether empty data cells are analysed as they are, by Durbin's test
+    // when the blocks form a balanced incomplete design and else by the
+    // Skillings–Mack test (the read's answer "analyse the incomplete
+    // blocks"), instead of stopping the calculation. A new table (a read,
+    // a paste of a whole table, New table) clears it; a table without empty
+    // cells is calculated as ever.
+    void setIncompleteBlocks(bool analyse) { incompleteBlocks_ = analyse; }
+    bool incompleteBlocks() const { return incompleteBlocks_; }
+
     // Sets the data counts and sizes the working storage for them, as an
     // accepted read does.
     void setCounts(std::int32_t blocks, std::int32_t groups);
@@ -285,6 +301,11 @@ class AnalysisModel {
     void showOverallTest(const FriedmanResult& test);
     void compareRows(Results& r);
     void showComparison(const Results& r);
+    // The calculation of a table with empty cells kept (incomplete.cpp's
+    // tests, analysis/model_incomplete.cpp): as calculate(), with r the
+    // results begun there.
+    bool hasEmptyDataCell() const;
+    void calculateIncomplete(Results r);
     // Keeps the shown results' `current` in step with the inputs.
     void refreshCurrency();
     // A new table in the input grid: no results, no substitutes.
@@ -326,6 +347,7 @@ class AnalysisModel {
     std::string substitute_;
     std::size_t substitutedCount_ = 0;
     std::int64_t droppedBlocks_ = 0;  // left out by the read of this table
+    bool incompleteBlocks_ = false;   // empty cells analysed as they are
 };
 
 // True when a text is empty once leading and trailing blanks and control

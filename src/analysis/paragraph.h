@@ -9,6 +9,7 @@
 
 #include "analysis/adjustment.h"
 #include "analysis/emptycells.h"
+#include "analysis/incomplete.h"
 
 // A results paragraph ready for a paper, made from the numbers of an
 // analysis and nothing else.
@@ -43,6 +44,22 @@ struct ParagraphInput {
     std::vector<std::pair<std::string, std::string>> letters;
     // What was done about empty cells: said last, when anything was.
     EmptyCellHandling emptyCells;
+    // The comparison's name and how its p-values were adjusted, in words;
+    // empty words: those of `adjustment`.
+    std::string method = "Conover";
+    std::string adjustedText;
+    // Against a control: its identifier and those of the groups found
+    // different from it (input order). Then `pairs` counts the comparisons
+    // and the letters are left out.
+    std::optional<std::string> control;
+    std::vector<std::string> differentFromControl;
+    // Sentences said after the comparisons (what a reader must know about them).
+    std::vector<std::string> notes;
+    // Empty cells analysed as they are: the test made, said instead of
+    // Friedman's ("A Skillings–Mack test (Skillings and Mack, 1981) found
+    // that the 4 groups differed across the 9 blocks, SM = 15.493, χ²(3),
+    // p = 0.0014."), and the cells kept said last.
+    std::optional<IncompleteAnalysis> incomplete;
 };
 
 // For example: "A Friedman test in its F form (Conover, 1999) found that the

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "app/errorbox.h"
+#include "app/posthocchoice.h"
 #include "app/statusfeedback.h"
 #include "core/error.h"
 #include "core/names.h"
@@ -250,9 +251,15 @@ ChartPage::ChartPage(QWidget* parent) : QWidget(parent) {
     scroll_->setBackgroundRole(QPalette::Base);
     scroll_->viewport()->installEventFilter(new FitToViewport(scroll_, view_));
 
+    choice_ = new PosthocChoice(QStringLiteral("chart"));
+    auto* choiceLine = new QHBoxLayout;
+    choiceLine->addWidget(choice_);
+    choiceLine->addStretch();
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(staleNote_);
+    layout->addLayout(choiceLine);
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
     updateState();
@@ -300,6 +307,7 @@ void ChartPage::updateState() {
     staleNote_->setVisible(stale_ && input_.has_value());
     const bool current = input_.has_value() && !stale_;
     for (QPushButton* b : {pngButton_, svgButton_, pdfButton_, copyButton_}) b->setEnabled(current);
+    choice_->setEnabled(current);
     view_->refresh(stale_);
 }
 
@@ -309,8 +317,8 @@ const plot::Drawing& ChartPage::current() const {
     return *drawing();
 }
 
-void ChartPage::exportPng(const QString& path, int widthPx, double dpi) const {
-    plot::writePng(current(), path, widthPx, dpi);
+QSize ChartPage::exportPng(const QString& path, int widthPx, double dpi) const {
+    return plot::writePng(current(), path, widthPx, dpi);
 }
 
 void ChartPage::exportSvg(const QString& path) const {
@@ -332,8 +340,14 @@ void ChartPage::copyToClipboard() const {
 // ---- the buttons ------------------------------------------------------------------
 
 namespace {
-QString exportedMessage(const QString& path) {
-    return Texts::tr("Picture exported to %1").arg(QDir::toNativeSeparators(path));
+// "Exported the diagram to study cd.png, 2000 × 1200 px".
+QString exportedMessage(plot::Picture picture, const QString& path, const QSize& pixels = {}) {
+    const QString what = picture == plot::Picture::CdDiagram ? Texts::tr("the diagram")
+                                                             : Texts::tr("the mean-rank plot");
+    QString message = Texts::tr("Exported %1 to %2").arg(what, QFileInfo(path).fileName());
+    if (pixels.isValid())
+        message += Texts::tr(", %1 × %2 px").arg(pixels.width()).arg(pixels.height());
+    return message;
 }
 }  // namespace
 
@@ -348,9 +362,17 @@ void ChartPage::runExport(const std::function<QString()>& action) {
 }
 
 QString ChartPage::askFile(const QString& title, const QString& suffix, const QString& filter) {
-    const QString base = picture_ == plot::Picture::CdDiagram ? QStringLiteral("cd-diagram")
-                                                              : QStringLiteral("mean-rank-plot");
-    const QString suggested = QDir(folder_).filePath(base + QLatin1Char('.') + suffix);
+    const bool cd = picture_ == plot::Picture::CdDiagram;
+    QString base = cd ? QStringLiteral("cd-diagram") : QStringLiteral("mean-rank-plot");
+    QString folder = folder_;
+    // Beside the workbook in use, named after it.
+    const QFileInfo book(workbookFile_ ? workbookFile_() : QString());
+    if (!book.fileName().isEmpty() && book.absoluteDir().exists()) {
+        folder = book.absolutePath();
+        base =
+            book.completeBaseName() + (cd ? QStringLiteral(" cd") : QStringLiteral(" mean ranks"));
+    }
+    const QString suggested = QDir(folder).filePath(base + QLatin1Char('.') + suffix);
     QFileDialog ask(this, title, suggested, filter);
     ask.setObjectName(QStringLiteral("exportFileDialog"));
     ask.setAcceptMode(QFileDialog::AcceptSave);
@@ -373,8 +395,7 @@ void ChartPage::exportPngClick() {
         const QString path = askFile(tr("Export the picture as PNG"), QStringLiteral("png"),
                                      tr("PNG image (*.png)"));
         if (path.isEmpty()) return QString();
-        exportPng(path, pngWidth_, pngDpi_);
-        return exportedMessage(path);
+        return exportedMessage(picture_, path, exportPng(path, pngWidth_, pngDpi_));
     });
 }
 
@@ -385,7 +406,7 @@ void ChartPage::exportSvgClick() {
                                      tr("SVG image (*.svg)"));
         if (path.isEmpty()) return QString();
         exportSvg(path);
-        return exportedMessage(path);
+        return exportedMessage(picture_, path);
     });
 }
 
@@ -396,7 +417,7 @@ void ChartPage::exportPdfClick() {
                                      tr("PDF document (*.pdf)"));
         if (path.isEmpty()) return QString();
         exportPdf(path);
-        return exportedMessage(path);
+        return exportedMessage(picture_, path);
     });
 }
 

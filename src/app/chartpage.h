@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "plot/drawing.h"
 #include "plot/rankpictures.h"
@@ -19,10 +21,12 @@ class QSpinBox;
 namespace rankora {
 
 class ChartView;
+class PosthocChoice;
 
 // The page of pictures: the critical-difference diagram or the mean-rank plot
-// of the last calculation (a switch chooses), exported as PNG, SVG or PDF and
-// copied to the clipboard. The window hands it the results of every
+// of the last calculation (a switch chooses) for the comparison chosen (a
+// test, and all pairs or a control: the same choice as on the details page),
+// exported as PNG, SVG or PDF and copied to the clipboard. The window hands it the results of every
 // calculation and marks it out of date when the table changes afterwards:
 // a note above the greyed picture says so, and nothing is exported until the
 // next calculation.
@@ -51,15 +55,26 @@ class ChartPage : public QWidget {
     void setPicture(plot::Picture picture);
     // The picture chosen, laid out; null without results.
     const plot::Drawing* drawing() const;
+    // The choice of the comparison drawn; the window keeps it in step with
+    // the details page's.
+    PosthocChoice* choice() const { return choice_; }
 
     // The exports behind the buttons, which ask for the file first. Each
     // throws rankora::Error when there is nothing current to export or the
     // file cannot be written.
-    void exportPng(const QString& path, int widthPx, double dpi) const;
+    // exportPng gives the size of the image written, in pixels.
+    QSize exportPng(const QString& path, int widthPx, double dpi) const;
     void exportSvg(const QString& path) const;
     void exportPdf(const QString& path) const;
     // The picture as an image (twice the screen size) and as SVG.
     void copyToClipboard() const;
+
+    // The file of the workbook in use, asked at each export (empty: none):
+    // the file dialog starts in its folder and names the picture after it
+    // ("study cd.png"); without one, in the folder of the last export.
+    void setWorkbookFile(std::function<QString()> workbookFile) {
+        workbookFile_ = std::move(workbookFile);
+    }
 
     static constexpr const char* kStaleNote =
         QT_TR_NOOP("The table has changed since this calculation: press calculate.");
@@ -87,10 +102,12 @@ class ChartPage : public QWidget {
     plot::Picture picture_ = plot::Picture::CdDiagram;
     bool stale_ = false;
     QString folder_;  // where the last export went
+    std::function<QString()> workbookFile_;
     int pngWidth_ = 2000;
     int pngDpi_ = 300;
 
     QLabel* staleNote_ = nullptr;
+    PosthocChoice* choice_ = nullptr;
     QRadioButton* cdButton_ = nullptr;
     QRadioButton* meansButton_ = nullptr;
     QPushButton* pngButton_ = nullptr;

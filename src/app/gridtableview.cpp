@@ -381,6 +381,31 @@ bool GridTableView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* 
     return QTableView::edit(index, trigger, event);
 }
 
+QModelIndex GridTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if (model_ == nullptr || !current.isValid() || (action != MoveNext && action != MovePrevious))
+        return QTableView::moveCursor(action, modifiers);
+    // Tab and Shift+Tab, also from an open editor (EditNextItem): the ends
+    // of a row wrap to the data cells of the next or the previous row, and
+    // the last cell to the first, never onto the identifier column.
+    const int rows = model_->rowCount();
+    const int cols = model_->columnCount();
+    const int firstCol = std::min(model_->fixedCols(), cols - 1);
+    const int firstRow = std::min(model_->fixedRows(), rows - 1);
+    int row = current.row();
+    int col = current.column();
+    if (action == MoveNext) {
+        if (++col >= cols) {
+            col = firstCol;
+            if (++row >= rows) row = firstRow;
+        }
+    } else if (--col < firstCol) {
+        col = cols - 1;
+        if (--row < firstRow) row = rows - 1;
+    }
+    return model_->index(row, col);
+}
+
 void GridTableView::commitPendingEdit() {
     for (FrozenPart* part : {top_, left_, corner_}) part->commitOpenEditor();
     auto* delegate = static_cast<GridDelegate*>(itemDelegate());

@@ -12,8 +12,10 @@ class FrozenPart;
 // that share the model and the selection). Ctrl+C copies the selected cells as
 // tab-separated text; Ctrl+V asks the owner to paste (pasteRequested), and
 // Delete or Backspace to clear the selected cells (clearRequested). Tab moves
-// between cells when tab-key navigation is on; Ctrl+Tab and Ctrl+Shift+Tab
-// always leave the table. Identifiers that the model lets be edited are
+// between cells when tab-key navigation is on, along the data cells: past
+// the end of a row to the first data cell of the next, so values typed with
+// Tab never land on the identifiers; Ctrl+Tab and Ctrl+Shift+Tab always
+// leave the table. Identifiers that the model lets be edited are
 // edited in place over the fixed lines.
 class GridTableView : public QTableView {
     Q_OBJECT
@@ -60,6 +62,7 @@ class GridTableView : public QTableView {
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
   private:
     friend class GridDelegate;

@@ -27,6 +27,7 @@
 #include "app/workbookdrops.h"
 #include "core/error.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/report.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
@@ -267,10 +268,22 @@ LinkDialogHooks LinkController::dialogHooks() {
 
 // ---- workbooks ----------------------------------------------------------------------
 
+QString LinkController::workbookFile() const {
+    if (bookInUse_.isEmpty()) return {};
+    try {
+        return QString::fromStdString(backend_->bookPath(bookInUse_.toStdString()));
+    } catch (const std::exception&) {
+        return {};  // closed since
+    }
+}
+
 CommandOutcome LinkController::askAndOpenWorkbook() {
     // The item stays available under every link: it switches to workbook files.
     if (!backend_->capabilities().opensFiles()) setLink(LinkKind::Files);
-    const QString path = askWorkbookFile(window_.widget, backend_->capabilities());
+    const QString book = workbookFile();
+    const QString path =
+        askWorkbookFile(window_.widget, backend_->capabilities(),
+                        book.isEmpty() ? QString() : QFileInfo(book).absolutePath());
     if (path.isEmpty()) return CommandOutcome::Unchanged;
     openWorkbook(QDir::toNativeSeparators(path).toStdString());
     return CommandOutcome::Changed;
@@ -313,6 +326,8 @@ void LinkController::openWorkbooks(const QStringList& files) {
 // ---- the read -------------------------------------------------------------------------
 
 CommandOutcome LinkController::read() {
+    // A typed table is asked about before the dialog is filled in, not after.
+    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
     Treadexcelform dialog(backend_, dialogHooks(), window_.widget);
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     // The range is checked before the tables change.
@@ -320,7 +335,6 @@ CommandOutcome LinkController::read() {
     if (request.sheet.empty())
         throw Error(tr("No sheet is named: open a workbook and choose the sheet to read from")
                         .toStdString());
-    if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
     const TableShape shape = dialog.tableShape();
     ShapeReport report;
     const std::optional<CellRange> range = readAsked(request, shape, report);
@@ -363,21 +377,34 @@ CommandOutcome LinkController::save() {
     // asked before that is known.
     if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
+    if (model_.results()->incomplete)
+        dialog.detailsOnly();
+    else if (window_.otherComparison)
+        dialog.offerComparison(window_.otherComparison());
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     const std::string date = todayText(locale_);
     // The block is made first: without a calculation (a p field of dashes)
-    // the command ends here, before anything is asked or written.
-    const std::int32_t reportColumns = ReportBlock(model_, date, kVersion).cols();
+    // the command ends here, before anything is asked or written. An
+    // analysis of incomplete blocks has no report block: its details take
+    // the report's place, asked for or not.
+    const bool incomplete = model_.results()->incomplete.has_value();
+    const std::int32_t reportColumns = incomplete ? 0 : ReportBlock(model_, date, kVersion).cols();
     SaveRequest request = dialog.saveRequest();
     request.date = date;
     if (dataRead_) request.dataRead = *dataRead_;
     // The details block and the diagram's picture are made before anything
     // is written.
+    const bool follow = dialog.followComparison();
     const std::unique_ptr<ValueBlock> details =
-        dialog.writeDetails() ? window_.detailsBlock() : nullptr;
-    request.details = details.get();
+        dialog.writeDetails() || incomplete ? window_.detailsBlock(follow) : nullptr;
+    // The details of the report's comparison know how each of their numbers
+    // is shown; those of another comparison take the block's one format.
+    if (const auto* formatted = dynamic_cast<const DetailsBlock*>(details.get()))
+        request.setDetails(*formatted);
+    else
+        request.details = details.get();
     std::optional<SheetPicture> diagram;
-    if (dialog.placeDiagram()) diagram = window_.diagramPicture();
+    if (dialog.placeDiagram()) diagram = window_.diagramPicture(follow);
     request.picture = diagram ? &*diagram : nullptr;
     std::string newBookPath;
     if (request.newBook) {
@@ -389,7 +416,8 @@ CommandOutcome LinkController::save() {
     emit reportSaved();
     takeActiveBook();
     SpreadsheetBackend& saved = spreadsheetLink_->backend();
-    QString status = tr("Report saved in %1, sheet %2 at %3")
+    QString status = (incomplete ? tr("Details saved in %1, sheet %2 at %3")
+                                 : tr("Report saved in %1, sheet %2 at %3"))
                          .arg(qs(saved.activeBook()), qs(saved.activeSheet()),
                               qs(cellAddress(request.col, request.row)));
     if (diagram)
@@ -445,25 +473,27 @@ bool LinkController::toNewBook(SaveRequest& request, std::string& newBookPath) {
 }
 
 std::string LinkController::askNewBookFile() {
-    // Beside the data's workbook when it is a file: "<data> results.xlsx".
-    QString suggested;
+    // "<data> results.xlsx", in the folder of the book in use, else in the
+    // data's when it is a file.
+    QString dataFile;
     if (!dataBook_.empty()) {
         try {
-            const QString dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
-            if (!dataFile.isEmpty()) {
-                const QFileInfo info(dataFile);
-                suggested = info.absoluteDir().filePath(info.completeBaseName() +
-                                                        QStringLiteral(" results.xlsx"));
-            }
+            dataFile = QString::fromStdString(backend_->bookPath(dataBook_));
         } catch (const std::exception&) {
-            // the book was closed since: no suggestion of its folder
+            // the book was closed since: no suggestion of its name
         }
     }
-    if (suggested.isEmpty()) {
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString name = dataFile.isEmpty() ? QStringLiteral("results.xlsx")
+                                            : QFileInfo(dataFile).completeBaseName() +
+                                                  QStringLiteral(" results.xlsx");
+    QString folder;
+    for (const QString& file : {workbookFile(), dataFile})
+        if (folder.isEmpty() && !file.isEmpty()) folder = QFileInfo(file).absolutePath();
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (folder.isEmpty() || !QDir(folder).exists()) folder = QDir::homePath();
-        suggested = QDir(folder).filePath(QStringLiteral("results.xlsx"));
     }
+    const QString suggested = QDir(folder).filePath(name);
     QFileDialog ask(window_.widget, tr("Save the new workbook as"), suggested,
                     tr("Excel workbook (*.xlsx)"));
     ask.setObjectName(QStringLiteral("newBookFileDialog"));

@@ -22,11 +22,11 @@ class QWidget;
 namespace rankora {
 
 class AnalysisModel;
+class DetailsBlock;
 class RecentWorkbooks;
 class SpreadsheetBackend;
 class SpreadsheetLink;
 class StatusFeedback;
-class ValueBlock;
 struct LinkDialogHooks;
 struct SheetPicture;
 
@@ -37,9 +37,14 @@ struct LinkWindow {
     CommandRunner run;                      // runs the commands of the link's menu items
     std::function<bool()> mayDiscardInput;  // a typed or pasted table may go
     // The details block and the diagram's picture of the current results, for
-    // a save that asks for them; each throws without current results.
-    std::function<std::unique_ptr<ValueBlock>()> detailsBlock;
-    std::function<SheetPicture()> diagramPicture;
+    // a save that asks for them, of the report's comparison or (true) of the
+    // one the details page shows; each throws without current results.
+    std::function<std::unique_ptr<ValueBlock>(bool followComparison)> detailsBlock;
+    std::function<SheetPicture(bool followComparison)> diagramPicture;
+    // The name of the comparison the details page shows, when it is another
+    // than the report's own (Conover, unadjusted, every pair): "Nemenyi,
+    // family-wise"; empty otherwise.
+    std::function<QString()> otherComparison;
 };
 
 // The window's side of the spreadsheet link: which link is in use (kept in
@@ -82,6 +87,10 @@ class LinkController : public QObject {
     // Opens workbook files one after the other (the command line, a drop),
     // each as a command of its own: the last one opened is the active book.
     void openWorkbooks(const QStringList& files);
+    // The file of the book in use, where the link keeps books in files (a
+    // document Calc loaded from one too); empty otherwise. The file dialogs
+    // start in its folder.
+    QString workbookFile() const;
 
     // --- the commands ------------------------------------------------------------
     // File > Read data: the read dialog, then the range read into the model's

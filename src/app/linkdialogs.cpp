@@ -135,10 +135,11 @@ QString workbookFileFilter(const LinkCapabilities& link) {
     return Texts::tr("Workbooks (%1);;All files (*)").arg(patterns.join(u' '));
 }
 
-QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link) {
+QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link, const QString& folder) {
     static QString lastFolder;
     const QString path = QFileDialog::getOpenFileName(parent, Texts::tr("Open workbook"),
-                                                      lastFolder, workbookFileFilter(link));
+                                                      folder.isEmpty() ? lastFolder : folder,
+                                                      workbookFileFilter(link));
     if (!path.isEmpty()) lastFolder = QFileInfo(path).absolutePath();
     return path;
 }

@@ -124,8 +124,9 @@ void showComboList(QComboBox* box, const NameChoice& list);
 // "Workbooks (*.xlsx *.xlsm *.ods *.csv *.tsv *.txt)": the files the link opens.
 QString workbookFileFilter(const LinkCapabilities& link);
 
-// Asks for a workbook file the link opens, starting in the folder of the last
-// one chosen; an empty text when the user cancels.
-QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link);
+// Asks for a workbook file the link opens, starting in `folder` (when
+// empty: the folder of the last one chosen); an empty text when the user
+// cancels.
+QString askWorkbookFile(QWidget* parent, const LinkCapabilities& link, const QString& folder = {});
 
 }  // namespace rankora

@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,11 +25,14 @@
 #include "app/outputpage.h"
 #include "app/programpicture.h"
 #include "app/resultnotes.h"
+#include "app/settings.h"
 #include "app/shortcutguard.h"
 #include "app/statusfeedback.h"
 #include "app/tablepages.h"
 #include "app/versionstore.h"
 #include "app/wheelguard.h"
+#include "app/windowplace.h"
+#include "link/detailsblock.h"
 #include "link/spreadsheetlink.h"
 #include "rankora/version.h"
 
@@ -58,6 +62,7 @@ Tmainform::Tmainform(const QLocale& locale, QWidget* parent)
     createActions();
     FormCreate();
     showModel();
+    restorePlace();
 }
 
 Tmainform::~Tmainform() {
@@ -167,9 +172,12 @@ void Tmainform::createLinkController() {
         return runCommand(command, NoTable, name);
     };
     window.mayDiscardInput = [this] { return mayDiscardInput(); };
-    window.detailsBlock = [this] { return detailsBlock(); };
-    window.diagramPicture = [this] { return diagramPicture(); };
+    window.detailsBlock = [this](bool follow) { return detailsBlock(follow); };
+    window.diagramPicture = [this](bool follow) { return diagramPicture(follow); };
+    window.otherComparison = [this] { return otherComparison(); };
     links_ = new LinkController(model_, locale_, std::move(window), this);
+    // Pictures are exported beside the workbook in use.
+    chartPage_->setWorkbookFile([this] { return links_->workbookFile(); });
     connect(links_, &LinkController::tableRead, this, [this](const TableShape& shape) {
         showTableTaken(shape);
         datapages_->setCurrentIndex(0);
@@ -290,7 +298,9 @@ void Tmainform::calculateClick() {
     model_.calculate();
     showNewResults();
     const double p = model_.results() ? model_.results()->p : 1.0;
-    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p));
+    const bool sm = model_.results() && model_.results()->incomplete &&
+                    model_.results()->incomplete->test == RankTest::SkillingsMack;
+    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p, sm));
     datapages_->setCurrentWidget(outputPage_);
 }
 
@@ -316,8 +326,10 @@ CommandOutcome Tmainform::SavetoExcel1Click() {
 }
 
 void Tmainform::NewTableClick() {
+    // Asked before the dialog is filled in, not after.
+    if (!mayDiscardInput()) return;
     NewTableDialog dialog(this);
-    if (dialog.exec() != QDialog::Accepted || !mayDiscardInput()) return;
+    if (dialog.exec() != QDialog::Accepted) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
     showTableTaken({});
     showModel();
@@ -352,14 +364,50 @@ void Tmainform::FormActivate() {
         return;
     }
     model_.markEmpty();
-    datapages_->setCurrentIndex(0);
+    // The page of the last run, else "input".
+    bool stored = false;
+    const int page = Settings().value(settingKey::kWindowPage).toInt(&stored);
+    datapages_->setCurrentIndex(stored && page >= 0 && page < datapages_->count() ? page : 0);
     showModel();
+}
+
+void Tmainform::restorePlace() {
+    restored_ = restoreGeometry(Settings().value(settingKey::kWindowGeometry).toByteArray());
+}
+
+void Tmainform::storePlace() {
+    // Not worth a message when the store cannot be written: the version's
+    // write that follows says so.
+    (void)Settings().write({{settingKey::kWindowGeometry, saveGeometry()},
+                            {settingKey::kWindowPage, datapages_->currentIndex()}});
+}
+
+void Tmainform::fitToScreen() {
+    if (isMaximized() || isFullScreen()) return;
+    const QScreen* on = QGuiApplication::screenAt(frameGeometry().center());
+    if (on == nullptr) on = screen();
+    if (on == nullptr) return;
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    const QRect fitted = fitOnScreen(inner, margins, on->availableGeometry(),
+                                     minimumSizeHint().expandedTo(minimumSize()));
+    if (fitted.size() != inner.size()) resize(fitted.size());
+    if (fitted.topLeft() != inner.topLeft())
+        move(fitted.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void Tmainform::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activated_) {
         activated_ = true;
+        // By now the window manager has framed the window: fitted again with
+        // its frame.
+        if (refitPending_) {
+            refitPending_ = false;
+            fitToScreen();
+        }
         // After the activation has been handled, so the notice is modal over a
         // window that is fully shown.
         QMetaObject::invokeMethod(this, &Tmainform::FormActivate, Qt::QueuedConnection);
@@ -368,9 +416,15 @@ void Tmainform::changeEvent(QEvent* event) {
 
 void Tmainform::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!centred_) {
-        centred_ = true;
-        if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    if (!placed_) {
+        placed_ = true;
+        if (!restored_)
+            if (const QScreen* s = screen())
+                move(s->availableGeometry().center() - rect().center());
+        // The window manager's frame is known only once it has framed the
+        // window: fitted now without it, and again at the first activation.
+        fitToScreen();
+        refitPending_ = true;
         // The first activation follows the first show; ask for it, as a
         // session without a window manager gives it to nobody.
         activateWindow();
@@ -378,6 +432,7 @@ void Tmainform::showEvent(QShowEvent* event) {
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {
+    storePlace();
     // Every close stores the version; a failure is reported and the window
     // closes all the same.
     runCommand([this] { SaveRegistryButtonClick(); }, NoTable, tr("Storing the settings"));

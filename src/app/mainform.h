@@ -18,7 +18,7 @@ class QTabWidget;
 namespace rankora {
 
 struct SheetPicture;
-class ValueBlock;
+class DetailsBlock;
 class ChartPage;
 class DetailsPage;
 class InputPage;
@@ -105,6 +105,11 @@ class Tmainform : public QMainWindow {
   private:
     void FormCreate();
     void FormActivate();
+    // The window's size, position and page of the last run, kept in the
+    // settings; the window fitted to the screen it is on.
+    void restorePlace();
+    void storePlace();
+    void fitToScreen();
     // The window's parts, made in this order.
     void createWidgets();
     QWidget* createTopPanel();
@@ -141,11 +146,17 @@ class Tmainform : public QMainWindow {
     void showNewResults();
     // The pictures of the details shown, under the adjustment chosen.
     void showPictures();
-    // The details of the current results as the save command writes them.
-    std::unique_ptr<ValueBlock> detailsBlock() const;
+    // The details of the current results as the save command writes them:
+    // of the report's comparison (Conover, with the details page's
+    // adjustment), or of the comparison the details page shows.
+    std::unique_ptr<ValueBlock> detailsBlock(bool followComparison) const;
     // The critical-difference diagram of the report's own marks (unadjusted,
-    // whatever the details page adjusts) as the picture placed beside it.
-    SheetPicture diagramPicture() const;
+    // whatever the details page chooses), or of the details page's
+    // comparison, as the picture placed beside it.
+    SheetPicture diagramPicture(bool followComparison) const;
+    // The details page's comparison when it is not the report's own, in
+    // words ("Nemenyi, family-wise"); empty when it is.
+    QString otherComparison() const;
     // Asks the shape, then takes the pasted block as a read of it would;
     // none when the user cancels, else what the shaping dropped.
     std::optional<std::string> pasteWholeTable(const std::vector<std::vector<std::string>>& block);
@@ -153,7 +164,9 @@ class Tmainform : public QMainWindow {
     AnalysisModel model_;
     QLocale locale_;
     bool activated_ = false;
-    bool centred_ = false;
+    bool placed_ = false;        // shown once: restored or centred, and fitted
+    bool restored_ = false;      // the geometry of the last run was taken
+    bool refitPending_ = false;  // fitted again once the window manager has framed it
 
     QLineEdit* inputalpha_ = nullptr;
     QLineEdit* missvals_ = nullptr;

@@ -5,44 +5,22 @@
 #include <QTabWidget>
 
 #include "analysis/details.h"
+#include "analysis/moredetails.h"
+#include "analysis/posthoctexts.h"
 #include "app/chartpage.h"
 #include "app/detailspage.h"
 #include "app/mainform.h"
+#include "app/posthocchoice.h"
 #include "core/error.h"
 #include "link/backend.h"
 #include "link/detailsblock.h"
+#include "link/posthocblock.h"
 #include "plot/modelinput.h"
+#include "plot/posthocinput.h"
 #include "plot/qt/drawingpainter.h"
 #include "plot/rankpictures.h"
 
 namespace rankora {
-
-plot::DrawingInput drawingInputOf(const AnalysisDetails& d, const std::vector<std::string>& ids,
-                                  char decimalSeparator) {
-    plot::DrawingInput in;
-    in.names = ids;
-    in.blocks = d.blocks();
-    in.alpha = d.alpha();
-    in.decimalSeparator = decimalSeparator;
-    for (std::int32_t g = 0; g < d.groups(); ++g) in.meanRanks.push_back(d.meanRank(g));
-    in.compared = d.comparisonMade();
-    // Without p-values (every block orders the groups alike) the marks decide.
-    const bool adjusted = d.adjustment() != Adjustment::None && d.pairwiseDefined();
-    in.adjustment = std::string(adjustedWords(adjusted ? d.adjustment() : Adjustment::None));
-    if (in.compared) {
-        if (!adjusted) in.criticalDifference = d.criticalDifferenceOfMeanRanks();
-        const auto k = static_cast<std::size_t>(d.groups());
-        in.differs.assign(k * k, false);
-        for (std::int32_t i = 0; i < d.groups(); ++i)
-            for (std::int32_t j = i + 1; j < d.groups(); ++j)
-                if (d.differs(i, j)) {
-                    const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(j);
-                    in.differs[a * k + b] = true;
-                    in.differs[b * k + a] = true;
-                }
-    }
-    return in;
-}
 
 void Tmainform::createResultPages(QTabWidget* pages) {
     detailsPage_ = new DetailsPage(decimalSeparatorOf(locale_));
@@ -50,8 +28,18 @@ void Tmainform::createResultPages(QTabWidget* pages) {
     pages->addTab(detailsPage_, tr("details"));
     pages->addTab(chartPage_, tr("chart"));
     connect(chartPage_, &ChartPage::reported, this, [this](const QString& m) { showStatus(m); });
-    // The pictures follow the decisions of the adjustment chosen.
-    connect(detailsPage_, &DetailsPage::adjustmentChanged, this, [this] { showPictures(); });
+    // The pictures follow the comparison of the details page: its test,
+    // control and adjustment. Either page chooses it, and both show it.
+    connect(detailsPage_, &DetailsPage::comparisonChanged, this, [this] {
+        chartPage_->choice()->showChoice(detailsPage_->test(), detailsPage_->control());
+        showPictures();
+    });
+    connect(chartPage_->choice(), &PosthocChoice::chosen, this,
+            [this](PosthocTest test, std::optional<std::int32_t> control) {
+                detailsPage_->setComparison(test, control);
+                // Refused: the chart page shows what the details page kept.
+                chartPage_->choice()->showChoice(detailsPage_->test(), detailsPage_->control());
+            });
 }
 
 void Tmainform::showNewResults() {
@@ -60,34 +48,68 @@ void Tmainform::showNewResults() {
     std::vector<std::string> ids;
     ids.reserve(static_cast<std::size_t>(model_.groupCount()));
     for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));
-    detailsPage_->setResults(detailsInput(model_), std::move(ids));
+    chartPage_->choice()->setGroups(ids);
+    // The tests of two groups' values read the table as it was calculated,
+    // when one is chosen while the results are current; the table as
+    // calculated is given for the further details too.
+    detailsPage_->setResults(
+        detailsInput(model_), std::move(ids),
+        [this] { return std::make_shared<const GroupValues>(groupValues(model_)); },
+        tableData(model_));
+    chartPage_->choice()->showChoice(detailsPage_->test(), detailsPage_->control());
     showPictures();
 }
 
 void Tmainform::showPictures() {
-    const AnalysisDetails* details = detailsPage_->details();
-    if (details == nullptr || detailsPage_->isStale()) return;
+    const PosthocComparison* comparison = detailsPage_->comparison();
+    if (comparison == nullptr || detailsPage_->isStale()) return;
     try {
-        chartPage_->setDrawingInput(
-            drawingInputOf(*details, detailsPage_->groupIds(), decimalSeparatorOf(locale_)));
+        chartPage_->setDrawingInput(plot::drawingInputFrom(*comparison, detailsPage_->groupIds(),
+                                                           decimalSeparatorOf(locale_)));
     } catch (const std::exception&) {
         chartPage_->clear();  // nothing to draw (no groups)
     }
 }
 
-std::unique_ptr<ValueBlock> Tmainform::detailsBlock() const {
-    const AnalysisDetails* details = detailsPage_->details();
-    if (details == nullptr || detailsPage_->isStale() || !model_.resultsCurrent())
-        throw Error(model_.calculateFirstText());
-    return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
-                                          decimalSeparatorOf(locale_));
+QString Tmainform::otherComparison() const {
+    const PosthocComparison* c = detailsPage_->comparison();
+    if (c == nullptr ||
+        (c->test() == PosthocTest::Conover && !c->control() && c->adjustment() == Adjustment::None))
+        return {};
+    QString name = PosthocChoice::testName(c->test()) + QStringLiteral(", ") +
+                   QString::fromStdString(decisionWords(*c));
+    if (c->control())
+        name += tr(", against %1")
+                    .arg(QString::fromStdString(
+                        detailsPage_->groupIds()[static_cast<std::size_t>(*c->control())]));
+    return name;
 }
 
-SheetPicture Tmainform::diagramPicture() const {
+std::unique_ptr<ValueBlock> Tmainform::detailsBlock(bool followComparison) const {
+    const AnalysisDetails* details = detailsPage_->details();
+    const PosthocComparison* comparison = detailsPage_->comparison();
+    // An analysis of incomplete blocks has details but no post hoc comparison.
+    if (details == nullptr || (followComparison && comparison == nullptr) ||
+        detailsPage_->isStale() || !model_.resultsCurrent())
+        throw Error(model_.calculateFirstText());
+    if (followComparison)
+        return std::make_unique<PosthocDetailsBlock>(
+            *details, *comparison, detailsPage_->groupIds(), decimalSeparatorOf(locale_));
+    return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
+                                          decimalSeparatorOf(locale_), detailsPage_->moreDetails());
+}
+
+SheetPicture Tmainform::diagramPicture(bool followComparison) const {
     if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
     // The report's own marks (Conover, unadjusted), whatever the details page
-    // adjusts: the picture stands beside the comparison table it draws.
-    plot::RasterPicture raster = plot::cdDiagramRaster(plot::drawingInputFrom(model_));
+    // chooses, unless the save is asked to follow it: the picture stands
+    // beside the comparison table it draws, and its caption names its test.
+    const PosthocComparison* comparison = detailsPage_->comparison();
+    plot::RasterPicture raster =
+        plot::cdDiagramRaster(followComparison && comparison != nullptr && !detailsPage_->isStale()
+                                  ? plot::drawingInputFrom(*comparison, detailsPage_->groupIds(),
+                                                           decimalSeparatorOf(locale_))
+                                  : plot::drawingInputFrom(model_));
     SheetPicture picture;
     picture.png = std::move(raster.png);
     picture.width = raster.width;

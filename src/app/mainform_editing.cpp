@@ -140,9 +140,13 @@ std::optional<std::string> Tmainform::pasteWholeTable(
                           c + 1 == width);
     ShapeReport report;
     TextTable table = shapeTable(builder.finish(), shape, report);
-    // Empty cells get the missing-values text when there is one.
-    model_.loadTable(std::move(table), missing.empty() ? std::nullopt : std::optional(missing),
+    // Empty cells get the missing-values text when there is one, unless
+    // they are kept for the analysis of the incomplete blocks.
+    const bool keep = ask.analyseIncomplete();
+    model_.loadTable(std::move(table),
+                     missing.empty() || keep ? std::nullopt : std::optional(missing),
                      report.droppedBlocks);
+    model_.setIncompleteBlocks(keep);
     storeShapeChoice(shape.groups, shape.dropIncomplete);
     inputPage_->showShape(shape);
     return report.message();

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "app/about.h"
+#include "app/batchdialog.h"
 #include "app/disclaimer.h"
 #include "app/documentation.h"
 #include "app/helppages.h"
@@ -44,6 +45,18 @@ void Tmainform::createFileMenu() {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(save, &QAction::triggered, this,
             [this] { runCommand([this] { return SavetoExcel1Click(); }, NoTable, tr("Save")); });
+    QAction* batch = file->addAction(tr("&Batch…"));
+    batch->setObjectName(QStringLiteral("Batch1"));
+    batch->setStatusTip(
+        tr("The test of many tables in one run: a long table by a column, or "
+           "every sheet of a book"));
+    connect(batch, &QAction::triggered, this, [this] {
+        runCommand(Command([this] {
+                       showBatchDialog(this, *links_, model_, locale_);
+                       return CommandOutcome::Unchanged;
+                   }),
+                   NoTable, tr("Batch"));
+    });
     QAction* exitSeparator = file->addSeparator();
     QAction* exit = file->addAction(tr("&Exit"));
     exit->setObjectName(QStringLiteral("Exit1"));

@@ -137,8 +137,13 @@ void OutputPage::showModel(const AnalysisModel& model, bool table) {
     critdifflabel_->setText(qs(model.criticalDifferenceText()));
     mulcomplabel_->setText(qs(model.comparisonHeading()));
     grid_->setVisible(model.comparisonShown());
-    const QString emptyCells =
+    QString emptyCells =
         model.results() ? qs(emptyCellsSentence(model.results()->emptyCells)) : QString();
+    // An analysis of incomplete blocks says which test took them, and where
+    // the rest is.
+    if (model.results() && model.results()->incomplete)
+        emptyCells = qs(keptCellsSentence(*model.results()->incomplete)) +
+                     tr(" The details page says why, with the test's details.");
     emptyCellsNote_->setText(emptyCells);
     emptyCellsNote_->setVisible(!emptyCells.isEmpty());
     if (QAbstractButton* item =

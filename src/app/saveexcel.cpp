@@ -32,13 +32,13 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     buttons->addWidget(OKbut_);
     buttons->addWidget(cancelbut_);
     buttons->addStretch();
-    grid->addWidget(okReason_, 6, 0, 1, 6);
-    grid->addLayout(buttons, 7, 0, 1, 6);
+    grid->addWidget(okReason_, 7, 0, 1, 6);
+    grid->addLayout(buttons, 8, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
     chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
-                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_});
+                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_, followcheck_});
     for (QLineEdit* field : {colout_, rowout_})
         connect(field, &QLineEdit::textChanged, this, [this, field] {
             col_rowChange(field);
@@ -120,6 +120,28 @@ void Tsaveexcelform::layOutExtras(QGridLayout* grid) {
                "page instead"));
     }
     grid->addWidget(diagramcheck_, 5, 0, 1, 4);
+    // Row 6: the details page's comparison instead of the report's, offered
+    // when it is another (the report block is always the report's).
+    followcheck_ = new QCheckBox(this);
+    followcheck_->setObjectName(QStringLiteral("followcheck"));
+    followcheck_->hide();
+    grid->addWidget(followcheck_, 6, 0, 1, 6);
+}
+
+void Tsaveexcelform::offerComparison(const QString& name) {
+    if (name.isEmpty()) return;
+    followcheck_->setText(tr("details, paragraph and diagram follow the details page's "
+                             "comparison (%1)")
+                              .arg(name));
+    followcheck_->setToolTip(
+        tr("The report block keeps its own comparison (Conover, unadjusted); the details sheet, "
+           "its paragraph and the diagram beside the report show the comparison chosen on the "
+           "details page, and the diagram's caption names it"));
+    followcheck_->show();
+}
+
+bool Tsaveexcelform::followComparison() const {
+    return !followcheck_->isHidden() && followcheck_->isChecked();
 }
 
 QWidget* Tsaveexcelform::firstField() const {
@@ -188,6 +210,17 @@ void Tsaveexcelform::OKbutClick() {
 
 void Tsaveexcelform::cancelbutClick() {
     reject();
+}
+
+void Tsaveexcelform::detailsOnly() {
+    detailscheck_->setChecked(true);
+    detailscheck_->setEnabled(false);
+    detailscheck_->setToolTip(
+        tr("The report block is made for complete tables: an analysis of incomplete blocks "
+           "writes its details where the report would go"));
+    diagramcheck_->setChecked(false);
+    diagramcheck_->setEnabled(false);
+    diagramcheck_->setToolTip(tr("An analysis of incomplete blocks has no report to stand beside"));
 }
 
 bool Tsaveexcelform::writeDetails() const {

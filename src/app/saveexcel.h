@@ -45,6 +45,16 @@ class Tsaveexcelform : public LinkDialog {
     // "place the diagram beside the report": the critical-difference diagram
     // as a picture right of the report (where the link places pictures).
     bool placeDiagram() const;
+    // Offers that the details and the diagram follow the comparison the
+    // details page shows (its name, "Nemenyi, family-wise") instead of the
+    // report's own; nothing for an empty name.
+    void offerComparison(const QString& name);
+    // "details and diagram follow …": checked, and offered.
+    bool followComparison() const;
+    // For results without a report block (an analysis of incomplete
+    // blocks): the details are what is written, in the report's place, and
+    // there is no diagram beside it; both check boxes say so.
+    void detailsOnly();
 
     // --- handlers (with FormActivate, readbooks, readsheets, openbutClick) --------
     void newbookcheckClick();
@@ -73,6 +83,7 @@ class Tsaveexcelform : public LinkDialog {
     QCheckBox* newsheetcheck_ = nullptr;
     QCheckBox* detailscheck_ = nullptr;
     QCheckBox* diagramcheck_ = nullptr;
+    QCheckBox* followcheck_ = nullptr;
     std::vector<QLineEdit*> edits_;
 };
 

@@ -23,6 +23,8 @@ inline constexpr const char* kCalcConnection = "link/calc";  // soffice's --acce
 inline constexpr const char* kRecentWorkbooks = "recent/workbooks";  // newest first
 inline constexpr const char* kTableGroups = "table/groups";          // "rows" or "columns"
 inline constexpr const char* kTableEmptyCells = "table/emptyCells";  // "replace" or "drop"
+inline constexpr const char* kWindowGeometry = "window/geometry";    // QWidget::saveGeometry()
+inline constexpr const char* kWindowPage = "window/page";            // the page in front, from 0
 }  // namespace settingKey
 
 // The store, opened for as long as the object lives.

@@ -92,12 +92,15 @@ QString failureMessage(const QString& command, const QString& errorText, bool re
                    : Texts::tr("%1 failed: %2").arg(command, why);
 }
 
-QString calculatedMessage(const QString& statistic, const QString& pText, double p) {
+QString calculatedMessage(const QString& statistic, const QString& pText, double p,
+                          bool skillingsMack) {
     const QString value = statistic.trimmed();
     // Rows in the same order have no statistic: the field's text says so.
     const bool number = !value.isEmpty() && (value.front().isDigit() || value.front() == u'-');
-    QString message = number ? Texts::tr("Calculated: T2 %1, p %2").arg(value, pText.trimmed())
-                             : Texts::tr("Calculated: %1, p %2").arg(value, pText.trimmed());
+    QString message = number && skillingsMack
+                          ? Texts::tr("Calculated: SM %1, p %2").arg(value, pText.trimmed())
+                      : number ? Texts::tr("Calculated: T2 %1, p %2").arg(value, pText.trimmed())
+                               : Texts::tr("Calculated: %1, p %2").arg(value, pText.trimmed());
     // The field shows four decimals: a p it shows as 0.0000 is below 0.0001.
     if (p < 0.00005) message += Texts::tr(" (< 0.0001)");
     return message;

@@ -85,6 +85,10 @@ QString dropAnswer(const EmptyCells& found) {
     return Texts::tr("Drop those %1 blocks").arg(found.blocks);
 }
 
+QString analyseIncompleteAnswer() {
+    return Texts::tr("Keep them empty and analyse the incomplete blocks");
+}
+
 EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
                                    const QString& substitute) {
     QMessageBox box(QMessageBox::Question, Texts::tr("Empty cells"), emptyCellsQuestion(found),
@@ -94,12 +98,20 @@ EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
     replace->setObjectName(QStringLiteral("replaceEmptyCells"));
     QPushButton* drop = box.addButton(dropAnswer(found), QMessageBox::AcceptRole);
     drop->setObjectName(QStringLiteral("dropEmptyCellBlocks"));
+    QPushButton* analyse = box.addButton(analyseIncompleteAnswer(), QMessageBox::AcceptRole);
+    analyse->setObjectName(QStringLiteral("analyseIncompleteBlocks"));
+    analyse->setToolTip(
+        Texts::tr("Rank each block over the values it has and test with Durbin's test where the "
+                  "blocks form a balanced incomplete design, else with the Skillings\u2013Mack "
+                  "test. The report block is made for complete tables: a save writes the "
+                  "details instead."));
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(replace);
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == replace) return EmptyCellChoice::Replace;
     if (box.clickedButton() == drop) return EmptyCellChoice::DropBlocks;
+    if (box.clickedButton() == analyse) return EmptyCellChoice::AnalyseIncomplete;
     return EmptyCellChoice::Cancel;
 }
 
@@ -120,9 +132,12 @@ PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) :
     replace_->setObjectName(QStringLiteral("pasteReplaceEmpty"));
     drop_ = new QRadioButton(tr("drop their blocks"));
     drop_->setObjectName(QStringLiteral("pasteDropIncomplete"));
+    analyse_ = new QRadioButton(tr("analyse the incomplete blocks"));
+    analyse_->setObjectName(QStringLiteral("pasteAnalyseIncomplete"));
     auto* empty = new QButtonGroup(this);
     empty->addButton(replace_);
     empty->addButton(drop_);
+    empty->addButton(analyse_);
     (storedDropIncomplete() ? drop_ : replace_)->setChecked(true);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -136,9 +151,14 @@ PasteShapeDialog::PasteShapeDialog(const QString& substitute, QWidget* parent) :
     grid->addWidget(new QLabel(tr("empty cells:")), 1, 0);
     grid->addWidget(replace_, 1, 1);
     grid->addWidget(drop_, 1, 2);
+    grid->addWidget(analyse_, 1, 3);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+}
+
+bool PasteShapeDialog::analyseIncomplete() const {
+    return analyse_->isChecked();
 }
 
 TableShape PasteShapeDialog::shape() const {

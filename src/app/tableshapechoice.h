@@ -26,12 +26,16 @@ QString groupsInUseText(const TableShape& shape);
 
 // The question a read asks when the table it found has empty data cells:
 // "12 cells of the range are empty (in 3 blocks).", answered "Replace them
-// with -99 (they rank lowest in their blocks)", "Drop those 3 blocks" or
-// "Cancel"; Enter replaces, Escape cancels. The replace answer says how the
+// with -99 (they rank lowest in their blocks)", "Drop those 3 blocks",
+// "Keep them empty and analyse the incomplete blocks" or "Cancel"; Enter
+// replaces, Escape cancels. The replace answer says how the
 // substitute ranks.
 QString emptyCellsQuestion(const EmptyCells& found);
 QString replaceAnswer(const EmptyCells& found, const QString& substitute);
 QString dropAnswer(const EmptyCells& found);
+// "Keep them empty and analyse the incomplete blocks": Durbin's or the
+// Skillings–Mack test on the cells there are.
+QString analyseIncompleteAnswer();
 EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
                                    const QString& substitute);
 
@@ -45,12 +49,15 @@ class PasteShapeDialog : public QDialog {
     // `substitute`: the missing-values text the empty cells would get.
     explicit PasteShapeDialog(const QString& substitute, QWidget* parent = nullptr);
     TableShape shape() const;
+    // The empty cells are kept and the incomplete blocks analysed as they are.
+    bool analyseIncomplete() const;
 
   private:
     QRadioButton* rows_ = nullptr;
     QRadioButton* columns_ = nullptr;
     QRadioButton* replace_ = nullptr;
     QRadioButton* drop_ = nullptr;
+    QRadioButton* analyse_ = nullptr;
 };
 
 }  // namespace rankora

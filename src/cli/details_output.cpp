@@ -105,7 +105,7 @@ void writeMatrix(const AnalysisDetails& d, std::span<const double> values, char 
 
 }  // namespace
 
-void writeDetailsJson(const AnalysisDetails& d, Sink& out) {
+void writeDetailsJson(const AnalysisDetails& d, Sink& out, const std::function<void(Sink&)>& more) {
     out.put(",\n\"details\":{\"chi_square\":");
     out.put(numberOrNull(d.chiSquare()));
     out.put(",\n\"chi_square_p\":");
@@ -135,7 +135,9 @@ void writeDetailsJson(const AnalysisDetails& d, Sink& out) {
         if (i) out.put(',');
         out.putQuoted(letters[i]);
     }
-    out.put("]}");
+    out.put(']');
+    if (more) more(out);
+    out.put('}');
 }
 
 void writeDetailsReport(const AnalysisDetails& d, const std::vector<std::string>& ids, char sep,

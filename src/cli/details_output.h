@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ void addDetailsOptions(CLI::App& app, DetailsOptions& options);
 // pairwise_p, pairwise_p_adjusted and letters, numbers as the shortest texts
 // that read back as the same doubles, undefined quantities null, matrices and
 // letters in input row order.
-void writeDetailsJson(const AnalysisDetails& details, Sink& out);
+// `more` may add members after the last one.
+void writeDetailsJson(const AnalysisDetails& details, Sink& out,
+                      const std::function<void(Sink&)>& more = {});
 
 // The same as lines of tab-separated fields after the report block: a
 // DETAILS heading, one line per number, the letters under the group

@@ -24,17 +24,24 @@
 #include "analysis/details.h"
 #include "analysis/model.h"
 #include "analysis/numtext.h"
+#include "cli/batch.h"
+#include "cli/buildinfo.h"
 #include "cli/details_output.h"
 #include "cli/diagram.h"
 #include "cli/layout_options.h"
+#include "cli/moredetails_output.h"
+#include "cli/optiondocs.h"
 #include "cli/output.h"
 #include "cli/outputsize.h"
 #include "cli/plots.h"
+#include "cli/posthoc_output.h"
 #include "cli/tableinput.h"
+#include "cli/tableread.h"
 #include "core/localtime.h"
 #include "core/names.h"
 #include "link/commands.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/files/filesbackend.h"
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
@@ -50,7 +57,8 @@ namespace {
 using namespace rankora;
 
 struct Options {
-    std::string table;
+    std::vector<std::string> tables;
+    std::string table;  // the first of them
     std::string alpha = "0.05";
     std::optional<std::string> missing;
     bool sort = false;
@@ -67,7 +75,11 @@ struct Options {
     bool overwrite = false;
     cli::LayoutOptions layout;
     cli::DetailsOptions details;
+    bool adjustGiven = false;
+    cli::PosthocOptions posthoc;
     cli::PlotOptions plots;
+    cli::BatchOptions batch;
+    cli::MoreOptions more;
 };
 
 // An option whose text is not what it takes: exit status 2, as for an
@@ -97,7 +109,8 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
           {"--sheet", opt.sheet, "the name of a sheet"},
           {"--target-sheet", opt.targetSheet, "the name of a sheet"},
           {"--long", opt.layout.longColumns,
-           "the header names of the block, group and value columns"}})
+           "the header names of the block, group and value columns"},
+          {"--by", opt.batch.by, "the header name of a column"}})
         if (given(app, name) && text.empty())
             throw UsageError(std::string(name) + " needs " + what + ", not an empty text");
     if (!opt.plots.cdDiagram.empty() && !opt.plots.meanRankPlot.empty()) {
@@ -142,14 +155,11 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
             throw UsageError("alpha must lie between 0 and 1 (exclusive), not " +
                              fieldExcerpt(opt.alpha));
     }
+    if (!opt.more.pageOrder.empty() && opt.more.test != "page")
+        throw UsageError("--page-order is the order of Page's test: give --test page with it");
     if (!opt.maxOutput.empty() && !cli::parseSize(opt.maxOutput))
         throw UsageError("--max-output takes a size such as 500M, 2G or 10T, not '" +
                          fieldExcerpt(opt.maxOutput) + "'");
-}
-
-bool isTextTable(const std::string& path) {
-    const std::string ext = utf8FromPath(pathFromUtf8(path).extension());
-    return path == "-" || sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
 }
 
 std::string todayIso() {
@@ -168,7 +178,8 @@ void prepareHeap(const std::string& path) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const std::size_t want = std::min<std::size_t>(
-        static_cast<std::size_t>(st.st_size) * (isTextTable(path) ? 8 : 24), std::size_t{1} << 32);
+        static_cast<std::size_t>(st.st_size) * (cli::isTextTable(path) ? 8 : 24),
+        std::size_t{1} << 32);
     void* block = std::malloc(want);
     if (block == nullptr) return;
     constexpr std::uintptr_t kHuge = 2 << 20;
@@ -184,7 +195,8 @@ void prepareHeap(const std::string& path) {
 // The report block into a workbook, as the save command writes it: on a new
 // sheet after the last one, or over the rectangle of a named sheet.
 void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
-                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
+                     const SheetPicture* diagram, const std::optional<DataPlace>& dataRead,
+                     const ValueBlock* details) {
     const CellRange at = parseRange(opt.cell);  // checked by checkOptionTexts
     SpreadsheetBackend& backend = link.backend();
     SaveRequest request;
@@ -196,6 +208,7 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
     request.sheet = opt.targetSheet;
     request.overwrite = opt.overwrite;
     request.dataRead = dataRead;
+    request.details = details;
     std::string newBookFile;
     if (backend.capabilities().opensFiles()) {
         // Where the name leads: a link to a book not made yet makes it, a
@@ -233,11 +246,12 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
 // come between reading the book and writing it: then the book is read again
 // and the save repeated, a bounded number of times.
 void writeOutput(const AnalysisModel& model, SpreadsheetLink& link, const Options& opt,
-                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead) {
+                 const SheetPicture* diagram, const std::optional<DataPlace>& dataRead,
+                 const ValueBlock* details) {
     constexpr int kAttempts = 20;
     for (int attempt = 1;; ++attempt) {
         try {
-            writeOutputOnce(model, link, opt, diagram, dataRead);
+            writeOutputOnce(model, link, opt, diagram, dataRead, details);
             return;
         } catch (const WorkbookChangedError&) {
             if (attempt == kAttempts) throw;
@@ -254,26 +268,54 @@ std::string reportField(std::string_view text) {
     return out;
 }
 
-void printResults(const AnalysisModel& model, const Options& opt, char sep) {
-    std::optional<AnalysisDetails> details;
-    if (opt.details.details)
-        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+// The groups' identifiers as of the calculation, input order.
+std::vector<std::string> groupIds(const AnalysisModel& model) {
+    std::vector<std::string> ids;
+    for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.rankTable().at(0, r));
+    return ids;
+}
+
+// An analysis of incomplete blocks has no report block: its report is the
+// details, which its JSON always carries.
+void printResults(const AnalysisModel& model, const Options& opt, char sep,
+                  const std::optional<AnalysisDetails>& details,
+                  const std::optional<MoreDetails>& more, const PosthocComparison* posthoc) {
+    const bool incomplete = model.results() && model.results()->incomplete;
     cli::Sink out(stdout);
     if (opt.format == "report") {
-        const ReportBlock block(model, todayIso(), kVersion);
-        cli::writeReport(block, out);
+        if (!incomplete) cli::writeReport(ReportBlock(model, todayIso(), kVersion), out);
         if (details) {
             std::vector<std::string> ids;
             for (int r = 1; r <= model.groupCount(); ++r)
                 ids.push_back(reportField(model.inputTable().at(0, r)));
             cli::writeDetailsReport(*details, ids, sep, out);
+            if (posthoc) cli::writePosthocReport(*posthoc, *details, ids, sep, out);
+            if (more) cli::writeMoreDetailsReport(*more, ids, sep, out);
         }
     } else if (details) {
-        cli::writeJson(model, out, [&](cli::Sink& s) { cli::writeDetailsJson(*details, s); });
+        const std::vector<std::string> ids = groupIds(model);
+        cli::writeJson(model, out, [&](cli::Sink& s) {
+            cli::writeDetailsJson(*details, s, [&](cli::Sink& m) {
+                if (posthoc) cli::writePosthocJson(*posthoc, *details, ids, m);
+                if (more) cli::writeMoreDetailsJson(*more, m);
+            });
+        });
     } else {
         cli::writeJson(model, out);
     }
     out.flush();
+}
+
+cli::TableRead tableRead(const Options& opt) {
+    cli::TableRead read;
+    read.table = opt.table;
+    read.sheet = opt.sheet;
+    read.range = opt.range;
+    read.missing = opt.missing;
+    read.shape = cli::tableShape(opt.layout);
+    read.link = opt.link;
+    read.separator = opt.separator[0];
+    return read;
 }
 
 int run(const Options& opt) {
@@ -286,51 +328,54 @@ int run(const Options& opt) {
     const std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
     SpreadsheetLink link(backend, sep);
 
-    const TableShape shape = cli::tableShape(opt.layout);
     ShapeReport shaped;
-    std::optional<DataPlace> dataRead;  // the book, sheet and range read, when read from a book
-    if (opt.link == "files" && isTextTable(opt.table) && opt.sheet.empty() && opt.range.empty()) {
-        // Plain text tables take the direct road: read once, straight into the table.
-        TextTable table = shapeTable(cli::readTextTable(opt.table), shape, shaped);
-        model.loadTable(std::move(table), opt.missing, shaped.droppedBlocks);
-    } else {
-        if (opt.table == "-")
-            throw Error("--sheet and --range need a table file, not standard input");
-        if (backend->capabilities().opensFiles())
-            backend->openFile(opt.table);
-        else
-            link.activateBook(opt.table);
-        ReadRequest request;
-        request.sheet = opt.sheet;
-        if (!opt.range.empty()) request.range = parseRange(opt.range);
-        request.substitute = opt.missing;
-        // The tool asks nothing, so a read either gives its range or throws.
-        const CellRange read =
-            readTable(model, link, request, TextConventions{sep, "yyyy-MM-dd"}, shape, &shaped)
-                .value();
-        dataRead = DataPlace{backend->activeBook(), backend->activeSheet(), read};
-    }
+    // the book, sheet and range read, when read from a book
+    const std::optional<DataPlace> dataRead =
+        cli::readTableInto(model, link, tableRead(opt), shaped);
     cli::tellShapeReport(shaped);
-    model.setAlphaText(opt.alpha);  // in the separator's notation (checkOptionTexts)
-    model.setComparisonOrder(opt.sort ? ComparisonOrder::MeanRank : ComparisonOrder::Input);
-    try {
-        model.calculate();
-    } catch (const EmptyCellError& e) {
-        // The window's way out is to type a value; the tool's is an option.
-        const CellPlace place = model.cellPlace(e.col(), e.row());
-        throw Error("Cell (" + place.names() +
-                    ") is empty: give --missing TEXT to replace empty cells, or "
-                    "--drop-incomplete to leave out their blocks (" +
-                    place.positions() + ")");
-    } catch (const CellConversionError& e) {
-        const CellPlace place = model.cellPlace(e.col(), e.row());
-        throw Error(e.what() + (" (" + place.names() + ": " + place.positions() + ")"));
+    model.setIncompleteBlocks(opt.more.incomplete);
+    cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
+
+    // The details, and the further details asked for, are computed before
+    // anything is written: a test the table cannot take ends the run here.
+    const bool incomplete = model.results()->incomplete.has_value();
+    if (incomplete &&
+        (opt.diagram || !opt.plots.cdDiagram.empty() || !opt.plots.meanRankPlot.empty()))
+        throw Error(
+            "The diagrams are drawn for complete tables; an analysis of incomplete blocks has "
+            "none: leave out --diagram, --plot and --plot-means");
+    std::optional<AnalysisDetails> details;
+    std::optional<MoreDetails> more;
+    if (opt.details.details || incomplete) {
+        details.emplace(detailsInput(model), *adjustmentFromName(opt.details.adjust));
+        if (cli::wantsMore(opt.more) || incomplete) {
+            TableData data = tableData(model);
+            const MoreDetailsOptions options = cli::moreDetailsOptions(opt.more, data.groupIds);
+            more.emplace(std::move(data), incomplete ? nullptr : &*details, options);
+            cli::requireMoreDetails(*more);
+        }
+    }
+
+    // The comparison --posthoc and --control ask for: a control that is no
+    // group is refused before anything is written.
+    std::optional<PosthocComparison> posthoc;
+    if (opt.posthoc.given()) {
+        if (incomplete)
+            throw Error(
+                "--posthoc compares the groups of a complete table; an analysis of incomplete "
+                "blocks describes its pairs by their rank-biserial correlations (--effect-sizes)");
+        posthoc.emplace(cli::makePosthoc(
+            model, opt.posthoc,
+            opt.adjustGiven ? adjustmentFromName(opt.details.adjust) : std::nullopt,
+            groupIds(model)));
     }
 
     // Nothing is written before the size of all that would be is known.
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
-    plan.details = opt.details.details;
+    plan.details = opt.details.details || incomplete;
+    plan.posthoc = posthoc.has_value();
+    plan.moreMatrices = opt.more.effectSizes ? 1 : 0;
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
     std::optional<plot::Drawing> diagramDrawing;
@@ -340,14 +385,23 @@ int run(const Options& opt) {
     }
     cli::checkOutputSize(model, plan, maxOutput);
 
-    cli::PlotFiles plots(opt.plots, model);
+    cli::PlotFiles plots(opt.plots, model, posthoc ? &*posthoc : nullptr);
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
-    if (!opt.output.empty()) writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead);
+    // The details in place of the report block of an analysis of incomplete blocks.
+    std::optional<DetailsBlock> detailsBlock;
+    if (incomplete && !opt.output.empty()) {
+        std::vector<std::string> ids;
+        for (int r = 1; r <= model.groupCount(); ++r) ids.emplace_back(model.inputTable().at(0, r));
+        detailsBlock.emplace(*details, std::move(ids), sep, more ? &*more : nullptr);
+    }
+    if (!opt.output.empty())
+        writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead,
+                    detailsBlock ? &*detailsBlock : nullptr);
     try {
         plots.commit();
-        printResults(model, opt, sep);
+        printResults(model, opt, sep, details, more, posthoc ? &*posthoc : nullptr);
     } catch (const Error& e) {
         if (opt.output.empty()) throw;
         // The workbook holds the report by now: say so, or the user would
@@ -360,14 +414,16 @@ int run(const Options& opt) {
 
 // The tool's options, in the order --help lists them.
 void addOptions(CLI::App& app, Options& opt) {
-    app.set_version_flag("--version", std::string("rankora-cli ") + kVersion);
+    app.set_version_flag(
+        "--version", [] { return cli::versionText(); },
+        "Print the version and the libraries the tool was built with, and exit");
     // The same options everywhere: on Windows CLI11 would also take /NAME as
     // an option, and so a path such as /data/t.csv.
     app.allow_windows_style_options(false);
-    app.add_option("TABLE", opt.table,
+    app.add_option("TABLE", opt.tables,
                    "The table: a .csv, .tsv or .txt file (comma, semicolon or tab, detected), - "
                    "for standard input, an .xlsx or .ods workbook, or with --link calc an open "
-                   "book's title")
+                   "book's title; several tables make a run over many (one JSON line each)")
         ->required();
     app.add_option(
         "--alpha", opt.alpha,
@@ -414,16 +470,79 @@ void addOptions(CLI::App& app, Options& opt) {
     }
     app.add_option("--link", opt.link, linkHelp)->check(CLI::IsMember(links));
     app.add_option("--format", opt.format,
-                   "Output: json (default) or report (the report block as tab-separated lines; "
-                   "tabs and line breaks in identifiers are written as spaces there)")
-        ->check(CLI::IsMember({"json", "report"}));
+                   "Output: json (default; over many tables one JSON line each), report (the "
+                   "report block as tab-separated lines; tabs and line breaks in identifiers are "
+                   "written as spaces there), or summary (over many tables: a line of numbers "
+                   "each)")
+        ->check(CLI::IsMember({"json", "report", "summary"}));
     app.add_option("--max-output", opt.maxOutput,
                    "Refuse a run whose output (printed, workbook and pictures together) would "
                    "pass this size, such as 500M or 10T (default 2G); the estimate is made before "
                    "anything is written");
     cli::addLayoutOptions(app, opt.layout);
     cli::addDetailsOptions(app, opt.details);
+    cli::addPosthocOptions(app, opt.posthoc, app.get_option("--details"));
     cli::addPlotOptions(app, opt.plots);
+    // For the build, hidden from --help: the manual page's OPTIONS and the
+    // bash completion are made from this table, so they list what it holds.
+    app.add_option_function<std::string>(
+           "--generate",
+           [&app](const std::string& what) {
+               const cli::FileOptions files{{"TABLE", {"csv", "tsv", "txt", "xlsx", "ods"}},
+                                            {"--output", {"xlsx"}}};
+               const std::string text = what == "man-options" ? cli::manualOptions(app)
+                                                              : cli::bashCompletion(app, files);
+               std::fputs(text.c_str(), stdout);
+               throw CLI::Success();
+           })
+        ->check(CLI::IsMember({"man-options", "bash-completion"}))
+        ->group("");
+    cli::addBatchOptions(app, opt.batch);
+    cli::addMoreOptions(app, opt.more);
+}
+
+// The options of a run over many tables: those that write one table's
+// report or pictures have no place there.
+void checkBatchOptions(const Options& opt, const CLI::App& app) {
+    for (const char* name : {"--output", "--plot", "--plot-means"})
+        if (given(app, name))
+            throw UsageError(std::string(name) +
+                             " writes the results of one table; a run over many tables prints "
+                             "them, as JSON lines or with --format summary");
+    // Each table of the run gets Friedman's test and Conover's comparison;
+    // a choice for one table's analysis would otherwise be left out unsaid.
+    for (const char* name :
+         {"--posthoc", "--control", "--test", "--page-order", "--exact-p", "--permutations",
+          "--effect-sizes", "--resamples", "--seed", "--descriptives", "--incomplete", "--cell",
+          "--diagram", "--overwrite"})
+        if (given(app, name))
+            throw UsageError(std::string(name) +
+                             " is not available in a run over many tables, which gives each "
+                             "table Friedman's test and Conover's comparison; run the table "
+                             "alone for it");
+    if (opt.format == "report")
+        throw UsageError(
+            "--format report prints one table's report; a run over many tables prints JSON "
+            "lines (--format json) or summary lines (--format summary)");
+    if (opt.link != "files") throw UsageError("A run over many tables reads table files only");
+    if (given(app, "--by") && opt.layout.longColumns.empty())
+        throw UsageError(
+            "--by splits a long table into tables: give its columns with --long "
+            "BLOCK,GROUP,VALUE as well");
+}
+
+cli::BatchRun batchRun(const Options& opt) {
+    cli::BatchRun run;
+    run.tables = opt.tables;
+    run.batch = opt.batch;
+    run.read = tableRead(opt);
+    run.alpha = opt.alpha;
+    run.sort = opt.sort;
+    run.details = opt.details.details;
+    run.adjust = *adjustmentFromName(opt.details.adjust);
+    run.summary = opt.format == "summary";
+    run.maxOutput = opt.maxOutput.empty() ? cli::kDefaultMaxOutput : *cli::parseSize(opt.maxOutput);
+    return run;
 }
 
 }  // namespace
@@ -453,14 +572,22 @@ int main(int argc, char** argv) {
         const int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
+    opt.table = opt.tables.front();
+    const bool batch = cli::batchAsked(app, opt.batch, opt.tables.size(), opt.format == "summary");
+    opt.adjustGiven = given(app, "--adjust");
     try {
         checkOptionTexts(opt, app);
+        if (batch) checkBatchOptions(opt, app);
     } catch (const UsageError& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
     try {
+        if (batch) return cli::runBatch(batchRun(opt));
         return run(opt);
+    } catch (const cli::PosthocUsageError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Not enough memory for this table\n");
         return 1;

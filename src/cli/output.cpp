@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 namespace rankora::cli {
@@ -18,20 +19,58 @@ Sink::~Sink() {
 }
 
 void Sink::write(std::string_view s) {
-    if (std::fwrite(s.data(), 1, s.size(), out_) != s.size())
+    if (oneLine_ && s.find('\n') != std::string_view::npos) {
+        // Rare (a piece of a megabyte or more): through the buffer, in pieces.
+        const bool wasOneLine = std::exchange(oneLine_, false);
+        for (std::size_t at = 0; at < s.size();) {
+            const std::size_t end = std::min(s.find('\n', at), s.size());
+            put(s.substr(at, end - at));
+            at = end + 1;
+        }
+        oneLine_ = wasOneLine;
+        return;
+    }
+    if (into_ != nullptr) {
+        into_->append(s);
+    } else if (std::fwrite(s.data(), 1, s.size(), out_) != s.size()) {
         throw Error(std::string("Cannot write the output: ") + std::strerror(errno));
+    }
+    passed_ += s.size();
 }
 
 void Sink::drain() {
     if (used_ == 0) return;
-    write(std::string_view(buf_.get(), used_));
-    used_ = 0;
+    if (oneLine_)
+        used_ = static_cast<std::size_t>(std::remove(buf_.get(), buf_.get() + used_, '\n') -
+                                         buf_.get());
+    const std::size_t n = std::exchange(used_, 0);
+    const bool wasOneLine = std::exchange(oneLine_, false);
+    try {
+        write(std::string_view(buf_.get(), n));
+    } catch (...) {
+        oneLine_ = wasOneLine;
+        throw;
+    }
+    oneLine_ = wasOneLine;
 }
 
 void Sink::flush() {
     drain();
-    if (std::fflush(out_) != 0)
+    if (out_ != nullptr && std::fflush(out_) != 0)
         throw Error(std::string("Cannot write the output: ") + std::strerror(errno));
+}
+
+void Sink::endLine() {
+    drain();
+    // Past the buffer, which a one-line drain would take the break out of.
+    const bool wasOneLine = std::exchange(oneLine_, false);
+    try {
+        write("\n");
+    } catch (...) {
+        oneLine_ = wasOneLine;
+        throw;
+    }
+    oneLine_ = wasOneLine;
 }
 
 std::string jsonString(std::string_view text) {
@@ -61,13 +100,16 @@ void putList(Sink& out, int count, Get get, bool plain) {
 
 }  // namespace
 
-void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&)>& more) {
+void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&)>& more,
+               std::string_view lead) {
     const TextTable& in = m.inputTable();
     const TextTable& rg = m.rankTable();
     const int b = m.blockCount();
     const int k = m.groupCount();
 
-    out.put("{\"columns\":");
+    out.put('{');
+    out.put(lead);
+    out.put("\"columns\":");
     putList(
         out, b, [&](int i) -> std::string_view { return in.at(i + 1, 0); }, false);
     out.put(",\n\"rows\":");
@@ -91,7 +133,8 @@ void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&
     out.put(",\n\"df1\":");
     out.put(m.df1Text());
     out.put(",\n\"df2\":");
-    out.put(m.df2Text());
+    // A chi-square test of incomplete blocks has no second df.
+    out.put(m.df2Text() == kDashes ? std::string_view("null") : std::string_view(m.df2Text()));
     out.put(",\n\"p\":");
     putPlain(out, m.pText());
     out.put(",\n\"comparison\":");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,10 +17,11 @@
 namespace rankora::cli {
 
 // A buffered writer on a C stream that throws rankora::Error when the stream
-// cannot take the output.
+// cannot take the output, or on the end of a string.
 class Sink {
   public:
     explicit Sink(std::FILE* out) : out_(out), buf_(new char[kChunk]) {}
+    explicit Sink(std::string& into) : into_(&into), buf_(new char[kChunk]) {}
     ~Sink();
     Sink(const Sink&) = delete;
     Sink& operator=(const Sink&) = delete;
@@ -55,19 +57,39 @@ class Sink {
         used_ += s.size() + 2;
     }
     void flush();
+    // One line: the line breaks put after this are left out, so one JSON
+    // object becomes one line of JSON Lines (the writers put line breaks
+    // between members only; a string's own are escaped). endLine() ends it.
+    // What was put before the change keeps its line breaks.
+    void setOneLine(bool oneLine) {
+        if (oneLine != oneLine_) drain();
+        oneLine_ = oneLine;
+    }
+    void endLine();
+    // The bytes passed on to the stream or string so far, all put before
+    // this call included.
+    std::uint64_t written() {
+        drain();
+        return passed_;
+    }
 
   private:
     static constexpr std::size_t kChunk = 1 << 20;
     void drain();
     void write(std::string_view s);
-    std::FILE* out_;
+    std::FILE* out_ = nullptr;
+    std::string* into_ = nullptr;
     std::unique_ptr<char[]> buf_;
     std::size_t used_ = 0;
+    std::uint64_t passed_ = 0;
+    bool oneLine_ = false;
 };
 
-// The results of the last calculation as one JSON object; `more` may add
-// members after the last one.
-void writeJson(const AnalysisModel& model, Sink& out, const std::function<void(Sink&)>& more = {});
+// The results of the last calculation as one JSON object; `lead` may add
+// members before the first one (given with the comma after them), `more`
+// after the last one.
+void writeJson(const AnalysisModel& model, Sink& out, const std::function<void(Sink&)>& more = {},
+               std::string_view lead = {});
 
 // The report block, one line per row with its fields separated by tabs.
 void writeReport(const ReportBlock& block, Sink& out);

@@ -28,6 +28,9 @@ std::uint64_t estimateOutput(const AnalysisModel& model, const OutputPlan& plan)
         if (marks) bytes += k * k * 8 + k * 3 + ids;
     }
     if (plan.details) bytes += 2 * k * k * 26 + k * 16;
+    // Its four matrices: statistics, p, adjusted p, decisions.
+    if (plan.posthoc) bytes += 4 * k * k * 26 + k * 48 + ids;
+    bytes += static_cast<std::uint64_t>(plan.moreMatrices) * k * k * 26;
     // The report block in a workbook: a cell's XML is about 40 bytes.
     if (plan.workbook) bytes += (marks ? k * k : 0) * 40 + (k + 15) * 200 + ids * 2;
     bytes += static_cast<std::uint64_t>(plan.pictures) * (k * 400 + ids * 2);

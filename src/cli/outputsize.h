@@ -19,6 +19,8 @@ inline constexpr std::uint64_t kDefaultMaxOutput = 2'000'000'000;
 struct OutputPlan {
     bool report = false;           // --format report instead of JSON
     bool details = false;          // --details
+    bool posthoc = false;          // --posthoc or --control
+    int moreMatrices = 0;          // further k × k matrices of the details (--effect-sizes)
     bool workbook = false;         // --output
     int pictures = 0;              // --plot, --plot-means
     std::uint64_t imageBytes = 0;  // --diagram: its PNG, at most

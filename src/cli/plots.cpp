@@ -15,6 +15,7 @@
 #include "link/files/xlsxwrite.h"
 #include "link/nativefs.h"
 #include "plot/modelinput.h"
+#include "plot/posthocinput.h"
 #include "plot/rankpictures.h"
 #include "plot/svgwriter.h"
 
@@ -66,9 +67,13 @@ void addPlotOptions(CLI::App& app, PlotOptions& options) {
         ->check(svg);
 }
 
-PlotFiles::PlotFiles(const PlotOptions& options, const AnalysisModel& model) {
+PlotFiles::PlotFiles(const PlotOptions& options, const AnalysisModel& model,
+                     const PosthocComparison* posthoc) {
     if (options.cdDiagram.empty() && options.meanRankPlot.empty()) return;
-    const plot::DrawingInput input = plot::drawingInputFrom(model);
+    const plot::DrawingInput input =
+        posthoc
+            ? plot::drawingInputFrom(*posthoc, plot::groupNames(model), model.decimalSeparator())
+            : plot::drawingInputFrom(model);
     const auto add = [&](const std::string& path, plot::Picture picture) {
         if (path.empty()) return;
         checkWritable(path);

@@ -9,11 +9,12 @@ class App;
 
 namespace rankora {
 class AnalysisModel;
-}
+class PosthocComparison;
+}  // namespace rankora
 
 // The tool's pictures: --plot FILE.svg writes the critical-difference diagram,
 // --plot-means FILE.svg the mean-rank plot, both from the comparison table's
-// marks.
+// marks or, with --posthoc or --control, from that comparison's decisions.
 namespace rankora::cli {
 
 struct PlotOptions {
@@ -32,7 +33,8 @@ void addPlotOptions(CLI::App& app, PlotOptions& options);
 // link at the path kept and its target written.
 class PlotFiles {
   public:
-    PlotFiles(const PlotOptions& options, const AnalysisModel& model);
+    PlotFiles(const PlotOptions& options, const AnalysisModel& model,
+              const PosthocComparison* posthoc = nullptr);
     PlotFiles(const PlotFiles&) = delete;
     PlotFiles& operator=(const PlotFiles&) = delete;
     void commit();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -59,6 +60,56 @@ struct SheetPicture {
     std::int32_t replacesCol = 0;
 };
 
+// How a written block looks beyond its values: the number format of every
+// cell, others for parts of it, areas merged into one cell whose text
+// wraps, and the widths of its columns. Cells are counted from 1 at the
+// block's top-left cell, as the block's own values are.
+struct BlockFormat {
+    // Every cell's number format: "0.000" or "0,000", three decimals in the
+    // reader's notation (the spreadsheet shows its own separator).
+    BlockFormat(std::string format = "0.000") : numberFormat(std::move(format)) {}
+    BlockFormat(const char* format) : numberFormat(format) {}
+
+    std::string numberFormat;
+    // A number format for a part of the block over numberFormat (a later
+    // part over an earlier one): a format code as workbook files keep it,
+    // with a point before the decimals ("0", "0.0000",
+    // [<0.0001]"< 0.0001";0.0000); a text in quotes is shown as it is.
+    struct Part {
+        CellRange cells;
+        std::string code;
+    };
+    std::vector<Part> parts;
+    // Rectangles merged into one cell, its top-left cell's text, wrapped at
+    // the rectangle's width and shown from the top (a paragraph).
+    std::vector<CellRange> wrapped;
+    // The widths of the block's columns from its first, in characters of
+    // the sheet's standard font (how many "0" fit, as spreadsheets count a
+    // column's width); 0 keeps a column's width. Given only for a sheet the
+    // caller has just added: a sheet that was there keeps the user's widths.
+    std::vector<double> columnWidths;
+
+    bool numberFormatOnly() const {
+        return parts.empty() && wrapped.empty() && columnWidths.empty();
+    }
+    // The code of the last part that holds the block's cell [row, col]; null
+    // for a cell in none.
+    const std::string* partCode(std::int32_t row, std::int32_t col) const {
+        for (auto part = parts.rbegin(); part != parts.rend(); ++part)
+            if (row >= part->cells.firstRow && row <= part->cells.lastRow &&
+                col >= part->cells.firstCol && col <= part->cells.lastCol)
+                return &part->code;
+        return nullptr;
+    }
+    bool inWrapped(std::int32_t row, std::int32_t col) const {
+        for (const CellRange& area : wrapped)
+            if (row >= area.firstRow && row <= area.lastRow && col >= area.firstCol &&
+                col <= area.lastCol)
+                return true;
+        return false;
+    }
+};
+
 // The largest sheet a spreadsheet holds.
 inline constexpr std::int32_t kMaxSheetColumns = 16384;
 inline constexpr std::int32_t kMaxSheetRows = 1048576;
@@ -73,6 +124,9 @@ struct LinkCapabilities {
     bool newBooksAreFiles = false;
     // writeRangeWithPicture places pictures.
     bool placesPictures = false;
+    // The writes take the whole of a BlockFormat (parts, wrapped areas,
+    // column widths); elsewhere only its number format is given.
+    bool formatsBlocks = false;
 
     bool opensFiles() const { return !fileExtensions.empty(); }
 };
@@ -168,22 +222,22 @@ class SpreadsheetBackend {
             for (std::int32_t c = 1; c <= block.cols(); ++c)
                 if (!block.ref(r, c).isEmpty()) each(r, c, block.ref(r, c));
     }
-    // Gives the rectangle the number format (e.g. "0.000", or "0,000" where
-    // the decimal separator is a comma: three decimals in the reader's
-    // notation), then writes the values, one call each. The block has the
-    // rectangle's size.
+    // Writes the values and gives the rectangle the format (its number
+    // format, e.g. "0.000", or "0,000" where the decimal separator is a
+    // comma: three decimals in the reader's notation; and where
+    // capabilities() say so, the rest of the BlockFormat), a few calls for
+    // the whole block. The block has the rectangle's size.
     virtual void writeRange(const CellRange& range, const ValueBlock& values,
-                            const std::string& numberFormat) = 0;
+                            const BlockFormat& format) = 0;
     // Writes the values as writeRange does and places the picture on the same
     // sheet, as one change: a failure leaves neither the values nor the
     // picture. Only where capabilities() say it places pictures; elsewhere it
     // refuses before anything changes.
     virtual void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
-                                       const std::string& numberFormat,
-                                       const SheetPicture& picture) {
+                                       const BlockFormat& format, const SheetPicture& picture) {
         (void)range;
         (void)values;
-        (void)numberFormat;
+        (void)format;
         (void)picture;
         throw Error(
             "This spreadsheet link cannot place pictures; save the report without the "

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/numtext.h"
+#include "link/columnwidths.h"
 #include "link/conversions.h"
 #include "link/detailsblock.h"
 #include "link/limits.h"
@@ -431,6 +432,7 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
     TextTable table =
         shapeTable(readTexts(link, range, conventions), shape, report, {range.firstRow, "row"});
     requireData(table, range);
+    bool keepEmpty = false;
     if (request.askEmptyCells && !shape.dropIncomplete) {
         const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
                                                 model.decimalSeparator());
@@ -443,10 +445,15 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
                     break;
                 case EmptyCellChoice::Replace:
                     break;
+                case EmptyCellChoice::AnalyseIncomplete:
+                    keepEmpty = true;
+                    break;
             }
         }
     }
-    model.loadTable(std::move(table), request.substitute, report.droppedBlocks);
+    model.loadTable(std::move(table), keepEmpty ? std::nullopt : request.substitute,
+                    report.droppedBlocks);
+    model.setIncompleteBlocks(keepEmpty);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }
@@ -484,7 +491,7 @@ namespace {
 
 // The steps of saveReport from adding the book or sheet on: the report
 // block (and the picture beside it), then the details on a sheet of their own.
-void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
+void writeReport(const ValueBlock& block, std::optional<SheetPicture>& picture,
                  SpreadsheetLink& link, const SaveRequest& request) {
     if (request.newBook) {
         link.addBook();
@@ -495,7 +502,11 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
                                request.row + block.rows() - 1};
     std::optional<SaveCover> cover;
-    if (request.newSheet) {
+    if (request.newBook) {
+        // The new book's own first sheet takes the report: no empty sheet
+        // before it.
+        link.attachActive();
+    } else if (request.newSheet) {
         std::string name;
         link.addSheetLast("", name);
         link.attachActive();
@@ -544,8 +555,15 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     }
     const PaddedBlock written(block, writeAt.lastRow - writeAt.firstRow + 1,
                               writeAt.lastCol - writeAt.firstCol + 1);
+    // On a sheet the save made, the columns as wide as the report's texts;
+    // a sheet that was there keeps the widths its user gave it.
+    BlockFormat format;
+    if (!cover && link.backend().capabilities().formatsBlocks)
+        format.columnWidths =
+            fittedColumnWidths(written, SpreadsheetLink::numberFormatText(link.decimalSeparator()),
+                               link.decimalSeparator());
     link.writeRange(writeAt.firstCol, writeAt.lastCol, writeAt.firstRow, writeAt.lastRow, written,
-                    picture ? &*picture : nullptr);
+                    picture ? &*picture : nullptr, format);
     if (clearAfter)
         link.writeRange(clearAfter->firstCol, clearAfter->lastCol, clearAfter->firstRow,
                         clearAfter->lastRow,
@@ -559,8 +577,32 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
     std::string detailsSheet;
     link.addSheetLast(detailsSheetName(reportSheet, names), detailsSheet);
     link.attachActive();
-    link.writeRange(1, details.cols(), 1, details.rows(), details);
+    link.writeRange(1, details.cols(), 1, details.rows(), details, nullptr, request.detailsFormat);
     link.activateSheet(reportSheet);
+}
+
+// An analysis of incomplete blocks has no report block, which is made for
+// complete tables: its details are written where the report would go.
+void saveDetailsInPlace(SpreadsheetLink& link, const SaveRequest& request) {
+    if (request.details == nullptr)
+        throw Error(
+            "The report block is written for complete tables; an analysis of incomplete blocks is "
+            "saved as its details: save with the details");
+    if (request.picture != nullptr)
+        throw Error(
+            "The diagram stands beside the report block, which an analysis of incomplete blocks "
+            "does not have: save without the diagram");
+    if (request.col < 1 || request.row < 1)
+        throw Error("The details need a top-left cell within the sheet");
+    SaveRequest inPlace = request;
+    inPlace.details = nullptr;
+    std::optional<SheetPicture> none;
+    try {
+        writeReport(*request.details, none, link, inPlace);
+    } catch (...) {
+        if (request.newBook || request.newSheet) link.backend().dropUnwritten();
+        throw;
+    }
 }
 
 }  // namespace
@@ -568,6 +610,10 @@ void writeReport(const ReportBlock& block, std::optional<SheetPicture>& picture,
 void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request) {
     // Only results that belong to the table as it is now are written.
     if (!model.resultsCurrent()) throw Error(model.calculateFirstText());
+    if (model.results()->incomplete) {
+        saveDetailsInPlace(link, request);
+        return;
+    }
     const ReportBlock block(model, request.date, kVersion);
     if (request.col < 1 || request.row < 1)
         throw Error("The report needs a top-left cell within the sheet");

@@ -8,12 +8,15 @@
 #include "analysis/model.h"
 #include "analysis/tableshape.h"
 #include "link/cellvalue.h"
+#include "link/detailsblock.h"
 #include "link/spreadsheetlink.h"
 
 // The read and save commands without their dialogs: what happens once the
 // user has accepted a dialog. The window and the command-line tool both run
 // these.
 namespace rankora {
+
+class DetailsBlock;
 
 // How cell values that are not texts become texts: the user's decimal
 // separator, and the short date format as a pattern (d, dd, M, MM, yy, yyyy;
@@ -47,6 +50,10 @@ enum class EmptyCellChoice {
     Replace,     // they get the substitute
     DropBlocks,  // their blocks are left out
     Cancel,      // the read ends, changing nothing
+    // They stay empty and the incomplete blocks are analysed as they are
+    // (AnalysisModel::setIncompleteBlocks): Durbin's test for a balanced
+    // design, else the Skillings–Mack test.
+    AnalyseIncomplete,
 };
 
 struct ReadRequest {
@@ -95,8 +102,18 @@ struct SaveRequest {
     std::function<void(const std::string& newBook)> onNewBook;
     // Also written, when given: the details of the analysis, from cell A1 of
     // a new sheet named after the report's (detailsSheetName), in the same
-    // book; the report's sheet is active again afterwards.
+    // book, laid out as they say; the report's sheet is active again
+    // afterwards.
     const ValueBlock* details = nullptr;
+    // How the details' cells are shown; the default gives the whole block
+    // the one number format.
+    BlockFormat detailsFormat;
+    // The details of the report's comparison, with the way each of their
+    // numbers is shown.
+    void setDetails(const DetailsBlock& block) {
+        details = &block;
+        detailsFormat = block.format();
+    }
     // Also placed, when given: a picture (the critical-difference diagram)
     // beside the report, anchored at the cell right of the block's top-right
     // cell (its own anchor is not read), in the same change as the block.
@@ -156,14 +173,19 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching
-// nothing), then the book is added or activated, the sheet added or
-// activated, and the block written in one call at the chosen cell, with the
+// nothing), then the book is added (the report goes on its first sheet) or
+// activated, the sheet added or activated, and the block written in one call
+// at the chosen cell (on a sheet the save made, with its columns as wide as
+// its texts; a sheet that was there keeps its widths), with the
 // picture beside it when one is given; then the details block, when asked
 // for, on its own sheet. Into an existing sheet the rectangle is read first
 // (inspectSaveTarget): filled cells there refuse the save (before anything is
 // written) unless request.overwrite; an earlier report anchored at the same
 // cell is replaced, and its cells outside the new block are cleared, its
-// diagram replaced by the new one.
+// diagram replaced by the new one. Results of an analysis of incomplete
+// blocks have no report block: the details block is written in its place,
+// under the same rules, and a request without the details, or with a
+// picture, is refused before anything is written.
 void saveReport(const AnalysisModel& model, SpreadsheetLink& link, const SaveRequest& request);
 
 // The rules of every save, checked before anything is made or written: a book

@@ -4,15 +4,20 @@
 #include "analysis/paragraph.h"
 #include "core/error.h"
 #include "link/backend.h"
+#include "link/columnwidths.h"
 #include "link/namechoice.h"
 
 namespace rankora {
 
 namespace {
 
-// Rows of the head: title, six numbers, adjustment, paragraph, what was done
-// about empty cells, a blank row.
-constexpr std::int32_t kHeadRows = 11;
+// Rows of the head before the paragraph: title, six numbers, adjustment.
+constexpr std::int32_t kParagraphRow = 9;
+// The paragraph's area ends before this width from column A, in digits of
+// the standard font: what LibreOffice prints across an A4 or Letter page,
+// upright, inside the book's margins (its font is a little wider than
+// Excel's), with room to spare.
+constexpr double kPageWidth = 70.0;
 
 CellValue number(const std::optional<double>& value) {
     return value ? CellValue::makeNumber(*value) : CellValue::makeEmpty();
@@ -22,11 +27,43 @@ CellValue text(std::string s) {
     return CellValue::makeText(std::move(s));
 }
 
+// A p-value with `decimals` decimals, "< 0.0001" below that (in the
+// reader's notation).
+std::string pFormat(int decimals, char sep) {
+    return "[<0.0001]\"< 0" + std::string(1, sep) + "0001\";0." +
+           std::string(static_cast<std::size_t>(decimals), '0');
+}
+
+// The lines a text takes wrapped at `width` digits, word by word.
+std::int32_t wrappedLines(const std::string& text, double width) {
+    std::int32_t lines = 1;
+    double line = 0;
+    const double space = textWidth(" ");
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const double word = textWidth(std::string_view(text).substr(at, end - at));
+        if (line > 0 && line + space + word > width) {
+            ++lines;
+            line = word;
+        } else {
+            line += (line > 0 ? space : 0) + word;
+        }
+        at = end + 1;
+    }
+    return lines;
+}
+
 }  // namespace
 
 DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::string> ids,
-                           char decimalSeparator)
-    : d_(details), ids_(std::move(ids)) {
+                           char decimalSeparator, const MoreDetails* more)
+    : d_(details), ids_(std::move(ids)), sep_(decimalSeparator), moreDetails_(more) {
+    if (more != nullptr) {
+        more_.emplace(*more);
+        cols_ = MoreDetailsCells::kFirstColumn + MoreDetailsCells::kColumns - 1;
+    }
     paragraph_ = resultsParagraph(paragraphInput(d_, ids_), {}, decimalSeparator);
     // The letters are made now, so that a pattern needing too many of them
     // leaves their cells empty instead of stopping the save half-way.
@@ -35,17 +72,52 @@ DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::stri
     } catch (const std::exception&) {
         lettered_ = false;
     }
-    // A heading line, then one line a group; a blank line; a heading line,
+    // The widths do not depend on the paragraph's rows (its cells need
+    // none): measured with one, then the paragraph's area is made as wide
+    // as a page allows and as high as its lines.
+    placeRows(1);
+    formatParts(cols());
+    const std::vector<double> widths = fittedColumnWidths(*this, format_, sep_);
+    const auto widthOf = [&](std::int32_t col) {
+        const double w = widths[static_cast<std::size_t>(col - 1)];
+        return w > 0 ? w : kStandardColumnWidth;
+    };
+    double area = widthOf(2);
+    std::int32_t last = 2;
+    while (last < cols() && widthOf(1) + area + widthOf(last + 1) <= kPageWidth)
+        area += widthOf(++last);
+    placeRows(wrappedLines(paragraph_, area - 1.0));
+    formatParts(last);
+    format_.columnWidths = widths;
+}
+
+void DetailsBlock::placeRows(std::int32_t paragraphRows) {
+    paragraphRows_ = paragraphRows;
+    // After the paragraph: what was done about empty cells, a blank row; a
+    // heading line, then one line a group; a blank line; a heading line,
     // then one line a pair.
-    lettersAt_ = kHeadRows + 2;
-    const std::int64_t pairsAt = std::int64_t{lettersAt_} + d_.groups() + 2;
+    const std::int64_t lettersAt = std::int64_t{kParagraphRow} + paragraphRows_ + 3;
+    const std::int64_t pairsAt = lettersAt + d_.groups() + 2;
     const std::int64_t rows = pairsAt + d_.pairCount() - 1;
     if (rows > kMaxSheetRows)
         throw Error("The details of " + std::to_string(d_.groups()) + " groups need " +
                     std::to_string(rows) + " rows, more than a sheet has (" +
                     std::to_string(kMaxSheetRows) + "): save the report without the details");
+    lettersAt_ = static_cast<std::int32_t>(lettersAt);
     pairsAt_ = static_cast<std::int32_t>(pairsAt);
     rows_ = static_cast<std::int32_t>(rows);
+}
+
+void DetailsBlock::formatParts(std::int32_t areaLastCol) {
+    const std::string p = pFormat(4, sep_);
+    format_.parts = {
+        {{2, 2, 3, 3}, "0"},               // df
+        {{2, 2, 4, 4}, p},                 // p of chi-square
+        {{2, 2, 6, 6}, pFormat(6, sep_)},  // the F form's p, unrounded
+        {{2, 2, 7, 7}, "0.0###"},          // alpha as written
+    };
+    if (pairsAt_ <= rows_) format_.parts.push_back({{5, 6, pairsAt_, rows_}, p});
+    format_.wrapped = {{2, areaLastCol, kParagraphRow, kParagraphRow + paragraphRows_ - 1}};
 }
 
 std::string DetailsBlock::adjusted() const {
@@ -54,9 +126,28 @@ std::string DetailsBlock::adjusted() const {
 }
 
 CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
+    if (more_) {
+        if (col >= MoreDetailsCells::kFirstColumn)
+            return more_->at(row, col - MoreDetailsCells::kFirstColumn + 1);
+        if (col == 9 && moreDetails_->effectSizes() && row >= pairsAt_ - 1 && row <= rows_) {
+            if (row == pairsAt_ - 1) return text("rank-biserial r");
+            const RowPair pair = d_.pairAt(row - pairsAt_);
+            return number(moreDetails_->rankBiserial(pair.first, pair.second));
+        }
+        if (col > 8 || row > rows_) return {};
+    }
     if (row < lettersAt_ - 1) {
         if (col > 2) return {};
         const bool label = col == 1;
+        const std::int32_t emptyCellsRow = kParagraphRow + paragraphRows_;
+        if (row == emptyCellsRow) {
+            if (label) return text("empty cells:");
+            std::string said = emptyCellsSentence(d_.emptyCells());
+            if (d_.incomplete())
+                said += (said.empty() ? "" : " ") + keptCellsSentence(*d_.incomplete());
+            return text(said.empty() ? "none" : said);
+        }
+        if (row > kParagraphRow) return {};  // the paragraph's area, a blank row
         switch (row) {
             case 1:
                 return label ? text(kDetailsTitle) : CellValue{};
@@ -69,19 +160,16 @@ CellValue DetailsBlock::at(std::int32_t row, std::int32_t col) const {
             case 5:
                 return label ? text("Kendall's W:") : number(d_.kendallW());
             case 6:
+                if (d_.incomplete() && label)
+                    return text("p, " + std::string(rankTestTitle(d_.incomplete()->test)) + ":");
                 return label ? text("p, F form (unrounded):") : number(d_.p());
             case 7:
                 return label ? text("alpha:") : number(d_.alpha());
             case 8:
                 return label ? text("adjustment:")
                              : text(std::string(adjustmentName(d_.adjustment())));
-            case 9:
+            case kParagraphRow:
                 return label ? text("paragraph:") : text(paragraph_);
-            case 10: {
-                if (label) return text("empty cells:");
-                const std::string said = emptyCellsSentence(d_.emptyCells());
-                return text(said.empty() ? "none" : said);
-            }
             default:
                 return {};
         }

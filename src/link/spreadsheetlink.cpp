@@ -153,15 +153,17 @@ CellRange SpreadsheetLink::checkedRange(std::int32_t firstCol, std::int32_t last
 
 void SpreadsheetLink::writeRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
                                  std::int32_t lastRow, const ValueBlock& values,
-                                 const SheetPicture* picture) {
+                                 const SheetPicture* picture, BlockFormat format) {
     const CellRange range = checkedRange(firstCol, lastCol, firstRow, lastRow);
     checkBlockFits(range, values);
     if (!connected_) connect();
+    format.numberFormat = numberFormatText(decimalSeparator_);
+    // A spreadsheet that lays out no more than the number format gets that.
+    if (!backend_->capabilities().formatsBlocks) format = BlockFormat(format.numberFormat);
     if (picture != nullptr)
-        backend_->writeRangeWithPicture(range, values, numberFormatText(decimalSeparator_),
-                                        *picture);
+        backend_->writeRangeWithPicture(range, values, format, *picture);
     else
-        backend_->writeRange(range, values, numberFormatText(decimalSeparator_));
+        backend_->writeRange(range, values, format);
 }
 
 DenseValueBlock SpreadsheetLink::readRange(std::int32_t firstCol, std::int32_t lastCol,

@@ -32,10 +32,12 @@ class SpreadsheetLink {
     void activateBook(const std::string& name);
     void activateSheet(const std::string& name);
     // With a picture, the picture is placed on the same sheet in the same
-    // change (where the link places pictures).
+    // change (where the link places pictures). `format` gives the block's
+    // parts, wrapped areas and column widths where the backend lays them
+    // out; the number format of every cell is the link's (numberFormatText).
     void writeRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
                     std::int32_t lastRow, const ValueBlock& values,
-                    const SheetPicture* picture = nullptr);
+                    const SheetPicture* picture = nullptr, BlockFormat format = {});
     DenseValueBlock readRange(std::int32_t firstCol, std::int32_t lastCol, std::int32_t firstRow,
                               std::int32_t lastRow);
     // The cells of the range that hold a value, as SpreadsheetBackend::readCells gives them.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numeric>
 
+#include "analysis/letters.h"
 #include "core/error.h"
 #include "plot/textmetrics.h"
 
@@ -57,6 +58,10 @@ std::string decisionText(const DrawingInput& in) {
     return text;
 }
 
+bool decided(const DrawingInput& in, int i, int j) {
+    return i != j && (!in.control || i == *in.control || j == *in.control);
+}
+
 std::string sizesText(const DrawingInput& in) {
     std::string text = "k" + std::string(kIs) + std::to_string(in.groups()) + kNoBreak + "groups";
     if (in.blocks > 0)
@@ -88,6 +93,8 @@ void validate(const DrawingInput& in) {
     if (in.criticalDifference &&
         !(std::isfinite(*in.criticalDifference) && *in.criticalDifference >= 0))
         throw Error("Cannot draw the results: the critical difference is not a number");
+    if (in.control && (*in.control < 0 || static_cast<std::size_t>(*in.control) >= k))
+        throw Error("Cannot draw the results: the control is not one of the groups");
 }
 
 // Which positions (in mean-rank order) carry their name: all up to
@@ -202,11 +209,17 @@ std::vector<std::string> labelLines(const std::string& name, double maxWidth, in
 
 // A label's lines, centred on the baseline of a one-line label at y.
 void addLabel(Drawing& d, const std::vector<std::string>& lines, double x, double y, Anchor anchor,
-              const std::string& tooltip) {
+              const std::string& tooltip, bool bold = false) {
     const double first = y - (static_cast<double>(lines.size()) - 1) / 2 * kLineHeight;
     for (std::size_t i = 0; i < lines.size(); ++i)
-        addText(d, {x, first + static_cast<double>(i) * kLineHeight}, lines[i], kFont, anchor,
-                kBlack, tooltip);
+        d.shapes.push_back(Text{{x, first + static_cast<double>(i) * kLineHeight},
+                                lines[i],
+                                kFont,
+                                anchor,
+                                bold,
+                                false,
+                                kBlack,
+                                tooltip});
 }
 
 }  // namespace
@@ -253,6 +266,75 @@ std::vector<std::pair<int, int>> notDifferentRuns(const DrawingInput& in,
     return runs;
 }
 
+NotDifferentBars notDifferentBars(const DrawingInput& in, const std::vector<int>& order) {
+    NotDifferentBars out;
+    const int k = static_cast<int>(order.size());
+    const auto asBar = [](std::vector<int> positions) {
+        NotDifferentBar bar;
+        bar.run = positions.back() - positions.front() + 1 == static_cast<int>(positions.size());
+        bar.positions = std::move(positions);
+        return bar;
+    };
+    if (k < 2) return out;
+    if (in.compared && in.control) {
+        std::vector<int> with;
+        for (int p = 0; p < k; ++p) {
+            const int g = order[static_cast<std::size_t>(p)];
+            if (g == *in.control || !in.differ(*in.control, g)) with.push_back(p);
+        }
+        if (with.size() > 1) out.bars.push_back(asBar(std::move(with)));
+        out.sets = !out.bars.empty() && !out.bars.front().run;
+        return out;
+    }
+    const std::vector<std::pair<int, int>> runs = notDifferentRuns(in, order);
+    const auto runBars = [&] {
+        std::vector<NotDifferentBar> bars;
+        for (const auto& [first, last] : runs) {
+            NotDifferentBar bar;
+            for (int p = first; p <= last; ++p) bar.positions.push_back(p);
+            bars.push_back(std::move(bar));
+        }
+        return bars;
+    };
+    out.bars = runBars();
+    if (!in.compared) return out;
+    // Do the runs hold every pair that does not differ? Then they are the
+    // largest sets too. (A run stays a run without its ends, and the runs
+    // come in order of their first position with growing last ones.)
+    std::vector<int> reach(static_cast<std::size_t>(k), -1);  // the furthest run end from p
+    for (const auto& [first, last] : runs)
+        for (int p = first; p <= last; ++p)
+            reach[static_cast<std::size_t>(p)] = std::max(reach[static_cast<std::size_t>(p)], last);
+    bool held = true;
+    for (int p = 0; p < k && held; ++p)
+        for (int q = p + 1; q < k && held; ++q)
+            if (!in.differ(order[static_cast<std::size_t>(p)], order[static_cast<std::size_t>(q)]))
+                held = q <= reach[static_cast<std::size_t>(p)];
+    if (held) return out;
+    out.sets = true;
+    try {
+        // The general algorithm's work grows with the sets it holds on its
+        // way: many groups, or many sets, get the runs instead.
+        if (k > kMostSetGroups) throw Error("too many groups for sets");
+        const auto sets = notDifferentSets(
+            static_cast<std::size_t>(k),
+            [&](std::size_t p, std::size_t q) { return in.differ(order[p], order[q]); }, 2000);
+        std::vector<NotDifferentBar> bars;
+        for (const auto& set : sets) {
+            if (set.size() < 2) continue;
+            bars.push_back(asBar(std::vector<int>(set.begin(), set.end())));
+        }
+        if (bars.size() <= kMostSetBars) {
+            out.bars = std::move(bars);
+            return out;
+        }
+    } catch (const Error&) {
+        // More sets than letters: the runs below.
+    }
+    out.truncated = true;
+    return out;
+}
+
 bool decisionsFollowCriticalDifference(const DrawingInput& in) {
     if (!in.compared || !in.criticalDifference) return false;
     const double cd = *in.criticalDifference;
@@ -260,6 +342,7 @@ bool decisionsFollowCriticalDifference(const DrawingInput& in) {
     const int k = in.groups();
     for (int i = 0; i < k; ++i)
         for (int j = i + 1; j < k; ++j) {
+            if (!decided(in, i, j)) continue;
             const double gap = std::fabs(in.meanRanks[static_cast<std::size_t>(i)] -
                                          in.meanRanks[static_cast<std::size_t>(j)]);
             if (in.differ(i, j) != (gap > cd) && std::fabs(gap - cd) > tolerance) return false;
@@ -309,6 +392,11 @@ CdColumns cdColumns(const DrawingInput& in, const std::vector<int> (&side)[2],
         }
         c.nameWidth[s] = widest(lines, kFont);
         c.rankWidth[s] = widest(ranks, kSmall);
+        // The control's name is bold.
+        for (int g : side[s])
+            if (in.control && *in.control == g)
+                for (const std::string& line : labels[static_cast<std::size_t>(g)])
+                    c.nameWidth[s] = std::max(c.nameWidth[s], textWidth(line, kFont, true));
     }
     c.axisMax = std::max(2, in.groups());
     const double axis = std::clamp(kAxisPerRank * (c.axisMax - 1), kAxisLeast, kAxisMost);
@@ -370,58 +458,116 @@ double addCdAxis(Drawing& d, const CdColumns& c, double y) {
 // kBarsHeight. Returns the y below the lowest.
 constexpr double kBarsHeight = 84;
 
+std::string barTooltip(const DrawingInput& in, const std::vector<int>& order,
+                       const std::vector<int>& positions) {
+    std::string tooltip = "not significantly different:";
+    const std::size_t shown = std::min<std::size_t>(positions.size(), 8);
+    for (std::size_t i = 0; i < shown; ++i)
+        tooltip +=
+            (i == 0 ? " " : ", ") +
+            in.names[static_cast<std::size_t>(order[static_cast<std::size_t>(positions[i])])];
+    if (positions.size() > shown)
+        tooltip += " and " + std::to_string(positions.size() - shown) + " more";
+    return tooltip;
+}
+
+// The bars, packed into as few lanes below the axis as they allow; many
+// lanes (of many groups) are packed closer, so the bars take at most
+// kBarsHeight. A bar of groups that are not consecutive is a thin line
+// with a dot at each of its groups. Against a control with a critical
+// difference, its interval of ± CD instead. Returns the y below the lowest.
 double addCdBars(Drawing& d, const DrawingInput& in, const CdColumns& c,
-                 const std::vector<int>& order, double axisY) {
-    const std::vector<std::pair<int, int>> runs = notDifferentRuns(in, order);
+                 const std::vector<int>& order, double axisY, bool withCd) {
     const auto xAt = [&](int position) {
         return c.x(
             in.meanRanks[static_cast<std::size_t>(order[static_cast<std::size_t>(position)])]);
     };
+    const double top = axisY + 9;
+    if (in.compared && in.control && withCd) {
+        const double m = in.meanRanks[static_cast<std::size_t>(*in.control)];
+        const double cd = *in.criticalDifference;
+        const double from = c.x(std::max(1.0, m - cd)), to = c.x(std::min(c.axisMax, m + cd));
+        const std::string tooltip = in.names[static_cast<std::size_t>(*in.control)] +
+                                    " (control) \xC2\xB1 CD: mean ranks " +
+                                    fixed(m - cd, 2, in.decimalSeparator) + kEnDash +
+                                    fixed(m + cd, 2, in.decimalSeparator);
+        addLine(d, {from, top}, {to, top}, kBarWidth, kBlack, tooltip);
+        addLine(d, {from, top - 4}, {from, top + 4}, 1, kBlack);
+        addLine(d, {to, top - 4}, {to, top + 4}, 1, kBlack);
+        d.shapes.push_back(Circle{{c.x(m), top}, 3.2, kWhite, tooltip});
+        d.shapes.push_back(Circle{{c.x(m), top}, 2.2, kBlack, tooltip});
+        return top + 4;
+    }
+    const NotDifferentBars found = notDifferentBars(in, order);
     std::vector<double> laneEnd;
     std::vector<std::size_t> lanes;
-    for (const auto& [first, last] : runs) {
-        const double from = xAt(first) - kBarOverhang;
+    for (const NotDifferentBar& bar : found.bars) {
+        const double from = xAt(bar.positions.front()) - kBarOverhang;
         std::size_t lane = 0;
         while (lane < laneEnd.size() && laneEnd[lane] + 4 >= from) ++lane;
         if (lane == laneEnd.size()) laneEnd.push_back(0);
-        laneEnd[lane] = xAt(last) + kBarOverhang;
+        laneEnd[lane] = xAt(bar.positions.back()) + kBarOverhang;
         lanes.push_back(lane);
     }
-    const double pitch = std::min(kLanePitch, kBarsHeight / static_cast<double>(laneEnd.size()));
+    const double pitch = std::min(
+        kLanePitch, kBarsHeight / static_cast<double>(std::max<std::size_t>(laneEnd.size(), 1)));
     const double width = std::clamp(pitch * 0.6, 0.3, kBarWidth);
-    const double top = axisY + 9;
     double bottom = axisY;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const auto [first, last] = runs[r];
+    for (std::size_t r = 0; r < found.bars.size(); ++r) {
+        const NotDifferentBar& bar = found.bars[r];
         const double y = top + static_cast<double>(lanes[r]) * pitch;
-        std::string tooltip = "not significantly different:";
-        const int shown = std::min(last - first + 1, 8);
-        for (int p = first; p < first + shown; ++p)
-            tooltip += (p == first ? " " : ", ") +
-                       in.names[static_cast<std::size_t>(order[static_cast<std::size_t>(p)])];
-        if (last - first + 1 > shown)
-            tooltip += " and " + std::to_string(last - first + 1 - shown) + " more";
-        addLine(d, {xAt(first) - kBarOverhang, y}, {xAt(last) + kBarOverhang, y}, width, kBlack,
-                std::move(tooltip));
+        const std::string tooltip = barTooltip(in, order, bar.positions);
+        const double from = xAt(bar.positions.front()), to = xAt(bar.positions.back());
+        if (bar.run) {
+            addLine(d, {from - kBarOverhang, y}, {to + kBarOverhang, y}, width, kBlack, tooltip);
+        } else {
+            addLine(d, {from, y}, {to, y}, std::min(width, 0.9), kBlack, tooltip);
+            for (const int p : bar.positions)
+                d.shapes.push_back(
+                    Circle{{xAt(p), y}, std::max(width * 0.8, 1.0), kBlack, tooltip});
+        }
         bottom = std::max(bottom, y + width / 2);
     }
     return bottom;
 }
 
-std::string cdCaption(const DrawingInput& in, bool withCd, const Labels& labels) {
+std::string cdCaption(const DrawingInput& in, bool withCd, const Labels& labels,
+                      const NotDifferentBars& bars) {
     std::string text;
+    const std::string cdText = withCd ? "; CD" + std::string(kIs) +
+                                            fixed(*in.criticalDifference, 4, in.decimalSeparator) +
+                                            " in mean ranks"
+                                      : std::string();
     if (in.groups() == 1) {
         text = "One group: nothing to compare (" + sizesText(in) + ").";
+    } else if (in.compared && in.control) {
+        const std::string& name = in.names[static_cast<std::size_t>(*in.control)];
+        if (withCd)
+            text = "Groups outside the interval of the control " + name +
+                   " (its mean rank \xC2\xB1" + std::string(kNoBreak) +
+                   "CD, the dot) differ significantly from it (";
+        else
+            text = "The bar joins the control " + name +
+                   " with the groups not found different from it (";
+        text += decisionText(in) + cdText + "; " + sizesText(in) + ").";
+        if (!withCd && bars.sets) text += " A dot marks each group of the bar.";
     } else if (!in.compared) {
         text = "The overall test was not significant at " + alphaText(in) +
                ": no pair of groups was compared, and one bar joins them all (" + sizesText(in) +
                ").";
     } else {
-        text = "Groups joined by a bar do not differ significantly (" + decisionText(in);
-        if (withCd)
-            text += "; CD" + std::string(kIs) +
-                    fixed(*in.criticalDifference, 4, in.decimalSeparator) + " in mean ranks";
-        text += "; " + sizesText(in) + ").";
+        text = "Groups joined by a bar do not differ significantly (" + decisionText(in) + cdText +
+               "; " + sizesText(in) + ").";
+        if (bars.sets && !bars.truncated)
+            text +=
+                " The decisions do not form runs in mean-rank order: each largest set of "
+                "groups no two of which differ is a bar of its own, a thin line with a dot at "
+                "each of its groups.";
+        if (bars.truncated)
+            text += " The decisions do not form runs in mean-rank order and make more than " +
+                    std::to_string(kMostSetBars) +
+                    " sets of groups that do not differ: the bars join only runs of such "
+                    "groups, and pairs not joined by a bar may not differ either.";
     }
     if (labels.stride > 1)
         text += " Every " + ordinal(labels.stride) +
@@ -467,7 +613,7 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
     // The lines from the axis to the names: drawn first, so the bars lie on them.
     // The groups nearest the ends of the axis have the shortest lines.
     const std::size_t barsAt = d.shapes.size();
-    const double barsBottom = addCdBars(d, in, c, order, axisY);
+    const double barsBottom = addCdBars(d, in, c, order, axisY, withCd);
     std::vector<Shape> bars(d.shapes.begin() + static_cast<std::ptrdiff_t>(barsAt), d.shapes.end());
     d.shapes.resize(barsAt);
 
@@ -480,7 +626,8 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
             const double row = rowsFrom + pitch * static_cast<double>(s == 0 ? i : n - 1 - i);
             lowest = std::max(lowest, row);
             const double x = c.x(in.meanRanks[static_cast<std::size_t>(g)]);
-            const std::string tooltip = groupTooltip(in, g);
+            const bool control = in.control && *in.control == g;
+            const std::string tooltip = groupTooltip(in, g) + (control ? " (control)" : "");
             addLine(d, {x, axisY}, {x, row}, kThinLine, kInk, tooltip);
             addLine(d, {x, row}, {c.lineEnd[s], row}, kThinLine, kInk, tooltip);
             const double baseline = row + kFont * 0.35;
@@ -489,12 +636,13 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
             if (s == 0) {
                 addText(d, {c.lineEnd[0] - kLineLead, baseline}, rank, kSmall, Anchor::End, kMuted,
                         tooltip);
-                addLabel(d, label, kMargin + c.nameWidth[0], baseline, Anchor::End, tooltip);
+                addLabel(d, label, kMargin + c.nameWidth[0], baseline, Anchor::End, tooltip,
+                         control);
             } else {
                 addText(d, {c.lineEnd[1] + kLineLead, baseline}, rank, kSmall, Anchor::Start,
                         kMuted, tooltip);
                 addLabel(d, label, c.width - kMargin - c.nameWidth[1], baseline, Anchor::Start,
-                         tooltip);
+                         tooltip, control);
             }
         }
     }
@@ -511,8 +659,9 @@ Drawing layoutCdDiagram(const DrawingInput& in) {
     }
     d.shapes.insert(d.shapes.end(), bars.begin(), bars.end());
 
+    const NotDifferentBars found = notDifferentBars(in, order);
     const double bottom =
-        addCaption(d, cdCaption(in, withCd, labels), lowest + pitch / 2 + kRowPitch * 0.2);
+        addCaption(d, cdCaption(in, withCd, labels, found), lowest + pitch / 2 + kRowPitch * 0.2);
     d.height = std::ceil(bottom + kMargin);
     return d;
 }

@@ -38,6 +38,10 @@ struct DrawingInput {
     std::string method = "Conover";
     std::string adjustment = "unadjusted";
     char decimalSeparator = '.';
+    // Against a control (a group, input order): only the pairs of the
+    // control with the other groups are decided, and the diagram marks the
+    // control and its interval of ± CD.
+    std::optional<int> control;
 
     int groups() const { return static_cast<int>(names.size()); }
     bool differ(int i, int j) const {
@@ -54,9 +58,30 @@ std::vector<int> meanRankOrder(const DrawingInput& input);
 std::vector<std::pair<int, int>> notDifferentRuns(const DrawingInput& input,
                                                   const std::vector<int>& order);
 
+// The bars of the critical-difference diagram as they are drawn. Where the
+// decisions form runs (every pair that does not differ lies in a run of
+// positions no two of which differ), the maximal runs; where they do not
+// (the Wilcoxon and sign tests can decide so), each largest set of groups no
+// two of which differ, as its own bar, up to kMostSetBars of them among at
+// most kMostSetGroups groups (beyond, the runs, and `truncated` says so). Against a control, the
+// control with the groups not found different from it. Never a bar of two groups that differ.
+struct NotDifferentBar {
+    std::vector<int> positions;  // in `order`, ascending
+    bool run = true;             // consecutive positions
+};
+struct NotDifferentBars {
+    std::vector<NotDifferentBar> bars;
+    bool sets = false;       // the decisions do not form runs
+    bool truncated = false;  // more sets than are drawn: the runs instead
+};
+inline constexpr std::size_t kMostSetBars = 60;
+inline constexpr int kMostSetGroups = 100;
+NotDifferentBars notDifferentBars(const DrawingInput& input, const std::vector<int>& order);
+
 // True when every decision is the one the critical difference gives (a pair
 // differs exactly when its mean ranks lie more than CD apart; a pair within a
 // rounding of CD may go either way). Adjusted decisions usually are not.
+// Against a control only its pairs are looked at.
 bool decisionsFollowCriticalDifference(const DrawingInput& input);
 
 // Above this many groups the labels are thinned: every n-th group in

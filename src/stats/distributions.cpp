@@ -8,7 +8,8 @@
 // ln B(a, b): as R's nmath lbeta.c does, with mu for the large arguments, so
 //   that the large terms of ln Gamma cancel on paper and not in the floating
 //   point: for a, b >= 10 entirely from mu, log and log1p; for only the larger
-//   one >= 10 with ln Gamma of the smaller one; else from std::lgamma.
+//   one >= 10 with ln Gamma of the smaller one; else from logGamma (std::lgamma,
+//   without its global sign, so safe on several threads).
 //
 // I_x(a, b) = x^a y^b / (a B(a, b)) * K, K the continued fraction of
 //   Numerical Recipes (3rd ed., 6.4, betacf) evaluated by the modified Lentz
@@ -50,6 +51,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "stats/loggamma.h"
 
 namespace rankora::stats {
 
@@ -164,7 +166,7 @@ double betaFraction(double a, double b, double x) {
 // x^a e^-x / Gamma(a).
 double gammaFront(double a, double x) {
     if (x == 0) return 0;
-    if (a < 10) return std::exp(a * std::log(x) - x - std::lgamma(a));
+    if (a < 10) return std::exp(a * std::log(x) - x - logGamma(a));
     return a * std::exp(-stirlingCorrection(a) - bd0(a, x)) / (kSqrt2Pi * std::sqrt(a));
 }
 
@@ -220,8 +222,7 @@ double largeSmallBeta(double a, double b, double x, double y) {
     const double lnx = y > 0.375 ? std::log(x) : std::log1p(-y);
     const double z = -nu * lnx;
     // u = e^-z z^b / Gamma(b) * Gamma(a + b) / (Gamma(a) nu^b)
-    const double logU =
-        b * std::log(z) - z - std::lgamma(b) - logGammaRatio(a, b) - b * std::log(nu);
+    const double logU = b * std::log(z) - z - logGamma(b) - logGammaRatio(a, b) - b * std::log(nu);
     // J_0 = Q(b, z) / (e^-z z^b / Gamma(b))
     double j = z >= b + 1 ? gammaFraction(b, z)
                           : (1 - gammaFront(b, z) * gammaSeries(b, z)) / gammaFront(b, z);
@@ -290,10 +291,9 @@ double logBeta(double a, double b) {
     }
     if (q >= 10) {
         const double corr = stirlingCorrection(q) - stirlingCorrection(p + q);
-        return std::lgamma(p) + corr + p - p * std::log(p + q) +
-               (q - 0.5) * std::log1p(-p / (p + q));
+        return logGamma(p) + corr + p - p * std::log(p + q) + (q - 0.5) * std::log1p(-p / (p + q));
     }
-    return std::lgamma(p) + std::lgamma(q) - std::lgamma(p + q);
+    return logGamma(p) + logGamma(q) - logGamma(p + q);
 }
 
 BetaTails incompleteBeta(double a, double b, double x, double y) {
@@ -404,6 +404,466 @@ double chiSquareUpperTail(double x, double df) {
     if (std::isnan(x)) domainError("chi-square needs a number");
     if (x <= 0) return 1;
     return incompleteGamma(df / 2, x / 2).upper;
+}
+
+// ---- the normal distribution, the range of normals, the binomial ------------
+//
+// Normal tails: 0.5 erfc(z/sqrt 2) from the C library, whose erfc keeps its
+//   relative accuracy in the upper tail (glibc: within an ulp or two); the
+//   quantile by Newton's method on ln Q(z) from the start of Abramowitz &
+//   Stegun 26.2.23 (error below 4.5e-4), to a few ulps in four or five steps.
+//
+// The range W of k standard normals (the studentized range of k means with
+//   infinite degrees of freedom; Hartley 1942, Pearson & Hartley's tables, the
+//   outer integral of Copenhaver & Holland 1988):
+//
+//       P(W < w)  = k ∫ φ(z) [Φ(z) - Φ(z - w)]^(k-1) dz,
+//       P(W >= w) = k ∫ φ(z) {Φ(z)^(k-1) - [Φ(z) - Φ(z - w)]^(k-1)} dz.
+//
+//   Both integrands are positive, and each tail is integrated as itself, so
+//   neither is the small difference of two numbers near 1: the bracket of the
+//   upper tail is Φ(z)^(k-1) (1 - (1 - c)^(k-1)), c = Φ(z - w)/Φ(z), formed
+//   with expm1 and log1p, and Φ(z) - Φ(z - w) is a difference of the smaller
+//   tails. Each integrand has a single peak (found on a grid of step 1/2
+//   from z = -9 to 9 + w/2, then by golden-section search); the integral
+//   runs out from it on both sides until the integrand is below 1e-18 of the
+//   peak, by 20-point Gauss-Legendre on intervals of three widths of the
+//   peak (from the curvature of its logarithm; at most 1/2), which leaves
+//   the rule's error below the rounding. Checked against the closed form for
+//   k = 2 (P(W >= w) = erfc(w/2)) and against the same integrals summed by R
+//   on a grid of step 1e-5: relative error below 1e-12, mostly about 1e-15
+//   (tests/stats/posthoc_distributions_test.cpp). R's own ptukey is off by
+//   up to 1e-6 relative near the centre for large k and by 1e-2 in the far
+//   tail (ptukey(10, 2, Inf, lower.tail = FALSE) is 1.553e-12, erfc(5) is
+//   1.537e-12). About 25 microseconds a tail (k = 1000).
+//
+// The difference of two rank sums: see RankSumDifferenceDistribution in the
+//   header; checked against exact counts (enumerated, or convolved in 64-bit
+//   integers) to 1e-15 relative.
+//
+// Binomial(n, 1/2): P(X <= x) = I_{1/2}(n - x, x + 1), the incomplete beta
+//   function above.
+//
+// The signed-rank distribution: the number of subsets of {1, …, n} with sum v
+//   by the recursion over n, kept as probabilities (each step halves a sum of
+//   two of them, exact while the counts fit in 53 bits: n <= 49 and beyond).
+
+namespace {
+
+constexpr double kSqrt1_2 = 0.707106781186547524400844362104849;  // 1/sqrt(2)
+constexpr double kLnSqrt2PiRange = 0.918938533204672741780329736406;
+
+double upperNormal(double z) {
+    return 0.5 * std::erfc(z * kSqrt1_2);
+}
+double normalDensity(double z) {
+    return std::exp(-0.5 * z * z - kLnSqrt2PiRange);
+}
+
+// The nodes and weights of n-point Gauss-Legendre on [-1, 1], by Newton's
+// method on the Legendre polynomial from the usual cosine starts.
+struct GaussLegendre {
+    static constexpr int kPoints = 20;
+    double node[kPoints];
+    double weight[kPoints];
+    GaussLegendre() {
+        const int n = kPoints;
+        for (int i = 0; i < (n + 1) / 2; ++i) {
+            double x = std::cos(3.14159265358979323846 * (i + 0.75) / (n + 0.5));
+            double dp = 0;
+            for (int round = 0; round < 100; ++round) {
+                double p0 = 1, p1 = 0;
+                for (int j = 1; j <= n; ++j) {
+                    const double p2 = p1;
+                    p1 = p0;
+                    p0 = ((2.0 * j - 1) * x * p1 - (j - 1.0) * p2) / j;
+                }
+                dp = n * (x * p0 - p1) / (x * x - 1);
+                const double step = p0 / dp;
+                x -= step;
+                if (std::fabs(step) <= 1e-16) break;
+            }
+            node[i] = -x;
+            node[n - 1 - i] = x;
+            weight[i] = weight[n - 1 - i] = 2 / ((1 - x * x) * dp * dp);
+        }
+    }
+};
+
+const GaussLegendre& gaussLegendre() {
+    static const GaussLegendre rule;
+    return rule;
+}
+
+// Both tails of the normal distribution at z from one erfc: the smaller
+// one as computed, the larger as 1 less it.
+struct NormalTails {
+    double lower;  // Φ(z)
+    double upper;  // 1 - Φ(z)
+    explicit NormalTails(double z) {
+        const double small = 0.5 * std::erfc(std::fabs(z) * kSqrt1_2);
+        lower = z < 0 ? small : 1 - small;
+        upper = z < 0 ? 1 - small : small;
+    }
+};
+
+// The integrands above at z, for w > 0 (m = k - 1).
+double rangeIntegrand(bool upper, double z, double w, double k) {
+    const double m = k - 1;
+    const NormalTails at(z);
+    const NormalTails below(z - w);
+    // Φ(z) - Φ(z - w) as a difference of the smaller tails.
+    const double inside = z - w >= 0 ? below.upper - at.upper
+                          : z <= 0   ? at.lower - below.lower
+                                     : 1 - at.upper - below.lower;
+    const double front = -0.5 * z * z - kLnSqrt2PiRange;
+    if (!upper) return inside > 0 ? k * std::exp(front + m * std::log(inside)) : 0;
+    const double a = at.lower;
+    const double c = below.lower;
+    if (a == 0 || c == 0) return 0;
+    const double lnA = z < 0 ? std::log(a) : std::log1p(-at.upper);
+    // 1 - (1 - c/a)^m, with ln(1 - c/a) from the interval where c/a is near 1.
+    const double ratio = c / a;
+    double bracket = 1;
+    if (ratio < 0.5)
+        bracket = -std::expm1(m * std::log1p(-ratio));
+    else if (inside > 0)
+        bracket = -std::expm1(m * (std::log(inside) - lnA));
+    return k * std::exp(front + m * lnA) * bracket;
+}
+
+double rangeIntegral(bool upper, double w, int groups) {
+    const auto k = static_cast<double>(groups);
+    const auto f = [&](double z) { return rangeIntegrand(upper, z, w, k); };
+    // The peak: the best point of a grid of step 1/2, then golden-section
+    // search around it (the integrands have a single peak).
+    constexpr double kGrid = 0.5;
+    const double from = -9;
+    const double to = 9 + 0.5 * w;
+    double best = from, top = 0;
+    for (double z = from; z <= to; z += kGrid) {
+        const double v = f(z);
+        if (v > top) {
+            top = v;
+            best = z;
+        }
+    }
+    if (top == 0) return 0;
+    constexpr double kGolden = 0.381966011250105152;
+    double lo = best - kGrid, hi = best + kGrid;
+    double z1 = lo + kGolden * (hi - lo), z2 = hi - kGolden * (hi - lo);
+    double f1 = f(z1), f2 = f(z2);
+    for (int round = 0; round < 40; ++round) {
+        if (f1 < f2) {
+            lo = z1;
+            z1 = z2;
+            f1 = f2;
+            z2 = hi - kGolden * (hi - lo);
+            f2 = f(z2);
+        } else {
+            hi = z2;
+            z2 = z1;
+            f2 = f1;
+            z1 = lo + kGolden * (hi - lo);
+            f1 = f(z1);
+        }
+    }
+    const double peakAt = f1 > f2 ? z1 : z2;
+    const double peak = std::max({f1, f2, top});
+    // Its width from the curvature of ln f there: the lower tail's integrand
+    // narrows as 1/sqrt(k) where that tail is small. Intervals of up to
+    // three widths (at most 1/2) take the 20-point rule to the rounding.
+    constexpr double kProbe = 1e-3;
+    double width = kGrid;
+    const double left = f(peakAt - kProbe), right = f(peakAt + kProbe);
+    if (left > 0 && right > 0) {
+        const double curvature =
+            -(std::log(left) - 2 * std::log(peak) + std::log(right)) / (kProbe * kProbe);
+        if (curvature > 0) width = std::min(kGrid, 3 / std::sqrt(curvature));
+    }
+    // Out from the peak, interval by interval, while the integrand at an
+    // interval's far end is above 1e-18 of the peak (where it falls further).
+    constexpr double kFloor = 1e-18;
+    const GaussLegendre& rule = gaussLegendre();
+    const double half = width / 2;
+    const auto interval = [&](double start) {
+        const double centre = start + half;
+        double part = 0;
+        for (int j = 0; j < GaussLegendre::kPoints; ++j)
+            part += rule.weight[j] * f(centre + half * rule.node[j]);
+        return part * half;
+    };
+    double sum = 0;
+    for (double z = peakAt;; z += width) {
+        sum += interval(z);
+        if (f(z + width) < peak * kFloor || z > to + 40) break;
+    }
+    for (double z = peakAt - width;; z -= width) {
+        sum += interval(z);
+        if (f(z) < peak * kFloor || z < from - 40) break;
+    }
+    return std::min(sum, 1.0);
+}
+
+void checkGroups(int groups) {
+    if (groups < 2) domainError("the range of normals needs at least two groups");
+}
+
+// The Chebyshev points of an interval and barycentric interpolation through
+// them (Berrut & Trefethen, SIAM Review 46, 2004): x_j = cos(j pi / n),
+// weights (-1)^j, halved at both ends.
+constexpr int kChebyshevDegree = 16;
+constexpr int kNodes = kChebyshevDegree + 1;
+
+double chebyshevPoint(int j) {
+    return std::cos(3.14159265358979323846 * j / kChebyshevDegree);
+}
+
+}  // namespace
+
+double normalUpperTail(double z) {
+    if (std::isnan(z)) domainError("the normal distribution needs a number");
+    return upperNormal(z);
+}
+
+double normalTwoSided(double z) {
+    if (std::isnan(z)) domainError("the normal distribution needs a number");
+    return std::erfc(std::fabs(z) * kSqrt1_2);
+}
+
+double normalUpperQuantile(double p) {
+    if (!(p > 0 && p < 1)) domainError("the normal quantile needs 0 < p < 1");
+    if (p > 0.5) return -normalUpperQuantile(1 - p);  // 1 - p is exact from 0.5 on
+    if (p == 0.5) return 0;
+    const double t = std::sqrt(-2 * std::log(p));
+    double z = t - (2.515517 + t * (0.802853 + t * 0.010328)) /
+                       (1 + t * (1.432788 + t * (0.189269 + t * 0.001308)));
+    const double lnp = std::log(p);
+    constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+    for (int round = 0; round < 50; ++round) {
+        const double q = upperNormal(z);
+        if (q == 0) break;
+        // d ln Q / dz = -φ(z)/Q(z)
+        const double step = (std::log(q) - lnp) * q / normalDensity(z);
+        z += step;
+        if (std::fabs(step) <= 4 * kEpsilon * std::fabs(z)) break;
+    }
+    return z;
+}
+
+double rangeUpperTail(double w, int groups) {
+    checkGroups(groups);
+    if (std::isnan(w)) domainError("the range of normals needs a number");
+    if (w <= 0) return 1;
+    if (std::isinf(w)) return 0;
+    return rangeIntegral(true, w, groups);
+}
+
+double rangeLowerTail(double w, int groups) {
+    checkGroups(groups);
+    if (std::isnan(w)) domainError("the range of normals needs a number");
+    if (w <= 0) return 0;
+    if (std::isinf(w)) return 1;
+    return rangeIntegral(false, w, groups);
+}
+
+double rangeUpperQuantile(double p, int groups) {
+    checkGroups(groups);
+    if (!(p > 0 && p < 1)) domainError("the quantile of the range of normals needs 0 < p < 1");
+    // A bracket [lo, hi] with P(W >= lo) >= p > P(W >= hi), then the secant
+    // on ln P(W >= w) - ln p, which is nearly straight, bisecting when a step
+    // would leave the bracket or gain too little (the Illinois rule's effect).
+    double lo = 0, hi = 1;
+    double gLo = -std::log(p);
+    double gHi = std::log(rangeUpperTail(hi, groups)) - std::log(p);
+    while (gHi >= 0) {
+        lo = hi;
+        gLo = gHi;
+        hi *= 2;
+        if (hi > 1e3) return hi;  // p below every tail a double holds
+        const double tail = rangeUpperTail(hi, groups);
+        gHi = tail > 0 ? std::log(tail) - std::log(p) : -1e300;
+    }
+    constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+    int side = 0;
+    for (int round = 0; round < 200 && hi - lo > 4 * kEpsilon * hi; ++round) {
+        double w = lo + (hi - lo) * gLo / (gLo - gHi);
+        if (!(w > lo && w < hi)) w = lo + (hi - lo) / 2;
+        const double tail = rangeUpperTail(w, groups);
+        const double g = tail > 0 ? std::log(tail) - std::log(p) : -1e300;
+        if (g == 0) return w;
+        if (g > 0) {
+            lo = w;
+            gLo = g;
+            if (side == 1) gHi /= 2;
+            side = 1;
+        } else {
+            hi = w;
+            gHi = g;
+            if (side == -1) gLo /= 2;
+            side = -1;
+        }
+    }
+    return lo + (hi - lo) / 2;
+}
+
+RangeUpperTailTable::RangeUpperTailTable(int groups, double wMax) : groups_(groups) {
+    checkGroups(groups);
+    if (!(wMax >= 0 && std::isfinite(wMax))) domainError("the table of the range needs wMax >= 0");
+    width_ = 0.5;
+    const auto intervals = std::max(1, static_cast<int>(std::ceil(wMax / width_)));
+    wMax_ = intervals * width_;
+    logTail_.resize(static_cast<std::size_t>(intervals) * kNodes);
+    direct_.assign(static_cast<std::size_t>(intervals), false);
+    for (int i = 0; i < intervals; ++i)
+        for (int j = 0; j < kNodes; ++j) {
+            const double w = width_ * (i + 0.5 + 0.5 * chebyshevPoint(j));
+            const double tail = rangeUpperTail(w, groups);
+            // Where the tail leaves the doubles the logarithm is not smooth
+            // any more: such an interval is left to the integral.
+            if (tail < 1e-290) direct_[static_cast<std::size_t>(i)] = true;
+            logTail_[static_cast<std::size_t>(i) * kNodes + static_cast<std::size_t>(j)] =
+                tail > 0 ? std::log(tail) : 0;
+        }
+}
+
+double RangeUpperTailTable::operator()(double w) const {
+    if (!(w > 0)) return 1;
+    if (w > wMax_) return rangeUpperTail(w, groups_);
+    const auto i = std::min(static_cast<std::size_t>(w / width_), direct_.size() - 1);
+    if (direct_[i]) return rangeUpperTail(w, groups_);
+    const double x = 2 * (w / width_ - static_cast<double>(i)) - 1;
+    const double* values = &logTail_[i * kNodes];
+    double numerator = 0, denominator = 0;
+    for (int j = 0; j < kNodes; ++j) {
+        const double d = x - chebyshevPoint(j);
+        if (d == 0) return std::exp(values[j]);
+        double weight = (j % 2 == 0 ? 1.0 : -1.0) / d;
+        if (j == 0 || j == kChebyshevDegree) weight /= 2;
+        numerator += weight * values[j];
+        denominator += weight;
+    }
+    return std::exp(numerator / denominator);
+}
+
+double binomialHalfTwoSided(std::int64_t x, std::int64_t n) {
+    if (!(n >= 1 && x >= 0 && x <= n)) domainError("the binomial test needs 0 <= x <= n, n >= 1");
+    if (2 * x == n) return 1;
+    const std::int64_t low = std::min(x, n - x);
+    // P(X <= low) = I_{1/2}(n - low, low + 1)
+    const double tail =
+        incompleteBeta(static_cast<double>(n - low), static_cast<double>(low) + 1, 0.5, 0.5).lower;
+    return std::min(1.0, 2 * tail);
+}
+
+SignedRankDistribution::SignedRankDistribution(int n) : n_(n) {
+    if (n < 0 || n > kMost) domainError("the signed-rank distribution needs 0 <= n <= 400");
+    const auto top = static_cast<std::size_t>(n) * static_cast<std::size_t>(n + 1) / 2;
+    std::vector<double> p(top + 1, 0.0);
+    p[0] = 1;
+    std::size_t reach = 0;
+    for (std::size_t m = 1; m <= static_cast<std::size_t>(n); ++m) {
+        reach += m;
+        for (std::size_t v = reach; v >= m; --v) p[v] = 0.5 * (p[v] + p[v - m]);
+        for (std::size_t v = std::min(m, reach + 1); v-- > 0;) p[v] *= 0.5;
+    }
+    cumulative_.resize(top + 1);
+    double sum = 0;
+    for (std::size_t v = 0; v <= top; ++v) {
+        sum += p[v];
+        cumulative_[v] = sum;
+    }
+}
+
+double SignedRankDistribution::lowerTail(double v) const {
+    const auto top = static_cast<double>(cumulative_.size() - 1);
+    if (v < 0) return 0;
+    if (v >= top) return 1;
+    return cumulative_[static_cast<std::size_t>(std::floor(v + 1e-7))];
+}
+
+double SignedRankDistribution::twoSided(double v) const {
+    const auto top = static_cast<double>(cumulative_.size() - 1);
+    // P(V >= v) = P(V <= top - v) by the symmetry of V about top/2.
+    const double tail = v > top / 2 ? lowerTail(top - v) : lowerTail(v);
+    return std::min(1.0, 2 * tail);
+}
+
+RankSumDifferenceDistribution::RankSumDifferenceDistribution(int groups, int blocks) {
+    if (groups < 2 || blocks < 1)
+        domainError("the difference of two rank sums needs two groups and a block");
+    const auto k = static_cast<std::ptrdiff_t>(groups);
+    constexpr double kNegligible = 1e-300;
+    const double pairs = static_cast<double>(groups) * (groups - 1);
+    // f[x] = P(D = x) for x = 0 … reach (D is symmetric about 0); one block first.
+    std::vector<double> f(static_cast<std::size_t>(k), 0.0);
+    for (std::ptrdiff_t x = 1; x < k; ++x)
+        f[static_cast<std::size_t>(x)] = static_cast<double>(k - x) / pairs;
+    std::ptrdiff_t reach = k - 1;
+    std::vector<double> ring, g;
+    // Room for the last reach at once: the two buffers take turns, and
+    // growing them step by step would map fresh pages for every block.
+    // Beyond about 37.5 standard deviations (sqrt(b k(k + 1)/6)) the
+    // probabilities are below 1e-300.
+    const double most =
+        std::min(static_cast<double>(blocks) * static_cast<double>(k - 1),
+                 37.5 * std::sqrt(static_cast<double>(blocks) * static_cast<double>(k) *
+                                  static_cast<double>(k + 1) / 6) +
+                     2 * static_cast<double>(k));
+    f.reserve(static_cast<std::size_t>(most) + 2);
+    g.reserve(static_cast<std::size_t>(most) + 2);
+    for (int block = 1; block < blocks; ++block) {
+        // The next block's difference adds to D: P(D' = x) is the sum over
+        // |d| < k of (k - |d|) P(D = x - d), less its term for d = 0, over
+        // k(k - 1). The weights k - |d| are two boxes of k ones one after
+        // the other, so with S(y) = P(D >= y), H(y) = S(y) - S(y + k) =
+        // P(y <= D < y + k) and T(y) the sum of H from y on, the sum is
+        // T(x - k + 1) - T(x + 1). One pass from the far tail inward makes
+        // S, H, T and the new P(D' = x) together; every sum grows from the
+        // tail, so a small tail probability is never the difference of two
+        // large ones. Index i stands for y = i - (k - 1).
+        // S and T are read k places after they are written: rings of k
+        // values hold them, so the pass touches little memory besides f and
+        // the new probabilities.
+        const std::ptrdiff_t next = reach + k - 1;
+        ring.assign(2 * static_cast<std::size_t>(k), 0.0);  // S(y + k), T(y + k) at slot y mod k
+        g.assign(static_cast<std::size_t>(next) + 1, 0.0);
+        double* R = ring.data();
+        const double* F = f.data();
+        double* G = g.data();
+        const auto kk = static_cast<double>(k);
+        const double share = 1 / pairs;
+        double sNow = 0, tNow = 0;
+        std::ptrdiff_t slot = (reach + k - 1) % k;
+        for (std::ptrdiff_t y = reach; y >= 1 - k; --y) {
+            const std::ptrdiff_t x = y + k - 1;  // index i of y, and the x made
+            const double atY = F[y < 0 ? -y : y];
+            const double atX = x <= reach ? F[x] : 0.0;
+            double* at = R + 2 * slot;
+            sNow += atY;
+            const double sLater = at[0];
+            const double tLater = at[1];
+            tNow += sNow - sLater;
+            at[0] = sNow;
+            at[1] = tNow;
+            G[x] = std::max(0.0, (tNow - tLater - kk * atX) * share);
+            slot = slot == 0 ? k - 1 : slot - 1;
+        }
+        while (g.size() > 1 && g.back() < kNegligible) g.pop_back();
+        reach = static_cast<std::ptrdiff_t>(g.size()) - 1;
+        f.swap(g);
+    }
+    upper_.assign(static_cast<std::size_t>(reach) + 2, 0.0);
+    for (std::size_t x = static_cast<std::size_t>(reach) + 1; x-- > 0;)
+        upper_[x] = upper_[x + 1] + f[x];
+}
+
+double RankSumDifferenceDistribution::twoSided(double d) const {
+    if (std::isnan(d)) domainError("the difference of two rank sums needs a number");
+    const double x = std::ceil(std::fabs(d) - 1e-9);
+    if (x <= 0) return 1;
+    if (x >= static_cast<double>(upper_.size())) return 0;
+    return std::min(1.0, 2 * upper_[static_cast<std::size_t>(x)]);
 }
 
 }  // namespace rankora::stats

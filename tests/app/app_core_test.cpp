@@ -12,6 +12,7 @@
 #include "app/gridmodel.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
+#include "app/windowplace.h"
 #include "core/error.h"
 
 using namespace rankora;
@@ -241,6 +242,37 @@ class VersionStoreTest : public QObject {
     }
 };
 
+// A window's place on a screen of 914 × 571 (1600 × 1000 at 175 %), with a
+// frame of 4 around it and 24 for the title bar.
+class WindowPlaceTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void fitsTheScreen_data() {
+        QTest::addColumn<QRect>("window");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("fitted");
+        QTest::newRow("fits") << QRect(100, 50, 640, 480) << QSize(300, 200)
+                              << QRect(100, 50, 640, 480);
+        QTest::newRow("taller than the screen")
+            << QRect(57, 0, 800, 600) << QSize(300, 200) << QRect(57, 24, 800, 543);
+        QTest::newRow("over the bottom right")
+            << QRect(500, 400, 640, 480) << QSize(300, 200) << QRect(270, 87, 640, 480);
+        QTest::newRow("on a screen no longer there")
+            << QRect(-2000, -900, 640, 480) << QSize(300, 200) << QRect(4, 24, 640, 480);
+        // Never below the window's minimum: then its title bar stays in reach.
+        QTest::newRow("minimum larger than the screen")
+            << QRect(200, 100, 800, 600) << QSize(600, 700) << QRect(110, 24, 800, 700);
+    }
+    void fitsTheScreen() {
+        QFETCH(QRect, window);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, fitted);
+        QCOMPARE(fitOnScreen(window, QMargins(4, 24, 4, 4), QRect(0, 0, 914, 571), minimum),
+                 fitted);
+    }
+};
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     int failed = 0;
@@ -250,6 +282,8 @@ int main(int argc, char** argv) {
     failed += QTest::qExec(&tabText, argc, argv);
     VersionStoreTest versionStore;
     failed += QTest::qExec(&versionStore, argc, argv);
+    WindowPlaceTest windowPlace;
+    failed += QTest::qExec(&windowPlace, argc, argv);
     return failed == 0 ? 0 : 1;
 }
 

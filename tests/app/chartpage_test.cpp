@@ -5,14 +5,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +93,7 @@ class ChartPageTest : public QObject {
         ChartPage page;
         page.show();
         page.setDrawingInput(exampleResults("0.1"));
+        QSignalSpy reports(&page, &ChartPage::reported);
 
         // PNG: the size and resolution asked in its dialog.
         whenShown<PngExportDialog>([&](PngExportDialog* options) {
@@ -105,6 +109,10 @@ class ChartPageTest : public QObject {
         const QImage png(dir.filePath(QStringLiteral("diagram.png")));
         QCOMPARE(png.width(), 1500);
         QCOMPARE(png.dotsPerMeterX(), 11811);
+        // The status bar says what was written.
+        QCOMPARE(reports.takeLast().value(0).toString(),
+                 QStringLiteral("Exported the diagram to diagram.png, 1500 \u00d7 %1 px")
+                     .arg(png.height()));
 
         // SVG of the picture shown, its names escaped.
         QTest::mouseClick(child<QRadioButton>(page, "meanRankPlotButton"), Qt::LeftButton);
@@ -113,10 +121,46 @@ class ChartPageTest : public QObject {
         const QByteArray svg = readAll(dir.filePath(QStringLiteral("means.svg")));
         QVERIFY(svg.contains("<title>Mean-rank plot</title>"));
         QVERIFY(svg.contains("fast &amp; &lt;small&gt;"));
+        QCOMPARE(reports.takeLast().value(0).toString(),
+                 QStringLiteral("Exported the mean-rank plot to means.svg"));
 
         answerFileDialog(dir.filePath(QStringLiteral("means.pdf")));
         QTest::mouseClick(child<QPushButton>(page, "exportPdf"), Qt::LeftButton);
         QVERIFY(readAll(dir.filePath(QStringLiteral("means.pdf"))).startsWith("%PDF-"));
+    }
+
+    // With a workbook in use, the file dialog starts in its folder and names
+    // the picture after it; without one, in the folder of the last export.
+    void exportsStartBesideTheWorkbook() {
+        QTemporaryDir dir, other;
+        const QString book = dir.filePath(QStringLiteral("study.xlsx"));
+        QString workbook = book;
+        ChartPage page;
+        page.setWorkbookFile([&workbook] { return workbook; });
+        page.show();
+        page.setDrawingInput(exampleResults("0.1"));
+        const auto exportSvg = [&](const QString& to) {
+            QString folder, suggested;
+            whenShown<QFileDialog>([&](QFileDialog* dialog) {
+                folder = dialog->directory().absolutePath();
+                suggested = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+                dialog->selectFile(to);
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(to);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+            });
+            QTest::mouseClick(child<QPushButton>(page, "exportSvg"), Qt::LeftButton);
+            return std::pair{folder, suggested};
+        };
+        QCOMPARE(exportSvg(other.filePath(QStringLiteral("elsewhere.svg"))),
+                 std::pair(QDir(dir.path()).absolutePath(), QStringLiteral("study cd.svg")));
+        QTest::mouseClick(child<QRadioButton>(page, "meanRankPlotButton"), Qt::LeftButton);
+        QCOMPARE(exportSvg(other.filePath(QStringLiteral("again.svg"))).second,
+                 QStringLiteral("study mean ranks.svg"));
+        workbook.clear();
+        QCOMPARE(
+            exportSvg(other.filePath(QStringLiteral("last.svg"))),
+            std::pair(QDir(other.path()).absolutePath(), QStringLiteral("mean-rank-plot.svg")));
     }
 
     void anExportThatFailsShowsTheError() {

@@ -479,8 +479,9 @@ class LinkCommandsTest : public QObject {
         });
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("data results.xlsx"));
         QVERIFY(sameFolder);
-        QCOMPARE(sheetNames(results), (std::vector<std::string>{"Sheet1", "Sheet2"}));
-        QCOMPARE(text(readBack(results, "Sheet2", {1, 1, 1, 1}).ref(1, 1)),
+        // The report on the new book's first sheet.
+        QCOMPARE(sheetNames(results), (std::vector<std::string>{"Sheet1"}));
+        QCOMPARE(text(readBack(results, "Sheet1", {1, 1, 1, 1}).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
 
         // A file that exists: replaced once the user confirms.
@@ -491,8 +492,8 @@ class LinkCommandsTest : public QObject {
             QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
                               Qt::LeftButton);
         });
-        QCOMPARE(sheetNames(old), (std::vector<std::string>{"Sheet1", "Sheet2"}));
-        QCOMPARE(text(readBack(old, "Sheet2", {2, 2, 2, 2}).ref(1, 1)),
+        QCOMPARE(sheetNames(old), (std::vector<std::string>{"Sheet1"}));
+        QCOMPARE(text(readBack(old, "Sheet1", {2, 2, 2, 2}).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
 
         // The file dialog cancelled: no book is made.
@@ -767,10 +768,10 @@ class LinkCommandsTest : public QObject {
         });
         save("a", "1", intoData);
         QCOMPARE(bytesOf(data_), before);
-        QCOMPARE(text(readBack(results, "Sheet2", {1, 1, 1, 1}).ref(1, 1)),
+        QCOMPARE(text(readBack(results, "Sheet1", {1, 1, 1, 1}).ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(w_->statusBar()->currentMessage(),
-                 QStringLiteral("Report saved in instead.xlsx, sheet Sheet2 at A1"));
+                 QStringLiteral("Report saved in instead.xlsx, sheet Sheet1 at A1"));
         QVERIFY(QFile::remove(lock));
 
         // Any other failure: "… failed: why".
@@ -843,8 +844,9 @@ class LinkCommandsTest : public QObject {
         }
     }
 
-    // A read asks before it replaces a table typed since the last read;
-    // Cancel keeps the table, Discard reads.
+    // A read asks before it replaces a table typed since the last read, and
+    // before its dialog is filled in: Cancel keeps the table and shows no
+    // dialog; Discard goes on to the dialog and reads.
     void readAsksBeforeDiscardingATypedTable() {
         openWindowWithBooks();
         read("data.xlsx", "data", {"b", "e", "2", "8"});
@@ -853,21 +855,44 @@ class LinkCommandsTest : public QObject {
         input->model()->setData(input->model()->index(1, 1), QStringLiteral("42"));
         for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
             QString asked;
-            whenShown<QMessageBox>(
-                [&asked, answer](QMessageBox* box) {
-                    asked = box->text();
-                    box->button(answer)->click();
-                },
-                8000);
-            read("data.xlsx", "data", {"b", "e", "2", "8"});
+            bool dialogMade = true;
+            whenShown<QMessageBox>([&, answer](QMessageBox* box) {
+                asked = box->text();
+                dialogMade = !w_->findChildren<Treadexcelform*>().isEmpty();
+                box->button(answer)->click();
+            });
+            if (answer == QMessageBox::Cancel)
+                keys("Ctrl+R");
+            else
+                read("data.xlsx", "data", {"b", "e", "2", "8"});
             QTRY_COMPARE(asked, QStringLiteral("The table you typed or pasted has not been saved. "
                                                "Discard it?"));
+            QVERIFY(!dialogMade);
             QCOMPARE(w_->model().inputTable().cell(1, 1),
                      std::string(answer == QMessageBox::Cancel ? "42" : "1"));
         }
     }
 
     // ---- opening workbooks -----------------------------------------------------------
+
+    // Open workbook… starts in the folder of the workbook in use, not in the
+    // folder a file was last chosen from.
+    void openWorkbookStartsBesideTheBookInUse() {
+        QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("elsewhere")));
+        const std::string elsewhere = path("elsewhere/third.xlsx");
+        writeWorkbook(elsewhere, {{"one", 1, 1, {{"1", "2"}, {"3", "4"}}}});
+        open();
+        openBook(data_);
+        openBook(elsewhere);
+        read("data.xlsx", "data", {"b", "e", "2", "8"});  // data.xlsx is the book in use
+        QString folder;
+        whenShown<QFileDialog>([&folder](QFileDialog* ask) {
+            folder = ask->directory().absolutePath();
+            ask->reject();
+        });
+        keys("Ctrl+O");
+        QCOMPARE(folder, QDir(dir_.path()).absolutePath());
+    }
 
     // Files given on the command line or dropped on the window open in their
     // order; the last is the active book. A drop without a workbook is refused.

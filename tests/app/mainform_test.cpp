@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -264,7 +265,12 @@ class MainformTest : public QObject {
         QVERIFY(settingsDir_.isValid());
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
     }
-    void init() { setStoredVersion(QStringLiteral("2014.1")); }
+    void init() {
+        setStoredVersion(QStringLiteral("2014.1"));
+        // Each case's window opens where a first run's does.
+        QSettings(QStringLiteral("Velmor Research"), QStringLiteral("Rankora"))
+            .remove(QStringLiteral("window"));
+    }
     void cleanup() { w_.reset(); }
 
     // ---- start-up ---------------------------------------------------------------------
@@ -273,7 +279,10 @@ class MainformTest : public QObject {
         open();
         QCOMPARE(w_->windowTitle(),
                  QStringLiteral("Friedman Nonparametric Repeated Measures ANOVA:"));
-        QCOMPARE(w_->size(), QSize(800, 600));
+        // 800 × 600 where the screen has room for it with its frame.
+        const QRect room = w_->screen()->availableGeometry();
+        const QSize frame = w_->frameGeometry().size() - w_->size();
+        QCOMPARE(w_->size(), QSize(800, 600).boundedTo(room.size() - frame));
         QVERIFY(!w_->windowIcon().isNull());
         QCOMPARE(child<QLineEdit>("inputalpha")->text(), QStringLiteral("0.05"));
         QCOMPARE(child<QLineEdit>("missvals")->text(), QString());
@@ -329,6 +338,38 @@ class MainformTest : public QObject {
                  QKeySequence(QStringLiteral("Ctrl+Q")));
         QCOMPARE(child<QAction>("Redo1")->shortcuts().value(1),
                  QKeySequence(QStringLiteral("Ctrl+Y")));
+    }
+
+    // The window opens as the last run left it: size, position and page.
+    void windowPlaceAndPageAreKept() {
+        open();
+        w_->resize(640, 480);
+        w_->move(40, 30);
+        showPage(3);
+        const QRect frame = w_->frameGeometry();
+        w_->close();
+        open();
+        QCOMPARE(w_->frameGeometry(), frame);
+        QCOMPARE(child<QTabWidget>("datapages")->currentIndex(), 3);
+    }
+
+    // The window fits the screen it opens on, its frame and status bar
+    // inside: at a first run (under a large scaling, app.mainform.scaled) and
+    // after a run that left it larger than this screen and partly beyond it.
+    void windowFitsTheScreen() {
+        for (const bool leftLarge : {false, true}) {
+            if (leftLarge) {
+                w_->resize(2400, 1600);
+                w_->move(300, 200);
+                w_->close();
+            }
+            open();
+            const QRect room = w_->screen()->availableGeometry();
+            QVERIFY2(room.contains(w_->frameGeometry()), leftLarge ? "left large" : "first run");
+            const QStatusBar* bar = w_->statusBar();
+            QVERIFY(bar->isVisible());
+            QVERIFY(room.contains(QRect(bar->mapToGlobal(QPoint(0, 0)), bar->size())));
+        }
     }
 
     void alphaFollowsTheDecimalSeparator_data() {
@@ -782,23 +823,35 @@ class MainformTest : public QObject {
         QCOMPARE(at("inputgrid", 1, 1), QString());
     }
 
-    // New table… asks before it discards a typed table; Cancel keeps it.
+    // New table… asks before it discards a typed table, before its dialog is
+    // filled in: Cancel keeps the table and shows no dialog; Discard goes on
+    // to it.
     void newTableAsksBeforeDiscardingATypedTable() {
         open();
         newTable(3, 4);
         newTable(2, 2);  // nothing typed: no question
         typeCell(1, 1, QStringLiteral("5"));
-        whenShown<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Cancel)->click(); });
-        whenShown<NewTableDialog>(
-            [](NewTableDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); });
+        bool dialogMade = true;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            dialogMade = !w_->findChildren<NewTableDialog*>().isEmpty();
+            box->button(QMessageBox::Cancel)->click();
+        });
         chooseMenuItem("File1", "NewTable1");
+        QVERIFY(!dialogMade);
+        QVERIFY(w_->findChildren<NewTableDialog*>().isEmpty());
         QCOMPARE(size("inputgrid"), QSize(3, 3));
         QCOMPARE(at("inputgrid", 1, 1), QStringLiteral("5"));
-        // Undone to the new table: nothing is lost, nothing asked.
-        ensureActive();
-        QTest::keyClick(grid("inputgrid"), Qt::Key_Z, Qt::ControlModifier);
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
         newTable(3, 4);
         QCOMPARE(size("inputgrid"), QSize(5, 4));
+        QCOMPARE(at("inputgrid", 1, 1), QString());
+        // Undone to the new table: nothing is lost, nothing asked.
+        typeCell(1, 1, QStringLiteral("6"));
+        ensureActive();
+        QTest::keyClick(grid("inputgrid"), Qt::Key_Z, Qt::ControlModifier);
+        newTable(2, 2);
+        QCOMPARE(size("inputgrid"), QSize(3, 3));
     }
 
     // The identifiers of the input table are typed over, edited with F2 or a
@@ -911,6 +964,40 @@ class MainformTest : public QObject {
         QCOMPARE(pages->currentIndex(), 0);
     }
 
+    // Values typed with Tab run along the data cells: past the end of a row
+    // Tab goes on to the next row's first data cell (its identifier keeps its
+    // name), and Shift+Tab comes back to the end of the row before. From the
+    // last cell Tab goes around to the first data cell.
+    void tabRunsAlongTheDataCells() {
+        open();
+        newTable(2, 3);
+        GridTableView* view = grid("inputgrid");
+        ensureActive();
+        view->setFocus();
+        for (const char* value : {"1", "2", "3", "4", "5", "6", "7"}) {
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(value));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), view);
+        const char* const rows[3][4] = {
+            {"", "C1", "C2", "C3"}, {"R1", "7", "2", "3"}, {"R2", "4", "5", "6"}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                QCOMPARE(at("inputgrid", c, r), QString::fromLatin1(rows[r][c]));
+        QCOMPARE(view->currentIndex(), view->model()->index(1, 2));
+        // Back along the cells, over the start of a row.
+        view->selectionModel()->setCurrentIndex(view->model()->index(2, 1),
+                                                QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(view->currentIndex(), view->model()->index(1, 3));
+        // An identifier is still reached by the arrows, and Tab goes on from it.
+        view->selectionModel()->setCurrentIndex(view->model()->index(2, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(view, Qt::Key_Tab);
+        QCOMPARE(view->currentIndex(), view->model()->index(2, 1));
+    }
+
     // Ctrl+Q closes the window as Ctrl+E does.
     void ctrlQExits() {
         open();
@@ -975,8 +1062,12 @@ class MainformTest : public QObject {
         QCOMPARE(adjustment->currentIndex(), 0);
         QVERIFY(!adjustment->hasFocus());
         QVERIFY(bar->value() > 0);
-        QCOMPARE(text("decisions"), QStringLiteral("1 of 3 pairs different at alpha = 0.1."));
-        // Chosen by the user: then the wheel is the user's too.
+        QCOMPARE(text("decisions"),
+                 QStringLiteral("1 of 3 pairs different at alpha = 0.1 (Conover, unadjusted; "
+                                "critical difference 1.049 in mean ranks)."));
+        // Chosen by the user: then the wheel is the user's too (the page
+        // back at its top, where the box is in view).
+        bar->setValue(0);
         adjustment->setFocus();
         wheelOver(adjustment, -120);
         QCOMPARE(adjustment->currentIndex(), 1);
@@ -984,17 +1075,28 @@ class MainformTest : public QObject {
         // A dialog: the spin box for the rows, the focus in the one for the columns.
         bool seen = false;
         whenShown<NewTableDialog>([&seen](NewTableDialog* dialog) {
+            // Closed on every way out, so that a failed check cannot leave
+            // the modal dialog waiting until the test times out.
+            const std::unique_ptr<NewTableDialog, void (*)(NewTableDialog*)> closing(
+                dialog, [](NewTableDialog* d) { d->reject(); });
             auto* rows = dialog->findChild<QSpinBox*>(QStringLiteral("rowsBox"));
             auto* cols = dialog->findChild<QSpinBox*>(QStringLiteral("colsBox"));
+            // The focus goes to a widget of the active window only; on a busy
+            // machine the dialog may not be active yet when it is first shown.
+            dialog->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             cols->setFocus();
+            QTRY_VERIFY(cols->hasFocus());
             wheelOver(rows, 120);
             QCOMPARE(rows->value(), 3);
             QVERIFY(cols->hasFocus());
             wheelOver(cols, 120);
             QCOMPARE(cols->value(), 5);
             seen = true;
-            dialog->reject();
         });
+        // The typed table is asked about first.
+        whenShown<QMessageBox>(
+            [](QMessageBox* box) { box->button(QMessageBox::Discard)->click(); });
         chooseMenuItem("File1", "NewTable1");
         QVERIFY(seen);
     }

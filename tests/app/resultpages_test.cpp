@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -119,6 +122,13 @@ class ResultPagesTest : public QObject {
         if (found == nullptr) qFatal("no child %s", name);
         return found;
     }
+    // The row of the letters' heading on a details sheet read from its A1,
+    // below the paragraph's area.
+    static std::int32_t lettersHeading(const DenseValueBlock& d) {
+        std::int32_t h = 10;
+        while (h < d.rows() && valueText(d.ref(h, 1)) != "group") ++h;
+        return h;
+    }
     // The results of the example as the output page shows them.
     QStringList exampleResults() const {
         return {text("t2value"),   text("dfnr1"),     text("dfnr2"),
@@ -223,7 +233,8 @@ class ResultPagesTest : public QObject {
         // critical difference apart.
         PairModel* pairs = details()->pairModel();
         QCOMPARE(pairs->rowCount(), 3);
-        const QStringList row1{"R1", "R3", "-1.500", "2.777", "0.0321", "0.0321", "different"};
+        const QStringList row1{"R1",     "R3",        "-1.500", "2.777", "0.0321",
+                               "0.0321", "different", "-1.000"};  // R1 below R3 in every block
         for (int c = 0; c < PairModel::ColumnCount; ++c) QCOMPARE(pair(1, c), row1[c]);
         QCOMPARE(pair(0, PairModel::Decision), QStringLiteral("not different"));
         QCOMPARE(pair(0, PairModel::P), QStringLiteral("0.2143"));
@@ -265,6 +276,37 @@ class ResultPagesTest : public QObject {
         calculate("0.05");
         QCOMPARE(pair(1, PairModel::Decision), QStringLiteral("not compared"));
         QCOMPARE(letters->index(2, 2).data().toString(), QStringLiteral("a"));
+    }
+
+    // At the window's default size both tables of the page show every
+    // column whole, without scrolling sideways, and several of their rows:
+    // ten groups named as a study names them.
+    void detailsAreReadableAtTheDefaultSize() {
+        open();
+        std::vector<std::vector<std::string>> block{{""}};
+        for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
+        for (int g = 0; g < 10; ++g) {
+            std::vector<std::string> line{std::string("method ") + static_cast<char>('A' + g)};
+            for (int b = 1; b <= 11; ++b) line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
+            block.push_back(std::move(line));
+        }
+        load(block);
+        calculate("0.05");
+        showPage("details");
+        for (const char* name : {"lettersView", "pairView"}) {
+            auto* view = child<QTableView>(name);
+            int columns = 0;
+            for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
+            QVERIFY2(columns <= view->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 > %3")
+                                    .arg(QLatin1String(name))
+                                    .arg(columns)
+                                    .arg(view->viewport()->width())));
+            const int rows =
+                view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+            QVERIFY2(rows >= 6,
+                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+        }
     }
 
     // With a decimal comma every number of the page has it.
@@ -480,6 +522,7 @@ class ResultPagesTest : public QObject {
         QCOMPARE(asked, QStringLiteral("2 cells of the range are empty (in 2 blocks)."));
         QCOMPARE(answers,
                  (QStringList{"Cancel", "Drop those 2 blocks",
+                              "Keep them empty and analyse the incomplete blocks",
                               "Replace them with -99 (they rank lowest in their blocks)"}));
         QCOMPARE(byDefault, answers.back());
         QVERIFY(!busy);  // no wait cursor over the question
@@ -524,6 +567,94 @@ class ResultPagesTest : public QObject {
             QStringLiteral(" 2 empty cells were replaced by 0 before ranking.")));
     }
 
+    // The further details of the example: Friedman's test as the program
+    // makes it, its permutation p over the 6^4 arrangements, W and its
+    // interval, the descriptives; another test chosen, and Page's order.
+    void furtherDetailsFollowTheChoices() {
+        open();
+        load(kExample);
+        calculate("0.1");
+        QVERIFY(text("testResult").startsWith(QStringLiteral("F(2, 6) = 3.857, p = 0.0837")));
+        QVERIFY(text("exactP").contains(QStringLiteral("exact over 1296 arrangements")));
+        QVERIFY(text("kendallWInterval").startsWith(QStringLiteral("0.563 (large)")));
+        QVERIFY(text("kendallWInterval").contains(QStringLiteral("2000 resamples")));
+        QAbstractItemModel* groups = child<QTableView>("descriptivesView")->model();
+        QAbstractItemModelTester tester(groups,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(groups->rowCount(), 3);
+        QCOMPARE(groups->index(2, 2).data().toString(), QStringLiteral("3"));  // R3's median
+        QVERIFY(child<QPushButton>("computeMore")->isHidden());
+
+        auto* box = child<QComboBox>("overallTest");
+        auto choose = [box](RankTest test) {
+            const int item = box->findData(static_cast<int>(test));
+            box->setCurrentIndex(item);
+            emit box->activated(item);
+        };
+        choose(RankTest::Quade);
+        QVERIFY(text("testResult").contains(QStringLiteral("Quade's test (Quade, 1979)")));
+        choose(RankTest::Page);
+        auto* order = child<QListWidget>("pageOrder");
+        QVERIFY(!order->isHidden());
+        QVERIFY(text("testResult").startsWith(QStringLiteral("L = 54.0, p = 0.0255 (exact)")));
+        // R3 dragged to the top: the order R3, R1, R2.
+        order->model()->moveRow({}, 2, {}, 0);
+        QVERIFY(text("testResult").contains(QStringLiteral("R3 < R1 < R2")));
+        // The choice stays for the next calculation.
+        calculate("0.05");
+        QVERIFY(text("testResult").contains(QStringLiteral("R3 < R1 < R2")));
+    }
+
+    // Read with its empty cells kept: the Skillings–Mack test on the details
+    // page, the output page's note, the paragraph naming the test, and a
+    // save that writes the details where the report would go.
+    void incompleteBlocksAreAnalysedAsTheyAre() {
+        writeBook();
+        open();
+        w_->links().openWorkbook(book_);
+        whenShown<QMessageBox>([](QMessageBox* box) {
+            QTest::mouseClick(
+                box->findChild<QPushButton*>(QStringLiteral("analyseIncompleteBlocks")),
+                Qt::LeftButton);
+        });
+        read("gaps", "F", "4");
+        QCOMPARE(w_->model().inputTable().cell(2, 1), std::string());
+        calculate("0.05");
+        QCOMPARE(child<QComboBox>("overallTest")->currentData().toInt(),
+                 static_cast<int>(RankTest::SkillingsMack));
+        QVERIFY(text("testResult").startsWith(QStringLiteral("\u03c7\u00b2(2) = ")));
+        QVERIFY(text("testResult").contains(QStringLiteral("do not form a balanced")));
+        QCOMPARE(text("dfnr2"), QStringLiteral("-----"));
+        QVERIFY(text("emptyCellsNote")
+                    .startsWith(QStringLiteral("2 empty cells were kept as they are and the "
+                                               "incomplete blocks analysed by the "
+                                               "Skillings\u2013Mack test.")));
+        QVERIFY(details()->paragraph().startsWith(QStringLiteral("A Skillings\u2013Mack test")));
+        QVERIFY(text("exactP").contains(QStringLiteral("needs complete blocks")));
+        QCOMPARE(text("unroundedP"), QStringLiteral("-----"));
+        QVERIFY(text("decisions").contains(QStringLiteral("compares no pairs")));
+        QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Calculated: SM ")));
+
+        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            // The details are what is written; no diagram goes beside them.
+            QVERIFY(dialogChild<QCheckBox>(dialog, "detailscheck")->isChecked());
+            QVERIFY(!dialogChild<QCheckBox>(dialog, "detailscheck")->isEnabled());
+            QVERIFY(!dialogChild<QCheckBox>(dialog, "diagramcheck")->isEnabled());
+            dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
+            dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
+            QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
+        });
+        QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+        QCOMPARE(sheetNames(book_),
+                 (std::vector<std::string>{"wide", "turned", "long", "gaps", "Sheet1"}));
+        const DenseValueBlock d = readBack(book_, "Sheet1", {2, 13, 2, 3});
+        QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
+        QCOMPARE(d.ref(2, 11).text, std::string("overall test:"));
+        QCOMPARE(d.ref(2, 12).text, std::string("Skillings\u2013Mack test"));
+        QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Details saved in")));
+    }
+
     // A paste of a whole table asks for its shape once: groups in columns
     // turn it; dropping leaves out the blocks with empty cells.
     void pasteAsksTheShape() {
@@ -551,6 +682,18 @@ class ResultPagesTest : public QObject {
         QVERIFY(w_->statusBar()->currentMessage().contains(QStringLiteral("'C5'")));
         calculate("0.1");
         QCOMPARE(text("chiSquare"), QStringLiteral("4.500 (df 2)"));
+
+        // The empty cell kept: the Skillings–Mack test over the five blocks.
+        whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) {
+            dialogChild<QRadioButton>(dialog, "pasteGroupsInColumns")->click();
+            dialogChild<QRadioButton>(dialog, "pasteAnalyseIncomplete")->click();
+            dialog->accept();
+        });
+        QVERIFY(w_->runCommand([&] { w_->pasteIntoInput(clip, 0, 0); }));
+        QCOMPARE(w_->model().blockCount(), 5);
+        QVERIFY(w_->model().incompleteBlocks());
+        calculate("0.1");
+        QVERIFY(w_->model().results()->incomplete);
 
         // Cancelled: nothing changes.
         whenShown<PasteShapeDialog>([](PasteShapeDialog* dialog) { dialog->reject(); });
@@ -595,25 +738,27 @@ class ResultPagesTest : public QObject {
         // The report block as without the details.
         QCOMPARE(readBack(book_, "Sheet2", {2, 2, 2, 2}).ref(1, 1).text,
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
-        // 11 head rows, the letters under their heading (3 groups), a blank
-        // row, the pairs under theirs (3 pairs).
-        const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 20});
+        // The head rows with the paragraph's area from row 9, what was done
+        // about empty cells, the letters under their heading (3 groups), a
+        // blank row, the pairs under theirs (3 pairs).
+        const DenseValueBlock d = readBack(book_, "Sheet2 details", {1, 7, 1, 40});
         QCOMPARE(d.ref(1, 1).text, std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
         QCOMPARE(d.ref(6, 1).text, std::string("p, F form (unrounded):"));
         QVERIFY(std::abs(d.ref(6, 2).number - 0.083740234375) < 1e-12);
         QCOMPARE(d.ref(8, 2).text, std::string("holm"));
         QVERIFY(QString::fromStdString(d.ref(9, 2).text).contains(QStringLiteral("Holm")));
-        QCOMPARE(d.ref(12, 1).text, std::string("group"));
-        QCOMPARE(d.ref(13, 1).text + d.ref(13, 3).text, std::string("R3a"));
-        QCOMPARE(d.ref(15, 1).text + d.ref(15, 3).text, std::string("R1b"));
-        QCOMPARE(d.ref(17, 3).text, std::string("difference of mean ranks"));
-        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("R1R3"));
-        QCOMPARE(d.ref(19, 3).number, -1.5);
-        QVERIFY(std::abs(d.ref(19, 5).number - 0.0321044921875) < 1e-9);
-        QVERIFY(std::abs(d.ref(19, 6).number - 3 * 0.0321044921875) < 1e-9);
-        QCOMPARE(d.ref(19, 7).text, std::string("different"));
-        QVERIFY(readBack(book_, "Sheet2 details", {1, 8, 21, 21}).ref(1, 1).isEmpty());
+        const std::int32_t h = lettersHeading(d);
+        QCOMPARE(d.ref(h - 2, 1).text, std::string("empty cells:"));
+        QCOMPARE(d.ref(h + 1, 1).text + d.ref(h + 1, 3).text, std::string("R3a"));
+        QCOMPARE(d.ref(h + 3, 1).text + d.ref(h + 3, 3).text, std::string("R1b"));
+        QCOMPARE(d.ref(h + 5, 3).text, std::string("difference of mean ranks"));
+        QCOMPARE(d.ref(h + 7, 1).text + d.ref(h + 7, 2).text, std::string("R1R3"));
+        QCOMPARE(d.ref(h + 7, 3).number, -1.5);
+        QVERIFY(std::abs(d.ref(h + 7, 5).number - 0.0321044921875) < 1e-9);
+        QVERIFY(std::abs(d.ref(h + 7, 6).number - 3 * 0.0321044921875) < 1e-9);
+        QCOMPARE(d.ref(h + 7, 7).text, std::string("different"));
+        QVERIFY(d.ref(h + 9, 1).isEmpty());
 
         // The diagram of the report's marks, whatever the adjustment chosen,
         // right of the report (B2:F17 for three groups): at G2.
@@ -686,13 +831,14 @@ class ResultPagesTest : public QObject {
 
         // The details sheet: the pair (Platinum, Palladium) on the first line
         // of pairs, Holm's decision beside the report's mark.
-        const DenseValueBlock d = readBack(book_, "Sheet1 details", {1, 8, 1, 19});
-        QCOMPARE(d.ref(12, 3).text, std::string("letters (Holm-adjusted)"));
-        QCOMPARE(d.ref(18, 7).text, std::string("decision (Holm-adjusted)"));
-        QCOMPARE(d.ref(18, 8).text, std::string("mark in the report"));
-        QCOMPARE(d.ref(19, 1).text + d.ref(19, 2).text, std::string("PlatinumPalladium"));
-        QCOMPARE(d.ref(19, 7).text, std::string("not different"));
-        QCOMPARE(d.ref(19, 8).text, std::string("*"));
+        const DenseValueBlock d = readBack(book_, "Sheet1 details", {1, 8, 1, 40});
+        const std::int32_t h = lettersHeading(d);
+        QCOMPARE(d.ref(h, 3).text, std::string("letters (Holm-adjusted)"));
+        QCOMPARE(d.ref(h + 6, 7).text, std::string("decision (Holm-adjusted)"));
+        QCOMPARE(d.ref(h + 6, 8).text, std::string("mark in the report"));
+        QCOMPARE(d.ref(h + 7, 1).text + d.ref(h + 7, 2).text, std::string("PlatinumPalladium"));
+        QCOMPARE(d.ref(h + 7, 7).text, std::string("not different"));
+        QCOMPARE(d.ref(h + 7, 8).text, std::string("*"));
     }
 
     // The same through a running office (scripts/office-test.sh BUILD --
@@ -734,12 +880,14 @@ class ResultPagesTest : public QObject {
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         com.activateSheet(report + " details");
         com.attachActive();
-        const DenseValueBlock d = com.readRange(1, 7, 1, 19);
+        const DenseValueBlock d = com.readRange(1, 7, 1, 40);
         QCOMPARE(valueText(d.ref(1, 1)), std::string(kDetailsTitle));
         QCOMPARE(d.ref(2, 2).number, 4.5);
-        QCOMPARE(valueText(d.ref(13, 1)) + valueText(d.ref(13, 3)), std::string("R3a"));
-        QCOMPARE(valueText(d.ref(19, 1)) + valueText(d.ref(19, 2)) + valueText(d.ref(19, 7)),
-                 std::string("R1R3different"));
+        const std::int32_t h = lettersHeading(d);
+        QCOMPARE(valueText(d.ref(h + 1, 1)) + valueText(d.ref(h + 1, 3)), std::string("R3a"));
+        QCOMPARE(
+            valueText(d.ref(h + 7, 1)) + valueText(d.ref(h + 7, 2)) + valueText(d.ref(h + 7, 7)),
+            std::string("R1R3different"));
     }
 
     void detailsSheetNames_data() {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -156,7 +157,8 @@ TEST_F(CliTest, MissingValues) {
     // Cells are read column by column: the blank in column a comes first.
     EXPECT_EQ(refused.err,
               "Cell (row 'y', column 'a') is empty: give --missing TEXT to replace empty cells, "
-              "or --drop-incomplete to leave out their blocks (data row 2, data column 1)\n");
+              "--drop-incomplete to leave out their blocks, or --incomplete to analyse them as "
+              "they are (data row 2, data column 1)\n");
     const Outcome filled = run({file("t.csv", table), "--missing", "-99"});
     ASSERT_EQ(filled.status, 0) << filled.err;
     EXPECT_EQ(nlohmann::json::parse(filled.out)["ranks"][1][0], "1");
@@ -511,7 +513,28 @@ TEST_F(CliTest, OutputOverTheLimitWritesNothing) {
 TEST_F(CliTest, VersionAndHelp) {
     const Outcome v = run({"--version"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_EQ(v.out, "rankora-cli 2014.1\n");
+    std::vector<std::string> lines;
+    std::istringstream in(v.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_GE(lines.size(), 2U) << v.out;
+    EXPECT_EQ(lines[0], "rankora-cli 2014.1");
+    EXPECT_EQ(lines[1], "Built with:");
+    // Each library as pkg-config knows it, with the version the tool's
+    // headers said: "  libzip 1.7.3 (workbook files)".
+    std::istringstream expected(RANKORA_LIBRARY_VERSIONS);
+    int checked = 0;
+    for (std::string library; std::getline(expected, library); ++checked)
+        EXPECT_TRUE(std::any_of(
+            lines.begin() + 2, lines.end(),
+            [&](const std::string& l) { return l.rfind("  " + library + " (", 0) == 0; }))
+            << "no line \"  " << library << " (…)\" in\n"
+            << v.out;
+#ifndef _WIN32
+    EXPECT_GE(checked, 6) << "pkg-config knew too few of the libraries to check";
+#endif
+#ifdef RANKORA_CLI_CALC
+    EXPECT_NE(v.out.find("\n  LibreOffice SDK "), std::string::npos) << v.out;
+#endif
     const Outcome h = run({"--help"});
     EXPECT_EQ(h.status, 0);
     EXPECT_NE(h.out.find("--alpha"), std::string::npos);

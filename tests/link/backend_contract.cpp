@@ -7,10 +7,12 @@
 #include <optional>
 #include <tuple>
 
+#include "analysis/details.h"
 #include "analysis/model.h"
 #include "core/error.h"
 #include "link/commands.h"
 #include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/namechoice.h"
 #include "link/spreadsheetlink.h"
 #include "testpicture.h"
@@ -467,6 +469,52 @@ TEST_P(BackendContract, WritesABlockAtItsCellsInTheNumberFormat) {
     EXPECT_EQ(under().numberFormat(book, sheet, 6, 10), "General");
 }
 
+// A block on a sheet the link just made takes the whole of its format: the
+// number formats of its parts, a wrapped area merged, the widths of its
+// columns; a column given no width keeps the sheet's (each spreadsheet has
+// its own standard width).
+TEST_P(BackendContract, LaysOutABlockOnASheetItMade) {
+    const std::string book = makeBook("Layout.xlsx", studyBook());
+    if (!backend().capabilities().formatsBlocks)
+        GTEST_SKIP() << "this link writes number formats only";
+    SpreadsheetLink link(sharedBackend());
+    link.activateBook(book);
+    std::string sheet;
+    link.addSheetLast("", sheet);
+    link.attachActive();
+    DenseValueBlock block(4, 4);
+    block.set(1, 1, text("df:"));
+    block.set(1, 2, num(12));
+    block.set(1, 3, num(0.00001));
+    block.set(1, 4, num(0.5));
+    block.set(2, 2, num(3));
+    block.set(2, 3, num(0.04321));
+    block.set(3, 1, text("A paragraph that wraps in the area it is given, from the top."));
+    const std::string pFormat = R"([<0.0001]"< 0.0001";0.0000)";
+    BlockFormat format;
+    format.parts = {{{2, 2, 1, 2}, "0"}, {{3, 3, 1, 2}, pFormat}};
+    format.wrapped = {{1, 4, 3, 4}};
+    format.columnWidths = {20, 0, 11.5, 9};
+    link.writeRange(2, 5, 2, 5, block, nullptr, format);  // B2:E5
+
+    expectReadBack(under().cells(book, sheet, {2, 5, 2, 5}), block);
+    const struct {
+        std::int32_t col, row;
+        std::string format;
+    } formats[] = {{2, 2, "0.000"}, {3, 2, "0"},     {3, 3, "0"},    {4, 2, pFormat},
+                   {4, 3, pFormat}, {5, 2, "0.000"}, {3, 4, "0.000"}};
+    for (const auto& f : formats)
+        EXPECT_EQ(under().numberFormat(book, sheet, f.col, f.row), f.format)
+            << cellAddress(f.col, f.row);
+    const double untouched = under().columnWidth(book, sheet, 6);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 2), 20, 0.1);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 3), untouched, 0.01);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 4), 11.5, 0.1);
+    EXPECT_NEAR(under().columnWidth(book, sheet, 5), 9, 0.1);
+    EXPECT_TRUE(under().wrappedArea(book, sheet, {2, 5, 4, 5}));
+    EXPECT_FALSE(under().wrappedArea(book, sheet, {2, 5, 2, 3}));
+}
+
 TEST_P(BackendContract, OverwritesARectangleOfAnExistingSheet) {
     const std::string book = makeBook("Overwrite.xlsx", studyBook());
     // A comma as the reader's decimal separator still means three decimals;
@@ -698,6 +746,65 @@ TEST_P(BackendContract, ASaveReadsItsRectangleFirstAndReplacesItsOwnReport) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.front().col, 8);  // H
     EXPECT_EQ(seen.front().row, 30);
+}
+
+// A report in a new book goes on the book's first sheet, no empty sheet
+// before it; the details follow on a sheet of their own.
+TEST_P(BackendContract, AReportInANewBookGoesOnItsFirstSheet) {
+    makeBook("Existing.xlsx", studyBook());
+    AnalysisModel model;
+    calculated(model, 3);
+    const AnalysisDetails details(detailsInput(model), Adjustment::None);
+    const DetailsBlock detailsBlock(details, {"g1", "g2", "g3"}, '.');
+    SpreadsheetLink link(sharedBackend());
+    SaveRequest request;
+    request.newBook = true;
+    request.date = "2026-12-24";
+    request.setDetails(detailsBlock);
+    const std::string file = under().newBookFile("Results.xlsx");
+    if (!file.empty())
+        request.onNewBook = [&](const std::string& name) { backend().setNewBookPath(name, file); };
+    saveReport(model, link, request);
+    const std::string book = backend().activeBook();
+    EXPECT_EQ(sheetNames(), (Names{"Sheet1", "Sheet1 details"}));
+    EXPECT_EQ(link.currentWorksheet(), "Sheet1");
+    EXPECT_EQ(under().cells(book, "Sheet1", {1, 1, 1, 1}).at(1, 1),
+              text("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
+    EXPECT_EQ(under().cells(book, "Sheet1 details", {1, 1, 1, 1}).at(1, 1),
+              text("DETAILS OF THE ANALYSIS"));
+}
+
+// A report on a sheet the save made fits its columns to its texts (the
+// title needs the columns up to the version beside it); a report written
+// over a sheet that was there leaves the user's widths as they were.
+TEST_P(BackendContract, AReportFitsTheColumnsOnlyOfASheetItMade) {
+    const std::string book = makeBook("Widths.xlsx", studyBook());
+    AnalysisModel model;
+    calculated(model, 3);
+    SpreadsheetLink link(sharedBackend());
+    SaveRequest request;
+    request.book = book;
+    request.col = 3;
+    request.row = 4;
+    request.date = "2026-12-24";
+    saveReport(model, link, request);
+    const std::string made = link.currentWorksheet();
+    const auto width = [&](const std::string& sheet, std::int32_t col) {
+        return under().columnWidth(book, sheet, col);
+    };
+    if (backend().capabilities().formatsBlocks) {
+        // "FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA" over C, D and E, up to F.
+        EXPECT_GT(width(made, 3) + width(made, 4) + width(made, 5), 45.0);
+        EXPECT_NEAR(width(made, 2), width(made, 12), 0.01);  // left of the report: as it was
+    }
+    std::vector<double> before;
+    for (std::int32_t col = 1; col <= 8; ++col) before.push_back(width("Data", col));
+    request.newSheet = false;
+    request.sheet = "Data";
+    request.row = 30;
+    saveReport(model, link, request);
+    for (std::int32_t col = 1; col <= 8; ++col)
+        EXPECT_EQ(width("Data", col), before[static_cast<std::size_t>(col - 1)]) << col;
 }
 
 // A report on a new sheet does not depend on the sheet that is active: a

@@ -79,6 +79,13 @@ class BackendUnderTest {
     // ("General", "0.000").
     virtual std::string numberFormat(const std::string& book, const std::string& sheet,
                                      std::int32_t col, std::int32_t row) = 0;
+    // The width of a column of a sheet, in characters of the standard font
+    // (as BlockFormat counts them).
+    virtual double columnWidth(const std::string& book, const std::string& sheet,
+                               std::int32_t col) = 0;
+    // Whether the rectangle is merged into one cell whose text wraps.
+    virtual bool wrappedArea(const std::string& book, const std::string& sheet,
+                             const CellRange& area) = 0;
     // The pictures placed on a sheet.
     virtual std::vector<PictureSeen> pictures(const std::string& book,
                                               const std::string& sheet) = 0;

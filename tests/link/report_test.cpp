@@ -4,6 +4,8 @@
 
 #include "analysis/details.h"
 #include "analysis/model.h"
+#include "analysis/numtext.h"
+#include "link/columnwidths.h"
 #include "link/detailsblock.h"
 
 namespace rankora {
@@ -156,16 +158,114 @@ TEST(DetailsBlock, SaysWhatWasDoneAboutEmptyCells) {
     m.calculate();
     const AnalysisDetails replaced(detailsInput(m));
     const DetailsBlock block(replaced, {"A", "B", "C"}, '.');
-    EXPECT_EQ(block.at(10, 1), CellValue::makeText("empty cells:"));
-    EXPECT_EQ(block.at(10, 2),
+    const std::int32_t row = 9 + block.paragraphRows();  // right after the paragraph
+    EXPECT_EQ(block.at(row, 1), CellValue::makeText("empty cells:"));
+    EXPECT_EQ(block.at(row, 2),
               CellValue::makeText("2 empty cells were replaced by -99 before ranking."));
-    EXPECT_EQ(block.letterHeadingRow(), 12);  // the rows below stay where they were
+    EXPECT_EQ(block.letterHeadingRow(), row + 2);
 
     const AnalysisModel none = fiveRows("0.05");
     const AnalysisDetails complete(detailsInput(none));
     const DetailsBlock plain(complete, {"A", "B", "C", "D", "7"}, '.');
-    EXPECT_EQ(plain.at(10, 1), CellValue::makeText("empty cells:"));
-    EXPECT_EQ(plain.at(10, 2), CellValue::makeText("none"));
+    EXPECT_EQ(plain.at(9 + plain.paragraphRows(), 1), CellValue::makeText("empty cells:"));
+    EXPECT_EQ(plain.at(9 + plain.paragraphRows(), 2), CellValue::makeText("none"));
+}
+
+// What a spreadsheet shows of a number of the details under its format.
+std::string shown(const DetailsBlock& block, std::int32_t row, std::int32_t col, char sep) {
+    const CellValue v = block.at(row, col);
+    if (!v.isNumeric()) return "not a number";
+    const std::string* code = block.format().partCode(row, col);
+    return shownNumber(v.number, code != nullptr ? *code : std::string(1, '0') + sep + "000", sep);
+}
+
+// Each number of the details is shown by its kind: the degrees of freedom
+// an integer, p-values with four decimals or "< 0.0001" (never "0.000"),
+// the unrounded p with six, alpha as it was written, the rest with three.
+TEST(DetailsBlock, ShowsEachNumberByItsKind) {
+    // Six groups in the same order in every one of 40 blocks: the p-values
+    // of the overall test and of the pairs far apart are below 0.0001.
+    AnalysisModel m(',');
+    std::vector<std::vector<std::string>> table{{""}};
+    for (int b = 1; b <= 40; ++b) table[0].push_back("b" + std::to_string(b));
+    for (int g = 1; g <= 6; ++g) {
+        table.push_back({"g" + std::to_string(g)});
+        for (int b = 1; b <= 40; ++b)
+            table.back().push_back(std::to_string(g + (b % 3 == 0 && g == 2 ? 2 : 0)));
+    }
+    m.loadTable(table, std::nullopt);
+    m.setAlphaText("0,05");
+    m.calculate();
+    const AnalysisDetails details(detailsInput(m), Adjustment::Holm);
+    const DetailsBlock block(details, {"g1", "g2", "g3", "g4", "g5", "g6"}, ',');
+    const auto p4 = [](const std::string& t) {
+        return t == "< 0,0001" || (t.size() == 6 && t.rfind("0,", 0) == 0) || t == "1,0000";
+    };
+    EXPECT_EQ(shown(block, 3, 2, ','), "5");         // df
+    EXPECT_EQ(shown(block, 4, 2, ','), "< 0,0001");  // p of chi-square
+    EXPECT_EQ(shown(block, 5, 2, ','), formatFixed(*details.kendallW(), 6, 3, ','));
+    EXPECT_EQ(shown(block, 6, 2, ','), "< 0,0001");                // the F form's p
+    EXPECT_EQ(shown(block, 7, 2, ','), "0,05");                    // alpha
+    EXPECT_EQ(shown(block, block.letterHeadingRow() + 1, 2, ','),  // a mean rank
+              formatFixed(details.meanRank(details.meanRankOrder()[0]), 15, 3, ','));
+    bool tiny = false, plain = false;
+    for (std::int32_t row = block.pairHeadingRow() + 1; row <= block.rows(); ++row) {
+        for (const std::int32_t col : {5, 6}) {
+            const std::string p = shown(block, row, col, ',');
+            EXPECT_TRUE(p4(p)) << p << " at row " << row;
+            (p == "< 0,0001" ? tiny : plain) = true;
+        }
+        EXPECT_EQ(shown(block, row, 3, ',').find(','), shown(block, row, 3, ',').size() - 4);
+    }
+    EXPECT_TRUE(tiny && plain);
+    // Where they are not small, four decimals and six: F(2, 6) p = 0.0837402.
+    AnalysisModel near;
+    near.loadTable({{"", "C1", "C2", "C3", "C4"},
+                    {"R1", "1", "2", "1", "1"},
+                    {"R2", "2", "1", "3", "2"},
+                    {"R3", "3", "3", "2", "3"}},
+                   std::nullopt);
+    near.setAlphaText("0.1");
+    near.calculate();
+    const AnalysisDetails nearDetails(detailsInput(near));
+    const DetailsBlock nearBlock(nearDetails, {"R1", "R2", "R3"}, '.');
+    EXPECT_EQ(shown(nearBlock, 4, 2, '.'), "0.1054");
+    EXPECT_EQ(shown(nearBlock, 6, 2, '.'), "0.083740");
+    EXPECT_EQ(shown(nearBlock, 7, 2, '.'), "0.1");
+}
+
+// The paragraph is one merged, wrapped area from B9, no wider than a
+// printed page with column A, and as many rows high as its lines; the
+// columns are as wide as their labels.
+TEST(DetailsBlock, TheParagraphWrapsInAnAreaAPageWide) {
+    const AnalysisModel m = fiveRows("0.05");
+    const AnalysisDetails details(detailsInput(m));
+    const DetailsBlock block(details, {"Copper chromite", "Nickel", "Platinum", "Palladium", "7"},
+                             '.');
+    const BlockFormat& f = block.format();
+    ASSERT_EQ(f.wrapped.size(), 1u);
+    const CellRange area = f.wrapped.front();
+    EXPECT_EQ(area.firstCol, 2);
+    EXPECT_EQ(area.firstRow, 9);
+    EXPECT_EQ(area.lastRow - area.firstRow + 1, block.paragraphRows());
+    EXPECT_GT(block.paragraphRows(), 2);
+    const auto width = [&](std::int32_t col) {
+        const double w = f.columnWidths.at(static_cast<std::size_t>(col - 1));
+        return w > 0 ? w : kStandardColumnWidth;
+    };
+    double page = 0;
+    for (std::int32_t col = 1; col <= area.lastCol; ++col) page += width(col);
+    EXPECT_LE(page, 70.0);
+    EXPECT_GT(page + (area.lastCol < 8 ? width(area.lastCol + 1) : 100.0), 70.0);
+    EXPECT_EQ(block.at(9, 1), CellValue::makeText("paragraph:"));
+    EXPECT_NE(block.at(9, 2).text.find("Copper chromite"), std::string::npos);
+    for (std::int32_t row = 10; row <= area.lastRow; ++row)
+        for (std::int32_t col = 1; col <= 8; ++col)
+            EXPECT_TRUE(block.at(row, col).isEmpty()) << row << ", " << col;
+    // "p, F form (unrounded):" beside its number, "difference of mean
+    // ranks" beside "t": wider than the standard width.
+    EXPECT_GT(width(1), 15.0);
+    EXPECT_GT(width(3), 18.0);
 }
 
 }  // namespace

@@ -8,6 +8,12 @@
 //                                        (examples/methods.csv, alpha 0.05)
 //   chart-cd-30.png, chart-means-30.png  both pictures of 30 methods with long
 //                                        names on 12 data sets
+//   chart-cd-nemenyi.png, chart-cd-dunn.png, chart-cd-exact.png,
+//   chart-cd-wilcoxon.png, chart-cd-sign.png
+//                                        the example's diagram of each test after
+//                                        Conover's, under the test's own adjustment
+//   chart-cd-dunn-control.png            and of the Dunn-type z with Bonferroni
+//                                        against method A (Bonferroni-Dunn)
 //   page-chart.png                       the chart page with the example
 //   page-chart-stale.png                 the same page out of date
 //
@@ -17,12 +23,15 @@
 #include <QDir>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "analysis/model.h"
+#include "analysis/posthoc.h"
 #include "app/chartpage.h"
 #include "plot/modelinput.h"
+#include "plot/posthocinput.h"
 #include "plot/qt/drawingpainter.h"
 
 namespace {
@@ -86,6 +95,22 @@ rankora::plot::DrawingInput calculate(const Block& block) {
     return rankora::plot::drawingInputFrom(model);
 }
 
+// The critical-difference diagram of a comparison after the test.
+void savePosthocDiagram(const Block& block, rankora::PosthocSetup setup, const QDir& dir,
+                        const QString& name) {
+    AnalysisModel model('.');
+    model.loadTable(block, std::nullopt);
+    model.calculate();
+    const rankora::PosthocComparison comparison(
+        rankora::detailsInput(model), setup,
+        std::make_shared<const rankora::GroupValues>(rankora::groupValues(model)));
+    const QString path = dir.filePath(name + QStringLiteral(".png"));
+    rankora::plot::writePng(rankora::plot::layoutCdDiagram(rankora::plot::drawingInputFrom(
+                                comparison, rankora::plot::groupNames(model), '.')),
+                            path, 1280, 192);
+    std::printf("%s\n", qPrintable(path));
+}
+
 void savePictures(const rankora::plot::DrawingInput& input, const QDir& dir,
                   const QString& suffix) {
     using rankora::plot::Picture;
@@ -123,8 +148,23 @@ int main(int argc, char** argv) {
         const QDir dir(QString::fromLocal8Bit(argv[2]));
         if (!dir.exists() && !QDir().mkpath(dir.path()))
             throw rankora::Error("Cannot make the folder");
-        const rankora::plot::DrawingInput example = calculate(readExample(argv[1]));
+        const Block exampleTable = readExample(argv[1]);
+        const rankora::plot::DrawingInput example = calculate(exampleTable);
         savePictures(example, dir, QString());
+        using rankora::Adjustment;
+        using rankora::PosthocTest;
+        // Every test after Conover's (chart-cd.png) under its own adjustment,
+        // so the diagrams of one table can be set side by side.
+        for (const PosthocTest test : rankora::kPosthocTests) {
+            if (test == PosthocTest::Conover) continue;
+            const rankora::PosthocDescription& d = rankora::describe(test);
+            savePosthocDiagram(
+                exampleTable, {test, rankora::defaultAdjustment(test), std::nullopt}, dir,
+                QStringLiteral("chart-cd-") +
+                    QString::fromUtf8(d.key.data(), static_cast<qsizetype>(d.key.size())));
+        }
+        savePosthocDiagram(exampleTable, {PosthocTest::Dunn, Adjustment::Bonferroni, 0}, dir,
+                           QStringLiteral("chart-cd-dunn-control"));
         savePictures(calculate(longNamesTable()), dir, QStringLiteral("-30"));
         savePage(example, dir);
     } catch (const std::exception& e) {

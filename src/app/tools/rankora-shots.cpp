@@ -123,6 +123,9 @@ struct ShownWindow {
         // The first activation marks the table empty; wait for it.
         while (window.model().inputTable().at(0, 0) != "no data" && timer.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
+        // The window's own size, whatever room the offscreen screen leaves
+        // it with its frame.
+        window.resize(800, 600);
         settle();
     }
     template <class T>

@@ -289,23 +289,24 @@ class CalcBackend final : public SpreadsheetBackend {
     LinkCapabilities capabilities() const override {
         LinkCapabilities c;
         c.placesPictures = true;
+        c.formatsBlocks = true;
         return c;
     }
 
     void writeRange(const CellRange& range, const ValueBlock& values,
-                    const std::string& numberFormat) override {
+                    const BlockFormat& format) override {
         const Sequence<Sequence<Any>> data = dataArray(range, values);
         run("write the cells " + rangeText(range), [&] {
             const Book book = currentBook();
             book.requireCellsChangeable(book.activeSheet());
             const Reference<css::table::XCellRange> cells = cellRange(book, range);
-            writeCells(cells, data, formatKey(book, numberFormat));
+            writeCells(cells, data, formatKey(book, format.numberFormat));
+            formatBlock(book, cells, format);
         });
     }
 
     void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
-                               const std::string& numberFormat,
-                               const SheetPicture& picture) override {
+                               const BlockFormat& format, const SheetPicture& picture) override {
         const Sequence<Sequence<Any>> data = dataArray(range, values);
         if (picture.col < 1 || picture.row < 1)
             throw Error("The picture needs a cell of the sheet to be placed at");
@@ -322,7 +323,7 @@ class CalcBackend final : public SpreadsheetBackend {
             const Reference<css::table::XCellRange> cells = cellRange(book, range);
             const Reference<css::table::XCellRange> anchorCell =
                 cellRange(book, {picture.col, picture.col, picture.row, picture.row});
-            const sal_Int32 key = formatKey(book, numberFormat);
+            const sal_Int32 key = formatKey(book, format.numberFormat);
 
             // Everything that may fail without changing the sheet comes
             // first: the graphic, the shape and where it goes.
@@ -366,6 +367,7 @@ class CalcBackend final : public SpreadsheetBackend {
                 if (info.is() && info->hasPropertyByName("Title"))
                     shapeProps->setPropertyValue("Title", Any(toOUString(picture.name)));
                 writeCells(cells, data, key);
+                formatBlock(book, cells, format);  // the picture moves with its cell
             } catch (...) {
                 try {
                     page->remove(shape);

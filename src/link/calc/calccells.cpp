@@ -1,6 +1,7 @@
 #include "link/calc/calccells.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,10 +13,14 @@
 #include <com/sun/star/sheet/XCellRangesQuery.hpp>
 #include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XUniqueCellFormatRangesSupplier.hpp>
+#include <com/sun/star/table/CellVertJustify2.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/util/MalformedNumberFormatException.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
+#include <rtl/ustrbuf.hxx>
 
 #include "link/calc/unosession.h"
 #include "link/conversions.h"
@@ -179,6 +184,96 @@ sal_Int32 formatKey(const Book& book, const std::string& numberFormat) {
         }
     }
     return key;
+}
+
+namespace {
+
+// A format code as workbook files keep it, a point before the decimals, in
+// the notation of the office's locale: the points outside quoted texts
+// become its decimal separator.
+OUString inOfficeNotation(const Reference<css::util::XNumberFormats>& formats,
+                          const css::lang::Locale& locale, const std::string& code) {
+    const OUString probe = formats->generateFormat(0, locale, false, false, 1, 1);  // "0.0"
+    const sal_Unicode separator = probe.getLength() == 3 ? probe[1] : u'.';
+    OUString converted = toOUString(code);
+    if (separator == u'.') return converted;
+    rtl::OUStringBuffer out;
+    bool quoted = false;
+    for (sal_Int32 i = 0; i < converted.getLength(); ++i) {
+        const sal_Unicode c = converted[i];
+        if (c == u'"') quoted = !quoted;
+        out.append(c == u'.' && !quoted ? separator : c);
+    }
+    return out.makeStringAndClear();
+}
+
+sal_Int32 codeKey(const Book& book, const std::string& code) {
+    if (fixedDecimals(code) || code == "0") return formatKey(book, code);
+    const Reference<css::util::XNumberFormatsSupplier> supplier(book.model, UNO_QUERY);
+    const Reference<css::util::XNumberFormats> formats =
+        required(required(supplier, "number formats")->getNumberFormats(), "number formats");
+    const css::lang::Locale locale;
+    const OUString local = inOfficeNotation(formats, locale, code);
+    sal_Int32 key = formats->queryKey(local, locale, false);
+    if (key < 0) {
+        try {
+            key = formats->addNew(local, locale);
+        } catch (const css::util::MalformedNumberFormatException&) {
+            throw Error("LibreOffice Calc does not understand the number format " + inQuotes(code));
+        }
+    }
+    return key;
+}
+
+// The standard font's digit (Liberation Sans 10 pt, 5.56 pt) in 1/100 mm,
+// and the cell's margins in digits: as Calc shows a workbook file's widths.
+constexpr double kDigitWidth = 196.1;
+constexpr double kMarginDigits = 5.0 / 7.0;
+
+}  // namespace
+
+sal_Int32 widthInCalc(double characters) {
+    return static_cast<sal_Int32>(std::lround((characters + kMarginDigits) * kDigitWidth));
+}
+
+double widthInCharacters(sal_Int32 calcWidth) {
+    return calcWidth / kDigitWidth - kMarginDigits;
+}
+
+void formatBlock(const Book& book, const Reference<css::table::XCellRange>& cells,
+                 const BlockFormat& format) {
+    const auto part = [&](const CellRange& r) {
+        return required(cells->getCellRangeByPosition(r.firstCol - 1, r.firstRow - 1, r.lastCol - 1,
+                                                      r.lastRow - 1),
+                        "cells of the block");
+    };
+    for (const BlockFormat::Part& p : format.parts)
+        requiredAs<css::beans::XPropertySet>(part(p.cells), "cell properties")
+            ->setPropertyValue("NumberFormat", Any(codeKey(book, p.code)));
+    for (const CellRange& area : format.wrapped) {
+        const Reference<css::table::XCellRange> cellsOf = part(area);
+        requiredAs<css::util::XMergeable>(cellsOf, "merging of cells")->merge(true);
+        const Reference<css::beans::XPropertySet> props =
+            requiredAs<css::beans::XPropertySet>(cellsOf, "cell properties");
+        props->setPropertyValue("IsTextWrapped", Any(true));
+        props->setPropertyValue("VertJustify", Any(css::table::CellVertJustify2::TOP));
+    }
+    // A run of columns of one width in one call.
+    const auto count = static_cast<std::int32_t>(format.columnWidths.size());
+    for (std::int32_t c = 0; c < count;) {
+        const double width = format.columnWidths[static_cast<std::size_t>(c)];
+        std::int32_t last = c;
+        while (last + 1 < count && format.columnWidths[static_cast<std::size_t>(last + 1)] == width)
+            ++last;
+        if (width > 0) {
+            const Reference<css::table::XColumnRowRange> columns =
+                requiredAs<css::table::XColumnRowRange>(part({c + 1, last + 1, 1, 1}),
+                                                        "columns of the block");
+            requiredAs<css::beans::XPropertySet>(columns->getColumns(), "column properties")
+                ->setPropertyValue("Width", Any(widthInCalc(width)));
+        }
+        c = last + 1;
+    }
 }
 
 }  // namespace rankora::calc

@@ -39,4 +39,14 @@ void markDatesAndLogicals(const Book& book, const Reference<css::table::XCellRan
 // code of that locale.
 sal_Int32 formatKey(const Book& book, const std::string& numberFormat);
 
+// The rest of a block's format on the cells written: the parts' number
+// formats (codes as workbook files keep them, shown in the office's
+// notation), the wrapped areas merged, the column widths (in 1/100 mm of the
+// standard font's digits).
+void formatBlock(const Book& book, const Reference<css::table::XCellRange>& cells,
+                 const BlockFormat& format);
+// A width in characters as Calc's Width, and back.
+sal_Int32 widthInCalc(double characters);
+double widthInCharacters(sal_Int32 calcWidth);
+
 }  // namespace rankora::calc

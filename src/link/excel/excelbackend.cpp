@@ -30,7 +30,9 @@ using automation::Variant;
 
 // Excel's constants used here.
 constexpr std::int32_t xlWorksheet = -4167;
-constexpr std::int32_t xlMove = 2;  // XlPlacement: moves with its cell, keeps its size
+constexpr std::int32_t xlWBATWorksheet = -4167;  // XlWBATemplate: a book of one worksheet
+constexpr std::int32_t xlTop = -4160;            // XlVAlign
+constexpr std::int32_t xlMove = 2;               // XlPlacement: moves with its cell, keeps its size
 constexpr std::int32_t msoFalse = 0;
 constexpr std::int32_t msoTrue = -1;
 
@@ -332,6 +334,41 @@ void writeCells(const ExcelSession& s, const CellRange& range, std::vector<Block
     s.range(range).put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
 }
 
+// The cells of a part of the block (counted from 1 at its top-left cell).
+Dispatch partOf(const ExcelSession& s, const CellRange& range, const CellRange& part) {
+    return s.range({range.firstCol + part.firstCol - 1, range.firstCol + part.lastCol - 1,
+                    range.firstRow + part.firstRow - 1, range.firstRow + part.lastRow - 1});
+}
+
+// The parts' number formats (Excel's codes are written with a point, as the
+// parts give them) and the wrapped areas merged.
+void formatBlock(const ExcelSession& s, const CellRange& range, const BlockFormat& format) {
+    for (const BlockFormat::Part& part : format.parts)
+        partOf(s, range, part.cells).put("NumberFormat", Variant::text(part.code));
+    for (const CellRange& area : format.wrapped) {
+        const Dispatch cells = partOf(s, range, area);
+        cells.put("MergeCells", Variant::logical(true));
+        cells.put("WrapText", Variant::logical(true));
+        cells.put("VerticalAlignment", Variant::integer(xlTop));
+    }
+}
+
+// Excel's ColumnWidth counts characters of the standard font, as the format
+// does; a run of columns of one width in one call.
+void setColumnWidths(const ExcelSession& s, const CellRange& range, const BlockFormat& format) {
+    const auto count = static_cast<std::int32_t>(format.columnWidths.size());
+    for (std::int32_t c = 0; c < count;) {
+        const double width = format.columnWidths[static_cast<std::size_t>(c)];
+        std::int32_t last = c;
+        while (last + 1 < count && format.columnWidths[static_cast<std::size_t>(last + 1)] == width)
+            ++last;
+        if (width > 0)
+            partOf(s, range, {c + 1, last + 1, 1, 1})
+                .put("ColumnWidth", Variant::number(std::min(width, 255.0)));
+        c = last + 1;
+    }
+}
+
 // Reads the rectangle's values band by band.
 DenseValueBlock readBlock(const ExcelSession& s, const CellRange& range) {
     DenseValueBlock block(range.lastRow - range.firstRow + 1, range.lastCol - range.firstCol + 1);
@@ -497,8 +534,11 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     void addBook() override {
-        run("create a new workbook",
-            [](ExcelSession& s) { s.app().object("Workbooks").call("Add", {Variant::missing()}); });
+        // From the one-worksheet template, whatever number of sheets the
+        // user's Excel gives a new workbook: the report goes on that sheet.
+        run("create a new workbook", [](ExcelSession& s) {
+            s.app().object("Workbooks").call("Add", {Variant::integer(xlWBATWorksheet)});
+        });
     }
 
     std::string addSheetLast() override {
@@ -543,22 +583,24 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     void writeRange(const CellRange& range, const ValueBlock& values,
-                    const std::string& numberFormat) override {
+                    const BlockFormat& format) override {
         run("write the cells " + rangeText(range),
-            [range, parts = valueParts(range, values), numberFormat](ExcelSession& s) mutable {
-                writeCells(s, range, parts, numberFormat);
+            [range, parts = valueParts(range, values), format](ExcelSession& s) mutable {
+                writeCells(s, range, parts, format.numberFormat);
+                formatBlock(s, range, format);
+                setColumnWidths(s, range, format);
             });
     }
 
     LinkCapabilities capabilities() const override {
         LinkCapabilities c;
         c.placesPictures = true;
+        c.formatsBlocks = true;
         return c;
     }
 
     void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
-                               const std::string& numberFormat,
-                               const SheetPicture& picture) override {
+                               const BlockFormat& format, const SheetPicture& picture) override {
         std::vector<BlockPart> parts = valueParts(range, values);
         if (!looksLikePng(picture.png))
             throw Error("The picture could not be read: it is not a PNG image");
@@ -568,8 +610,10 @@ class ExcelBackend final : public SpreadsheetBackend {
         const PointSize size = shownSize(picture);
         const std::string anchorText = cellAddress(picture.col, picture.row);
         run("write the cells " + rangeText(range) + " with the picture at " + anchorText,
-            [range, parts = std::move(parts), numberFormat, picture, size,
+            [range, parts = std::move(parts), format, picture, size,
              anchorText](ExcelSession& s) mutable {
+                // The columns first: the picture's place follows their widths.
+                setColumnWidths(s, range, format);
                 const Dispatch sheet = s.activeSheet();
                 // A sheet without cells is refused before anything changes.
                 s.range(range);
@@ -612,7 +656,8 @@ class ExcelBackend final : public SpreadsheetBackend {
                 try {
                     shape.put("AlternativeText", Variant::text(picture.description));
                     shape.put("Placement", Variant::integer(xlMove));
-                    writeCells(s, range, parts, numberFormat);
+                    writeCells(s, range, parts, format.numberFormat);
+                    formatBlock(s, range, format);
                     for (const Dispatch& old : earlier) old.call("Delete");
                     // Named last, when no earlier picture holds the name.
                     shape.put("Name", Variant::text(name));

@@ -343,18 +343,17 @@ void FilesBackend::readCells(const CellRange& range, const CellVisitor& each) {
 }
 
 void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
-                              const std::string& numberFormat) {
-    write(range, values, numberFormat, nullptr);
+                              const BlockFormat& format) {
+    write(range, values, format, nullptr);
 }
 
 void FilesBackend::writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
-                                         const std::string& numberFormat,
-                                         const SheetPicture& picture) {
-    write(range, values, numberFormat, &picture);
+                                         const BlockFormat& format, const SheetPicture& picture) {
+    write(range, values, format, &picture);
 }
 
 void FilesBackend::write(const CellRange& range, const ValueBlock& values,
-                         const std::string& numberFormat, const SheetPicture* picture) {
+                         const BlockFormat& format, const SheetPicture* picture) {
     Impl::Book& b = impl_->activeBook();
     Sheet& sheet = impl_->activeWorksheet();
     checkRange(range);
@@ -371,8 +370,9 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
 
     // "0.000" or "0,000": three decimals in the user's notation. The file
     // keeps number formats in its own notation, with a point.
-    std::string code = numberFormat;
+    std::string code = format.numberFormat;
     if (code.size() == 5 && code[0] == '0' && code.substr(2) == "000") code[1] = '.';
+    const BlockFormat* look = format.numberFormatOnly() ? nullptr : &format;
 
     // Held from the check whether the file changed until it is replaced.
     const files::SaveLock lock(b.path, b.givenPath);
@@ -394,6 +394,7 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
         w.range = range;
         w.values = &values;
         w.formatCode = code;
+        w.look = look;
         w.picture = picture;
         bytes = files::updateXlsx(zip, w);
     } else {
@@ -415,6 +416,7 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
         w.range = range;
         w.values = &values;
         w.formatCode = code;
+        w.look = look;
         w.bookHasFormulas = b.wb.hasFormulas;
         w.picture = picture;
         bytes = files::updateXlsx(zip, w);

@@ -55,12 +55,14 @@ class FilesBackend final : public SpreadsheetBackend {
     CellRange usedRange() override;
     DenseValueBlock readRange(const CellRange& range) override;
     void readCells(const CellRange& range, const CellVisitor& each) override;
+    // The whole of the format goes into the file: number formats as cell
+    // styles, wrapped areas as merged cells, widths as the sheet's columns
+    // (where the sheet has none of its own).
     void writeRange(const CellRange& range, const ValueBlock& values,
-                    const std::string& numberFormat) override;
+                    const BlockFormat& format) override;
     // The picture goes into the sheet's drawing in the same save as the cells.
     void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
-                               const std::string& numberFormat,
-                               const SheetPicture& picture) override;
+                               const BlockFormat& format, const SheetPicture& picture) override;
 
     // Opens a workbook file and makes it the active book, its active sheet the
     // one the file marks active (else the first). Opening a file that is open
@@ -86,10 +88,10 @@ class FilesBackend final : public SpreadsheetBackend {
 
     // The file name extensions openFile() knows, lower case with the dot.
     static std::vector<std::string> fileExtensions();
-    LinkCapabilities capabilities() const override { return {fileExtensions(), true, true}; }
+    LinkCapabilities capabilities() const override { return {fileExtensions(), true, true, true}; }
 
   private:
-    void write(const CellRange& range, const ValueBlock& values, const std::string& numberFormat,
+    void write(const CellRange& range, const ValueBlock& values, const BlockFormat& format,
                const SheetPicture* picture);
     struct Impl;
     std::unique_ptr<Impl> impl_;

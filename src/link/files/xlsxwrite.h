@@ -20,7 +20,10 @@ struct SheetWrite {
     std::string sheet;                   // the sheet written into: an existing one or a new one
     CellRange range;
     const ValueBlock* values = nullptr;
-    std::string formatCode = "0.000";       // the number format, in the file's notation
+    std::string formatCode = "0.000";  // the number format, in the file's notation
+    // The parts' number formats, wrapped areas and column widths, when
+    // given. A sheet that has widths of its own (<cols>) keeps them.
+    const BlockFormat* look = nullptr;
     bool bookHasFormulas = false;           // formulas elsewhere may depend on the cells written
     const SheetPicture* picture = nullptr;  // also placed on the sheet written, when given
 };

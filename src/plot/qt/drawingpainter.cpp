@@ -105,10 +105,19 @@ void paintDrawing(QPainter& painter, const Drawing& d, const QRectF& target) {
     painter.restore();
 }
 
+namespace {
+
+// The height of an image widthPx wide, in the drawing's proportions.
+int pngHeight(const Drawing& d, int widthPx) {
+    return std::max(1, static_cast<int>(std::lround(widthPx * d.height / d.width)));
+}
+
+}  // namespace
+
 QImage renderImage(const Drawing& d, int widthPx, double dpi) {
     if (widthPx < 1 || d.width <= 0 || !(dpi > 0))
         throw Error("A picture needs a width of at least one pixel and a positive resolution");
-    const int height = std::max(1, static_cast<int>(std::lround(widthPx * d.height / d.width)));
+    const int height = pngHeight(d, widthPx);
     QImage image(widthPx, height, QImage::Format_RGB32);
     if (image.isNull()) throw Error("Not enough memory for a picture of this size");
     const int dotsPerMeter = static_cast<int>(std::lround(dpi / 0.0254));
@@ -132,11 +141,12 @@ std::vector<unsigned char> pngBytes(const Drawing& d, int widthPx, double dpi) {
     return {bytes.begin(), bytes.end()};
 }
 
-void writePng(const Drawing& d, const QString& path, int widthPx, double dpi) {
+QSize writePng(const Drawing& d, const QString& path, int widthPx, double dpi) {
     const std::vector<unsigned char> png = pngBytes(d, widthPx, dpi);
     writeBytes(
         QStringLiteral("PNG"), path,
         QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size())));
+    return {widthPx, pngHeight(d, widthPx)};
 }
 
 void writePdf(const Drawing& d, const QString& path) {

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ QImage renderImage(const Drawing& drawing, int widthPx, double dpi);
 std::vector<unsigned char> pngBytes(const Drawing& drawing, int widthPx, double dpi);
 
 // Files; each throws rankora::Error with the reason when it cannot be written.
-void writePng(const Drawing& drawing, const QString& path, int widthPx, double dpi);
+// writePng gives the size of the image written, in pixels.
+QSize writePng(const Drawing& drawing, const QString& path, int widthPx, double dpi);
 // A one-page PDF the drawing's size (a unit is 1/96 inch), text as text.
 void writePdf(const Drawing& drawing, const QString& path);
 void writeSvg(const Drawing& drawing, const QString& path);

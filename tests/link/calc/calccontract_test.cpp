@@ -9,8 +9,11 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/sheet/XCellAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 
 #include <unistd.h>
@@ -94,6 +97,34 @@ class CalcUnderTest final : public BackendUnderTest {
     std::string numberFormat(const std::string& book, const std::string& sheet, std::int32_t col,
                              std::int32_t row) override {
         return office_.formatCode(book, sheet, col, row);
+    }
+
+    double columnWidth(const std::string& book, const std::string& sheet,
+                       std::int32_t col) override {
+        const Reference<css::table::XColumnRowRange> columns(office_.sheet(book, sheet),
+                                                             UNO_QUERY_THROW);
+        const Reference<css::uno::XInterface> column(columns->getColumns()->getByIndex(col - 1),
+                                                     UNO_QUERY_THROW);
+        // 1/100 mm, 196.1 a digit of the standard font, less the cell's margins.
+        return property<sal_Int32>(column, "Width") / 196.1 - 5.0 / 7.0;
+    }
+
+    bool wrappedArea(const std::string& book, const std::string& sheet,
+                     const CellRange& area) override {
+        const Reference<css::sheet::XSpreadsheet> s = office_.sheet(book, sheet);
+        const Reference<css::table::XCellRange> cells = s->getCellRangeByPosition(
+            area.firstCol - 1, area.firstRow - 1, area.lastCol - 1, area.lastRow - 1);
+        // The merged area around the top-left cell is the rectangle itself.
+        const Reference<css::sheet::XSheetCellCursor> merged =
+            s->createCursorByRange(Reference<css::sheet::XSheetCellRange>(
+                cells->getCellRangeByPosition(0, 0, 0, 0), UNO_QUERY_THROW));
+        merged->collapseToMergedArea();
+        const Reference<css::sheet::XCellRangeAddressable> at(merged, UNO_QUERY_THROW);
+        const css::table::CellRangeAddress a = at->getRangeAddress();
+        if (a.StartColumn != area.firstCol - 1 || a.EndColumn != area.lastCol - 1 ||
+            a.StartRow != area.firstRow - 1 || a.EndRow != area.lastRow - 1)
+            return false;
+        return property<bool>(cells->getCellByPosition(0, 0), "IsTextWrapped");
     }
 
     std::vector<PictureSeen> pictures(const std::string& book, const std::string& sheet) override {

@@ -19,7 +19,8 @@
 //                ProtectContents, ProtectDrawingObjects
 //   Chart sheet: Name, Activate
 //   Range:       Value, Value2, NumberFormat (read and write), PrefixCharacter,
-//                Row, Column, Rows, Columns, Count, Left, Top
+//                Row, Column, Rows, Columns, Count, Left, Top, ColumnWidth,
+//                MergeCells, WrapText (read and write), VerticalAlignment (write)
 //   Shapes:      Count, Item(index or name),
 //                AddPicture(Filename, LinkToFile, SaveWithDocument, Left, Top, Width, Height)
 //   Shape:       Name, AlternativeText, Placement (read and write), Left, Top,
@@ -51,17 +52,23 @@
 //   (StandInOpenInProtectedView; it is not among the Workbooks) or while books
 //   are open but none is in front (StandInNoWorkbookInFront, as with Excel's
 //   File menu, Backstage, in front).
-// - Column widths depend on the default font and the screen: every column is
-//   48 points wide (Excel's default 8.43 characters at 96 dpi) unless
-//   StandInColumnWidth says otherwise; rows are 15 points high. Range.Left
-//   and Range.Top count those from A1; a picture keeps the position it was
-//   given in points.
+// - Column widths in points depend on the default font and the screen: a
+//   column of the default width is 48 points wide (8.43 characters at 96
+//   dpi) unless StandInColumnWidth gives another, and every column is wider
+//   or narrower in that proportion. A picture keeps the position it was given
+//   in points.
 // - A 32-bit Excel runs out of memory for a block far smaller than a 64-bit
 //   one takes: StandInLargestBlock sets the most cells one Range.Value takes
 //   or gives (E_OUTOFMEMORY above it); there is no limit unless it is set.
 //
 // Where the stand-in has to choose what Excel would take from its settings
 // or from the file, it takes fixed values:
+// - a column is Excel's default width, 8.43 characters of the default font,
+//   until ColumnWidth gives it another (in characters: 7 pixels each and 5
+//   for the margins, at 96 dpi, so 8.43 characters are 64 pixels, 48 points,
+//   unless StandInColumnWidth says otherwise); every row is Excel's default
+//   height of 15 points (20 pixels). Range.Left and Range.Top count those from
+//   A1. Merged cells are only kept as merged.
 // - AddPicture keeps pictures embedded only (LinkToFile msoFalse,
 //   SaveWithDocument msoTrue): it reads the file once, refuses one that is
 //   missing or does not start with the PNG signature, and keeps its bytes.
@@ -113,8 +120,17 @@ constexpr long xlChart = -4109;
 constexpr long xlMoveAndSize = 1;
 constexpr long xlMove = 2;
 constexpr long xlFreeFloating = 3;
-// Excel's default row height, in points (the column width is Model::columnWidth).
+constexpr long xlTop = -4160;
+// Excel's default column width, 8.43 characters of the standard font, and
+// row height, in points.
+constexpr double kColumnCharacters = 8.43;
 constexpr double kRowHeight = 15.0;
+// A width in characters in points: 7 pixels a character (Calibri 11), to
+// the whole pixel, and 5 for the cell's margins, at 96 pixels an inch (8.43
+// characters: 64 pixels, 48 points).
+double columnPoints(double characters) {
+    return (std::round(characters * 7) + 5) * 0.75;
+}
 constexpr HRESULT kExcelError = static_cast<HRESULT>(0x800A03EC);
 constexpr HRESULT kVbaIgnore = static_cast<HRESULT>(0x800AC472);  // VBA_E_IGNORE
 // A cell's error value (CVErr): VT_ERROR with this plus Excel's number.
@@ -173,7 +189,10 @@ struct Sheet {
     bool drawingLocked = false;  // the shapes are protected
     std::map<Cell, Value> cells;
     std::map<Cell, std::wstring> formats;
-    std::set<Cell> prefixed;  // texts entered with Excel's text prefix, the apostrophe
+    std::set<Cell> prefixed;              // texts entered with Excel's text prefix, the apostrophe
+    std::map<long, double> columnWidths;  // in characters; the default elsewhere
+    std::vector<std::pair<Cell, Cell>> merged;  // top-left and bottom-right corners
+    std::map<Cell, bool> wrapped;
     std::vector<std::shared_ptr<Picture>> pictures;  // in the order they were added
     long picturesMade = 0;
 };
@@ -204,7 +223,7 @@ struct Model {
     LCID callLocale = 0x0409;        // the locale of the call being served
     std::wstring protectedView;      // the book open in Protected View, in front
     bool noWorkbookInFront = false;  // books are open but none is in front
-    double columnWidth = 48.0;       // every column's width in points
+    double columnWidth = 48.0;       // the default column's width in points
     long largestBlock = 0;           // the most cells Range.Value takes or gives; 0: any
 };
 Model g;
@@ -820,9 +839,14 @@ class Range final : public Object {
 
   protected:
     const std::vector<std::wstring>& members() const override {
-        static const std::vector<std::wstring> m = {
-            L"Value",   L"Value2", L"NumberFormat", L"Row", L"Column",         L"Rows",
-            L"Columns", L"Count",  L"Left",         L"Top", L"PrefixCharacter"};
+        static const std::vector<std::wstring> m = {L"Value",          L"Value2",
+                                                    L"NumberFormat",   L"Row",
+                                                    L"Column",         L"Rows",
+                                                    L"Columns",        L"Count",
+                                                    L"Left",           L"Top",
+                                                    L"ColumnWidth",    L"MergeCells",
+                                                    L"WrapText",       L"VerticalAlignment",
+                                                    L"PrefixCharacter"};
         return m;
     }
     void invoke(const std::wstring& name, WORD flags, const Args& args, VARIANT* result) override {
@@ -858,7 +882,45 @@ class Range final : public Object {
         } else if (name == L"Columns") {
             giveObject(result, new Range(sheet_, r1_, c1_, r2_, c2_, Part::Columns));
         } else if (name == L"Left") {
-            setDouble(result, (c1_ - 1) * g.columnWidth);
+            double left = 0;
+            for (long c = 1; c < c1_; ++c) left += columnPoints(widthOf(c)) * g.columnWidth / 48.0;
+            setDouble(result, left);
+        } else if (name == L"ColumnWidth") {
+            if (putting(flags)) {
+                requireUnlocked(L"Unable to set the ColumnWidth property of the Range class");
+                const double width = toDouble(&args.value());
+                if (!(width >= 0 && width <= 255))
+                    throw Raise{kExcelError,
+                                L"Unable to set the ColumnWidth property of the Range class"};
+                for (long c = c1_; c <= c2_; ++c) sheet_->columnWidths[c] = width;
+            } else {
+                setDouble(result, widthOf(c1_));
+            }
+        } else if (name == L"MergeCells") {
+            if (putting(flags)) {
+                requireUnlocked(L"Unable to set the MergeCells property of the Range class");
+                if (toBool(&args.value(), false))
+                    sheet_->merged.push_back({{r1_, c1_}, {r2_, c2_}});
+            } else {
+                bool merged = false;
+                for (const auto& [from, to] : sheet_->merged)
+                    merged = merged || (from == Cell{r1_, c1_} && to == Cell{r2_, c2_});
+                setBool(result, merged);
+            }
+        } else if (name == L"WrapText") {
+            if (putting(flags)) {
+                requireUnlocked(L"Unable to set the WrapText property of the Range class");
+                const bool wrap = toBool(&args.value(), false);
+                for (long r = r1_; r <= r2_; ++r)
+                    for (long c = c1_; c <= c2_; ++c) sheet_->wrapped[{r, c}] = wrap;
+            } else {
+                const auto it = sheet_->wrapped.find({r1_, c1_});
+                setBool(result, it != sheet_->wrapped.end() && it->second);
+            }
+        } else if (name == L"VerticalAlignment") {
+            if (!putting(flags) || toLong(&args.value()) != xlTop)
+                throw Fail{DISP_E_MEMBERNOTFOUND};
+            requireUnlocked(L"Unable to set the VerticalAlignment property of the Range class");
         } else if (name == L"Top") {
             setDouble(result, (r1_ - 1) * kRowHeight);
         } else if (name == L"Count") {
@@ -870,6 +932,11 @@ class Range final : public Object {
     }
 
   private:
+    double widthOf(long c) const {
+        const auto it = sheet_->columnWidths.find(c);
+        return it == sheet_->columnWidths.end() ? kColumnCharacters : it->second;
+    }
+
     std::wstring formatOf(long r, long c) const {
         const auto it = sheet_->formats.find({r, c});
         return it == sheet_->formats.end() ? L"General" : it->second;
@@ -1442,7 +1509,10 @@ class BooksObject final : public Object {
             if (i < 1 || static_cast<std::size_t>(i) > g.books.size()) throw Fail{DISP_E_BADINDEX};
             giveObject(result, new BookObject(g.books[static_cast<std::size_t>(i - 1)]));
         } else if (name == L"Add") {
-            if (args.at(0) != nullptr) throw Fail{E_INVALIDARG};  // templates are not kept here
+            // Of the templates, only xlWBATWorksheet: one worksheet, as
+            // without one here.
+            if (args.at(0) != nullptr && toLong(args.at(0)) != xlWorksheet)
+                throw Fail{E_INVALIDARG};
             auto book = std::make_shared<Book>();
             book->name = L"Book" + std::to_wstring(++g.booksMade);
             auto sheet = std::make_shared<Sheet>();

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "../backend_contract.h"
+#include "link/commands.h"
 #include "link/conversions.h"
 #include "link/excel/automation.h"
 #include "link/excel/excelbackend.h"
@@ -24,6 +25,10 @@ constexpr std::int32_t xlChart = -4109;
 constexpr std::int32_t xlFreeFloating = 3;
 // A cell's error value (CVErr) is VT_ERROR with this plus Excel's number.
 constexpr SCODE kCellErrorBase = static_cast<SCODE>(0x800A0000);
+
+bool isTrue(const Variant& v) {
+    return v.type() == VT_BOOL && v.raw().boolVal != VARIANT_FALSE;
+}
 
 Variant variantOf(const CellValue& v) {
     switch (v.kind) {
@@ -108,6 +113,20 @@ class ExcelUnderTest final : public BackendUnderTest {
         return textOf(sheetOf(book, sheet)
                           .object("Range", {Variant::text(cellAddress(col, row))})
                           .get("NumberFormat"));
+    }
+
+    double columnWidth(const std::string& book, const std::string& sheet,
+                       std::int32_t col) override {
+        return numberOf(sheetOf(book, sheet)
+                            .object("Range", {Variant::text(cellAddress(col, 1))})
+                            .get("ColumnWidth"));
+    }
+
+    bool wrappedArea(const std::string& book, const std::string& sheet,
+                     const CellRange& area) override {
+        const Dispatch cells =
+            sheetOf(book, sheet).object("Range", {Variant::text(rangeText(area))});
+        return isTrue(cells.get("MergeCells")) && isTrue(cells.get("WrapText"));
     }
 
     std::vector<PictureSeen> pictures(const std::string& book, const std::string& sheet) override {

@@ -12,6 +12,7 @@
 
 #include "../backend_contract.h"
 #include "../xlsxbook.h"
+#include "link/commands.h"
 #include "link/conversions.h"
 #include "link/files/filesbackend.h"
 #include "testutil.h"
@@ -120,6 +121,40 @@ class FilesUnderTest final : public BackendUnderTest {
         for (const std::string& tag : tags(styles, "numFmt"))
             if (attribute(tag, "numFmtId") == id) return attribute(tag, "formatCode");
         return "built-in format " + id;
+    }
+
+    double columnWidth(const std::string& book, const std::string& sheet,
+                       std::int32_t col) override {
+        const auto parts = zipEntries(files_->bookPath(book));
+        for (const std::string& tag : tags(parts.at(worksheetPart(parts, sheet)).data, "col"))
+            if (std::stoi(attribute(tag, "min")) <= col && col <= std::stoi(attribute(tag, "max")))
+                return std::stod(attribute(tag, "width")) - 5.0 / 7.0;  // less the margins
+        return 8.43;  // the standard width of a sheet that gives none
+    }
+
+    bool wrappedArea(const std::string& book, const std::string& sheet,
+                     const CellRange& area) override {
+        const auto parts = zipEntries(files_->bookPath(book));
+        const std::string& xml = parts.at(worksheetPart(parts, sheet)).data;
+        bool merged = false;
+        for (const std::string& tag : tags(xml, "mergeCell"))
+            merged = merged || attribute(tag, "ref") == rangeText(area);
+        if (!merged) return false;
+        // The top-left cell's style wraps its text.
+        std::string style;
+        for (const std::string& tag : tags(xml, "c"))
+            if (attribute(tag, "r") == cellAddress(area.firstCol, area.firstRow))
+                style = attribute(tag, "s");
+        if (style.empty()) return false;
+        const std::string& styles = parts.at("xl/styles.xml").data;
+        const std::string xfs = styles.substr(styles.find("<cellXfs"));
+        const std::regex xf("<xf[\\s>][\\s\\S]*?(?:/>|</xf>)");
+        std::vector<std::string> list;
+        for (auto it = std::sregex_iterator(xfs.begin(), xfs.end(), xf);
+             it != std::sregex_iterator(); ++it)
+            list.push_back(it->str());
+        const std::string& chosen = list.at(std::stoul(style));
+        return chosen.find("wrapText=\"1\"") != std::string::npos;
     }
 
     std::vector<PictureSeen> pictures(const std::string& book, const std::string& sheet) override {

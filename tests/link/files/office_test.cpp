@@ -7,8 +7,15 @@
 
 #include <array>
 #include <cstdio>
+#include <regex>
+#include <sstream>
 
+#include "analysis/details.h"
+#include "analysis/model.h"
+#include "link/commands.h"
+#include "link/detailsblock.h"
 #include "link/files/filesbackend.h"
+#include "link/spreadsheetlink.h"
 #include "testutil.h"
 
 namespace rankora {
@@ -304,6 +311,153 @@ TEST(OfficeRoundTrip, APictureBesideAReportOpensInLibreOfficeAndOpenpyxl) {
     EXPECT_EQ(calcSheets(dir, withChart).at("Data"),
               "1,,,\n3,,,\n,,,\n,,,\n,,,\n,,,\n,,,\n,,,\n,,,\n,FRIEDMAN & co <test>,,"
               "version:2014.1\n,1.500,-2.000,\n,,,  *  \n");
+}
+
+// The layout of a saved book as openpyxl reads it: the sheets, then per
+// sheet the columns A to H with a width of their own ("A=21.5", "B=-" for
+// none), the merged ranges, and for the cells asked (separated by ";") their
+// number format and whether their text wraps from the top.
+std::string layoutView(const ScratchDir& dir, const std::string& path, const std::string& cells) {
+    const std::string script =
+        "import sys, openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "print(','.join(wb.sheetnames))\n"
+        "for ws in wb.worksheets:\n"
+        "    widths = []\n"
+        "    for c in 'ABCDEFGH':\n"
+        "        d = ws.column_dimensions.get(c)\n"
+        "        widths.append(f'{c}={d.width:g}' if d is not None and d.customWidth else "
+        "f'{c}=-')\n"
+        "    print(ws.title + ': ' + ' '.join(widths))\n"
+        "    print(ws.title + ' merged: ' + ' '.join(str(r) for r in ws.merged_cells.ranges))\n"
+        "for ref in sys.argv[2].split(';'):\n"
+        "    s, c = ref.split('!')\n"
+        "    cell = wb[s][c]\n"
+        "    wrap = 'wrapped' if cell.alignment.wrap_text and cell.alignment.vertical == 'top' "
+        "else 'plain'\n"
+        "    print(f'{ref}|{cell.number_format}|{wrap}')\n";
+    testing::writeAll(dir / "layout.py", script);
+    return run("/usr/bin/python3 '" + (dir / "layout.py") + "' '" + path + "' '" + cells + "'");
+}
+
+// The lines of a text, each one's words joined by single blanks.
+std::vector<std::string> plainLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string joined, word;
+        while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+        lines.push_back(joined);
+    }
+    return lines;
+}
+
+// A report saved in a new book reads whole: on the book's first sheet, its
+// columns as wide as their texts (the identifiers beside the mean ranks, the
+// title beside the version); the details' numbers each shown by its kind, as
+// LibreOffice displays them; the paragraph in one merged, wrapped area that
+// prints whole on the page that starts the details.
+TEST(OfficeRoundTrip, ASavedReportReadsWholeInLibreOfficeAndOpenpyxl) {
+    AnalysisModel model;
+    model.loadTable({{"catalyst", "run 1", "run 2", "run 3", "run 4", "run 5", "run 6"},
+                     {"Copper chromite", "74", "72", "79", "74", "72", "80"},
+                     {"Nickel on kieselguhr", "66", "70", "60", "64", "62", "70"},
+                     {"Platinum", "75", "67", "75", "74", "75", "68"},
+                     {"Palladium", "75", "77", "73", "78", "78", "79"}},
+                    std::nullopt);
+    model.calculate();
+    ASSERT_TRUE(model.results() && model.results()->compared);
+    const AnalysisDetails details(detailsInput(model), Adjustment::Holm);
+    const DetailsBlock detailsBlock(
+        details, {"Copper chromite", "Nickel on kieselguhr", "Platinum", "Palladium"}, '.');
+    ScratchDir dir;
+    const std::string path = dir / "study results.xlsx";
+    auto files = std::make_shared<FilesBackend>();
+    SpreadsheetLink link(files);
+    SaveRequest request;
+    request.newBook = true;
+    request.date = "2026-12-24";
+    request.setDetails(detailsBlock);
+    request.onNewBook = [&](const std::string& name) { files->setNewBookPath(name, path); };
+    saveReport(model, link, request);
+
+    const std::int32_t p = detailsBlock.paragraphRows();
+    const std::int32_t pairs = detailsBlock.pairHeadingRow() + 1;  // (Copper chromite, Nickel …)
+    const std::string d = "Sheet1 details!";
+    const std::string view = layoutView(
+        dir, path,
+        "Sheet1!A14;Sheet1!B14;" + d + "B2;" + d + "B3;" + d + "B4;" + d + "B6;" + d + "B7;" + d +
+            "B9;" + d + "E" + std::to_string(pairs) + ";" + d + "F" + std::to_string(pairs));
+    const std::vector<std::string> lines = plainLines(view);
+    ASSERT_GE(lines.size(), 15u) << view;
+    EXPECT_EQ(lines[0], "Sheet1,Sheet1 details");
+    // The report: the identifiers' column A, the columns the title spans (A
+    // to C, the version in D), and the columns under the identifiers of the
+    // comparison table hold their texts; the report's six columns end at F.
+    // "Nickel on kieselguhr" is some 17 digits wide, the title some 55.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(
+        lines[1], m,
+        std::regex("Sheet1: A=([0-9.]+) B=([0-9.]+) C=([0-9.]+) D=([0-9.]+) E=.* G=- H=-")))
+        << lines[1];
+    EXPECT_GT(std::stod(m[1]), 20.0);
+    EXPECT_GT(std::stod(m[1]) + std::stod(m[2]) + std::stod(m[3]), 55.0);
+    EXPECT_GT(std::stod(m[4]), 17.0);
+    EXPECT_EQ(lines[2], "Sheet1 merged:");
+    // The details: the labels' column, the headings beside their numbers.
+    ASSERT_TRUE(std::regex_match(lines[3], m, std::regex("Sheet1 details: A=([0-9.]+) .*")))
+        << lines[3];
+    EXPECT_GT(std::stod(m[1]), 18.0);  // "p, F form (unrounded):"
+    EXPECT_TRUE(std::regex_match(
+        lines[4], std::regex("Sheet1 details merged: B9:[D-H]" + std::to_string(8 + p))))
+        << lines[4];
+    const std::string pCode = R"([<0.0001]"< 0.0001";0.0000)";
+    const std::string expected[] = {"Sheet1!A14|0.000|plain",  // an identifier
+                                    "Sheet1!B14|0.000|plain",  // its mean rank
+                                    d + "B2|0.000|plain",      // chi-square
+                                    d + "B3|0|plain",          // df
+                                    d + "B4|" + pCode + "|plain",
+                                    d + "B6|" + R"([<0.0001]"< 0.0001";0.000000)" + "|plain",
+                                    d + "B7|0.0###|plain",  // alpha
+                                    d + "B9|0.000|wrapped",
+                                    d + "E" + std::to_string(pairs) + "|" + pCode + "|plain",
+                                    d + "F" + std::to_string(pairs) + "|" + pCode + "|plain"};
+    for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(lines[5 + i], expected[i]);
+
+    // LibreOffice shows each number by its kind.
+    const std::string shown = calcSheets(dir, path).at("Sheet1 details");
+    for (const char* line : {"\ndf:,3,", "\nalpha:,0.05,"})
+        EXPECT_NE(shown.find(line), std::string::npos) << line << " in\n" << shown;
+    EXPECT_EQ(shown.find(",0.000,"), std::string::npos) << shown;  // no p of 0.000
+    EXPECT_TRUE(std::regex_search(shown, std::regex("\np of chi-square:,0\\.[0-9]{4},"))) << shown;
+
+    // Printed, the details' first page holds the whole paragraph.
+    run("soffice -env:UserInstallation=file://" + (dir.path() / "profile").string() +
+        " --headless --convert-to pdf --outdir '" + (dir.path() / "pdf").string() + "' '" + path +
+        "'");
+    const std::string pdf = (dir.path() / "pdf" / "study results.pdf").string();
+    const std::string pages = run("pdftotext -layout '" + pdf + "' -");
+    std::vector<std::string> pageTexts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = pages.find('\f', from)) != std::string::npos; from = at + 1)
+        pageTexts.push_back(pages.substr(from, at - from));
+    std::string words;
+    for (const std::string& page : pageTexts)
+        if (page.find("DETAILS OF THE ANALYSIS") != std::string::npos)
+            for (const std::string& line : plainLines(page)) words += line + " ";
+    const std::string paragraph = detailsBlock.at(9, 2).text;
+    std::string wanted;
+    for (const std::string& line : plainLines(paragraph)) wanted += line;
+    ASSERT_FALSE(words.empty()) << pages;
+    // The paragraph's words in their order on that page, its lines among the
+    // other columns' texts of no line (the area spans every column it is on).
+    std::istringstream paragraphWords(wanted);
+    std::size_t at = words.find("paragraph:");
+    for (std::string word; paragraphWords >> word;) {
+        at = words.find(word, at);
+        ASSERT_NE(at, std::string::npos) << "\"" << word << "\" not on the page:\n" << words;
+    }
 }
 
 }  // namespace

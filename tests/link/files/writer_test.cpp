@@ -78,6 +78,21 @@ std::string entry(const std::string& path, const std::string& name) {
     return zipEntries(path).at(name).data;
 }
 
+// The cellXfs entry a cell uses, whole; empty for a cell without a style.
+std::string xfOfCell(const std::string& path, const std::string& sheetPart,
+                     const std::string& cell) {
+    std::smatch m;
+    const std::string sheet = entry(path, sheetPart);
+    if (!std::regex_search(sheet, m, std::regex("<c r=\"" + cell + "\" s=\"([0-9]+)\""))) return {};
+    const std::size_t xf = std::stoul(m[1]);
+    const std::string styles = entry(path, "xl/styles.xml");
+    std::size_t pos = styles.find("<cellXfs");
+    for (std::size_t i = 0; i <= xf; ++i) pos = styles.find("<xf ", pos + 1);
+    const std::size_t tagEnd = styles.find('>', pos);
+    const std::size_t end = styles[tagEnd - 1] == '/' ? tagEnd + 1 : styles.find("</xf>", pos) + 5;
+    return styles.substr(pos, end - pos);
+}
+
 // The cellXfs entry a cell uses, and that entry's number format code.
 std::string formatOfCell(const std::string& path, const std::string& sheetPart,
                          const std::string& cell) {
@@ -221,6 +236,45 @@ TEST(WorkbookWriter, OverwritingARectangleKeepsEverythingAroundIt) {
     fresh.openFile(path);
     fresh.activateSheet("Input");
     expectSameBlock(fresh.readRange(ref("A1:G8")), expected);
+}
+
+// A block's wrapped area joins the merged cells a sheet has (their count
+// follows), its number formats go in as styles, and a sheet with widths of
+// its own keeps them, whatever widths the block asks for.
+TEST(WorkbookWriter, ALaidOutBlockJoinsTheSheetsMergesAndKeepsItsWidths) {
+    ScratchDir dir;
+    const std::string path = dir.copy("handmade.xlsx");
+    FilesBackend b;
+    b.openFile(path);
+    b.activateSheet("Input");
+    const std::string cols =
+        std::regex_replace(entry(path, "xl/worksheets/sheet1.xml"),
+                           std::regex("^[\\s\\S]*(<cols>.*</cols>)[\\s\\S]*$"), "$1");
+    BlockFormat format;
+    format.parts = {{{1, 1, 1, 1}, "0"}};
+    format.wrapped = {{2, 3, 1, 2}};
+    format.columnWidths = {30, 30, 30};
+    b.writeRange(ref("A8:C9"), block(2, 3, {num(4), text("a paragraph")}), format);
+
+    const std::string sheet = entry(path, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<mergeCells count=\"2\"><mergeCell ref=\"D5:E6\"/><mergeCell "
+                         "ref=\"B8:C9\"/></mergeCells>"),
+              std::string::npos);
+    EXPECT_NE(sheet.find(cols), std::string::npos);
+    EXPECT_EQ(sheet.find("<cols>"), sheet.rfind("<cols>"));  // one, the sheet's own
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "A8"), "0");
+    EXPECT_EQ(formatOfCell(path, "xl/worksheets/sheet1.xml", "B8"), "0.000");
+    // Every cell of the area wraps from the top, the empty ones too.
+    for (const char* cell : {"B8", "C8", "B9", "C9"})
+        EXPECT_NE(xfOfCell(path, "xl/worksheets/sheet1.xml", cell)
+                      .find("<alignment wrapText=\"1\" vertical=\"top\"/>"),
+                  std::string::npos)
+            << cell;
+    EXPECT_EQ(xfOfCell(path, "xl/worksheets/sheet1.xml", "A9").find("wrapText"), std::string::npos);
+    FilesBackend fresh;
+    fresh.openFile(path);
+    fresh.activateSheet("Input");
+    expectSameBlock(fresh.readRange(ref("A8:C9")), block(2, 3, {num(4), text("a paragraph")}));
 }
 
 struct Refusal {

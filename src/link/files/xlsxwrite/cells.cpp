@@ -111,6 +111,46 @@ BlockSize leastBlockSize(const ValueBlock& values, std::uint64_t byteLimit) {
     return n;
 }
 
+namespace {
+
+// A width in characters as the file keeps it: with the 5 pixels of a cell's
+// margins at 7 pixels a character (Calibri 11), in 256ths.
+std::string fileWidth(double characters) {
+    const double width = std::floor((characters * 7 + 5) / 7 * 256) / 256;
+    return numberText(width);
+}
+
+}  // namespace
+
+std::string colsXml(const std::string& prefix, const CellRange& range, const BlockFormat& look) {
+    std::string out;
+    const auto count = static_cast<std::int32_t>(look.columnWidths.size());
+    for (std::int32_t c = 0; c < count && range.firstCol + c <= range.lastCol;) {
+        const double width = look.columnWidths[static_cast<std::size_t>(c)];
+        std::int32_t last = c;  // a run of equal widths is one element
+        while (last + 1 < count && range.firstCol + last + 1 <= range.lastCol &&
+               look.columnWidths[static_cast<std::size_t>(last + 1)] == width)
+            ++last;
+        if (width > 0)
+            out += '<' + prefix + "col min=\"" + std::to_string(range.firstCol + c) + "\" max=\"" +
+                   std::to_string(range.firstCol + last) + "\" width=\"" + fileWidth(width) +
+                   "\" customWidth=\"1\"/>";
+        c = last + 1;
+    }
+    return out.empty() ? out : '<' + prefix + "cols>" + out + "</" + prefix + "cols>";
+}
+
+std::string mergeCellXml(const std::string& prefix, const CellRange& range,
+                         const BlockFormat& look) {
+    std::string out;
+    for (const CellRange& area : look.wrapped)
+        out += '<' + prefix + "mergeCell ref=\"" +
+               rangeRef({range.firstCol + area.firstCol - 1, range.firstCol + area.lastCol - 1,
+                         range.firstRow + area.firstRow - 1, range.firstRow + area.lastRow - 1}) +
+               "\"/>";
+    return out;
+}
+
 std::string newSheetXml(const std::string& ns, const BlockCells* block,
                         const std::string& drawingRelId) {
     std::string out = kXmlDecl;
@@ -118,6 +158,7 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block,
     out += "<dimension ref=\"" + (block ? rangeRef(block->range) : std::string("A1")) + "\"/>";
     out += "<sheetViews><sheetView workbookViewId=\"0\"/></sheetViews>";
     out += "<sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (block && block->look) out += colsXml("", block->range, *block->look);
     if (block) {
         out += "<sheetData>";
         for (std::int32_t row = block->range.firstRow; row <= block->range.lastRow; ++row) {
@@ -128,6 +169,9 @@ std::string newSheetXml(const std::string& ns, const BlockCells* block,
             out += "</row>";
         }
         out += "</sheetData>";
+        if (block->look && !block->look->wrapped.empty())
+            out += "<mergeCells count=\"" + std::to_string(block->look->wrapped.size()) + "\">" +
+                   mergeCellXml("", block->range, *block->look) + "</mergeCells>";
     } else {
         out += "<sheetData/>";
     }

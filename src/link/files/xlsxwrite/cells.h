@@ -52,17 +52,29 @@ struct BlockCells {
     Styles& styles;
     std::string prefix;
     const PartBudget* budget = nullptr;
+    // The parts' number formats, wrapped areas and widths, when given.
+    const BlockFormat* look = nullptr;
 
     // One row of the block, columns firstCol..lastCol: the cells that hold
-    // something, and empty ones only where existed(col) says a cell was there
+    // something (and every cell of a wrapped area, which takes its
+    // format), and empty ones only where existed(col) says a cell was there
     // (to clear it). styleOf(col) gives the style the cell had before (0, or
     // the row's, when it was not there).
     template <class StyleOf, class Existed>
     void appendRow(std::string& out, std::int32_t row, StyleOf styleOf, Existed existed) const {
+        const std::int32_t r = row - range.firstRow + 1;
         for (std::int32_t col = range.firstCol; col <= range.lastCol; ++col) {
-            const CellValue v = values.at(row - range.firstRow + 1, col - range.firstCol + 1);
-            if (v.kind == CellValue::Kind::Empty && !existed(col)) continue;
-            appendCell(out, prefix, row, col, styles.formatted(styleOf(col)), v);
+            const std::int32_t c = col - range.firstCol + 1;
+            const CellValue v = values.at(r, c);
+            const bool wrap = look != nullptr && look->inWrapped(r, c);
+            if (v.kind == CellValue::Kind::Empty && !existed(col) && !wrap) continue;
+            const std::string* code = look != nullptr ? look->partCode(r, c) : nullptr;
+            const std::uint32_t style =
+                code == nullptr && !wrap
+                    ? styles.formatted(styleOf(col))
+                    : styles.formatted(styleOf(col), code != nullptr ? *code : styles.baseCode(),
+                                       wrap);
+            appendCell(out, prefix, row, col, style, v);
         }
         if (budget) budget->check(rangeRef(range), out.size());
     }
@@ -70,9 +82,22 @@ struct BlockCells {
     bool rowHasValues(std::int32_t row) const {
         for (std::int32_t c = 1; c <= values.cols(); ++c)
             if (values.at(row - range.firstRow + 1, c).kind != CellValue::Kind::Empty) return true;
+        return look != nullptr && !look->wrapped.empty() && rowInWrapped(row);
+    }
+    bool rowInWrapped(std::int32_t row) const {
+        const std::int32_t r = row - range.firstRow + 1;
+        for (const CellRange& area : look->wrapped)
+            if (r >= area.firstRow && r <= area.lastRow) return true;
         return false;
     }
 };
+
+// The <cols> element that gives the block's columns their widths (none for a
+// format without widths), and the <mergeCell> elements of its wrapped areas,
+// both in sheet positions.
+std::string colsXml(const std::string& prefix, const CellRange& range, const BlockFormat& look);
+std::string mergeCellXml(const std::string& prefix, const CellRange& range,
+                         const BlockFormat& look);
 
 // A new worksheet, with the block's cells when one is given, and a drawing
 // (by its relationship id) when drawingRelId is not empty.

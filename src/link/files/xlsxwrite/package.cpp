@@ -272,7 +272,7 @@ class PackageUpdate {
         }
         SheetRewrite sr = rewriteSheet(
             pkg_.read(targetPart_), "part '" + targetPart_ + "' of '" + pkg_.book + "'", w_.range,
-            *w_.values, *styleMap_, tables, budget_, least_.bytes);
+            *w_.values, *styleMap_, tables, budget_, least_.bytes, w_.look);
         formulaRemoved_ = sr.formulaRemoved;
         pkg_.replaced[targetPart_] = std::move(sr.xml);
         sheetRewrite_ = std::move(sr);
@@ -298,7 +298,7 @@ class PackageUpdate {
             addRelationship(id, worksheetType_, part);
             addOverride(part, kWorksheetContentType);
             const bool target = sameName(name, w_.sheet);
-            BlockCells cells{w_.range, *w_.values, *styleMap_, "", &budget_};
+            BlockCells cells{w_.range, *w_.values, *styleMap_, "", &budget_, w_.look};
             // The new sheet's relationships hold only its drawing, as rId1.
             const bool drawing = target && w_.picture != nullptr;
             pkg_.added.emplace_back(

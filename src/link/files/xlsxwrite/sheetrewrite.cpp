@@ -75,6 +75,12 @@ class SheetScan : public XmlHandler {
     bool hasDrawing = false;
     std::int64_t drawingGoesAt = -1;
     std::string relPrefix;  // "r:" where the sheet's root binds the relationships namespace
+    bool hasCols = false;   // the sheet gives widths of its own
+    // The sheet's merged cells' element, and where one would go.
+    std::string mergeCellsName;
+    std::int64_t mergeCellsStart = -1, mergeCellsStartEnd = -1, mergeCellsEndStart = -1,
+                 mergeCellsEnd = -1;
+    std::int64_t mergeCellsGoesAt = -1;
 
     void startElement(std::string_view qname, const char** attrs) override {
         const std::int64_t off = map_(stream_->eventOffset());
@@ -122,8 +128,17 @@ class SheetScan : public XmlHandler {
                 c.end = len == 0 ? c.startTagEnd : off + len;
                 trackCell_ = false;
             }
-        } else if (depth_ == 1 && drawingGoesAt < 0) {
-            drawingGoesAt = off;
+        } else if (depth_ == 2 && name == "mergeCells" && mergeCellsStart >= 0 &&
+                   mergeCellsEnd < 0) {
+            if (len == 0) {
+                mergeCellsEndStart = mergeCellsEnd = mergeCellsStartEnd;  // <mergeCells/>
+            } else {
+                mergeCellsEndStart = off;
+                mergeCellsEnd = off + len;
+            }
+        } else if (depth_ == 1) {
+            if (drawingGoesAt < 0) drawingGoesAt = off;
+            if (mergeCellsGoesAt < 0) mergeCellsGoesAt = off;
         }
         --depth_;
     }
@@ -142,6 +157,14 @@ class SheetScan : public XmlHandler {
     void sheetElement(std::string_view qname, std::string_view name, const char** attrs,
                       std::int64_t off, std::int64_t len) {
         if (sheetDataStart >= 0 && drawingGoesAt < 0 && followsDrawing(name)) drawingGoesAt = off;
+        if (sheetDataStart >= 0 && mergeCellsGoesAt < 0 && followsMergeCells(name))
+            mergeCellsGoesAt = off;
+        if (name == "cols") hasCols = true;
+        if (name == "mergeCells" && mergeCellsStart < 0) {
+            mergeCellsName = qname;
+            mergeCellsStart = off;
+            mergeCellsStartEnd = off + len;
+        }
         if (name == "drawing") {
             hasDrawing = true;
             if (const char* id = attribute(attrs, "id")) drawingRelId = id;
@@ -234,6 +257,16 @@ class SheetScan : public XmlHandler {
               "webPublishItems", "tableParts", "extLst", "AlternateContent"})
             if (name == n) return true;
         return false;
+    }
+
+    // The elements that come after mergeCells, in the schema's order.
+    static bool followsMergeCells(std::string_view name) {
+        for (const char* n :
+             {"phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks",
+              "printOptions", "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "colBreaks",
+              "customProperties", "cellWatches", "ignoredErrors", "smartTags", "drawing"})
+            if (name == n) return true;
+        return followsDrawing(name);
     }
 
     const CellRange& block_;
@@ -375,12 +408,15 @@ class PartWriter {
     SheetRewrite write(const PartBudget& budget, std::uint64_t blockBytes) {
         out_.reserve(xml_.size() + static_cast<std::size_t>(std::min(blockBytes, budget.bytes)));
         if (scan_.dimensionStart >= 0) writeDimension();
+        if (cells_.look != nullptr && !scan_.hasCols) writeColumnWidths();
         if (scan_.sheetDataEnd < 0)  // <sheetData/>
             fillEmptySheetData();
         else
             writeRows();
-        // What follows is copied as it is, so a place in it moves by the growth.
+        // What follows is copied as it is (the merged cells added in it come
+        // before the places kept), so a place in it moves by the growth.
         const std::int64_t copiedFrom = pos_;
+        if (cells_.look != nullptr && !cells_.look->wrapped.empty()) writeMergedAreas();
         copyTo(static_cast<std::int64_t>(xml_.size()));
         budget.check(rangeRef(block_), out_.size());
         SheetRewrite result;
@@ -404,6 +440,41 @@ class PartWriter {
         const CellRange dim = parseRangeRef(scan_.dimensionRef, old) ? unite(old, block_) : block_;
         out_ += '<' + scan_.dimensionName + " ref=\"" + rangeRef(dim) + "\"/>";
         pos_ = scan_.dimensionEnd;
+    }
+
+    // The block's column widths, before the sheet's data.
+    void writeColumnWidths() {
+        const std::string cols = colsXml(cells_.prefix, block_, *cells_.look);
+        if (cols.empty()) return;
+        copyTo(scan_.sheetDataStart);
+        out_ += cols;
+    }
+
+    // The wrapped areas merged: added to the sheet's merged cells, or in an
+    // element of their own where the schema puts it.
+    void writeMergedAreas() {
+        const BlockFormat& look = *cells_.look;
+        const std::string merges = mergeCellXml(cells_.prefix, block_, look);
+        if (scan_.mergeCellsStart < 0) {
+            if (scan_.mergeCellsGoesAt < 0)
+                throw Error("The sheet part is damaged: it does not end after its sheetData");
+            copyTo(scan_.mergeCellsGoesAt);
+            out_ += '<' + cells_.prefix + "mergeCells count=\"" +
+                    std::to_string(look.wrapped.size()) + "\">" + merges + "</" + cells_.prefix +
+                    "mergeCells>";
+            return;
+        }
+        copyTo(scan_.mergeCellsStart);
+        out_ += '<' + scan_.mergeCellsName + " count=\"" +
+                std::to_string(scan_.merges.size() + look.wrapped.size()) + "\">";
+        if (scan_.mergeCellsEnd == scan_.mergeCellsStartEnd) {  // <mergeCells/>
+            out_ += merges + "</" + scan_.mergeCellsName + '>';
+            pos_ = scan_.mergeCellsEnd;
+            return;
+        }
+        pos_ = scan_.mergeCellsStartEnd;
+        copyTo(scan_.mergeCellsEndStart);
+        out_ += merges;
     }
 
     // <sheetData/> becomes an element holding the block's rows.
@@ -512,12 +583,13 @@ class PartWriter {
 SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
                           const ValueBlock& values, Styles& styles,
                           const std::map<std::string, std::pair<std::string, CellRange>>& tables,
-                          const PartBudget& budget, std::uint64_t blockBytes) {
+                          const PartBudget& budget, std::uint64_t blockBytes,
+                          const BlockFormat* look) {
     SheetScan scan(block);
     // The rows away from the block are copied, not parsed.
     scan.read(xml, label, findUntouchedRows(xml, block));
     refuseUnsafeWrite(scan, label, block, tables);
-    const BlockCells cells{block, values, styles, prefixOf(scan.sheetDataName), &budget};
+    const BlockCells cells{block, values, styles, prefixOf(scan.sheetDataName), &budget, look};
     return PartWriter(xml, scan, cells).write(budget, blockBytes);
 }
 

@@ -30,10 +30,13 @@ struct SheetRewrite {
 // written, a block that would cut merged cells, a table (tables: the sheet's
 // tables by relationship id, with their names and ranges) or a shared or
 // array formula, and a part that would outgrow the budget. blockBytes: the
-// least size of the block's cells, to reserve for.
+// least size of the block's cells, to reserve for. With a look, its wrapped
+// areas are merged, and its column widths given where the sheet has none of
+// its own.
 SheetRewrite rewriteSheet(const std::string& xml, const std::string& label, const CellRange& block,
                           const ValueBlock& values, Styles& styles,
                           const std::map<std::string, std::pair<std::string, CellRange>>& tables,
-                          const PartBudget& budget, std::uint64_t blockBytes);
+                          const PartBudget& budget, std::uint64_t blockBytes,
+                          const BlockFormat* look = nullptr);
 
 }  // namespace rankora::files::xlsxwrite
