@@ -56,6 +56,12 @@ class ChartView : public QWidget {
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
+    const QString& emptyText() const { return emptyText_; }
+    void setEmptyText(const QString& text) {
+        emptyText_ = text.isEmpty() ? Texts::tr("No results yet: press calculate.") : text;
+        update();
+    }
+
     // The drawing has changed (or its greying): shown at once when visible,
     // else when it is shown.
     void refresh(bool greyed) {
@@ -89,8 +95,8 @@ class ChartView : public QWidget {
         const plot::Drawing* drawing = drawing_();
         if (drawing == nullptr) {
             painter.setPen(palette().color(QPalette::PlaceholderText));
-            painter.drawText(rect(), Qt::AlignCenter,
-                             Texts::tr("No results yet: press calculate."));
+            painter.drawText(rect().adjusted(24, 0, -24, 0), Qt::AlignCenter | Qt::TextWordWrap,
+                             emptyText_);
             return;
         }
         plot::paintDrawing(painter, *drawing, pictureRect(*drawing));
@@ -158,6 +164,7 @@ class ChartView : public QWidget {
     }
 
     Source drawing_;
+    QString emptyText_ = Texts::tr("No results yet: press calculate.");
     bool greyed_ = false;
     double scale_ = 1;
     int availableWidth_ = 640;
@@ -282,12 +289,17 @@ void ChartPage::setStale(bool stale, const QString& why) {
     updateState();
 }
 
-void ChartPage::clear() {
+void ChartPage::clear(const QString& why) {
+    view_->setEmptyText(why);
     input_.reset();
     cd_.reset();
     means_.reset();
     stale_ = false;
     updateState();
+}
+
+QString ChartPage::emptyText() const {
+    return view_->emptyText();
 }
 
 void ChartPage::setPicture(plot::Picture picture) {

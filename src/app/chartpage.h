@@ -47,8 +47,10 @@ class ChartPage : public QWidget {
     // the message of an export refused meanwhile.
     void setStale(bool stale, const QString& why = {});
     bool isStale() const { return stale_; }
-    // No results: an empty page, nothing to export.
-    void clear();
+    // No picture: an empty page, nothing to export. `why` is what the page
+    // says in its place; without it, that there are no results yet.
+    void clear(const QString& why = {});
+    QString emptyText() const;
     bool hasPicture() const { return input_.has_value(); }
 
     plot::Picture picture() const { return picture_; }

@@ -643,8 +643,9 @@ void DetailsPage::showDetails() {
                    "correlations describe them."));
         else
             decisions_->setText(
-                tr("Durbin's pairwise comparisons are on the details sheet of a saved report and "
-                   "in rankora-cli --details --incomplete."));
+                tr("Durbin's comparison of rank sums is the output page's table; its pairwise "
+                   "p-values are on the details sheet of a saved report and in rankora-cli "
+                   "--details --incomplete."));
         paragraph_->setText(paragraph());
         return;
     }

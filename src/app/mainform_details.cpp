@@ -7,6 +7,7 @@
 #include "analysis/details.h"
 #include "analysis/moredetails.h"
 #include "analysis/posthoctexts.h"
+#include "analysis/ranktest.h"
 #include "app/chartpage.h"
 #include "app/detailspage.h"
 #include "app/mainform.h"
@@ -62,6 +63,22 @@ void Tmainform::showNewResults() {
 
 void Tmainform::showPictures() {
     const PosthocComparison* comparison = detailsPage_->comparison();
+    const std::optional<Results>& results = model_.results();
+    if (comparison == nullptr && results && results->incomplete) {
+        // The pictures are drawn from a comparison after Friedman's test,
+        // which incomplete blocks do not have.
+        const std::string_view title = rankTestTitle(results->incomplete->test);
+        const QString test = QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size()));
+        chartPage_->clear(results->compared
+                              ? tr("No diagram for %1: its comparison of rank sums is the "
+                                   "output page's table, its pairwise p-values are on the "
+                                   "details sheet of a saved report.")
+                                    .arg(test)
+                              : tr("No diagram: the %1 compares no pairs of the incomplete blocks. "
+                                   "The details page gives the test.")
+                                    .arg(test));
+        return;
+    }
     if (comparison == nullptr || detailsPage_->isStale()) return;
     try {
         chartPage_->setDrawingInput(plot::drawingInputFrom(*comparison, detailsPage_->groupIds(),

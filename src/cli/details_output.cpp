@@ -8,6 +8,7 @@
 #include <span>
 
 #include "analysis/paragraph.h"
+#include "cli/slotrows.h"
 
 namespace rankora::cli {
 
@@ -78,29 +79,10 @@ template <class Begin>
 void writeMatrix(const AnalysisDetails& d, std::span<const double> values, char sep, char between,
                  Begin begin, std::string_view after, Sink& out) {
     const TextSlots slots(values, sep, between);
-    const auto k = static_cast<std::size_t>(d.groups());
-    std::vector<std::int32_t> index(k);
-    std::string head;
-    std::vector<char> block;
-    std::size_t used = 0;
-    for (std::int32_t i = 0; i < d.groups(); ++i) {
-        head.clear();
-        begin(head, i);
-        const std::size_t need = head.size() + k * TextSlots::kSlot + after.size();
-        if (block.size() - used < need) {
-            out.put(std::string_view(block.data(), used));
-            used = 0;
-            block.resize(std::max(need, std::size_t{1} << 20));
-        }
-        char* p = block.data() + used;
-        p = std::copy(head.begin(), head.end(), p);
-        d.rowDifferences(i, index);
-        for (const std::int32_t at : index) p = slots.put(p, at);
-        if (k > 0) --p;  // the separator after the last value
-        p = std::copy(after.begin(), after.end(), p);
-        used = static_cast<std::size_t>(p - block.data());
-    }
-    out.put(std::string_view(block.data(), used));
+    writeSlotRows(
+        d.groups(), static_cast<std::size_t>(d.groups()), slots, begin,
+        [&d](std::int32_t i, std::vector<std::int32_t>& index) { d.rowDifferences(i, index); },
+        after, out);
 }
 
 }  // namespace

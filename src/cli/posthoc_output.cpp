@@ -9,6 +9,7 @@
 #include "analysis/model.h"
 #include "analysis/numtext.h"
 #include "analysis/posthoctexts.h"
+#include "cli/slotrows.h"
 
 namespace rankora::cli {
 
@@ -161,28 +162,10 @@ void writeMatrix(const PosthocComparison& c, Cell cell, char sep, char between,
             texts.push_back(std::move(t));
         }
         const TextSlots slots(texts, cell == Cell::Different ? no : none, between);
-        std::vector<std::int32_t> index(k);
-        std::string head;
-        std::vector<char> block;
-        std::size_t used = 0;
-        for (std::int32_t i = 0; i < c.groups(); ++i) {
-            head.clear();
-            begin(head, i);
-            const std::size_t need = head.size() + k * TextSlots::kSlot + after.size();
-            if (block.size() - used < need) {
-                out.put(std::string_view(block.data(), used));
-                used = 0;
-                block.resize(std::max(need, std::size_t{1} << 20));
-            }
-            char* p = block.data() + used;
-            p = std::copy(head.begin(), head.end(), p);
-            c.rowDistinct(i, index);
-            for (const std::int32_t at : index) p = slots.put(p, at);
-            if (k > 0) --p;  // the separator after the last value
-            p = std::copy(after.begin(), after.end(), p);
-            used = static_cast<std::size_t>(p - block.data());
-        }
-        out.put(std::string_view(block.data(), used));
+        writeSlotRows(
+            c.groups(), k, slots, begin,
+            [&c](std::int32_t i, std::vector<std::int32_t>& index) { c.rowDistinct(i, index); },
+            after, out);
         return;
     }
     std::string line;

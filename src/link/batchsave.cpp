@@ -5,35 +5,12 @@
 #include <utility>
 
 #include "core/names.h"
+#include "link/columnwidths.h"
 #include "link/conversions.h"
 
 namespace rankora {
 
 namespace {
-
-std::string grouped(std::int64_t v) {
-    std::string digits = std::to_string(v);
-    for (std::size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits;
-}
-
-// "Measurements", or "'My data'" when the name needs quotes in a reference.
-std::string sheetRef(const std::string& sheet) {
-    bool plain = !sheet.empty() && std::isdigit(static_cast<unsigned char>(sheet[0])) == 0;
-    for (const char ch : sheet) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) == 0 && c != '_' && c != '.' && c < 0x80) plain = false;
-    }
-    if (plain) return sheet;
-    std::string quoted = "'";
-    for (const char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool contains(const CellRange& r, std::int32_t col, std::int32_t row) {
-    return col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow;
-}
 
 CellValue numberOrEmpty(const std::optional<double>& v) {
     return v ? CellValue::makeNumber(*v) : CellValue::makeEmpty();
@@ -91,27 +68,9 @@ std::optional<CellRange> earlierSummaryAt(SpreadsheetLink& link, std::int32_t co
 // What the block's rectangle holds, an earlier summary at its cell not counted.
 SaveCover inspectSummaryTarget(SpreadsheetLink& link, const CellRange& block,
                                const std::optional<DataPlace>& dataRead) {
-    SaveCover cover;
-    cover.sheet = link.currentWorksheet();
-    cover.block = block;
-    cover.earlierReport = earlierSummaryAt(link, block.firstCol, block.firstRow);
-    std::optional<CellRange> data;
-    if (dataRead && sameName(dataRead->book, link.currentWorkbook()) &&
-        sameName(dataRead->sheet, cover.sheet))
-        data = dataRead->range;
-    link.readCells(block, [&](std::int32_t r, std::int32_t c, const CellValue&) {
-        const std::int32_t col = block.firstCol + c - 1;
-        const std::int32_t row = block.firstRow + r - 1;
-        if (cover.earlierReport && contains(*cover.earlierReport, col, row)) return;
-        ++cover.filled;
-        if (data && contains(*data, col, row)) ++cover.filledOfData;
-    });
-    if (cover.filledOfData > 0) {
-        cover.data = data;
-        cover.allOfData = contains(block, data->firstCol, data->firstRow) &&
-                          contains(block, data->lastCol, data->lastRow);
-    }
-    return cover;
+    return inspectCells(link, link.currentWorksheet(), block,
+                        earlierSummaryAt(link, block.firstCol, block.firstRow), dataRead,
+                        link.currentWorkbook());
 }
 
 }  // namespace
@@ -195,14 +154,22 @@ CellValue SummaryBlock::at(std::int32_t row, std::int32_t col) const {
     }
 }
 
+BlockFormat SummaryBlock::format(char sep) const {
+    BlockFormat f(std::string("0") + sep + "000");
+    const std::int32_t last = rows();
+    const std::string p = pValueFormat(4, sep);
+    f.parts = {
+        {{2, 2, 2, 2}, "0"},      {{4, 4, 2, 2}, "0"},     // tables, failed
+        {{6, 6, 2, 2}, "0.0###"},                          // alpha as written
+        {{2, 3, 4, last}, "0"},   {{5, 6, 4, last}, "0"},  // k, b; df1, df2
+        {{7, 7, 4, last}, p},     {{9, 9, 4, last}, p},    // p; p of chi-square
+        {{11, 11, 4, last}, "0"}, {{12, 12, 4, last}, p},  // pairs different; p adjusted
+    };
+    return f;
+}
+
 std::string summaryOverwriteText(const SaveCover& cover) {
-    std::string text = "The summary would overwrite " + grouped(cover.filled) + " filled " +
-                       (cover.filled == 1 ? "cell" : "cells") + " in " + sheetRef(cover.sheet) +
-                       "!" + rangeText(cover.block);
-    if (cover.data)
-        text += std::string(", among them ") + (cover.allOfData ? "the" : "part of the") +
-                " data read from " + rangeText(*cover.data);
-    return text + ".";
+    return overwriteText(cover, "summary");
 }
 
 SummaryOverwriteRefusedError::SummaryOverwriteRefusedError(SaveCover cover)
@@ -216,8 +183,8 @@ void saveSummary(SpreadsheetLink& link, const SummaryBlock& block, const SaveReq
     const std::int64_t lastCol = std::int64_t{request.col} + block.cols() - 1;
     const std::int64_t lastRow = std::int64_t{request.row} + block.rows() - 1;
     if (lastCol > kMaxSheetColumns || lastRow > kMaxSheetRows)
-        throw Error("The summary of " + grouped(block.rows() - 3) + " tables takes " +
-                    grouped(block.rows()) + " rows and " + grouped(block.cols()) +
+        throw Error("The summary of " + groupedNumber(block.rows() - 3) + " tables takes " +
+                    groupedNumber(block.rows()) + " rows and " + groupedNumber(block.cols()) +
                     " columns, more than the sheet has from " +
                     cellAddress(request.col, request.row) +
                     "; save it higher up or further left, or on a new sheet");
@@ -231,7 +198,12 @@ void saveSummary(SpreadsheetLink& link, const SummaryBlock& block, const SaveReq
             link.activateBook(request.book);
         }
         std::optional<CellRange> clearAfter;
-        if (request.newSheet) {
+        BlockFormat format = block.format(link.decimalSeparator());
+        const bool fitted = request.newBook || request.newSheet;
+        if (request.newBook) {
+            // The new book's own first sheet takes the summary.
+            link.attachActive();
+        } else if (request.newSheet) {
             std::string name;
             link.addSheetLast("", name);
             link.attachActive();
@@ -259,7 +231,11 @@ void saveSummary(SpreadsheetLink& link, const SummaryBlock& block, const SaveReq
                 clearAfter = CellRange{cover.earlierReport->firstCol, cover.earlierReport->lastCol,
                                        at.lastRow + 1, cover.earlierReport->lastRow};
         }
-        link.writeRange(at.firstCol, at.lastCol, at.firstRow, at.lastRow, block);
+        // On a sheet the save made, the columns as wide as their texts.
+        if (fitted && link.backend().capabilities().formatsBlocks)
+            format.columnWidths = fittedColumnWidths(block, format, link.decimalSeparator());
+        link.writeRange(at.firstCol, at.lastCol, at.firstRow, at.lastRow, block, nullptr,
+                        std::move(format));
         if (clearAfter)
             link.writeRange(clearAfter->firstCol, clearAfter->lastCol, clearAfter->firstRow,
                             clearAfter->lastRow,

@@ -36,6 +36,10 @@ class SummaryBlock final : public ValueBlock {
     std::int32_t rows() const override { return static_cast<std::int32_t>(tables_.size()) + 3; }
     std::int32_t cols() const override { return kSummarySheetColumns; }
     CellValue at(std::int32_t row, std::int32_t col) const override;
+    // Each number by its kind in the reader's notation: counts and degrees
+    // of freedom as integers, p-values with four decimals or "< 0.0001",
+    // alpha as written, the statistics with three decimals.
+    BlockFormat format(char sep) const;
 
   private:
     std::vector<const TableSummary*> tables_;

@@ -42,14 +42,6 @@ void civilFromDays(long long z, int& y, int& m, int& d) {
     y = static_cast<int>(static_cast<long long>(yoe) + era * 400 + (m <= 2));
 }
 
-// 98304000 → "98,304,000".
-std::string groupedNumber(std::int64_t v) {
-    std::string digits = std::to_string(v);
-    for (std::size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
-        digits.insert(at - 3, ",");
-    return digits;
-}
-
 // Serials of the days a calendar shows, 0001-01-01 to 9999-12-31: past
 // them the conversion to a day count would overflow (a cell of 1e300).
 bool isShownDate(double serial) {
@@ -59,23 +51,6 @@ bool isShownDate(double serial) {
 std::string twoDigits(int v) {
     std::string s = std::to_string(v);
     return s.size() < 2 ? "0" + s : s;
-}
-
-// "Measurements", or "'My data'" when the name needs quotes in a reference.
-std::string sheetRef(const std::string& sheet) {
-    bool plain = !sheet.empty() && std::isdigit(static_cast<unsigned char>(sheet[0])) == 0;
-    for (const char ch : sheet) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) == 0 && c != '_' && c != '.' && c < 0x80) plain = false;
-    }
-    if (plain) return sheet;
-    std::string quoted = "'";
-    for (const char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
-bool contains(const CellRange& r, std::int32_t col, std::int32_t row) {
-    return col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow;
 }
 
 bool containsRange(const CellRange& outer, const CellRange& inner) {
@@ -173,8 +148,32 @@ class EmptyBlock final : public ValueBlock {
 
 }  // namespace
 
-std::string overwriteText(const SaveCover& cover) {
-    std::string text = "The report would overwrite " + groupedNumber(cover.filled) + " filled " +
+std::string groupedNumber(std::int64_t v) {
+    std::string digits = std::to_string(v);
+    for (std::size_t at = digits.size(); at > 3 && digits[at - 4] != '-'; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
+}
+
+std::string sheetRef(const std::string& sheet) {
+    bool plain = !sheet.empty() && std::isdigit(static_cast<unsigned char>(sheet[0])) == 0;
+    for (const char ch : sheet) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c) == 0 && c != '_' && c != '.' && c < 0x80) plain = false;
+    }
+    if (plain) return sheet;
+    std::string quoted = "'";
+    for (const char c : sheet) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool contains(const CellRange& r, std::int32_t col, std::int32_t row) {
+    return col >= r.firstCol && col <= r.lastCol && row >= r.firstRow && row <= r.lastRow;
+}
+
+std::string overwriteText(const SaveCover& cover, std::string_view what) {
+    std::string text = "The " + std::string(what) + " would overwrite " +
+                       groupedNumber(cover.filled) + " filled " +
                        (cover.filled == 1 ? "cell" : "cells") + " in " + sheetRef(cover.sheet) +
                        "!" + rangeText(cover.block);
     if (cover.data)
@@ -189,19 +188,17 @@ OverwriteRefusedError::OverwriteRefusedError(SaveCover cover)
             "overwrite them."),
       cover_(std::move(cover)) {}
 
-SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, const CellRange& block,
-                            const std::optional<DataPlace>& dataRead, const std::string& book) {
+SaveCover inspectCells(SpreadsheetLink& link, const std::string& sheet, const CellRange& block,
+                       const std::optional<CellRange>& earlier,
+                       const std::optional<DataPlace>& dataRead, const std::string& book) {
     SaveCover cover;
     cover.sheet = sheet;
     cover.block = block;
-    const std::optional<EarlierReport> earlier =
-        earlierReportAt(link, block.firstCol, block.firstRow);
+    cover.earlierReport = earlier;
     CellRange around = block;
     if (earlier) {
-        cover.earlierReport = earlier->cells;
-        cover.earlierDiagramCol = earlier->diagramCol;
-        around.lastCol = std::max(around.lastCol, earlier->cells.lastCol);
-        around.lastRow = std::max(around.lastRow, earlier->cells.lastRow);
+        around.lastCol = std::max(around.lastCol, earlier->lastCol);
+        around.lastRow = std::max(around.lastRow, earlier->lastRow);
     }
     std::optional<CellRange> data;
     if (dataRead && sameName(dataRead->book, book) && sameName(dataRead->sheet, sheet))
@@ -209,7 +206,7 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
     link.readCells(around, [&](std::int32_t r, std::int32_t c, const CellValue&) {
         const std::int32_t col = around.firstCol + c - 1;
         const std::int32_t row = around.firstRow + r - 1;
-        if (earlier && contains(earlier->cells, col, row)) return;
+        if (earlier && contains(*earlier, col, row)) return;
         if (!contains(block, col, row)) {
             ++cover.filledBeside;
             return;
@@ -221,6 +218,17 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
         cover.data = data;
         cover.allOfData = containsRange(block, *data);
     }
+    return cover;
+}
+
+SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, const CellRange& block,
+                            const std::optional<DataPlace>& dataRead, const std::string& book) {
+    const std::optional<EarlierReport> earlier =
+        earlierReportAt(link, block.firstCol, block.firstRow);
+    SaveCover cover = inspectCells(
+        link, sheet, block, earlier ? std::optional<CellRange>(earlier->cells) : std::nullopt,
+        dataRead, book);
+    if (earlier) cover.earlierDiagramCol = earlier->diagramCol;
     return cover;
 }
 

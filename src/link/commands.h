@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "analysis/model.h"
 #include "analysis/tableshape.h"
@@ -148,8 +149,13 @@ struct SaveCover {
 };
 
 // "The report would overwrite 61 filled cells in Measurements!C4:N20, among
-// them the data read from C4:K9."
-std::string overwriteText(const SaveCover& cover);
+// them the data read from C4:K9." (`what`: the block's name)
+std::string overwriteText(const SaveCover& cover, std::string_view what = "report");
+// "Measurements", or "'My data'" when the name needs quotes in a reference.
+std::string sheetRef(const std::string& sheet);
+// 98304000 → "98,304,000".
+std::string groupedNumber(std::int64_t v);
+bool contains(const CellRange& r, std::int32_t col, std::int32_t row);
 
 // A save into an existing sheet refused because the report would write over
 // filled cells (and overwrite was not asked for). Nothing was written; the
@@ -170,6 +176,11 @@ class OverwriteRefusedError : public Error {
 SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, const CellRange& block,
                             const std::optional<DataPlace>& dataRead = std::nullopt,
                             const std::string& book = {});
+// The same for any block: the cells of `earlier` (a block of the same kind
+// anchored at the same cell, to be replaced) are not counted as filled.
+SaveCover inspectCells(SpreadsheetLink& link, const std::string& sheet, const CellRange& block,
+                       const std::optional<CellRange>& earlier,
+                       const std::optional<DataPlace>& dataRead, const std::string& book);
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching

@@ -27,13 +27,6 @@ CellValue text(std::string s) {
     return CellValue::makeText(std::move(s));
 }
 
-// A p-value with `decimals` decimals, "< 0.0001" below that (in the
-// reader's notation).
-std::string pFormat(int decimals, char sep) {
-    return "[<0.0001]\"< 0" + std::string(1, sep) + "0001\";0." +
-           std::string(static_cast<std::size_t>(decimals), '0');
-}
-
 // The lines a text takes wrapped at `width` digits, word by word.
 std::int32_t wrappedLines(const std::string& text, double width) {
     std::int32_t lines = 1;
@@ -56,6 +49,11 @@ std::int32_t wrappedLines(const std::string& text, double width) {
 }
 
 }  // namespace
+
+std::string pValueFormat(int decimals, char sep) {
+    return "[<0.0001]\"< 0" + std::string(1, sep) + "0001\";0." +
+           std::string(static_cast<std::size_t>(decimals), '0');
+}
 
 DetailsBlock::DetailsBlock(const AnalysisDetails& details, std::vector<std::string> ids,
                            char decimalSeparator, const MoreDetails* more)
@@ -109,12 +107,12 @@ void DetailsBlock::placeRows(std::int32_t paragraphRows) {
 }
 
 void DetailsBlock::formatParts(std::int32_t areaLastCol) {
-    const std::string p = pFormat(4, sep_);
+    const std::string p = pValueFormat(4, sep_);
     format_.parts = {
-        {{2, 2, 3, 3}, "0"},               // df
-        {{2, 2, 4, 4}, p},                 // p of chi-square
-        {{2, 2, 6, 6}, pFormat(6, sep_)},  // the F form's p, unrounded
-        {{2, 2, 7, 7}, "0.0###"},          // alpha as written
+        {{2, 2, 3, 3}, "0"},                    // df
+        {{2, 2, 4, 4}, p},                      // p of chi-square
+        {{2, 2, 6, 6}, pValueFormat(6, sep_)},  // the F form's p, unrounded
+        {{2, 2, 7, 7}, "0.0###"},               // alpha as written
     };
     if (pairsAt_ <= rows_) format_.parts.push_back({{5, 6, pairsAt_, rows_}, p});
     format_.wrapped = {{2, areaLastCol, kParagraphRow, kParagraphRow + paragraphRows_ - 1}};

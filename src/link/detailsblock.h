@@ -30,6 +30,10 @@ namespace rankora {
 
 inline constexpr const char* kDetailsTitle = "DETAILS OF THE ANALYSIS";
 
+// The number format of a p-value with `decimals` decimals, "< 0.0001" below
+// that, in the reader's notation.
+std::string pValueFormat(int decimals, char sep);
+
 class DetailsBlock final : public ValueBlock {
   public:
     // `ids`: the groups' identifiers in input order.

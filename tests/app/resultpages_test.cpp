@@ -634,6 +634,11 @@ class ResultPagesTest : public QObject {
         QCOMPARE(text("unroundedP"), QStringLiteral("-----"));
         QVERIFY(text("decisions").contains(QStringLiteral("compares no pairs")));
         QVERIFY(w_->statusBar()->currentMessage().startsWith(QStringLiteral("Calculated: SM ")));
+        // No diagram, and the chart page says why rather than asking for a calculation.
+        QVERIFY(!child<ChartPage>("chartPage")->hasPicture());
+        QVERIFY(child<ChartPage>("chartPage")
+                    ->emptyText()
+                    .contains(QStringLiteral("Skillings\u2013Mack")));
 
         whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
             QTRY_VERIFY(dialog->listsFilled());

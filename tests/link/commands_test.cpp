@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 
+#include "link/batchsave.h"
+#include "link/columnwidths.h"
 #include "link/conversions.h"
 #include "link/files/filesbackend.h"
 #include "link/files/zippackage.h"
@@ -618,6 +620,69 @@ TEST_F(SaveOverCellsTest, ASaveRefusedForTheBookLeavesNoBookOrSheetBehind) {
     EXPECT_EQ(files_->activeBook(), "study.xlsx");
     EXPECT_EQ(files_->activeSheet(), "Sheet1");
     EXPECT_FALSE(fs::exists(dir_ / "results.xlsx"));
+}
+
+// ---- the batch summary --------------------------------------------------------------
+
+// A summary in a new book is on its first sheet, its columns fitted, and each
+// number shown by its kind: counts and degrees of freedom as integers,
+// p-values with four decimals or "< 0.0001" (never "0.000").
+TEST(SummarySave, ANewBookHoldsTheSummaryOnItsFirstSheetEachNumberByItsKind) {
+    TableSummary tiny;
+    tiny.id = "gene 1";
+    tiny.groups = 6;
+    tiny.blocks = 40;
+    tiny.t2 = 812.5;
+    tiny.df1 = 5;
+    tiny.df2 = 195;
+    tiny.p = 3e-9;
+    tiny.chiSquare = 190.2;
+    tiny.chiSquareP = 2e-38;
+    tiny.kendallW = 0.95;
+    tiny.pairsDifferent = 14;
+    TableSummary plain = tiny;
+    plain.id = "gene 2";
+    plain.p = 0.04213;
+    const SummaryBlock block({&tiny, &plain}, {6e-9, 0.04213}, 0.05, Adjustment::Fdr, "2027-01-02");
+    const BlockFormat format = block.format('.');
+    const auto shown = [&](std::int32_t row, std::int32_t col) {
+        const CellValue v = block.at(row, col);
+        const std::string* code = format.partCode(row, col);
+        return shownNumber(v.number, code != nullptr ? *code : format.numberFormat, '.');
+    };
+    EXPECT_EQ(shown(4, 2), "6");         // k
+    EXPECT_EQ(shown(4, 5), "5");         // df1
+    EXPECT_EQ(shown(4, 6), "195");       // df2
+    EXPECT_EQ(shown(4, 7), "< 0.0001");  // p
+    EXPECT_EQ(shown(5, 7), "0.0421");
+    EXPECT_EQ(shown(4, 9), "< 0.0001");   // p of chi-square
+    EXPECT_EQ(shown(4, 11), "14");        // pairs different
+    EXPECT_EQ(shown(4, 12), "< 0.0001");  // p adjusted across the tables
+    EXPECT_EQ(shown(4, 4), "812.500");    // T2
+
+    const fs::path dir =
+        fs::temp_directory_path() / ("rankora-summary-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string book = (dir / "summary.xlsx").string();
+    auto files = std::make_shared<FilesBackend>();
+    SpreadsheetLink link(files);
+    SaveRequest request;
+    request.newBook = true;
+    request.newSheet = true;
+    request.onNewBook = [&](const std::string& name) { files->setNewBookPath(name, book); };
+    saveSummary(link, block, request);
+    files::ZipReader zip = files::ZipReader::openFile(book, "summary.xlsx");
+    const std::string workbook = zip.read(zip.find("xl/workbook.xml"));
+    std::size_t sheets = 0;
+    for (std::size_t at = workbook.find("<sheet "); at != std::string::npos;
+         at = workbook.find("<sheet ", at + 1))
+        ++sheets;
+    EXPECT_EQ(sheets, 1u) << workbook;
+    const std::string styles = zip.read(zip.find("xl/styles.xml"));
+    EXPECT_NE(styles.find("&lt; 0.0001"), std::string::npos) << styles;
+    const std::string sheet = zip.read(zip.find("xl/worksheets/sheet1.xml"));
+    EXPECT_NE(sheet.find("<cols>"), std::string::npos) << "no widths";
+    fs::remove_all(dir);
 }
 
 }  // namespace
