@@ -2,7 +2,8 @@
 // "calculate" button (the click until the window has repainted), pasting
 // that table at the top-left cell, and scrolling the comparison table of
 // 2,000 rows a page at a time (one repaint per step); and the sizing of the
-// input table's columns to their texts.
+// input table's columns to their texts; and the read dialog opening on a
+// 100,000 x 20 workbook.
 //
 //   build/bench/gui_calc_bench [ROUNDS]
 //
@@ -11,6 +12,7 @@
 // the median and the worst of ROUNDS rounds (default 5).
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,15 +21,20 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/gridtableview.h"
 #include "app/mainform.h"
+#include "app/readexcel.h"
 #include "app/versionstore.h"
+#include "link/files/filesbackend.h"
 #include "rankora/version.h"
 #include "tables.h"
 
@@ -83,6 +90,18 @@ T* child(QWidget& w, const char* name) {
     return w.findChild<T*>(QString::fromLatin1(name));
 }
 
+// Measurements with three decimals, made up as they are asked for.
+class NumericBlock final : public rankora::ValueBlock {
+  public:
+    std::int32_t rows() const override { return 100000; }
+    std::int32_t cols() const override { return 20; }
+    rankora::CellValue at(std::int32_t row, std::int32_t col) const override {
+        const std::uint32_t h = static_cast<std::uint32_t>(row) * 2654435761u ^
+                                static_cast<std::uint32_t>(col) * 40503u;
+        return rankora::CellValue::makeNumber(static_cast<double>(h % 1000000u) / 1000.0);
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,6 +126,38 @@ int main(int argc, char** argv) {
         window.repaint();
     };
 
+    // The read dialog on a 100,000 x 20 workbook: from its showing until its
+    // lists are filled and the sheet is in view with its table selected.
+    {
+        const std::string path =
+            (std::filesystem::temp_directory_path() / "rankora-bench-100000x20.xlsx").string();
+        if (!std::filesystem::exists(path)) {
+            rankora::FilesBackend make;
+            make.addBook();
+            make.setNewBookPath(make.activeBook(), path);
+            make.writeRange({1, 20, 1, 100000}, NumericBlock(), "General");
+        }
+        auto files = std::make_shared<rankora::FilesBackend>();
+        files->openFile(path);
+        Figures open;
+        QString fields;
+        for (int i = 0; i < rounds; ++i) {
+            rankora::Treadexcelform dialog(files);
+            open.add(timed([&] {
+                dialog.show();
+                while (!dialog.listsFilled()) QApplication::processEvents();
+                dialog.repaint();
+            }));
+            fields = child<QLineEdit>(dialog, "startcolin")->text() +
+                     child<QLineEdit>(dialog, "stopcolin")->text() +
+                     child<QLineEdit>(dialog, "startrowin")->text() + u':' +
+                     child<QLineEdit>(dialog, "stoprowin")->text();
+            dialog.reject();
+        }
+        std::printf("100,000 rows x 20 columns: the read dialog proposes %s\n", qPrintable(fields));
+        open.print("open the read dialog on a 100,000 x 20 workbook");
+    }
+
     // 1,000 × 702: calculate and paste.
     const std::string big = benchTable(1000, 702, 1702);
     {
@@ -116,6 +167,12 @@ int main(int argc, char** argv) {
             pages->setCurrentIndex(0);
             QApplication::clipboard()->setText(clip);
             input->setCurrentIndex(input->model()->index(0, 0));
+            // The paste of a whole table asks its shape first: answered at
+            // once with the default (groups in rows), as Enter answers it.
+            QTimer::singleShot(0, [] {
+                if (auto* asked = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    asked->accept();
+            });
             paste.add(timed([&] {
                 QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
                 QApplication::sendEvent(input, &press);

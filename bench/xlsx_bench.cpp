@@ -1,6 +1,6 @@
 // The workbook-files backend on a large workbook: opening a 100,000 x 20
-// numeric .xlsx, and writing the report block for k = 200 rows (215 x 202
-// cells) into it, on a new sheet (also with the diagram beside it) and over a
+// numeric .xlsx, showing it as the read dialog's preview, and writing the report block for k = 200
+// rows (215 x 202 cells) into it, on a new sheet (also with the diagram beside it) and over a
 // rectangle of its big sheet.
 //
 //   build/bench/xlsx_bench [--benchmark_repetitions=5]
@@ -13,9 +13,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "link/files/filesbackend.h"
+#include "link/sheetpreview.h"
+#include "link/spreadsheetlink.h"
 
 namespace {
 
@@ -126,7 +129,23 @@ void BM_WriteReportNewSheetWithPicture(benchmark::State& state) {
     writeReport(state, true, true);
 }
 
+// What the read dialog does when it shows the big sheet: its first 500 rows
+// read for the preview, and the table found and followed to its last row
+// (the sheet opened once, outside the timing).
+void BM_PreviewLargeSheet(benchmark::State& state) {
+    auto b = std::make_shared<rankora::FilesBackend>();
+    b->openFile(bigWorkbook());
+    rankora::SpreadsheetLink link(b);
+    for (auto _ : state) {
+        const rankora::SheetPreview preview = rankora::SheetPreview::read(link, {}, true);
+        if (!preview.dataTable() || preview.dataTable()->lastRow != kRows)
+            state.SkipWithError("the table was not followed to its last row");
+        benchmark::DoNotOptimize(preview.dataTable());
+    }
+}
+
 BENCHMARK(BM_OpenLargeXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewLargeSheet)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_WriteReportNewSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteReportOverBigSheet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_WriteReportNewSheetWithPicture)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -121,4 +121,11 @@ function(rankora_add_library name)
   target_include_directories(rankora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_features(rankora_${name} PUBLIC cxx_std_20)
   target_link_libraries(rankora_${name} PUBLIC ${arg_PUBLIC} PRIVATE rankora::options ${arg_PRIVATE})
+  # rankora-cli's modules are shared libraries made of these, so their code is
+  # position-independent; no function of them is replaced at run time, so
+  # calls among them stay direct and may be inlined as in a program.
+  if(NOT WIN32)
+    set_target_properties(rankora_${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_options(rankora_${name} PRIVATE -fno-semantic-interposition)
+  endif()
 endfunction()

@@ -365,6 +365,11 @@ std::span<const double> AnalysisDetails::distinctP() const {
     return distinct().p;
 }
 
+std::span<const std::int64_t> AnalysisDetails::distinctCounts() const {
+    if (!pairwiseDefined()) return {};
+    return distinct().counts;
+}
+
 std::span<const double> AnalysisDetails::distinctAdjustedP() const {
     if (!pairwiseDefined()) return {};
     if (adjustment_ == Adjustment::None) return distinct().p;

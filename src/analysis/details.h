@@ -149,6 +149,8 @@ class AnalysisDetails {
     // (i, j) among them (-1 for j = i). Built at the first call.
     std::span<const double> distinctP() const;
     std::span<const double> distinctAdjustedP() const;
+    // How many pairs i < j have each of those differences.
+    std::span<const std::int64_t> distinctCounts() const;
     void rowDifferences(std::int32_t i, std::span<std::int32_t> out) const;
 
   private:

@@ -1,55 +1,17 @@
 #include "analysis/model.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
 #include <span>
 #include <utility>
 
+#include "analysis/midranks.h"
+
 namespace rankora {
 
 namespace {
-// A value of a column and its row, the value as a key whose unsigned order is
-// the order of the doubles (the two zeros made one, so they stay equal).
-struct Keyed {
-    std::uint64_t key;
-    std::int32_t row;
-};
-
-std::uint64_t orderedKey(double x) {
-    if (x == 0.0) x = 0.0;
-    const auto u = std::bit_cast<std::uint64_t>(x);
-    return (u >> 63) != 0 ? ~u : (u | (std::uint64_t{1} << 63));
-}
-
-// Sorts by key. Long columns go by byte-wise radix sort, skipping the bytes
-// all keys share (the sign and exponent of values in one range); short ones
-// by comparison.
-void sortKeyed(std::vector<Keyed>& items, std::vector<Keyed>& spare) {
-    const std::size_t n = items.size();
-    if (n < 256) {
-        std::sort(items.begin(), items.end(),
-                  [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-        return;
-    }
-    std::size_t counts[8][256] = {};
-    for (const Keyed& it : items)
-        for (int d = 0; d < 8; ++d) ++counts[d][(it.key >> (8 * d)) & 0xFF];
-    spare.resize(n);
-    Keyed* from = items.data();
-    Keyed* to = spare.data();
-    for (int d = 0; d < 8; ++d) {
-        std::size_t* count = counts[d];
-        if (count[(from[0].key >> (8 * d)) & 0xFF] == n) continue;
-        std::size_t offset = 0;
-        for (std::size_t& c : std::span(count, 256)) offset += std::exchange(c, offset);
-        for (std::size_t i = 0; i < n; ++i) to[count[(from[i].key >> (8 * d)) & 0xFF]++] = from[i];
-        std::swap(from, to);
-    }
-    if (from != items.data()) items.swap(spare);
-}
 
 // An identifier as a message quotes it; a long one is cut, at a character's start.
 
@@ -63,10 +25,18 @@ bool isBlankText(std::string_view text) {
 AnalysisModel::AnalysisModel(char decimalSeparator)
     : sep_(decimalSeparator), alphaText_(formatGeneral(0.05, decimalSeparator)) {}
 
+void AnalysisModel::setDecimalSeparator(char decimalSeparator) {
+    if (decimalSeparator == sep_) return;
+    double alpha = 0.0;
+    if (tryTextToFloat(alphaText_, sep_, alpha))
+        std::replace(alphaText_.begin(), alphaText_.end(), sep_, decimalSeparator);
+    sep_ = decimalSeparator;
+    clearResults();
+}
+
 void AnalysisModel::setCounts(std::int32_t blocks, std::int32_t groups) {
     blocks_ = blocks;
     groups_ = groups;
-    ranks_ = RankMatrix(blocks, groups);
     rankSums_.assign(static_cast<std::size_t>(groups), 0.0);
 }
 
@@ -78,7 +48,12 @@ void AnalysisModel::markEmpty() {
 
 void AnalysisModel::clearTables() {
     clearTable(input_);
-    clearTable(ranked_);
+    keys_ = CellKeys();
+    clearResults();
+}
+
+void AnalysisModel::clearResults() {
+    ranked_.clear();
     clearTable(comparison_);
     comparisonCurrent_ = false;
     results_.reset();
@@ -107,69 +82,51 @@ void AnalysisModel::refreshCurrency() {
 
 // 1. Ranks within each column. Every cell is converted once, column by column
 // and row by row, so the first cell that is not a number is the one named; no
-// table or field is written before all cells have been read (the ranks
-// themselves may then hold partial values, which nothing reads).
-void AnalysisModel::rankColumns() {
+// table or field is written before all cells have been read. Keys made
+// where the table was read stand for their cells' texts; only the cells
+// without one are read from their texts here.
+RankMatrix AnalysisModel::rankColumns() const {
     const std::int32_t b = blocks_;
     const std::int32_t k = groups_;
     const auto kk = static_cast<std::size_t>(k);
-    if (ranks_.blocks() != b || ranks_.groups() != k) ranks_ = RankMatrix(b, k);
-    std::vector<Keyed> column(kk);
-    std::vector<Keyed> spare;
+    RankMatrix ranks(b, k);
+    // Keys stand for the texts only while the table is as it was loaded.
+    const bool keyed = !keys_.empty() && keys_.inBlocks() && keysOf_ == input_.changes() &&
+                       keys_.blocks() == b && keys_.groups() == k &&
+                       keys_.decimalSeparator() == sep_;
+    std::vector<std::uint64_t> column(kk);
+    MidrankScratch scratch;
+    const auto fromText = [&](int c, int r) {
+        const std::string_view text = input_.at(c, r);
+        double x;
+        if (!tryTextToFloat(text, sep_, x)) {
+            if (isBlankText(text))
+                throw EmptyCellError("Cell (" + cellPlace(c, r).names() +
+                                         ") is empty: type a value, or read the table again "
+                                         "choosing how empty cells are handled",
+                                     c, r);
+            throw CellConversionError(notAFloatMessage(text), c, r);
+        }
+        return orderedKey(x);
+    };
     for (int c = 1; c <= b; ++c) {
-        for (int r = 1; r <= k; ++r) {
-            const std::string_view text = input_.at(c, r);
-            double x;
-            if (!tryTextToFloat(text, sep_, x)) {
-                if (isBlankText(text))
-                    throw EmptyCellError("Cell (" + cellPlace(c, r).names() +
-                                             ") is empty: type a value, or read the table again "
-                                             "choosing how empty cells are handled",
-                                         c, r);
-                throw CellConversionError(notAFloatMessage(text), c, r);
-            }
-            column[static_cast<std::size_t>(r - 1)] = {orderedKey(x), r - 1};
+        if (keyed) {
+            const std::span<const std::uint64_t> made = keys_.block(c - 1);
+            for (std::size_t g = 0; g < kk; ++g)
+                column[g] =
+                    made[g] != CellKeys::kFromText ? made[g] : fromText(c, static_cast<int>(g) + 1);
+        } else {
+            for (int r = 1; r <= k; ++r) column[static_cast<std::size_t>(r - 1)] = fromText(c, r);
         }
-        // Midranks: a value's rank is 1 + (number of smaller values) +
-        // (number of other equal values) / 2, equality being exact.
-        sortKeyed(column, spare);
-        const std::span<double> out = ranks_.block(c - 1);
-        for (std::size_t s = 0; s < kk;) {
-            std::size_t e = s;
-            while (e + 1 < kk && column[e + 1].key == column[s].key) ++e;
-            const double midrank = static_cast<double>(s + e + 2) / 2.0;
-            for (std::size_t i = s; i <= e; ++i)
-                out[static_cast<std::size_t>(column[i].row)] = midrank;
-            s = e + 1;
-        }
+        midranks(column, ranks.block(c - 1), scratch);
     }
+    return ranks;
 }
 
-// 2. The rank table: identifiers, and the rank texts. Ranks are the halves
-// from 1 to k: each text is made once and shared by every cell that holds it.
-void AnalysisModel::fillRankTable() {
-    const std::int32_t b = blocks_;
-    const std::int32_t k = groups_;
-    const auto kk = static_cast<std::size_t>(k);
-    ranked_.clear();  // every cell but the unused corner is written
-    ranked_.setSize(b + 3, input_.rowCount());
-    ranked_.reserveText(kk * 2 * 8 + kk * 24);
-    if (b > 0) {
-        std::string text;
-        for (std::size_t twice = 2; twice <= 2 * kk; ++twice) {
-            text.clear();
-            appendGeneral(text, static_cast<double>(twice) / 2.0, sep_);
-            ranked_.addSharedText(text);
-        }
-    }
-    ranked_.setCell(b + 1, 0, "rank sum");
-    ranked_.setCell(b + 2, 0, "mean rank");
-    for (int c = 1; c <= b; ++c) ranked_.setCell(c, 0, input_.at(c, 0));
-    for (int r = 1; r <= k; ++r) {
-        ranked_.setCell(0, r, input_.at(0, r));
-        for (int c = 1; c <= b; ++c)
-            ranked_.setCellShared(c, r, static_cast<std::size_t>(2 * rank(c, r)) - 2);
-    }
+// 2. The rank table: identifiers, and the ranks (whose texts the table
+// looks up from the ranks themselves).
+void AnalysisModel::fillRankTable(RankMatrix ranks) {
+    ranked_.show(std::move(ranks), input_, input_.rowCount(), sep_);
 }
 
 // 3. The rank sums and mean ranks into the rank table.
@@ -178,8 +135,7 @@ void AnalysisModel::showRankSums(const FriedmanResult& test) {
     rankSums_ = test.rankSums;
     for (int row = 1; row <= groups_; ++row) {
         const double sum = ranksum(row);
-        ranked_.setCell(b + 1, row, formatFixed(sum, 8, 1, sep_));
-        ranked_.setCell(b + 2, row, formatFixed(sum / b, 8, 2, sep_));
+        ranked_.setSums(row, formatFixed(sum, 8, 1, sep_), formatFixed(sum / b, 8, 2, sep_));
     }
 }
 
@@ -203,7 +159,7 @@ void AnalysisModel::compareRows(Results& r) {
         criticalDifferenceText_ = kCriticalDifferenceDashes;
         return;
     }
-    static_cast<ConoverComparison&>(r) = conoverComparison(ranks_, r, alpha_);
+    static_cast<ConoverComparison&>(r) = conoverComparison(ranked_.ranks(), r, alpha_);
     showComparison(r);
 }
 
@@ -245,14 +201,15 @@ void AnalysisModel::calculate() {
         calculateIncomplete(std::move(r));
         return;
     }
-    rankColumns();  // a cell that is not a number stops here: nothing written
+    if (!keys_.empty()) keys_.toBlocks();
+    RankMatrix ranks = rankColumns();  // a cell that is not a number stops here: nothing written
     r.emptyCells = emptyCellHandling();
     // From here on the tables and fields are written step by step; should a
     // step fail, the results written before it stay, out of date.
     resultsRevision_ = inputRevision_ - 1;
     try {
-        fillRankTable();
-        static_cast<FriedmanResult&>(r) = friedmanTest(ranks_);
+        fillRankTable(std::move(ranks));
+        static_cast<FriedmanResult&>(r) = friedmanTest(ranked_.ranks());
         showRankSums(r);
         showOverallTest(r);
         compareRows(r);
@@ -330,7 +287,7 @@ CellPlace AnalysisModel::cellPlace(int col, int row) const {
 }
 
 void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substitute,
-                              std::int64_t droppedBlocks) {
+                              std::int64_t droppedBlocks, CellKeys keys) {
     const int cols = block.colCount();
     const int rows = block.rowCount();
     if (rows < 2 || cols < 2)
@@ -361,6 +318,8 @@ void AnalysisModel::loadTable(TextTable block, std::optional<std::string> substi
     input_ = std::move(block);
     setCounts(cols - 1, rows - 1);
     droppedBlocks_ = droppedBlocks;
+    keys_ = std::move(keys);
+    keysOf_ = input_.changes();
 }
 
 void AnalysisModel::loadTable(const std::vector<std::vector<std::string>>& block,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/cellkeys.h"
 #include "analysis/comparisongrid.h"
 #include "analysis/conover.h"
 #include "analysis/emptycells.h"
@@ -14,6 +15,7 @@
 #include "analysis/incomplete.h"
 #include "analysis/numtext.h"
 #include "analysis/ranks.h"
+#include "analysis/ranktable.h"
 #include "analysis/texttable.h"
 
 // The analysis behind the main window: the input, rank and comparison tables,
@@ -133,6 +135,13 @@ class AnalysisModel {
     explicit AnalysisModel(char decimalSeparator = '.');
 
     char decimalSeparator() const { return sep_; }
+    // The notation of every number text from now on, as a table written in
+    // another one brings it (a text table with decimal commas). The results,
+    // made in the old notation, go (the ranked and comparison tables and the
+    // result fields); the input table stays. An alpha text that reads as a
+    // number in the old notation is written in the new one (0.05 becomes
+    // 0,05).
+    void setDecimalSeparator(char decimalSeparator);
 
     // --- tables -------------------------------------------------------------
     // The data: column identifiers in the first row, row (group) identifiers
@@ -141,7 +150,7 @@ class AnalysisModel {
     TextTable& inputTable() { return input_; }
     const TextTable& inputTable() const { return input_; }
     // The ranks, rank sums and mean ranks of the last calculation.
-    const TextTable& rankTable() const { return ranked_; }
+    const RankTable& rankTable() const { return ranked_; }
     // The comparison of rows, shown only when the last calculation made it.
     const ComparisonGrid& comparisonTable() const { return comparison_; }
     bool comparisonShown() const { return comparisonShown_; }
@@ -173,13 +182,14 @@ class AnalysisModel {
     std::int32_t blockCount() const { return blocks_; }
     std::int32_t groupCount() const { return groups_; }
     double alpha() const { return alpha_; }
-    // Rank of input cell [c, r], 1 <= c <= blocks, 1 <= r <= groups.
-    double rank(int c, int r) const { return ranks_.at(c - 1, r - 1); }
+    // Rank of input cell [c, r] in the last calculation that ranked the
+    // table, 1 <= c <= blocks, 1 <= r <= groups.
+    double rank(int c, int r) const { return ranked_.ranks().at(c - 1, r - 1); }
     // Rank sum of row r, 1 <= r <= groups.
     double ranksum(int r) const { return rankSums_[static_cast<std::size_t>(r - 1)]; }
     // The sums of squares of the last calculation's ranks (rankora::squareSums()).
     using SquareSums = rankora::SquareSums;
-    SquareSums squareSums() const { return rankora::squareSums(ranks_, rankSums_); }
+    SquareSums squareSums() const { return rankora::squareSums(ranked_.ranks(), rankSums_); }
     double a1() const { return results_ ? results_->a1 : 0.0; }
     double b1() const { return results_ ? results_->b1 : 0.0; }
     // True when the last calculation made the comparison and nothing has
@@ -212,6 +222,7 @@ class AnalysisModel {
     // edited in the window): the results no longer belong to it.
     void markInputChanged() {
         ++inputRevision_;
+        keys_ = CellKeys();
         refreshCurrency();
     }
 
@@ -241,8 +252,8 @@ class AnalysisModel {
     void setIncompleteBlocks(bool analyse) { incompleteBlocks_ = analyse; }
     bool incompleteBlocks() const { return incompleteBlocks_; }
 
-    // Sets the data counts and sizes the working storage for them, as an
-    // accepted read does.
+    // Sets the data counts and sizes the rank sums for them, as an accepted
+    // read does; the rank table keeps the last calculation's ranks.
     void setCounts(std::int32_t blocks, std::int32_t groups);
 
     // --- commands -------------------------------------------------------------
@@ -275,9 +286,13 @@ class AnalysisModel {
     // shorter than the longest are filled with empty cells first. The block
     // needs at least two lines and two columns; a smaller one is refused
     // before anything changes. droppedBlocks: how many blocks with empty
-    // cells the read left out, for the results to say so.
+    // cells the read left out, for the results to say so. keys: the data
+    // cells' keys, made where the block was read, which the calculation then
+    // takes instead of parsing the texts again (they are kept until the
+    // table changes, and taken only for a block of their size and the
+    // model's decimal separator).
     void loadTable(TextTable block, std::optional<std::string> substitute,
-                   std::int64_t droppedBlocks = 0);
+                   std::int64_t droppedBlocks = 0, CellKeys keys = {});
     void loadTable(const std::vector<std::vector<std::string>>& block,
                    std::optional<std::string> substitute, std::int64_t droppedBlocks = 0);
     // An empty table of dataRows × dataCols with identifiers R1 … Rk and
@@ -295,8 +310,8 @@ class AnalysisModel {
   private:
     // The steps of the calculation, in order: the numbers come from
     // friedmanTest() and conoverComparison(), the steps make their texts.
-    void rankColumns();
-    void fillRankTable();
+    RankMatrix rankColumns() const;
+    void fillRankTable(RankMatrix ranks);
     void showRankSums(const FriedmanResult& test);
     void showOverallTest(const FriedmanResult& test);
     void compareRows(Results& r);
@@ -310,10 +325,14 @@ class AnalysisModel {
     void refreshCurrency();
     // A new table in the input grid: no results, no substitutes.
     void startNewInput();
+    // The rank and comparison tables blanked, dashes in the result fields.
+    void clearResults();
 
     char sep_;
     TextTable input_{2, 2, 1, 1};
-    TextTable ranked_{2, 2, 1, 1};
+    CellKeys keys_;             // of input_'s data cells as loaded,
+    std::uint64_t keysOf_ = 0;  // when input_.changes() was this
+    RankTable ranked_;
     ComparisonGrid comparison_;
     bool comparisonShown_ = true;
 
@@ -331,7 +350,6 @@ class AnalysisModel {
     std::int32_t blocks_ = 0;
     std::int32_t groups_ = 0;
     double alpha_ = 0.0;
-    RankMatrix ranks_;
     std::vector<double> rankSums_;  // of each row, input order
     bool comparisonCurrent_ = false;
 

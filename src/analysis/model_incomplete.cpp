@@ -62,22 +62,11 @@ void AnalysisModel::calculateIncomplete(Results r) {
     }
 
     resultsRevision_ = inputRevision_ - 1;
-    ranks_ = std::move(ranks);
     rankSums_ = sums;
-    ranked_.clear();
-    ranked_.setSize(b + 3, input_.rowCount());
-    ranked_.setCell(b + 1, 0, "rank sum");
-    ranked_.setCell(b + 2, 0, "mean rank");
-    for (int c = 1; c <= b; ++c) ranked_.setCell(c, 0, input_.at(c, 0));
+    ranked_.show(std::move(ranks), input_, input_.rowCount(), sep_);
     for (int row = 1; row <= k; ++row) {
-        ranked_.setCell(0, row, input_.at(0, row));
-        for (int c = 1; c <= b; ++c) {
-            const double x = rank(c, row);
-            ranked_.setCell(c, row, isMissing(x) ? std::string() : formatGeneral(x, sep_));
-        }
         const auto g = static_cast<std::size_t>(row - 1);
-        ranked_.setCell(b + 1, row, formatFixed(sums[g], 8, 1, sep_));
-        ranked_.setCell(b + 2, row,
+        ranked_.setSums(row, formatFixed(sums[g], 8, 1, sep_),
                         held[g] > 0 ? formatFixed(sums[g] / held[g], 8, 2, sep_) : std::string());
     }
     df1Text_ = formatInteger(analysis.df1);

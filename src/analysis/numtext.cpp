@@ -284,41 +284,6 @@ char* writeGeneralSlow(char* p, double value, char decimalSeparator) noexcept {
 
 }  // namespace
 
-namespace {
-
-// The common case of table cells, "-12.345": at most 15 digits in all, no
-// blanks and no exponent. The digits form an integer below 2^53 and the
-// power of ten is exact, so one division gives the correctly rounded value.
-bool tryPlainDecimal(std::string_view text, char decimalSeparator, double& value) noexcept {
-    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    bool negative = false;
-    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::uint64_t mantissa = 0;
-    int digits = 0;
-    int decimals = -1;
-    for (; i < n; ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
-            ++digits;
-            if (decimals >= 0) ++decimals;
-        } else if (c == decimalSeparator && decimals < 0) {
-            decimals = 0;
-        } else {
-            return false;
-        }
-    }
-    if (digits == 0 || digits > 15) return false;
-    const double v = static_cast<double>(mantissa) / kPow10[decimals > 0 ? decimals : 0];
-    value = negative ? -v : v;
-    return true;
-}
-
-}  // namespace
-
 bool tryTextToFloat(std::string_view text, char decimalSeparator, double& value) noexcept {
     if (tryPlainDecimal(text, decimalSeparator, value)) return true;
     DecimalText parts;
@@ -397,43 +362,77 @@ std::int32_t textToInt32(std::string_view text) {
     return value;
 }
 
-void appendGeneral(std::string& out, double value, char decimalSeparator) {
-    if (!std::isfinite(value)) {
-        out += nonFiniteText(value);
-        return;
+namespace {
+
+// A value that is the double nearest to m / 10^d for an integer m of at most
+// 15 digits and d >= 0, with its magnitude from 0.0001 to below 1e15 (what
+// a cell typed or saved with a few decimals holds): its general text is that
+// decimal. The value lies within half an ulp of it, far less than half a
+// unit of its 15th digit, so rounding to 15 digits gives the decimal back,
+// and the decimal reads back as the value. Writes the text and returns its
+// end, or null when the value is not such a decimal. m and d are found by
+// scaling; the division checks them, so a value is never taken for another.
+char* writeShortDecimal(char* p, double value, char decimalSeparator) noexcept {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-4 && magnitude < 1e15)) return nullptr;
+    for (int d = 0; d <= 15; ++d) {
+        const double scaled = std::nearbyint(magnitude * kPow10[d]);
+        if (scaled >= 1e15) return nullptr;
+        if (scaled / kPow10[d] != magnitude) continue;
+        // m written with the separator d places from its right.
+        std::array<char, 16> digits;
+        char* end = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                  static_cast<std::int64_t>(scaled))
+                        .ptr;
+        const auto count = static_cast<int>(end - digits.data());
+        if (value < 0) *p++ = '-';
+        if (count <= d) {
+            *p++ = '0';
+            *p++ = decimalSeparator;
+            for (int z = count; z < d; ++z) *p++ = '0';
+            for (const char* q = digits.data(); q != end; ++q) *p++ = *q;
+        } else {
+            for (int i = 0; i < count; ++i) {
+                if (i == count - d) *p++ = decimalSeparator;
+                *p++ = digits[static_cast<std::size_t>(i)];
+            }
+        }
+        return p;
     }
-    if (value == 0.0) {
-        out += '0';
-        return;
-    }
-    std::array<char, 32> buffer;
-    char* p = buffer.data();
+    return nullptr;
+}
+
+// The general text of a finite non-zero value; exact says whether it reads
+// back as the value.
+char* writeGeneral(char* p, char* bufferEnd, double value, char decimalSeparator,
+                   bool& exact) noexcept {
+    exact = true;
     const double magnitude = std::fabs(value);
     // Ranks are integers and halves: write them without decimal conversion.
     // Integers below 1e15 have at most 15 digits and halves below 1e14 at most
     // 15 significant digits, so they need no rounding.
-    bool done = false;
     if (magnitude < 1e15) {
         const double integral = std::trunc(magnitude);
         const double fraction = magnitude - integral;  // exact below 2^52
         if (fraction == 0.0 || (fraction == 0.5 && magnitude < 1e14)) {
             if (value < 0) *p++ = '-';
-            p = std::to_chars(p, buffer.data() + buffer.size(), static_cast<std::int64_t>(integral))
-                    .ptr;
+            p = std::to_chars(p, bufferEnd, static_cast<std::int64_t>(integral)).ptr;
             if (fraction != 0.0) {
                 *p++ = decimalSeparator;
                 *p++ = '5';
             }
-            done = true;
+            return p;
         }
     }
-    if (!done && magnitude >= 1e-4 && magnitude < 1e14) {
+    if (char* end = writeShortDecimal(p, value, decimalSeparator)) return end;
+    if (magnitude >= 1e-4 && magnitude < 1e14) {
         // The shortest text that reads back as the value: when it has at most
         // 15 significant digits it is also the value rounded to 15 digits
         // (the value lies within half an ulp of it, far less than half a unit
         // of the 15th digit), so it is the general text as it stands.
-        const auto [end, ec] =
-            std::to_chars(p, buffer.data() + buffer.size(), value, std::chars_format::fixed);
+        const auto [end, ec] = std::to_chars(p, bufferEnd, value, std::chars_format::fixed);
         if (ec == std::errc()) {
             int significant = 0;
             bool leading = true;
@@ -446,13 +445,40 @@ void appendGeneral(std::string& out, double value, char decimalSeparator) {
             if (significant <= 15) {
                 for (char* q = p; q != end; ++q)
                     if (*q == '.') *q = decimalSeparator;
-                p = end;
-                done = true;
+                return end;
             }
         }
     }
-    if (!done) p = writeGeneralSlow(p, value, decimalSeparator);
-    out.append(buffer.data(), p);
+    char* const begin = p;
+    p = writeGeneralSlow(p, value, decimalSeparator);
+    double back = 0;
+    exact = tryTextToFloat(std::string_view(begin, static_cast<std::size_t>(p - begin)),
+                           decimalSeparator, back) &&
+            back == value;
+    return p;
+}
+
+}  // namespace
+
+bool appendGeneralExact(std::string& out, double value, char decimalSeparator) {
+    if (!std::isfinite(value)) {
+        out += nonFiniteText(value);
+        return false;
+    }
+    if (value == 0.0) {
+        out += '0';
+        return true;  // -0 reads back as 0, which ranks as -0 does
+    }
+    std::array<char, 32> buffer;
+    bool exact = true;
+    char* const end =
+        writeGeneral(buffer.data(), buffer.data() + buffer.size(), value, decimalSeparator, exact);
+    out.append(buffer.data(), end);
+    return exact;
+}
+
+void appendGeneral(std::string& out, double value, char decimalSeparator) {
+    (void)appendGeneralExact(out, value, decimalSeparator);
 }
 
 std::string formatGeneral(double value, char decimalSeparator) {

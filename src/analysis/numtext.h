@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,40 @@ class ConversionError : public Error {
 // range of doubles is refused too; one too small for a double gives zero with
 // the sign written ("-0" and "-1e-400" give -0.0). The separator is '.' or ','.
 bool tryTextToFloat(std::string_view text, char decimalSeparator, double& value) noexcept;
+
+// The common case of tryTextToFloat, which it tries first: "-12.345", with
+// at most 15 digits in all, no blanks and no exponent. The digits form an
+// integer below 2^53 and the power of ten is exact, so one division gives
+// the correctly rounded value. False for any other text (which
+// tryTextToFloat may still take). Inline, for readers that parse every cell.
+inline bool tryPlainDecimal(std::string_view text, char decimalSeparator, double& value) noexcept {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    // Digits, one separator at most, digits: the mantissa of all of them
+    // (wrapping past 19 digits, which are refused below anyway).
+    std::uint64_t mantissa = 0;
+    const char* const first = p;
+    for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned char>(*p - '0');
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t decimals = 0;
+    if (p != end && *p == decimalSeparator) {
+        const char* const fraction = ++p;
+        for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p)
+            mantissa = mantissa * 10 + static_cast<unsigned char>(*p - '0');
+        decimals = p - fraction;
+        digits += decimals;
+    }
+    if (p != end || digits == 0 || digits > 15) return false;
+    // Below 2^53, so the conversion is exact.
+    const double v = static_cast<double>(static_cast<std::int64_t>(mantissa)) / kPow10[decimals];
+    value = negative ? -v : v;
+    return true;
+}
 
 // As tryTextToFloat, throwing ConversionError when the text is not a number.
 double textToFloat(std::string_view text, char decimalSeparator);
@@ -52,6 +87,10 @@ std::string formatGeneral(double value, char decimalSeparator);
 // As formatGeneral, appending to `out`. Integers and halves (ranks) take a
 // path without decimal conversion; nothing is allocated besides `out` growing.
 void appendGeneral(std::string& out, double value, char decimalSeparator);
+// As appendGeneral; true when the text appended reads back (tryTextToFloat)
+// as a double equal to `value`, false when it is the value rounded to 15
+// digits and reads back as another double (or is no number: INF, NAN).
+bool appendGeneralExact(std::string& out, double value, char decimalSeparator);
 
 // The fixed(P, D) format: the value rounded once to at most P significant
 // digits and at most D decimals (a half away from zero, judged on the first 18

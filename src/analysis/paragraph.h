@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "analysis/adjustment.h"
+#include "analysis/apa.h"
 #include "analysis/emptycells.h"
 #include "analysis/incomplete.h"
 
 // A results paragraph ready for a paper, made from the numbers of an
-// analysis and nothing else.
+// analysis and nothing else: as plain text (the details page, the details
+// block) and as styled text in the style of the APA (the exported report).
 namespace rankora {
 
 class AnalysisDetails;
@@ -23,6 +25,32 @@ struct ParagraphWords {
     std::string groups = "groups";
     std::string block = "block";
     std::string blocks = "blocks";
+};
+
+// An interval of an estimate, such as a 95% confidence interval.
+struct LevelInterval {
+    double lower = 0;
+    double upper = 0;
+    double level = 0.95;
+};
+
+// An overall test reported instead of Friedman's, when another was chosen.
+struct TestStatement {
+    std::string name;        // as the sentence begins: "A Quade test"
+    std::string source;      // "Quade, 1979"
+    std::string statistic;   // its symbol: "F", "χ²", "L"
+    std::vector<double> df;  // none, one, or the two of an F
+    double value = 0;
+    double p = 1;
+    std::string label;  // in a table of tests: "Quade (1979)"
+};
+
+// The median and quartiles of one group.
+struct GroupSpread {
+    std::string group;
+    double median = 0;
+    double q1 = 0;
+    double q3 = 0;
 };
 
 struct ParagraphInput {
@@ -44,6 +72,19 @@ struct ParagraphInput {
     std::vector<std::pair<std::string, std::string>> letters;
     // What was done about empty cells: said last, when anything was.
     EmptyCellHandling emptyCells;
+    // The chi-square form of Friedman's statistic (T1) with its p; the
+    // paragraph in the style of a paper gives both forms.
+    std::optional<double> chiSquare;
+    std::optional<double> chiSquareP;
+
+    // What the analyses tell when they have it; nothing said otherwise.
+    // The test reported instead of Friedman's F form.
+    std::optional<TestStatement> test;
+    // An interval of Kendall's W, and words for its size ("strong agreement").
+    std::optional<LevelInterval> kendallWInterval;
+    std::string kendallWWords;
+    // The groups' medians and quartiles, in the order they are to be told.
+    std::vector<GroupSpread> medians;
     // The comparison's name and how its p-values were adjusted, in words;
     // empty words: those of `adjustment`.
     std::string method = "Conover";
@@ -70,6 +111,14 @@ struct ParagraphInput {
 // written as the output page writes them (T2 with 3 decimals, p with 4 or as
 // "< 0.0001"), with the given decimal separator.
 std::string resultsParagraph(const ParagraphInput& input, const ParagraphWords& words = {},
+                             char decimalSeparator = '.');
+
+// The same paragraph as a paper sets it: statistics in italics, numbers in
+// the APA's forms (F(4, 44) = 13.16, p < .001, W = .55), the chi-square form
+// beside the F form. For example: "A Friedman test in its F form (Conover,
+// 1999) found that the 3 groups differed across the 4 blocks, F(2, 6) = 3.86,
+// p = .084 (chi-square form: χ²(2) = 4.50, p = .105), Kendall's W = .56."
+RichText resultsParagraphApa(const ParagraphInput& input, const ParagraphWords& words = {},
                              char decimalSeparator = '.');
 
 // The numbers of the details; the letters go with the identifiers (input

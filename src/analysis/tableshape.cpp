@@ -2,6 +2,7 @@
 
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "analysis/model.h"
 #include "analysis/numtext.h"
@@ -168,14 +169,19 @@ TextTable longToWide(const TextTable& block, const LongColumns& columns, const L
     return builder.finish();
 }
 
-TextTable dropIncompleteBlocks(TextTable block, ShapeReport& report) {
+TextTable dropIncompleteBlocks(TextTable block, ShapeReport& report, CellKeys* keys) {
     const int cols = block.colCount();
     const int rows = block.rowCount();
+    const bool keyed = keys != nullptr && !keys->empty() && keys->blocks() == cols - 1 &&
+                       keys->groups() == rows - 1;
     std::vector<int> kept{0};
     ShapeReport found;
     for (int c = 1; c < cols; ++c) {
         bool complete = true;
-        for (int r = 1; r < rows && complete; ++r) complete = !isBlankText(block.at(c, r));
+        // A cell with a key holds a number, so it is not blank.
+        for (int r = 1; r < rows && complete; ++r)
+            complete = (keyed && keys->at(c - 1, r - 1) != CellKeys::kFromText) ||
+                       !isBlankText(block.at(c, r));
         if (complete) {
             kept.push_back(c);
             continue;
@@ -201,17 +207,27 @@ TextTable dropIncompleteBlocks(TextTable block, ShapeReport& report) {
         for (std::size_t i = 0; i < kept.size(); ++i)
             builder.field(block.at(kept[i], r), i + 1 == kept.size());
     report = std::move(found);
+    if (keyed) {
+        std::vector<int> keptBlocks;
+        for (std::size_t i = 1; i < kept.size(); ++i) keptBlocks.push_back(kept[i] - 1);
+        *keys = keys->keepBlocks(keptBlocks);
+    } else if (keys != nullptr) {
+        *keys = CellKeys();
+    }
     return builder.finish();
 }
 
 TextTable shapeTable(TextTable block, const TableShape& shape, ShapeReport& report,
-                     const LinePlaces& places) {
+                     const LinePlaces& places, CellKeys* keys) {
     report = ShapeReport();
-    if (shape.longColumns)
+    if (shape.longColumns) {
         block = longToWide(block, *shape.longColumns, places);
-    else if (shape.groups == GroupsIn::Columns)
+        if (keys != nullptr) *keys = CellKeys();
+    } else if (shape.groups == GroupsIn::Columns) {
         block = transposeTable(block);
-    if (shape.dropIncomplete) block = dropIncompleteBlocks(std::move(block), report);
+        if (keys != nullptr && !keys->empty()) *keys = std::move(*keys).transposed();
+    }
+    if (shape.dropIncomplete) block = dropIncompleteBlocks(std::move(block), report, keys);
     return block;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/cellkeys.h"
 #include "analysis/texttable.h"
 
 // The shapes a table can come in, brought to the one the analysis reads: the
@@ -74,12 +75,15 @@ TextTable longToWide(const TextTable& block, const LongColumns& columns,
 
 // The block without its incomplete blocks (data columns with an empty or
 // blank data cell); report says which. Throws rankora::Error when blocks
-// were dropped and fewer than two are left.
-TextTable dropIncompleteBlocks(TextTable block, ShapeReport& report);
+// were dropped and fewer than two are left. keys, when given, are the data
+// cells' keys (CellKeys) of the block, and become those of the result.
+TextTable dropIncompleteBlocks(TextTable block, ShapeReport& report, CellKeys* keys = nullptr);
 
 // All of the above in order: a long table or the orientation, then the
-// dropping of incomplete blocks.
+// dropping of incomplete blocks. keys, when given, are the data cells' keys
+// of the block as read, and become those of the result (none for a long
+// table, whose wide form's cells are read from their texts).
 TextTable shapeTable(TextTable block, const TableShape& shape, ShapeReport& report,
-                     const LinePlaces& places = {});
+                     const LinePlaces& places = {}, CellKeys* keys = nullptr);
 
 }  // namespace rankora

@@ -1,6 +1,8 @@
 #include "analysis/texttable.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "core/error.h"
@@ -14,6 +16,64 @@ TextTable::TextTable(int cols, int rows, int fixedCols, int fixedRows)
       fixedRows_(fixedRows),
       cells_(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_)) {}
 
+TextTable& TextTable::operator=(const TextTable& other) {
+    if (this == &other) return *this;
+    const std::uint64_t before = changes_;
+    TextTable copy(other);
+    *this = std::move(copy);
+    changes_ = std::max(before, other.changes_) + 1;
+    return *this;
+}
+
+TextTable& TextTable::operator=(TextTable&& other) noexcept {
+    const std::uint64_t before = std::max(changes_, other.changes_);
+    cols_ = other.cols_;
+    rows_ = other.rows_;
+    fixedCols_ = other.fixedCols_;
+    fixedRows_ = other.fixedRows_;
+    cells_ = std::move(other.cells_);
+    text_ = std::move(other.text_);
+    garbage_ = other.garbage_;
+    shared_ = std::move(other.shared_);
+    changes_ = before + 1;
+    return *this;
+}
+
+// An inline text's bytes are the slice's low bytes in memory order, its
+// count in the top byte.
+static_assert(std::endian::native == std::endian::little);
+
+TextTable::Builder::Slice::Slice(std::string_view shortText) {
+    // A copy of a known size is a move or two; one of a varying size, a call.
+    const char* p = shortText.data();
+    switch (shortText.size()) {
+        case 7:
+            std::memcpy(&bits, p, 7);
+            break;
+        case 6:
+            std::memcpy(&bits, p, 6);
+            break;
+        case 5:
+            std::memcpy(&bits, p, 5);
+            break;
+        case 4:
+            std::memcpy(&bits, p, 4);
+            break;
+        case 3:
+            std::memcpy(&bits, p, 3);
+            break;
+        case 2:
+            std::memcpy(&bits, p, 2);
+            break;
+        case 1:
+            std::memcpy(&bits, p, 1);
+            break;
+        default:
+            break;
+    }
+    bits |= (std::uint64_t{0x80} | shortText.size()) << 56;
+}
+
 namespace {
 void checkSizes(std::size_t offset, std::size_t length) {
     if (length > TextTable::kMaxCellText)
@@ -25,10 +85,15 @@ void checkSizes(std::size_t offset, std::size_t length) {
 }  // namespace
 
 void TextTable::append(Slice& s, std::string_view text) {
+    garbage_ += s.bufferBytes();
+    if (text.size() <= Slice::kInline) {
+        s = Slice(text);  // text may lie in s itself: Slice copies it first
+        return;
+    }
     checkSizes(text_.size(), text.size());
-    garbage_ += s.length();
-    s = Slice(text_.size(), text.size());
+    const Slice placed(text_.size(), text.size());
     text_.append(text);
+    s = placed;
 }
 
 void TextTable::compactIfWasteful() {
@@ -39,6 +104,7 @@ void TextTable::compactIfWasteful() {
     fresh.reserve(text_.size() - garbage_);
     for (std::vector<Slice>* slices : {&cells_, &shared_})
         for (Slice& s : *slices) {
+            if (s.isInline()) continue;
             const std::size_t at = fresh.size();
             fresh.append(text_, s.offset(), s.length());
             s = Slice(at, s.length());
@@ -48,14 +114,17 @@ void TextTable::compactIfWasteful() {
 }
 
 void TextTable::setCell(int col, int row, std::string_view text) {
-    if (!text.empty() && text.data() >= text_.data() && text.data() < text_.data() + text_.size()) {
+    ++changes_;
+    if (!text.empty() && text.size() > Slice::kInline && text.data() >= text_.data() &&
+        text.data() < text_.data() + text_.size()) {
         // A slice of our own buffer: copy it out first, the buffer may move.
         const std::string copy(text);
         setCell(col, row, copy);
         return;
     }
     Slice& s = cells_[index(col, row)];
-    if (text.size() <= s.length() && shared_.empty()) {
+    if (text.size() > Slice::kInline && !s.isInline() && text.size() <= s.length() &&
+        shared_.empty()) {
         // The new text fits where the old one was.
         text.copy(text_.data() + s.offset(), text.size());
         garbage_ += s.length() - text.size();
@@ -67,9 +136,13 @@ void TextTable::setCell(int col, int row, std::string_view text) {
 }
 
 std::size_t TextTable::addSharedText(std::string_view text) {
-    checkSizes(text_.size(), text.size());
-    shared_.emplace_back(text_.size(), text.size());
-    text_.append(text);
+    if (text.size() <= Slice::kInline) {
+        shared_.emplace_back(text);
+    } else {
+        checkSizes(text_.size(), text.size());
+        shared_.emplace_back(text_.size(), text.size());
+        text_.append(text);
+    }
     return shared_.size() - 1;
 }
 
@@ -77,9 +150,10 @@ void TextTable::setSize(int cols, int rows) {
     cols = std::max(cols, 0);
     rows = std::max(rows, 0);
     if (cols == cols_ && rows == rows_) return;
+    ++changes_;
     const auto total = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
     if (cols == cols_) {
-        for (std::size_t i = total; i < cells_.size(); ++i) garbage_ += cells_[i].length();
+        for (std::size_t i = total; i < cells_.size(); ++i) garbage_ += cells_[i].bufferBytes();
         cells_.resize(total);
     } else {
         std::vector<Slice> cells(total);
@@ -90,7 +164,7 @@ void TextTable::setSize(int cols, int rows) {
                       static_cast<std::size_t>(c)] = from;
                 from = Slice();
             }
-        for (const Slice& s : cells_) garbage_ += s.length();
+        for (const Slice& s : cells_) garbage_ += s.bufferBytes();
         cells_ = std::move(cells);
     }
     cols_ = cols;
@@ -110,6 +184,7 @@ void TextTable::setFixedRows(int n) {
 }
 
 void TextTable::clear() {
+    ++changes_;
     std::fill(cells_.begin(), cells_.end(), Slice());
     text_.clear();
     garbage_ = 0;
@@ -121,10 +196,14 @@ void clearTable(TextTable& grid) {
 }
 
 void TextTable::Builder::field(std::string_view text, bool endOfLine) {
-    if (width_ < 0 || inLine_ < width_) {
-        checkSizes(text_.size(), text.size());
-        cells_.emplace_back(text_.size(), text.size());
-        text_.append(text);
+    if (inLine_ < width_ || width_ < 0) {
+        if (text.size() <= Slice::kInline) [[likely]] {
+            cells_.emplace_back(text);
+        } else {
+            checkSizes(text_.size(), text.size());
+            cells_.emplace_back(text_.size(), text.size());
+            text_.append(text);
+        }
     }
     ++inLine_;
     if (!endOfLine) return;

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "analysis/model.h"
 #include "analysis/numtext.h"
@@ -26,6 +27,7 @@
 #include "app/moredetailsview.h"
 #include "app/posthocchoice.h"
 #include "app/resultnotes.h"
+#include "app/tablecopy.h"
 
 namespace rankora {
 
@@ -85,8 +87,69 @@ void fitColumns(QTableView* view) {
     for (int c = 0; c < view->model()->columnCount(); ++c) view->resizeColumnToContents(c);
 }
 
-// A view as wide as its columns, with room for the scroll bar.
+}  // namespace
+
+// Columns as wide as their texts, but where they are wider than the view
+// the identifiers' columns (the first `shrinkable`) give up the difference,
+// down to a few characters, their texts elided with the whole in a tooltip;
+// fitted again whenever the view's width changes.
+class ColumnsToWidth : public QObject {
+  public:
+    ColumnsToWidth(QTableView* view, int shrinkable)
+        : QObject(view), view_(view), shrinkable_(shrinkable) {
+        view->viewport()->installEventFilter(this);
+    }
+
+    void fit() {
+        // What the texts need, not what a stretched last column was given.
+        QHeaderView* header = view_->horizontalHeader();
+        const bool stretched = header->stretchLastSection();
+        header->setStretchLastSection(false);
+        fitColumns(view_);
+        const int columns = view_->model()->columnCount();
+        natural_.assign(static_cast<std::size_t>(columns), 0);
+        for (int c = 0; c < columns; ++c)
+            natural_[static_cast<std::size_t>(c)] = view_->columnWidth(c);
+        header->setStretchLastSection(stretched);
+        shrink();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) shrink();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void shrink() {
+        const int columns = static_cast<int>(natural_.size());
+        if (columns == 0 || columns != view_->model()->columnCount()) return;
+        int total = 0;
+        for (const int w : natural_) total += w;
+        int excess = total - view_->viewport()->width();
+        const int least = view_->fontMetrics().horizontalAdvance(QStringLiteral("00000"));
+        for (int c = 0; c < std::min(shrinkable_, columns); ++c) {
+            const int natural = natural_[static_cast<std::size_t>(c)];
+            const int cut = std::clamp((excess + shrinkable_ - 1 - c) / (shrinkable_ - c), 0,
+                                       std::max(0, natural - least));
+            view_->setColumnWidth(c, natural - cut);
+            excess -= cut;
+        }
+    }
+
+    QTableView* view_;
+    int shrinkable_;
+    std::vector<int> natural_;
+};
+
+namespace {
+
+// A view as wide as its columns, with room for the scroll bar; its first
+// column (the groups' names) at most twelve characters wide, a longer name
+// elided there.
 void fitWidth(QTableView* view) {
+    const int widest = view->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('0')));
+    if (view->columnWidth(0) > widest) view->setColumnWidth(0, widest);
     int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
     for (int c = 0; c < view->model()->columnCount(); ++c) width += view->columnWidth(c);
     view->setFixedWidth(width);
@@ -208,6 +271,9 @@ QVariant PairModel::data(const QModelIndex& index, int role) const {
                        index.column() == RankBiserial
                    ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
                    : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    // The groups' names whole, where their column is too narrow for them.
+    if (role == Qt::ToolTipRole && index.column() <= SecondGroup)
+        return text(index.row(), index.column());
     if (role != Qt::DisplayRole) return {};
     if (index.row() != lastRow_) {
         lastRow_ = index.row();
@@ -269,7 +335,8 @@ QVariant LettersModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::ForegroundRole) return stale_ ? QVariant(kStaleText) : QVariant();
     if (role == Qt::TextAlignmentRole && index.column() == 1)
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole) return {};
+    const bool tip = role == Qt::ToolTipRole && index.column() == 0;  // the name whole
+    if (role != Qt::DisplayRole && !tip) return {};
     const std::int32_t row = comparison_->meanRankOrder()[static_cast<std::size_t>(index.row())];
     switch (index.column()) {
         case 0:
@@ -336,12 +403,17 @@ DetailsPage::DetailsPage(char decimalSeparator, QWidget* parent)
     letters_ = new LettersModel(sep_, this);
     lettersView_ = lazyView(QStringLiteral("lettersView"));
     lettersView_->setModel(letters_);
+    lettersView_->setTextElideMode(Qt::ElideMiddle);
     fitColumns(lettersView_);  // from the headings until there are letters
     fitWidth(lettersView_);
     pairs_ = new PairModel(sep_, this);
     pairView_ = lazyView(QStringLiteral("pairView"));
     pairView_->setModel(pairs_);
     pairView_->horizontalHeader()->setStretchLastSection(true);
+    pairView_->setTextElideMode(Qt::ElideMiddle);
+    pairColumns_ = new ColumnsToWidth(pairView_, 2);  // the two groups' names
+    addCopyAsTable(lettersView_);
+    addCopyAsTable(pairView_);
 
     // The overall figures above the two tables, so that the table of pairs
     // has the width beside the letters, which take only what their columns
@@ -461,7 +533,7 @@ void DetailsPage::setResults(DetailsInput input, std::vector<std::string> groupI
     pairs_->setMoreDetails(moreDetails());
     choice_->showChoice(test_, control_);
     showDetails();
-    fitColumns(pairView_);
+    pairColumns_->fit();
     fitColumns(lettersView_);
     fitWidth(lettersView_);
 }
@@ -513,7 +585,7 @@ void DetailsPage::setComparison(PosthocTest test, std::optional<std::int32_t> co
     const int item = adjustmentBox_->findData(static_cast<int>(adjustment_));
     if (adjustmentBox_->currentIndex() != item) adjustmentBox_->setCurrentIndex(item);
     choice_->showChoice(test_, control_);
-    fitColumns(pairView_);
+    pairColumns_->fit();
     showDetails();
     emit comparisonChanged();
 }
@@ -545,6 +617,13 @@ void DetailsPage::computeMore() {
     moreWaiting_ = false;
     pairs_->setMoreDetails(moreDetails());
     showDetails();
+}
+
+void DetailsPage::setDecimalSeparator(char decimalSeparator) {
+    sep_ = decimalSeparator;
+    pairs_->setDecimalSeparator(decimalSeparator);
+    letters_->setDecimalSeparator(decimalSeparator);
+    moreView_->setDecimalSeparator(decimalSeparator);
 }
 
 void DetailsPage::clear() {

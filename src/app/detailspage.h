@@ -19,6 +19,7 @@ class QTableView;
 
 namespace rankora {
 
+class ColumnsToWidth;
 class PosthocChoice;
 class MoreDetailsView;
 
@@ -55,6 +56,8 @@ class PairModel : public QAbstractTableModel {
     };
 
     PairModel(char decimalSeparator, QObject* parent = nullptr);
+    // The notation of the numbers, from the next details on.
+    void setDecimalSeparator(char decimalSeparator) { sep_ = decimalSeparator; }
 
     // The comparison shown (none: an empty table) and the groups' identifiers.
     void setComparison(const PosthocComparison* comparison, const std::vector<std::string>* ids);
@@ -92,6 +95,8 @@ class LettersModel : public QAbstractTableModel {
 
   public:
     LettersModel(char decimalSeparator, QObject* parent = nullptr);
+    // The notation of the numbers, from the next details on.
+    void setDecimalSeparator(char decimalSeparator) { sep_ = decimalSeparator; }
     void setComparison(const PosthocComparison* comparison, const std::vector<std::string>* ids);
     void refreshAdjusted();
     void setStale(bool stale);
@@ -137,6 +142,9 @@ class DetailsPage : public QWidget {
     // Compute button).
     void setResults(DetailsInput input, std::vector<std::string> groupIds, ValuesSource values = {},
                     std::optional<TableData> table = std::nullopt);
+    // The notation of the numbers (the table's), from the next results on.
+    void setDecimalSeparator(char decimalSeparator);
+    char decimalSeparator() const { return sep_; }
     // No results: an empty page.
     void clear();
     // `why`, when given, is the line above the greyed details.
@@ -217,6 +225,7 @@ class DetailsPage : public QWidget {
     QComboBox* adjustmentBox_ = nullptr;
     QLabel* decisions_ = nullptr;
     QTableView* pairView_ = nullptr;
+    ColumnsToWidth* pairColumns_ = nullptr;
     QTableView* lettersView_ = nullptr;
     QLabel* paragraph_ = nullptr;
     QPushButton* copyButton_ = nullptr;

@@ -26,6 +26,7 @@
 #include "app/tableshapechoice.h"
 #include "app/workbookdrops.h"
 #include "core/error.h"
+#include "core/names.h"
 #include "link/conversions.h"
 #include "link/detailsblock.h"
 #include "link/report.h"
@@ -138,12 +139,13 @@ LinkController::LinkController(AnalysisModel& model, const QLocale& locale, Link
     setObjectName(QStringLiteral("linkController"));
     recent_ = new RecentWorkbooks(
         [this](const QString& file) {
-            window_.run(tr("Open"), [this, file] {
+            const bool opened = window_.run(tr("Open"), [this, file] {
                 if (!QFileInfo::exists(file))
                     throw Error(missingWorkbookMessage(file).toStdString());
                 openWorkbook(QDir::toNativeSeparators(file).toStdString());
                 return CommandOutcome::Changed;
             });
+            if (opened) readOpenedBook();
         },
         window_.widget);
     new WorkbookDrops(window_.widget, [this](const QStringList& files) { openWorkbooks(files); });
@@ -171,8 +173,15 @@ void LinkController::addWorkbookItems(QMenu* fileMenu, QAction* read) {
     open->setObjectName(QStringLiteral("OpenWorkbook1"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     fileMenu->insertAction(read, open);
-    connect(open, &QAction::triggered, this,
-            [this] { window_.run(tr("Open"), [this] { return askAndOpenWorkbook(); }); });
+    connect(open, &QAction::triggered, this, [this] {
+        bool opened = false;
+        window_.run(tr("Open"), [this, &opened] {
+            const CommandOutcome outcome = askAndOpenWorkbook();
+            opened = outcome == CommandOutcome::Changed;
+            return outcome;
+        });
+        if (opened) readOpenedBook();
+    });
     fileMenu->insertMenu(read, recent_->menu());
 }
 
@@ -225,6 +234,8 @@ void LinkController::useLink(LinkKind link) {
     spreadsheetLink_ = std::make_unique<SpreadsheetLink>(backend_, decimalSeparatorOf(locale_));
     dataBook_.clear();
     dataRead_.reset();
+    remembered_.clear();
+    readBook_.clear();
     showLinkChoice();
     // Open workbook… stays available: under another link it switches to
     // workbook files first.
@@ -257,12 +268,38 @@ void LinkController::takeActiveBook() {
     showLinkStatus();
 }
 
+void LinkController::readOpenedBook() {
+    if (window_.read) window_.read();
+}
+
+void LinkController::activateReadBook() {
+    if (readBook_.empty()) return;
+    try {
+        if (sameName(backend_->activeBook(), readBook_)) return;
+        for (const std::string& book : backend_->books())
+            if (sameName(book, readBook_)) {
+                backend_->activateBook(book);
+                return;
+            }
+    } catch (const std::exception&) {
+        // The dialog shows the active book, and says what the link cannot do.
+    }
+}
+
+std::optional<RememberedRead> LinkController::rememberedRead(const std::string& book) const {
+    for (const auto& [name, read] : remembered_)
+        if (sameName(name, book)) return read;
+    return std::nullopt;
+}
+
 LinkDialogHooks LinkController::dialogHooks() {
     LinkDialogHooks hooks;
     if (backend_->capabilities().opensFiles())
         hooks.openWorkbook = [this](const std::string& path) { openWorkbook(path); };
     hooks.showHelp = [](QWidget* parent) { showHelp(parent); };  // over the dialog
     hooks.showError = [](QWidget* parent, const QString& text) { showErrorBox(parent, text); };
+    hooks.rememberedRead = [this](const std::string& book) { return rememberedRead(book); };
+    hooks.textConventions = textConventionsOf(locale_);
     return hooks;
 }
 
@@ -301,6 +338,7 @@ void LinkController::openWorkbook(const std::string& path) {
         backend_->openFile(path);
     }
     takeActiveBook();
+    readBook_ = bookInUse_.toStdString();
     recent_->add(QString::fromStdString(path));
     const std::size_t sheets = backend_->sheets().size();
     showStatus(tr("Opened %1 (%2 %3)")
@@ -316,11 +354,14 @@ void LinkController::openWorkbooks(const QStringList& files) {
         return CommandOutcome::Changed;
     });
     if (!switched) return;
+    bool opened = false;
     for (const QString& file : files)
-        window_.run(tr("Open"), [this, file] {
+        opened |= window_.run(tr("Open"), [this, file] {
             openWorkbook(QDir::toNativeSeparators(file).toStdString());
             return CommandOutcome::Changed;
         });
+    // Once the drop (or the start) is over: the one dropping waits for it.
+    if (opened) QTimer::singleShot(0, this, [this] { readOpenedBook(); });
 }
 
 // ---- the read -------------------------------------------------------------------------
@@ -328,6 +369,7 @@ void LinkController::openWorkbooks(const QStringList& files) {
 CommandOutcome LinkController::read() {
     // A typed table is asked about before the dialog is filled in, not after.
     if (!window_.mayDiscardInput()) return CommandOutcome::Unchanged;
+    activateReadBook();
     Treadexcelform dialog(backend_, dialogHooks(), window_.widget);
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
     // The range is checked before the tables change.
@@ -335,9 +377,20 @@ CommandOutcome LinkController::read() {
     if (request.sheet.empty())
         throw Error(tr("No sheet is named: open a workbook and choose the sheet to read from")
                         .toStdString());
+    // The dialog starts there the next time, whatever becomes of this read.
+    readBook_ = backend_->activeBook();
+    std::erase_if(remembered_,
+                  [this](const auto& entry) { return sameName(entry.first, readBook_); });
+    remembered_.emplace_back(
+        readBook_, RememberedRead{request.sheet, *request.range, request.decimalSeparator});
+    // The table's numbers are in the notation chosen for a text table, else
+    // in the user's; the window's numbers follow them.
+    TextConventions conventions = textConventionsOf(locale_);
+    conventions.decimalSeparator = request.decimalSeparator.value_or(conventions.decimalSeparator);
+    request.decimalSeparator = conventions.decimalSeparator;
     const TableShape shape = dialog.tableShape();
     ShapeReport report;
-    const std::optional<CellRange> range = readAsked(request, shape, report);
+    const std::optional<CellRange> range = readAsked(request, shape, conventions, report);
     if (!range) {
         showStatus(tr("Read cancelled: the table is as it was"));
         return CommandOutcome::Unchanged;
@@ -355,6 +408,7 @@ CommandOutcome LinkController::read() {
 }
 
 std::optional<CellRange> LinkController::readAsked(ReadRequest& request, const TableShape& shape,
+                                                   const TextConventions& conventions,
                                                    ShapeReport& report) {
     // Empty data cells are asked about once, before the table changes, with
     // the substitute of the dialog's field as the answer Enter takes.
@@ -366,8 +420,7 @@ std::optional<CellRange> LinkController::readAsked(ReadRequest& request, const T
         return choice;
     };
     const BusyWork busy(window_.feedback, tr("Reading…"));
-    return readTable(model_, *spreadsheetLink_, request, textConventionsOf(locale_), shape,
-                     &report);
+    return readTable(model_, *spreadsheetLink_, request, conventions, shape, &report);
 }
 
 // ---- the save -------------------------------------------------------------------------
@@ -376,27 +429,43 @@ CommandOutcome LinkController::save() {
     // Only results that belong to the table on screen are saved; nothing is
     // asked before that is known.
     if (!model_.resultsCurrent()) throw Error(model_.calculateFirstText());
+    const std::string date = todayText(locale_);
+    // The block is made first: without a calculation (a p field of dashes)
+    // the command ends here, before anything is asked or written. Its size
+    // is the rectangle the dialog shows. An analysis of incomplete blocks
+    // has no report block: its details take the report's place (and size),
+    // asked for or not.
+    const bool incomplete = model_.results()->incomplete.has_value();
+    std::unique_ptr<ValueBlock> inPlace;
+    std::int32_t blockRows = 0;
+    std::int32_t reportColumns = 0;
+    std::int32_t blockColumns = 0;
+    if (incomplete) {
+        inPlace = window_.detailsBlock(false);
+        blockRows = inPlace->rows();
+        blockColumns = inPlace->cols();
+    } else {
+        const ReportBlock block(model_, date, kVersion);
+        blockRows = block.rows();
+        blockColumns = reportColumns = block.cols();
+    }
     Tsaveexcelform dialog(backend_, dialogHooks(), window_.widget);
-    if (model_.results()->incomplete)
+    if (incomplete)
         dialog.detailsOnly();
     else if (window_.otherComparison)
         dialog.offerComparison(window_.otherComparison());
+    dialog.setReport(blockRows, blockColumns, dataRead_ ? std::optional(*dataRead_) : std::nullopt);
     if (dialog.exec() != QDialog::Accepted) return CommandOutcome::Unchanged;
-    const std::string date = todayText(locale_);
-    // The block is made first: without a calculation (a p field of dashes)
-    // the command ends here, before anything is asked or written. An
-    // analysis of incomplete blocks has no report block: its details take
-    // the report's place, asked for or not.
-    const bool incomplete = model_.results()->incomplete.has_value();
-    const std::int32_t reportColumns = incomplete ? 0 : ReportBlock(model_, date, kVersion).cols();
     SaveRequest request = dialog.saveRequest();
     request.date = date;
     if (dataRead_) request.dataRead = *dataRead_;
     // The details block and the diagram's picture are made before anything
     // is written.
     const bool follow = dialog.followComparison();
-    const std::unique_ptr<ValueBlock> details =
-        dialog.writeDetails() || incomplete ? window_.detailsBlock(follow) : nullptr;
+    const std::unique_ptr<ValueBlock> details = incomplete ? std::move(inPlace)
+                                                : dialog.writeDetails()
+                                                    ? window_.detailsBlock(follow)
+                                                    : nullptr;
     // The details of the report's comparison know how each of their numbers
     // is shown; those of another comparison take the block's one format.
     if (const auto* formatted = dynamic_cast<const DetailsBlock*>(details.get()))

@@ -12,6 +12,7 @@
 
 #include "analysis/tableshape.h"
 #include "app/command.h"
+#include "app/linkdialogs.h"
 #include "link/commands.h"
 #include "link/registry/backends.h"
 
@@ -27,6 +28,7 @@ class RecentWorkbooks;
 class SpreadsheetBackend;
 class SpreadsheetLink;
 class StatusFeedback;
+class ValueBlock;
 struct LinkDialogHooks;
 struct SheetPicture;
 
@@ -36,6 +38,9 @@ struct LinkWindow {
     StatusFeedback* feedback = nullptr;     // busy work, outcomes and the link in use
     CommandRunner run;                      // runs the commands of the link's menu items
     std::function<bool()> mayDiscardInput;  // a typed or pasted table may go
+    // Runs File > Read as its menu item does: after a workbook was opened
+    // the read dialog shows it.
+    std::function<void()> read;
     // The details block and the diagram's picture of the current results, for
     // a save that asks for them, of the report's comparison or (true) of the
     // one the details page shows; each throws without current results.
@@ -53,8 +58,10 @@ struct LinkWindow {
 // command line), and the read and save commands around the link's readTable
 // and saveReport: their dialogs, the questions they ask (the empty cells a
 // read found, the filled cells a report would cover, a book that refuses the
-// save) and what the status bar says of them. Each command throws on failure;
-// the window's runner shows the error.
+// save) and what the status bar says of them. A workbook opened from the
+// menu, the recent list, a drop or the command line is shown in the read
+// dialog at once, and the dialog starts where this run last read from each
+// book. Each command throws on failure; the window's runner shows the error.
 class LinkController : public QObject {
     Q_OBJECT
 
@@ -119,11 +126,17 @@ class LinkController : public QObject {
     void showStatus(const QString& message);
     // The book the link has active is the book in use.
     void takeActiveBook();
+    // After a workbook was opened: the read dialog on it.
+    void readOpenedBook();
+    // The read dialog starts on the book last opened or read from, while it
+    // is open.
+    void activateReadBook();
+    std::optional<RememberedRead> rememberedRead(const std::string& book) const;
 
     // The read after its dialog: the range read with the question about empty
     // cells; none when that was answered Cancel.
     std::optional<CellRange> readAsked(ReadRequest& request, const TableShape& shape,
-                                       ShapeReport& report);
+                                       const TextConventions& conventions, ShapeReport& report);
     // Writes until the book takes the report or the user gives up: asks
     // about filled cells and about a book that refuses; false when the user
     // cancelled.
@@ -146,6 +159,10 @@ class LinkController : public QObject {
     QString bookInUse_;                    // the book the last open, read or save worked on
     std::string dataBook_;                 // the book of the last accepted read
     std::unique_ptr<DataPlace> dataRead_;  // its sheet and range too
+    // Under the link in use: what the last accepted read dialog of each book
+    // chose, and the book the read dialog opens on.
+    std::vector<std::pair<std::string, RememberedRead>> remembered_;
+    std::string readBook_;
     RecentWorkbooks* recent_ = nullptr;
     std::vector<QAction*> linkItems_;  // the link menu's items, one per link offered
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStringList>
 #include <QTimer>
@@ -153,6 +154,21 @@ void LinkDialog::showEvent(QShowEvent* event) {
     if (opened_) return;
     opened_ = true;
     centreOnScreen(this);
+    // Qt gives a new window at most two thirds of the screen, which left the
+    // sheet in view a table of about eight columns: the dialog takes the
+    // room its fields and the sheet ask for, up to nine tenths of the screen.
+    if (const QScreen* on = screen()) {
+        const QRect room = on->availableGeometry();
+        const QSize wanted = sizeHint()
+                                 .boundedTo(QSize(room.width() * 9 / 10, room.height() * 9 / 10))
+                                 .expandedTo(size());
+        if (wanted != size()) {
+            resize(wanted);
+            QRect frame = frameGeometry();
+            frame.moveCenter(room.center());
+            move(frame.topLeft());
+        }
+    }
     QTimer::singleShot(0, this, [this] { FormActivate(); });
 }
 
@@ -164,7 +180,10 @@ void LinkDialog::setLinkControls(QComboBox* books, QComboBox* sheets, QPushButto
     openbut_->setVisible(static_cast<bool>(hooks_.openWorkbook));
     connect(openbut_, &QPushButton::clicked, this, &LinkDialog::openbutClick);
     connect(booksbox_, &QComboBox::textActivated, this, &LinkDialog::bookChosen);
-    connect(sheetbox_, &QComboBox::textActivated, this, [this] { firstField()->setFocus(); });
+    connect(sheetbox_, &QComboBox::textActivated, this, [this] {
+        sheetChanged();
+        firstField()->setFocus();
+    });
 }
 
 void LinkDialog::FormActivate() {
@@ -185,8 +204,11 @@ void LinkDialog::readbooks() {
 }
 
 void LinkDialog::readsheets() {
-    const BusyCursor busy;
-    fillFromLink(sheetbox_, [this](NameChoice& list) { link_.listSheets(list); });
+    {
+        const BusyCursor busy;
+        fillFromLink(sheetbox_, [this](NameChoice& list) { link_.listSheets(list); });
+    }
+    sheetChanged();
 }
 
 void LinkDialog::bookChosen(const QString& name) {

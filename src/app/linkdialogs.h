@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "link/commands.h"
 #include "link/spreadsheetlink.h"
 
 class QComboBox;
@@ -23,6 +25,14 @@ namespace rankora {
 class NameChoice;
 class FieldError;
 
+// What a read from a book took, for the read dialog to offer again when it
+// shows that book.
+struct RememberedRead {
+    std::string sheet;
+    CellRange range;
+    std::optional<char> decimalSeparator;  // a text table's choice
+};
+
 // Services of the window that the dialogs use. Each may be left empty.
 struct LinkDialogHooks {
     // Opens a workbook file into the spreadsheet and makes it the active book
@@ -32,6 +42,11 @@ struct LinkDialogHooks {
     std::function<void(QWidget* parent)> showHelp;
     // Shows an error in the program's error box; empty: a plain message box.
     std::function<void(QWidget* parent, const QString& text)> showError;
+    // What this run last read from a book; empty or none: nothing yet.
+    std::function<std::optional<RememberedRead>(const std::string& book)> rememberedRead;
+    // How the preview writes the cells it shows as text: the user's decimal
+    // separator and date format, as a read would.
+    TextConventions textConventions;
 };
 
 // The frame the read and save dialogs share: their own SpreadsheetLink over the
@@ -71,6 +86,9 @@ class LinkDialog : public QDialog {
     void setLinkControls(QComboBox* books, QComboBox* sheets, QPushButton* open);
     // The field the focus goes to when the lists have been filled.
     virtual QWidget* firstField() const = 0;
+    // The sheet in view may have changed: the sheets were listed (when the
+    // dialog opened, a book was chosen or opened) or a sheet was chosen.
+    virtual void sheetChanged() {}
     // Whether "Open…" may open a book now.
     virtual bool mayOpen() const { return true; }
 

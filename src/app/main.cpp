@@ -1,9 +1,7 @@
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 #include <csignal>
 
-#include "app/linkcontroller.h"
 #include "app/mainform.h"
 #include "app/programpicture.h"
 #include "rankora/version.h"
@@ -27,8 +25,6 @@ int main(int argc, char** argv) {
     // Workbooks given on the command line ("Open with Rankora") are opened
     // once the window is up; the last one is the active book.
     const QStringList files = QApplication::arguments().mid(1);
-    if (!files.isEmpty())
-        QTimer::singleShot(0, &mainform,
-                           [&mainform, files] { mainform.links().openWorkbooks(files); });
+    if (!files.isEmpty()) mainform.openAtStart(files);
     return QApplication::exec();
 }

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -172,6 +173,9 @@ void Tmainform::createLinkController() {
         return runCommand(command, NoTable, name);
     };
     window.mayDiscardInput = [this] { return mayDiscardInput(); };
+    window.read = [this] {
+        runCommand([this] { return ReadExcel1Click(); }, AllTables, tr("Read"));
+    };
     window.detailsBlock = [this](bool follow) { return detailsBlock(follow); };
     window.diagramPicture = [this](bool follow) { return diagramPicture(follow); };
     window.otherComparison = [this] { return otherComparison(); };
@@ -300,7 +304,8 @@ void Tmainform::calculateClick() {
     const double p = model_.results() ? model_.results()->p : 1.0;
     const bool sm = model_.results() && model_.results()->incomplete &&
                     model_.results()->incomplete->test == RankTest::SkillingsMack;
-    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p, sm));
+    showStatus(calculatedMessage(qs(model_.statisticText()), qs(model_.pText()), p, sm,
+                                 model_.decimalSeparator()));
     datapages_->setCurrentWidget(outputPage_);
 }
 
@@ -331,6 +336,8 @@ void Tmainform::NewTableClick() {
     NewTableDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     model_.newTable(dialog.dataRows(), dialog.dataCols());
+    // Typed in the user's own notation, whatever a text table read before had.
+    model_.setDecimalSeparator(decimalSeparatorOf(locale_));
     showTableTaken({});
     showModel();
     datapages_->setCurrentIndex(0);
@@ -361,14 +368,41 @@ void Tmainform::FormActivate() {
     } catch (const std::exception& error) {
         // The rest of the first activation is skipped for this run.
         showErrorBox(this, errorText(error));
+        started_ = true;
+        openPendingWorkbooks();
         return;
     }
-    model_.markEmpty();
-    // The page of the last run, else "input".
-    bool stored = false;
-    const int page = Settings().value(settingKey::kWindowPage).toInt(&stored);
-    datapages_->setCurrentIndex(stored && page >= 0 && page < datapages_->count() ? page : 0);
-    showModel();
+    // A table taken before (where the activation came late) stays.
+    if (model_.blockCount() == 0 && model_.groupCount() == 0) {
+        model_.markEmpty();
+        // The page of the last run, else "input".
+        bool stored = false;
+        const int page = Settings().value(settingKey::kWindowPage).toInt(&stored);
+        datapages_->setCurrentIndex(stored && page >= 0 && page < datapages_->count() ? page : 0);
+        showModel();
+    }
+    started_ = true;
+    openPendingWorkbooks();
+}
+
+void Tmainform::openAtStart(const QStringList& files) {
+    openAtStart_ += files;
+    if (started_) {
+        openPendingWorkbooks();
+        return;
+    }
+    // Where no activation comes (a session that gives the focus to nobody),
+    // the files open all the same; once it has come they wait for its end
+    // (a notice read for long), so their dialog never comes over the notice.
+    QTimer::singleShot(kOpenAtStartWait, this, [this] {
+        if (!activated_) openPendingWorkbooks();
+    });
+}
+
+void Tmainform::openPendingWorkbooks() {
+    if (openAtStart_.isEmpty()) return;
+    QTimer::singleShot(
+        0, this, [this, files = std::exchange(openAtStart_, {})] { links_->openWorkbooks(files); });
 }
 
 void Tmainform::restorePlace() {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -51,6 +52,12 @@ class Tmainform : public QMainWindow {
     InputUndo& inputUndo() { return *undo_; }
     // The spreadsheet link: the link in use, workbooks, the read and save.
     LinkController& links() { return *links_; }
+    // Opens the workbooks named on the command line once the window's first
+    // activation is over (the version notice, the empty table), so the read
+    // dialog they bring comes after it; kOpenAtStartWait ms after the call
+    // when no activation has come by then.
+    void openAtStart(const QStringList& files);
+    static constexpr int kOpenAtStartWait = 2000;
 
     // Runs a command: an open cell edit is committed and the fields are handed
     // to the model first; afterwards the window shows the model's state. An
@@ -84,6 +91,9 @@ class Tmainform : public QMainWindow {
     void clearinterface();
     CommandOutcome ReadExcel1Click();
     CommandOutcome SavetoExcel1Click();
+    // File > Export report… (mainform_export.cpp): asks for the file and
+    // writes the report of the details shown; refused while they are out of date.
+    CommandOutcome ExportReportClick();
     void NewTableClick();
     // Pastes tab-separated text into the input table at a cell: at the corner
     // cell a whole table with its identifiers, at a data cell data only.
@@ -105,6 +115,7 @@ class Tmainform : public QMainWindow {
   private:
     void FormCreate();
     void FormActivate();
+    void openPendingWorkbooks();
     // The window's size, position and page of the last run, kept in the
     // settings; the window fitted to the screen it is on.
     void restorePlace();
@@ -164,6 +175,8 @@ class Tmainform : public QMainWindow {
     AnalysisModel model_;
     QLocale locale_;
     bool activated_ = false;
+    bool started_ = false;  // the first activation is over
+    QStringList openAtStart_;
     bool placed_ = false;        // shown once: restored or centred, and fitted
     bool restored_ = false;      // the geometry of the last run was taken
     bool refitPending_ = false;  // fitted again once the window manager has framed it
@@ -180,6 +193,8 @@ class Tmainform : public QMainWindow {
     StatusFeedback* feedback_ = nullptr;
     InputUndo* undo_ = nullptr;
     LinkController* links_ = nullptr;
+    QString reportFolder_;                           // where the last report went
+    QString reportSuffix_ = QStringLiteral("docx");  // and in which format
 };
 
 }  // namespace rankora

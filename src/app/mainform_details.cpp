@@ -45,10 +45,12 @@ void Tmainform::createResultPages(QTabWidget* pages) {
 
 void Tmainform::showNewResults() {
     if (!model_.resultsCurrent()) return;
-    const TextTable& ranked = model_.rankTable();  // the identifiers of this calculation
+    const rankora::RankTable& ranked = model_.rankTable();  // the identifiers of this calculation
     std::vector<std::string> ids;
     ids.reserve(static_cast<std::size_t>(model_.groupCount()));
     for (std::int32_t g = 1; g <= model_.groupCount(); ++g) ids.emplace_back(ranked.at(0, g));
+    // In the table's notation, as every number of the window.
+    detailsPage_->setDecimalSeparator(model_.decimalSeparator());
     chartPage_->choice()->setGroups(ids);
     // The tests of two groups' values read the table as it was calculated,
     // when one is chosen while the results are current; the table as
@@ -82,7 +84,7 @@ void Tmainform::showPictures() {
     if (comparison == nullptr || detailsPage_->isStale()) return;
     try {
         chartPage_->setDrawingInput(plot::drawingInputFrom(*comparison, detailsPage_->groupIds(),
-                                                           decimalSeparatorOf(locale_)));
+                                                           detailsPage_->decimalSeparator()));
     } catch (const std::exception&) {
         chartPage_->clear();  // nothing to draw (no groups)
     }
@@ -111,9 +113,10 @@ std::unique_ptr<ValueBlock> Tmainform::detailsBlock(bool followComparison) const
         throw Error(model_.calculateFirstText());
     if (followComparison)
         return std::make_unique<PosthocDetailsBlock>(
-            *details, *comparison, detailsPage_->groupIds(), decimalSeparatorOf(locale_));
+            *details, *comparison, detailsPage_->groupIds(), detailsPage_->decimalSeparator());
     return std::make_unique<DetailsBlock>(*details, detailsPage_->groupIds(),
-                                          decimalSeparatorOf(locale_), detailsPage_->moreDetails());
+                                          detailsPage_->decimalSeparator(),
+                                          detailsPage_->moreDetails());
 }
 
 SheetPicture Tmainform::diagramPicture(bool followComparison) const {
@@ -125,7 +128,7 @@ SheetPicture Tmainform::diagramPicture(bool followComparison) const {
     plot::RasterPicture raster =
         plot::cdDiagramRaster(followComparison && comparison != nullptr && !detailsPage_->isStale()
                                   ? plot::drawingInputFrom(*comparison, detailsPage_->groupIds(),
-                                                           decimalSeparatorOf(locale_))
+                                                           detailsPage_->decimalSeparator())
                                   : plot::drawingInputFrom(model_));
     SheetPicture picture;
     picture.png = std::move(raster.png);

@@ -45,6 +45,13 @@ void Tmainform::createFileMenu() {
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(save, &QAction::triggered, this,
             [this] { runCommand([this] { return SavetoExcel1Click(); }, NoTable, tr("Save")); });
+    QAction* report = file->addAction(tr("E&xport report…"));
+    report->setObjectName(QStringLiteral("ExportReport1"));
+    report->setToolTip(
+        tr("The results paragraph, the tables and the diagram as a Word, HTML, "
+           "Markdown or LaTeX document"));
+    connect(report, &QAction::triggered, this,
+            [this] { runCommand([this] { return ExportReportClick(); }, NoTable, tr("Export")); });
     QAction* batch = file->addAction(tr("&Batch…"));
     batch->setObjectName(QStringLiteral("Batch1"));
     batch->setStatusTip(

@@ -256,6 +256,11 @@ std::vector<std::int32_t> MoreDetailsView::pageOrder() const {
     return order;
 }
 
+void MoreDetailsView::setDecimalSeparator(char decimalSeparator) {
+    sep_ = decimalSeparator;
+    descriptives_->setDecimalSeparator(decimalSeparator);
+}
+
 void MoreDetailsView::setGroups(const std::vector<std::string>& ids) {
     if (ids == ids_) return;
     ids_ = ids;

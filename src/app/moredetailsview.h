@@ -25,6 +25,8 @@ class DescriptivesModel : public QAbstractTableModel {
     enum Column { Group, N, Median, Q1, Q3, Min, Max, MeanRank, ColumnCount };
 
     DescriptivesModel(char decimalSeparator, QObject* parent = nullptr);
+    // The notation of the numbers, from the next details on.
+    void setDecimalSeparator(char decimalSeparator) { sep_ = decimalSeparator; }
     void setDetails(const MoreDetails* more);
     void setStale(bool stale);
 
@@ -52,6 +54,8 @@ class MoreDetailsView : public QWidget {
 
   public:
     explicit MoreDetailsView(char decimalSeparator, QWidget* parent = nullptr);
+    // The notation of the numbers (the table's), from the next details on.
+    void setDecimalSeparator(char decimalSeparator);
 
     // The test chosen and Page's order (groups from 0, lowest first).
     RankTest test() const;

@@ -13,6 +13,7 @@
 #include "app/gridtableview.h"
 #include "app/infowidgets.h"
 #include "app/resultnotes.h"
+#include "app/tablecopy.h"
 
 namespace rankora {
 
@@ -57,6 +58,7 @@ OutputPage::OutputPage(const GridView& comparison, QWidget* parent)
     grid_->setGridModel(model_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setTabKeyNavigation(false);
+    addCopyAsTable(grid_);
 }
 
 // Panel4: the overall test and the order of the comparison table.

@@ -7,11 +7,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis/model.h"
+#include "analysis/numtext.h"
 #include "app/dialogparts.h"
+#include "app/sheetpreviewmodel.h"
+#include "app/sheetpreviewview.h"
+#include "link/conversions.h"
+#include "link/detailsblock.h"
 #include "link/namechoice.h"
+#include "link/sheetpreview.h"
 
 namespace rankora {
 
@@ -22,7 +31,8 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     setWindowTitle(tr("Save test results to Excel"));
     setLinkDialogFlags(this);
     createFields();
-    auto* grid = new QGridLayout(this);
+    auto* beside = new QHBoxLayout(this);
+    auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
     layOutTarget(grid);
@@ -36,14 +46,33 @@ Tsaveexcelform::Tsaveexcelform(std::shared_ptr<SpreadsheetBackend> backend, Link
     grid->addLayout(buttons, 8, 0, 1, 6);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    grid->setRowStretch(9, 1);  // below the buttons: the fields stay at the top
+    beside->addLayout(grid);
+    preview_ = new SheetPreviewView(this);
+    preview_->setObjectName(QStringLiteral("sheetPreview"));
+    preview_->setSelectionMode(QAbstractItemView::SingleSelection);
+    previewStatus_ = new QLabel(this);
+    previewStatus_->setObjectName(QStringLiteral("previewStatus"));
+    previewStatus_->setWordWrap(true);
+    auto* column = new QVBoxLayout;
+    column->addWidget(preview_, 1);
+    column->addWidget(previewStatus_);
+    beside->addLayout(column, 1);
 
     chainTabOrder({colout_, rowout_, OKbut_, cancelbut_, sheetbox_, booksbox_, newbookcheck_,
-                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_, followcheck_});
+                   newsheetcheck_, openbut_, detailscheck_, diagramcheck_, followcheck_, preview_});
     for (QLineEdit* field : {colout_, rowout_})
         connect(field, &QLineEdit::textChanged, this, [this, field] {
             col_rowChange(field);
             okReason_->hide();
+            showTarget();
         });
+    // A click on a cell: the report starts there.
+    connect(preview_, &SheetPreviewView::rangeSelected, this, [this](const CellRange& at) {
+        colout_->setText(QString::fromStdString(columnLetters(at.firstCol)));
+        rowout_->setText(QString::number(at.firstRow));
+    });
+    connect(detailscheck_, &QCheckBox::toggled, this, [this] { showTarget(); });
     connect(OKbut_, &QPushButton::clicked, this, &Tsaveexcelform::OKbutClick);
     connect(cancelbut_, &QPushButton::clicked, this, &Tsaveexcelform::cancelbutClick);
     connect(newbookcheck_, &QCheckBox::clicked, this, &Tsaveexcelform::newbookcheckClick);
@@ -158,6 +187,123 @@ void Tsaveexcelform::forceNewSheet() {
     newsheetcheckClick();
 }
 
+void Tsaveexcelform::setReport(std::int32_t rows, std::int32_t cols,
+                               std::optional<DataPlace> dataRead) {
+    reportRows_ = rows;
+    reportCols_ = cols;
+    dataRead_ = std::move(dataRead);
+    showTarget();
+}
+
+void Tsaveexcelform::sheetChanged() {
+    previewError_.clear();
+    SheetPreview preview;
+    const std::string sheet = sheetbox_->currentText().toStdString();
+    if (!newbookcheck_->isChecked() && !newsheetcheck_->isChecked() && !sheet.empty()) {
+        try {
+            const BusyCursor busy;
+            link_.activateSheet(sheet);
+            preview = SheetPreview::read(link_, hooks_.textConventions, false);
+        } catch (const std::exception& error) {
+            previewError_ = QString::fromUtf8(error.what());
+        }
+    }
+    preview_->previewModel()->setPreview(std::move(preview));
+    showTarget();
+}
+
+std::optional<CellRange> Tsaveexcelform::reportRectangle() const {
+    std::int32_t col = 0;
+    std::int32_t row = 0;
+    if (reportRows_ < 1 || reportCols_ < 1 ||
+        !tryColumnNumber(colout_->text().toStdString(), col) ||
+        !tryTextToInt32(rowout_->text().toStdString(), row) || row < 1 || row > kMaxSheetRows)
+        return std::nullopt;
+    return CellRange{col, std::min(col + reportCols_ - 1, kMaxSheetColumns), row,
+                     std::min(row + reportRows_ - 1, kMaxSheetRows)};
+}
+
+void Tsaveexcelform::showTarget() {
+    SheetPreviewModel* model = preview_->previewModel();
+    const std::optional<CellRange> block = reportRectangle();
+    const QString at = block ? QString::fromStdString(rangeText(*block)) : QString();
+    QStringList lines;
+    std::optional<SaveCover> cover;
+    // An analysis of incomplete blocks writes its details where the report
+    // would go: the texts name what is written.
+    const bool details = detailsInPlace_;
+    if (newbookcheck_->isChecked() || newsheetcheck_->isChecked()) {
+        if (block) {
+            cover.emplace();
+            cover->block = *block;
+        }
+        const QString book = booksbox_->currentText();
+        if (newbookcheck_->isChecked() && details)
+            lines << (block ? tr("The details go into a new book, at %1.").arg(at)
+                            : tr("The details go into a new book."));
+        else if (newbookcheck_->isChecked())
+            lines << (block ? tr("The report goes into a new book, at %1.").arg(at)
+                            : tr("The report goes into a new book."));
+        else if (details)
+            lines << (block ? tr("The details go on a new sheet of %1, at %2.").arg(book, at)
+                            : tr("The details go on a new sheet of %1.").arg(book));
+        else
+            lines << (block ? tr("The report goes on a new sheet of %1, at %2.").arg(book, at)
+                            : tr("The report goes on a new sheet of %1.").arg(book));
+    } else if (!previewError_.isEmpty()) {
+        lines << previewError_;
+    } else if (block && !sheetbox_->currentText().isEmpty()) {
+        // The save's own look at the rectangle, so its question holds no surprise.
+        try {
+            cover = inspectSaveTarget(link_, link_.currentWorksheet(), *block, dataRead_,
+                                      link_.currentWorkbook());
+            const QString start =
+                QString::fromStdString(cellAddress(block->firstCol, block->firstRow));
+            if (cover->filled > 0)
+                lines << QString::fromStdString(overwriteText(*cover)) + u' ' +
+                             tr("The save asks before it writes over them.");
+            else if (cover->earlierReport)
+                lines << (details ? tr("The details replace the earlier report at %1.").arg(start)
+                                  : tr("The report replaces the earlier report at %1.").arg(start));
+            else
+                lines << (details ? tr("The details cover %1, whose cells are empty.").arg(at)
+                                  : tr("The report covers %1, whose cells are empty.").arg(at));
+        } catch (const std::exception& error) {
+            lines << QString::fromUtf8(error.what());
+            cover.reset();
+        }
+    }
+    if (!newbookcheck_->isChecked() && !booksbox_->currentText().isEmpty() &&
+        link_.backend().isReadOnly(booksbox_->currentText().toStdString()))
+        lines << tr("The workbook '%1' cannot be written (.ods and text files are only read): "
+                    "the save offers a new book instead.")
+                     .arg(booksbox_->currentText());
+    if (!block && reportRows_ > 0)
+        lines << (details ? tr("Give the cell where the details start.")
+                          : tr("Give the cell where the report starts."));
+    if (detailscheck_->isChecked() && !details) lines << detailsSheetLine();
+    model->showSave(cover);
+    if (block) {
+        const QModelIndex first = model->indexOfCell(block->firstCol, block->firstRow);
+        if (first.isValid()) preview_->scrollTo(first);
+    }
+    previewStatus_->setText(lines.join(u'\n'));
+}
+
+QString Tsaveexcelform::detailsSheetLine() {
+    const QString sheet = sheetbox_->currentText();
+    if (newbookcheck_->isChecked() || newsheetcheck_->isChecked() || sheet.isEmpty())
+        return tr("The details go on a new sheet of their own, after the report's.");
+    std::vector<std::string> names;
+    try {
+        for (const SheetInfo& s : link_.backend().sheets()) names.push_back(s.name);
+    } catch (const std::exception&) {
+        return tr("The details go on a new sheet of their own, after the report's.");
+    }
+    return tr("The details go on a new sheet, '%1', after the report's.")
+        .arg(QString::fromStdString(detailsSheetName(sheet.toStdString(), names)));
+}
+
 void Tsaveexcelform::newbookcheckClick() {
     if (newbookcheck_->isChecked()) {
         booksbox_->clear();
@@ -172,6 +318,7 @@ void Tsaveexcelform::newbookcheckClick() {
         newsheetcheck_->setEnabled(true);
         guarded([this] { readbooks(); });
     }
+    sheetChanged();
 }
 
 void Tsaveexcelform::newsheetcheckClick() {
@@ -180,6 +327,7 @@ void Tsaveexcelform::newsheetcheckClick() {
     if (newSheet) {
         sheetbox_->clear();
         sheetbox_->setEnabled(false);
+        sheetChanged();
     } else {
         sheetbox_->setEnabled(true);
         guarded([this] { readsheets(); });
@@ -213,6 +361,7 @@ void Tsaveexcelform::cancelbutClick() {
 }
 
 void Tsaveexcelform::detailsOnly() {
+    detailsInPlace_ = true;
     detailscheck_->setChecked(true);
     detailscheck_->setEnabled(false);
     detailscheck_->setToolTip(
@@ -221,6 +370,7 @@ void Tsaveexcelform::detailsOnly() {
     diagramcheck_->setChecked(false);
     diagramcheck_->setEnabled(false);
     diagramcheck_->setToolTip(tr("An analysis of incomplete blocks has no report to stand beside"));
+    showTarget();
 }
 
 bool Tsaveexcelform::writeDetails() const {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/linkdialogs.h"
@@ -17,14 +19,19 @@ class QPushButton;
 
 namespace rankora {
 
+class SheetPreviewView;
 class SpreadsheetBackend;
 
 // The save dialog "Save test results to Excel": where the report block goes
 // (a new or an existing sheet of a new or an open book) and its top-left
 // cell. Its own SpreadsheetLink (`Excelout`), over the window's spreadsheet, fills
 // the two lists; choosing a book makes it the active book and lists its
-// sheets. The dialog writes nothing: the window takes the accepted choices
-// through saveRequest().
+// sheets. Beside the fields the sheet chosen is in view with the rectangle
+// the report would cover drawn on it and the filled cells inside marked, as
+// the save's own inspection finds them (a new sheet or book is shown empty,
+// and said so); a click on a cell makes it the report's top-left cell. The
+// dialog writes nothing: the window takes the accepted choices through
+// saveRequest().
 class Tsaveexcelform : public LinkDialog {
     Q_OBJECT
 
@@ -39,6 +46,10 @@ class Tsaveexcelform : public LinkDialog {
     SaveRequest saveRequest() const;
 
     SpreadsheetLink& Excelout() { return link_; }
+    // The size of the report block (rows, columns) and the range the table
+    // was read from, for the preview; without them it shows the sheet alone.
+    void setReport(std::int32_t rows, std::int32_t cols, std::optional<DataPlace> dataRead);
+    SheetPreviewView* preview() const { return preview_; }
     // "also write the details": the details of the analysis as a second
     // block, on a sheet named after the report's.
     bool writeDetails() const;
@@ -72,6 +83,14 @@ class Tsaveexcelform : public LinkDialog {
     bool mayOpen() const override;
     // "new sheet" switched on from code: its handler runs when it was off.
     void forceNewSheet();
+    // The sheet in view: the one chosen, or an empty one for a new sheet or
+    // book; then the report's rectangle on it.
+    void sheetChanged() override;
+    void showTarget();
+    std::optional<CellRange> reportRectangle() const;
+    // Where the details go when they are written beside the report: the
+    // sheet they get, named after the report's.
+    QString detailsSheetLine();
 
     QLabel* sheetwarning_ = nullptr;
     QLabel* okReason_ = nullptr;  // under the fields: why OK cannot proceed
@@ -85,6 +104,13 @@ class Tsaveexcelform : public LinkDialog {
     QCheckBox* diagramcheck_ = nullptr;
     QCheckBox* followcheck_ = nullptr;
     std::vector<QLineEdit*> edits_;
+    SheetPreviewView* preview_ = nullptr;
+    QLabel* previewStatus_ = nullptr;  // where the report goes and what it covers
+    QString previewError_;             // why the sheet chosen cannot be shown
+    std::int32_t reportRows_ = 0;
+    std::int32_t reportCols_ = 0;
+    std::optional<DataPlace> dataRead_;
+    bool detailsInPlace_ = false;  // detailsOnly(): the details take the report's place
 };
 
 }  // namespace rankora

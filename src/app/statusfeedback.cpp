@@ -8,6 +8,7 @@
 #include <QStatusTipEvent>
 
 #include "analysis/model.h"
+#include "analysis/numtext.h"
 
 namespace rankora {
 
@@ -93,7 +94,7 @@ QString failureMessage(const QString& command, const QString& errorText, bool re
 }
 
 QString calculatedMessage(const QString& statistic, const QString& pText, double p,
-                          bool skillingsMack) {
+                          bool skillingsMack, char decimalSeparator) {
     const QString value = statistic.trimmed();
     // Rows in the same order have no statistic: the field's text says so.
     const bool number = !value.isEmpty() && (value.front().isDigit() || value.front() == u'-');
@@ -102,7 +103,9 @@ QString calculatedMessage(const QString& statistic, const QString& pText, double
                       : number ? Texts::tr("Calculated: T2 %1, p %2").arg(value, pText.trimmed())
                                : Texts::tr("Calculated: %1, p %2").arg(value, pText.trimmed());
     // The field shows four decimals: a p it shows as 0.0000 is below 0.0001.
-    if (p < 0.00005) message += Texts::tr(" (< 0.0001)");
+    if (p < 0.00005)
+        message += Texts::tr(" (< %1)").arg(
+            QString::fromStdString(formatFixed(0.0001, 6, 4, decimalSeparator)).trimmed());
     return message;
 }
 

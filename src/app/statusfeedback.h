@@ -70,10 +70,11 @@ class BusyWork {
 QString failureMessage(const QString& command, const QString& errorText, bool refused = false);
 
 // "Calculated: T2 13.232, p 0.0000 (< 0.0001)": the statistic and p as the
-// fields show them; a p that the field shows as zero gets its bound. The
-// Skillings–Mack test's statistic is SM ("Calculated: SM 15.493, p 0.0014").
+// fields show them; a p that the field shows as zero gets its bound, in the
+// fields' notation. The Skillings–Mack test's statistic is SM ("Calculated:
+// SM 15.493, p 0.0014").
 QString calculatedMessage(const QString& statistic, const QString& pText, double p,
-                          bool skillingsMack = false);
+                          bool skillingsMack = false, char decimalSeparator = '.');
 
 // What a read or a paste of a whole table did: "Read 5 groups × 4 blocks
 // from <source>", and the empty cells that got the substitute and how it

@@ -6,6 +6,7 @@
 #include "app/gridmodel.h"
 #include "app/gridtableview.h"
 #include "app/resultnotes.h"
+#include "app/tablecopy.h"
 #include "app/tableshapechoice.h"
 
 namespace rankora {
@@ -53,6 +54,7 @@ RankPage::RankPage(const GridView& ranks, QWidget* parent)
       model_(new GridModel(ranks, this)) {
     grid_->setObjectName(QStringLiteral("rankgrid"));
     grid_->setGridModel(model_);
+    addCopyAsTable(grid_);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setTabKeyNavigation(false);  // Tab moves on to the next control
     QVBoxLayout* layout = pageLayout(this);

@@ -13,15 +13,14 @@
 namespace rankora::cli {
 
 void addDetailsOptions(CLI::App& app, DetailsOptions& options) {
-    auto* details = app.add_flag("--details", options.details,
-                                 "Add the details: the chi-square form with its p, Kendall's W, "
-                                 "the unrounded p of the F form, pairwise "
-                                 "p-values (plain and adjusted) and compact letters");
+    app.add_flag("--details", options.details,
+                 "Add the details: the chi-square form with its p, Kendall's W, "
+                 "the unrounded p of the F form, pairwise "
+                 "p-values (plain and adjusted) and compact letters");
     app.add_option("--adjust", options.adjust,
-                   "Adjustment of the pairwise p-values for --details: none (default), holm, "
-                   "bonferroni or fdr (Benjamini-Hochberg)")
-        ->check(CLI::IsMember({"none", "holm", "bonferroni", "fdr"}))
-        ->needs(details);
+                   "Adjustment of the pairwise p-values for --details and --export: none "
+                   "(default), holm, bonferroni or fdr (Benjamini-Hochberg)")
+        ->check(CLI::IsMember({"none", "holm", "bonferroni", "fdr"}));
 }
 
 namespace {
@@ -66,6 +65,10 @@ class TextSlots {
         std::memcpy(p, &slots_[n * kSlot], kSlot);
         return p + length_[n];
     }
+
+    // The length of value i's text with its separator (values.size(): the
+    // diagonal's).
+    std::size_t length(std::size_t i) const { return length_[i]; }
 
   private:
     std::vector<char> slots_;
@@ -120,6 +123,24 @@ void writeDetailsJson(const AnalysisDetails& d, Sink& out, const std::function<v
     out.put(']');
     if (more) more(out);
     out.put('}');
+}
+
+std::uint64_t detailsBytes(const AnalysisDetails& d) {
+    std::uint64_t bytes = 0;
+    for (const std::string& l : d.letters()) bytes += l.size() + 3;
+    if (!d.pairwiseDefined()) return bytes;
+    const std::span<const std::int64_t> counts = d.distinctCounts();
+    const auto k = static_cast<std::uint64_t>(d.groups());
+    for (const bool adjusted : {false, true}) {
+        const std::span<const double> values = adjusted ? d.distinctAdjustedP() : d.distinctP();
+        const TextSlots slots(values, '.', ',');
+        // Every pair twice, the diagonal's 1 once a row; a row's last
+        // value has no separator after it.
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bytes += 2 * static_cast<std::uint64_t>(counts[i]) * slots.length(i);
+        bytes += k * slots.length(values.size()) - k;
+    }
+    return bytes;
 }
 
 void writeDetailsReport(const AnalysisDetails& d, const std::vector<std::string>& ids, char sep,

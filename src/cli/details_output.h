@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +38,14 @@ void writeDetailsJson(const AnalysisDetails& details, Sink& out,
 // identifiers, each matrix under a line of identifiers with one line per
 // group, and the results paragraph. Numbers with the decimal separator;
 // undefined ones empty.
+// The bytes of the two pairwise matrices' values with the field separators
+// between them (none when the p-values are undefined) and of the letters
+// with their quotes and commas: the same in both forms (the decimal
+// separator and the field separator take a byte each, the report's tabs
+// stand for the quotes). Each distinct p-value's text is made once, as the
+// writers make it.
+std::uint64_t detailsBytes(const AnalysisDetails& details);
+
 void writeDetailsReport(const AnalysisDetails& details, const std::vector<std::string>& groupIds,
                         char decimalSeparator, Sink& out);
 

@@ -35,6 +35,7 @@
 #include "cli/outputsize.h"
 #include "cli/plots.h"
 #include "cli/posthoc_output.h"
+#include "cli/reportexport.h"
 #include "cli/tableinput.h"
 #include "cli/tableread.h"
 #include "core/localtime.h"
@@ -78,6 +79,7 @@ struct Options {
     bool adjustGiven = false;
     cli::PosthocOptions posthoc;
     cli::PlotOptions plots;
+    cli::ExportOptions report;
     cli::BatchOptions batch;
     cli::MoreOptions more;
 };
@@ -92,6 +94,26 @@ class UsageError : public Error {
 // Whether an option was given on the command line (perhaps with an empty text).
 bool given(const CLI::App& app, const std::string& name) {
     return app.get_option(name)->count() > 0;
+}
+
+// The report's files and the pictures are files of their own: one name for
+// two of them would leave only the last written.
+void checkExportPaths(const Options& opt) {
+    const auto resolved = [](const std::string& path) {
+        try {
+            return files::followLinks(path);
+        } catch (const Error&) {
+            return std::string();  // a loop of links: the file's own check says so
+        }
+    };
+    for (const std::string& report : cli::exportPaths(opt.report))
+        for (const auto& [option, picture] : {std::pair{"--plot", &opt.plots.cdDiagram},
+                                              std::pair{"--plot-means", &opt.plots.meanRankPlot}})
+            if (!picture->empty() && !resolved(report).empty() &&
+                resolved(report) == resolved(*picture))
+                throw UsageError(std::string(option) + " names the file '" +
+                                 fieldExcerpt(*picture) +
+                                 "' that --export writes; give each a file of its own");
 }
 
 // The texts of the options that name cells, sizes and alpha, checked before
@@ -113,6 +135,10 @@ void checkOptionTexts(Options& opt, const CLI::App& app) {
           {"--by", opt.batch.by, "the header name of a column"}})
         if (given(app, name) && text.empty())
             throw UsageError(std::string(name) + " needs " + what + ", not an empty text");
+    if (given(app, "--adjust") && !opt.details.details && opt.report.file.empty())
+        throw UsageError(
+            "--adjust needs --details or --export, whose pairwise comparisons it adjusts");
+    checkExportPaths(opt);
     if (!opt.plots.cdDiagram.empty() && !opt.plots.meanRankPlot.empty()) {
         std::string plot, means;
         try {
@@ -215,6 +241,10 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
         // loop of links is refused.
         std::error_code ec;
         if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
+            // A report on a new sheet reads none of the book's cells: the
+            // other sheets are copied as they are.
+            if (auto* files = dynamic_cast<FilesBackend*>(&backend); files && request.newSheet)
+                files->setCellsOnDemand(true);
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {
@@ -325,13 +355,20 @@ int run(const Options& opt) {
     const char sep = opt.separator[0];
     AnalysisModel model(sep);
 
-    const std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
-    SpreadsheetLink link(backend, sep);
+    std::shared_ptr<SpreadsheetBackend> backend = findLinkBackend(opt.link)->make({});
+    std::optional<SpreadsheetLink> link(std::in_place, backend, sep);
 
     ShapeReport shaped;
     // the book, sheet and range read, when read from a book
     const std::optional<DataPlace> dataRead =
-        cli::readTableInto(model, link, tableRead(opt), shaped);
+        cli::readTableInto(model, *link, tableRead(opt), shaped);
+    // A run that writes no workbook is done with the book it read: its cells
+    // are freed before the ranks and the output are made, which then take
+    // their memory instead of more.
+    if (opt.output.empty() && opt.link == "files") {
+        link.reset();
+        backend.reset();
+    }
     cli::tellShapeReport(shaped);
     model.setIncompleteBlocks(opt.more.incomplete);
     cli::calculateTable(model, opt.alpha, opt.sort);  // alpha as checkOptionTexts left it
@@ -374,10 +411,12 @@ int run(const Options& opt) {
     cli::OutputPlan plan;
     plan.report = opt.format == "report";
     plan.details = opt.details.details || incomplete;
+    if (details) plan.detailsBytes = cli::detailsBytes(*details);
     plan.posthoc = posthoc.has_value();
     plan.moreMatrices = opt.more.effectSizes ? 1 : 0;
     plan.workbook = !opt.output.empty();
     plan.pictures = !opt.plots.cdDiagram.empty() + !opt.plots.meanRankPlot.empty();
+    plan.exportBytes = cli::exportBytesBound(opt.report, model);
     std::optional<plot::Drawing> diagramDrawing;
     if (opt.diagram) {
         diagramDrawing = plot::layoutCdDiagram(plot::drawingInputFrom(model));
@@ -389,6 +428,13 @@ int run(const Options& opt) {
     // Painted before the workbook is touched: a failure leaves it as it was.
     std::optional<SheetPicture> diagram;
     if (diagramDrawing) diagram = cli::diagramPicture(*diagramDrawing);
+    std::optional<cli::ReportExport> report;
+    if (!opt.report.file.empty())
+        report.emplace(
+            opt.report, model, opt.details.adjust, details ? &*details : nullptr,
+            posthoc ? &*posthoc : nullptr, opt.more,
+            opt.table == "-" ? std::string() : utf8FromPath(pathFromUtf8(opt.table).filename()),
+            todayIso());
     // The details in place of the report block of an analysis of incomplete blocks.
     std::optional<DetailsBlock> detailsBlock;
     if (incomplete && !opt.output.empty()) {
@@ -397,10 +443,14 @@ int run(const Options& opt) {
         detailsBlock.emplace(*details, std::move(ids), sep, more ? &*more : nullptr);
     }
     if (!opt.output.empty())
-        writeOutput(model, link, opt, diagram ? &*diagram : nullptr, dataRead,
+        writeOutput(model, *link, opt, diagram ? &*diagram : nullptr, dataRead,
                     detailsBlock ? &*detailsBlock : nullptr);
     try {
         plots.commit();
+        if (report) {
+            report->commit();
+            if (!report->note().empty()) std::fprintf(stderr, "%s\n", report->note().c_str());
+        }
         printResults(model, opt, sep, details, more, posthoc ? &*posthoc : nullptr);
     } catch (const Error& e) {
         if (opt.output.empty()) throw;
@@ -483,13 +533,15 @@ void addOptions(CLI::App& app, Options& opt) {
     cli::addDetailsOptions(app, opt.details);
     cli::addPosthocOptions(app, opt.posthoc, app.get_option("--details"));
     cli::addPlotOptions(app, opt.plots);
+    cli::addExportOptions(app, opt.report);
     // For the build, hidden from --help: the manual page's OPTIONS and the
     // bash completion are made from this table, so they list what it holds.
     app.add_option_function<std::string>(
            "--generate",
            [&app](const std::string& what) {
                const cli::FileOptions files{{"TABLE", {"csv", "tsv", "txt", "xlsx", "ods"}},
-                                            {"--output", {"xlsx"}}};
+                                            {"--output", {"xlsx"}},
+                                            {"--export", {"html", "md", "tex", "docx"}}};
                const std::string text = what == "man-options" ? cli::manualOptions(app)
                                                               : cli::bashCompletion(app, files);
                std::fputs(text.c_str(), stdout);

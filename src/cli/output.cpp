@@ -1,8 +1,10 @@
 #include "cli/output.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <utility>
@@ -74,6 +76,19 @@ void Sink::endLine() {
 }
 
 std::string jsonString(std::string_view text) {
+    // Printable ASCII without a quote or a backslash stands as it is (the
+    // identifiers of most tables); anything else goes through the library.
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= ' ' && c <= '~' && c != '"' && c != '\\';
+    });
+    if (plain) {
+        std::string quoted;
+        quoted.reserve(text.size() + 2);
+        quoted += '"';
+        quoted += text;
+        quoted += '"';
+        return quoted;
+    }
     return nlohmann::json(std::string(text))
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -98,12 +113,59 @@ void putList(Sink& out, int count, Get get, bool plain) {
     out.put(']');
 }
 
+// The rank rows, "[\"1.5\",\"3\",…]" joined by ",\n": each rank's text
+// with its quotes and comma is made once, and a row is built by copying
+// those, a fixed 16 bytes at a time (no rank text is longer than 10
+// characters), into a buffer written out in pieces of about a megabyte.
+// A cell of an incomplete block has no rank (NaN) and an empty text.
+void putRankRows(const RankTable& rg, Sink& out) {
+    const RankMatrix& ranks = rg.ranks();
+    const int b = ranks.blocks();
+    const int k = ranks.groups();
+    constexpr std::size_t kToken = 16;
+    const auto none = static_cast<std::size_t>(2 * k) - 1;  // the token of no rank
+    std::vector<std::array<char, kToken>> tokens(none + 1);
+    std::vector<std::uint8_t> lengths(tokens.size());
+    for (int twice = 2; twice <= 2 * k + 1; ++twice) {
+        const std::string_view text = static_cast<std::size_t>(twice - 2) == none
+                                          ? std::string_view()
+                                          : rg.rankText(twice / 2.0);
+        auto& token = tokens[static_cast<std::size_t>(twice - 2)];
+        token[0] = '"';
+        std::copy(text.begin(), text.end(), token.data() + 1);
+        token[text.size() + 1] = '"';
+        token[text.size() + 2] = ',';
+        lengths[static_cast<std::size_t>(twice - 2)] = static_cast<std::uint8_t>(text.size() + 3);
+    }
+    const std::size_t most = static_cast<std::size_t>(b) * 13 + 8;  // a row at its longest
+    std::string block(std::max<std::size_t>(std::size_t{1} << 20, 2 * most) + kToken, '\0');
+    char* p = block.data();
+    const char* flushAt = block.data() + block.size() - kToken - most;
+    for (int r = 0; r < k; ++r) {
+        if (r > 0) *p++ = ',';
+        *p++ = '\n';
+        *p++ = '[';
+        for (int c = 0; c < b; ++c) {
+            const double rank = ranks.at(c, r);
+            const std::size_t t = std::isnan(rank) ? none : static_cast<std::size_t>(2 * rank) - 2;
+            std::memcpy(p, tokens[t].data(), kToken);
+            p += lengths[t];
+        }
+        if (b > 0) --p;  // the last comma
+        *p++ = ']';
+        if (p >= flushAt || r + 1 == k) {
+            out.put(std::string_view(block.data(), static_cast<std::size_t>(p - block.data())));
+            p = block.data();
+        }
+    }
+}
+
 }  // namespace
 
 void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&)>& more,
                std::string_view lead) {
     const TextTable& in = m.inputTable();
-    const TextTable& rg = m.rankTable();
+    const RankTable& rg = m.rankTable();
     const int b = m.blockCount();
     const int k = m.groupCount();
 
@@ -116,12 +178,7 @@ void writeJson(const AnalysisModel& m, Sink& out, const std::function<void(Sink&
     putList(
         out, k, [&](int i) -> std::string_view { return in.at(0, i + 1); }, false);
     out.put(",\n\"ranks\":[");
-    for (int r = 1; r <= k; ++r) {
-        if (r > 1) out.put(",");
-        out.put('\n');
-        putList(
-            out, b, [&](int c) -> std::string_view { return rg.at(c + 1, r); }, true);
-    }
+    putRankRows(rg, out);
     out.put("],\n\"rank_sums\":");
     putList(
         out, k, [&](int i) -> std::string_view { return rg.at(b + 1, i + 1); }, true);

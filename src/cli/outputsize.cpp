@@ -17,17 +17,24 @@ std::uint64_t estimateOutput(const AnalysisModel& model, const OutputPlan& plan)
     for (int c = 0; c < in.colCount(); ++c) ids += in.at(c, 0).size() * 6 + 4;
     for (int r = 1; r < in.rowCount(); ++r) ids += in.at(0, r).size() * 6 + 4;
     const bool marks = model.comparisonCurrent();
-    // A rank, a sum or a mean rank is at most 24 characters with its quotes.
+    // A rank is one of the halves from 1 to k: at most the digits of k and
+    // ".5", with its quotes and comma; a sum or a mean rank is at most 24
+    // characters with its quotes.
+    std::uint64_t digits = 1;
+    for (std::uint64_t rest = k; rest >= 10; rest /= 10) ++digits;
+    const std::uint64_t rankBytes = digits + 5;  // "1234.5",
     std::uint64_t bytes = 4096 + ids;
     if (plan.report) {
         // k + 15 lines of k + 2 tab-separated fields: the marks, the
         // identifiers and the mean ranks, or empty fields without a comparison.
         bytes += (k + 15) * (k + 2) * (marks ? 6 : 1) + k * 48 + ids;
     } else {
-        bytes += k * b * 24 + k * 48;
+        bytes += k * b * rankBytes + k * 48;
         if (marks) bytes += k * k * 8 + k * 3 + ids;
     }
-    if (plan.details) bytes += 2 * k * k * 26 + k * 16;
+    // Besides: a row of the matrices' framing and, in the report, identifier.
+    if (plan.details)
+        bytes += plan.detailsBytes.value_or(2 * k * k * 26 + k * 16) + 2 * k * 16 + 2 * ids;
     // Its four matrices: statistics, p, adjusted p, decisions.
     if (plan.posthoc) bytes += 4 * k * k * 26 + k * 48 + ids;
     bytes += static_cast<std::uint64_t>(plan.moreMatrices) * k * k * 26;
@@ -35,6 +42,7 @@ std::uint64_t estimateOutput(const AnalysisModel& model, const OutputPlan& plan)
     if (plan.workbook) bytes += (marks ? k * k : 0) * 40 + (k + 15) * 200 + ids * 2;
     bytes += static_cast<std::uint64_t>(plan.pictures) * (k * 400 + ids * 2);
     bytes += plan.imageBytes;
+    bytes += plan.exportBytes;
     return bytes;
 }
 

@@ -15,9 +15,9 @@ std::optional<DataPlace> readTableInto(AnalysisModel& model, SpreadsheetLink& li
                                        const TableRead& read, ShapeReport& shaped) {
     if (read.link == "files" && isTextTable(read.table) && read.sheet.empty() &&
         read.range.empty()) {
-        // Plain text tables take the direct road: read once, straight into the table.
-        TextTable table = shapeTable(readTextTable(read.table), read.shape, shaped);
-        model.loadTable(std::move(table), read.missing, shaped.droppedBlocks);
+        // Plain text tables take the direct road: read once, straight into
+        // the table, the numbers parsed as the fields are split.
+        loadTextTable(model, read.table, read.shape, read.missing, shaped);
         return std::nullopt;
     }
     if (read.table == "-") throw Error("--sheet and --range need a table file, not standard input");

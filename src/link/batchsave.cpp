@@ -191,45 +191,17 @@ void saveSummary(SpreadsheetLink& link, const SummaryBlock& block, const SaveReq
     const CellRange at{request.col, static_cast<std::int32_t>(lastCol), request.row,
                        static_cast<std::int32_t>(lastRow)};
     try {
-        if (request.newBook) {
-            link.addBook();
-            if (request.onNewBook) request.onNewBook(link.backend().activeBook());
-        } else {
-            link.activateBook(request.book);
-        }
+        const std::optional<SaveCover> cover = openSaveTarget(
+            link, request, [&] { return inspectSummaryTarget(link, at, request.dataRead); },
+            [](const SaveCover& c) { throw SummaryOverwriteRefusedError(c); });
         std::optional<CellRange> clearAfter;
         BlockFormat format = block.format(link.decimalSeparator());
-        const bool fitted = request.newBook || request.newSheet;
-        if (request.newBook) {
-            // The new book's own first sheet takes the summary.
-            link.attachActive();
-        } else if (request.newSheet) {
-            std::string name;
-            link.addSheetLast("", name);
-            link.attachActive();
-        } else {
-            std::string wasActive;
-            try {
-                wasActive = link.backend().activeSheet();
-            } catch (const std::exception&) {
-                // no book open: nothing to go back to
-            }
-            link.activateSheet(request.sheet);
-            link.attachActive();
-            const SaveCover cover = inspectSummaryTarget(link, at, request.dataRead);
-            if (cover.filled > 0 && !request.overwrite) {
-                if (!wasActive.empty() && !sameName(wasActive, link.currentWorksheet())) {
-                    try {
-                        link.activateSheet(wasActive);
-                    } catch (const std::exception&) {
-                        // the refusal is what the user needs to hear
-                    }
-                }
-                throw SummaryOverwriteRefusedError(cover);
-            }
-            if (cover.earlierReport && cover.earlierReport->lastRow > at.lastRow)
-                clearAfter = CellRange{cover.earlierReport->firstCol, cover.earlierReport->lastCol,
-                                       at.lastRow + 1, cover.earlierReport->lastRow};
+        const bool fitted = !cover.has_value();  // a sheet the save made
+        if (cover) {
+            if (cover->earlierReport && cover->earlierReport->lastRow > at.lastRow)
+                clearAfter =
+                    CellRange{cover->earlierReport->firstCol, cover->earlierReport->lastCol,
+                              at.lastRow + 1, cover->earlierReport->lastRow};
         }
         // On a sheet the save made, the columns as wide as their texts.
         if (fitted && link.backend().capabilities().formatsBlocks)

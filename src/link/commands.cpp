@@ -366,13 +366,17 @@ CellRange rangeToRead(SpreadsheetLink& link, const ReadRequest& request) {
     return range;
 }
 
-// The texts of the range's cells as a table, read in one call. The cells
-// are built into the table as they come, the empty ones costing a slice
-// each; a range too large for that is refused before anything is
-// allocated, and one whose texts pass the budget for its size as soon as
-// they do.
+// The texts of the range's cells as a table, read in one call, and the keys
+// of its data cells (CellKeys): a number cell's key is made from its value
+// when its text (the general format) reads back as that value, so the
+// calculation need not parse it again; any other cell is left to its text.
+// With `transposed`, the table is made with the range's rows as its columns,
+// as a sheet with the groups in its columns is read. The cells are placed
+// into the table as they come, the empty ones costing a slice each; a range
+// too large for that is refused before anything is allocated, and one whose
+// texts pass the budget for its size as soon as they do.
 TextTable readTexts(SpreadsheetLink& link, const CellRange& range,
-                    const TextConventions& conventions) {
+                    const TextConventions& conventions, bool transposed, CellKeys& keys) {
     const std::int64_t cols = std::int64_t{range.lastCol} - range.firstCol + 1;
     const std::int64_t rows = std::int64_t{range.lastRow} - range.firstRow + 1;
     if (cols * rows > kMaxReadCells)
@@ -382,25 +386,21 @@ TextTable readTexts(SpreadsheetLink& link, const CellRange& range,
                     " cells this program reads into one table; choose a smaller range");
     const std::size_t textBudget = readTextBudget(cols * rows);
     std::size_t textBytes = 0;
-    TextTable::Builder builder;
-    builder.reserve(0, static_cast<std::size_t>(cols * rows));
-    std::int32_t atRow = 1, atCol = 1;  // the next field of the table, within the range
-    const auto emptyUpTo = [&](std::int32_t row, std::int32_t col) {
-        while (atRow < row || (atRow == row && atCol < col)) {
-            const bool end = atCol == cols;
-            builder.field({}, end);
-            if (end) {
-                atCol = 1;
-                ++atRow;
-            } else {
-                ++atCol;
-            }
-        }
-    };
+    const auto width = static_cast<int>(cols);
+    const auto height = static_cast<int>(rows);
+    TextTable table(transposed ? height : width, transposed ? width : height, 0, 0);
+    std::vector<std::uint64_t> dataKeys(static_cast<std::size_t>((cols - 1) * (rows - 1)),
+                                        CellKeys::kFromText);
+    std::string text;
     link.readCells(range, [&](std::int32_t r, std::int32_t c, const CellValue& value) {
-        emptyUpTo(r, c);
-        const std::string text =
-            cellText(value, conventions, range.firstCol + c - 1, range.firstRow + r - 1);
+        std::uint64_t key = CellKeys::kFromText;
+        if (value.isNumeric()) {
+            text.clear();
+            if (appendGeneralExact(text, value.number, conventions.decimalSeparator))
+                key = orderedKey(value.number);
+        } else {
+            text = cellText(value, conventions, range.firstCol + c - 1, range.firstRow + r - 1);
+        }
         textBytes += text.size();
         if (textBytes > textBudget)
             throw Error("The texts of the cells of the range " + rangeText(range) +
@@ -408,13 +408,18 @@ TextTable readTexts(SpreadsheetLink& link, const CellRange& range,
                         groupedNumber(static_cast<std::int64_t>(textBudget >> 20)) +
                         " MiB, more than this program reads for a range of its size; choose a "
                         "smaller range");
-        const bool end = c == cols;
-        builder.field(text, end);
-        atCol = end ? 1 : c + 1;
-        atRow = end ? r + 1 : r;
+        if (transposed)
+            table.setCell(r - 1, c - 1, text);
+        else
+            table.setCell(c - 1, r - 1, text);
+        if (r > 1 && c > 1)
+            dataKeys[static_cast<std::size_t>(r - 2) * static_cast<std::size_t>(cols - 1) +
+                     static_cast<std::size_t>(c - 2)] = key;
     });
-    emptyUpTo(static_cast<std::int32_t>(rows) + 1, 1);
-    return builder.finish();
+    keys = CellKeys::fromRows(width - 1, height - 1, conventions.decimalSeparator,
+                              std::move(dataKeys));
+    if (transposed) keys = std::move(keys).transposed();
+    return table;
 }
 
 // A table whose data cells are all empty gives nothing to rank.
@@ -437,19 +442,26 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
     // Nothing of the window changes until the whole range has been read.
     const CellRange range = rangeToRead(link, request);
     ShapeReport report;
-    TextTable table =
-        shapeTable(readTexts(link, range, conventions), shape, report, {range.firstRow, "row"});
+    // Groups in the columns: the table is read transposed, not read and then
+    // copied so.
+    const bool transposed = !shape.longColumns && shape.groups == GroupsIn::Columns;
+    TableShape rest = shape;
+    if (transposed) rest.groups = GroupsIn::Rows;
+    CellKeys keys;
+    TextTable table = shapeTable(readTexts(link, range, conventions, transposed, keys), rest,
+                                 report, {range.firstRow, "row"}, &keys);
     requireData(table, range);
     bool keepEmpty = false;
     if (request.askEmptyCells && !shape.dropIncomplete) {
-        const EmptyCells empty = findEmptyCells(table, request.substitute.value_or(std::string()),
-                                                model.decimalSeparator());
+        const EmptyCells empty =
+            findEmptyCells(table, request.substitute.value_or(std::string()),
+                           request.decimalSeparator.value_or(model.decimalSeparator()));
         if (empty.cells > 0) {
             switch (request.askEmptyCells(empty)) {
                 case EmptyCellChoice::Cancel:
                     return std::nullopt;
                 case EmptyCellChoice::DropBlocks:
-                    table = dropIncompleteBlocks(std::move(table), report);
+                    table = dropIncompleteBlocks(std::move(table), report, &keys);
                     break;
                 case EmptyCellChoice::Replace:
                     break;
@@ -460,8 +472,9 @@ std::optional<CellRange> readTable(AnalysisModel& model, SpreadsheetLink& link,
         }
     }
     model.loadTable(std::move(table), keepEmpty ? std::nullopt : request.substitute,
-                    report.droppedBlocks);
+                    report.droppedBlocks, std::move(keys));
     model.setIncompleteBlocks(keepEmpty);
+    if (request.decimalSeparator) model.setDecimalSeparator(*request.decimalSeparator);
     if (shaped != nullptr) *shaped = std::move(report);
     return range;
 }
@@ -495,53 +508,63 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
             "or an .xlsx workbook");
 }
 
+std::optional<SaveCover> openSaveTarget(SpreadsheetLink& link, const SaveRequest& request,
+                                        const std::function<SaveCover()>& inspect,
+                                        const std::function<void(const SaveCover&)>& refuse) {
+    if (request.newBook) {
+        link.addBook();
+        if (request.onNewBook) request.onNewBook(link.backend().activeBook());
+        // The new book's own first sheet takes the block: no empty sheet
+        // before it.
+        link.attachActive();
+        return std::nullopt;
+    }
+    link.activateBook(request.book);
+    if (request.newSheet) {
+        std::string name;
+        link.addSheetLast("", name);
+        link.attachActive();
+        return std::nullopt;
+    }
+    // The rectangle is read before anything is written; a refusal makes the
+    // sheet that was active before active again.
+    std::string wasActive;
+    try {
+        wasActive = link.backend().activeSheet();
+    } catch (const std::exception&) {
+        // no book open: nothing to go back to
+    }
+    link.activateSheet(request.sheet);
+    link.attachActive();
+    SaveCover cover = inspect();
+    if (cover.filled > 0 && !request.overwrite) {
+        if (!wasActive.empty() && !sameName(wasActive, link.currentWorksheet())) {
+            try {
+                link.activateSheet(wasActive);
+            } catch (const std::exception&) {
+                // the refusal is what the user needs to hear
+            }
+        }
+        refuse(cover);
+    }
+    return cover;
+}
+
 namespace {
 
 // The steps of saveReport from adding the book or sheet on: the report
 // block (and the picture beside it), then the details on a sheet of their own.
 void writeReport(const ValueBlock& block, std::optional<SheetPicture>& picture,
                  SpreadsheetLink& link, const SaveRequest& request) {
-    if (request.newBook) {
-        link.addBook();
-        if (request.onNewBook) request.onNewBook(link.backend().activeBook());
-    } else {
-        link.activateBook(request.book);
-    }
     const CellRange blockRange{request.col, request.col + block.cols() - 1, request.row,
                                request.row + block.rows() - 1};
-    std::optional<SaveCover> cover;
-    if (request.newBook) {
-        // The new book's own first sheet takes the report: no empty sheet
-        // before it.
-        link.attachActive();
-    } else if (request.newSheet) {
-        std::string name;
-        link.addSheetLast("", name);
-        link.attachActive();
-    } else {
-        // The rectangle is read before anything is written; a refusal makes
-        // the sheet that was active before active again.
-        std::string wasActive;
-        try {
-            wasActive = link.backend().activeSheet();
-        } catch (const std::exception&) {
-            // no book open: nothing to go back to
-        }
-        link.activateSheet(request.sheet);
-        link.attachActive();
-        cover = inspectSaveTarget(link, link.currentWorksheet(), blockRange, request.dataRead,
-                                  link.currentWorkbook());
-        if (cover->filled > 0 && !request.overwrite) {
-            if (!wasActive.empty() && !sameName(wasActive, link.currentWorksheet())) {
-                try {
-                    link.activateSheet(wasActive);
-                } catch (const std::exception&) {
-                    // the refusal is what the user needs to hear
-                }
-            }
-            throw OverwriteRefusedError(*cover);
-        }
-    }
+    const std::optional<SaveCover> cover = openSaveTarget(
+        link, request,
+        [&] {
+            return inspectSaveTarget(link, link.currentWorksheet(), blockRange, request.dataRead,
+                                     link.currentWorkbook());
+        },
+        [](const SaveCover& c) { throw OverwriteRefusedError(c); });
     // Over an earlier report at the same cell, its cells outside the new
     // block are cleared: in the same write where the rectangle around both
     // holds nothing else, else by a second write of its own part.

@@ -61,9 +61,14 @@ struct ReadRequest {
     std::string sheet;                      // the sheet to read from; empty: the active sheet
     std::optional<CellRange> range;         // none: the sheet's used range
     std::optional<std::string> substitute;  // replaces empty and blank cells
+    // The notation of the table's numbers when it is not the model's (a text
+    // table with decimal commas): the model takes it with the table, and the
+    // substitute's rank is judged in it. The conventions given to readTable
+    // make the texts of number cells in the same notation.
+    std::optional<char> decimalSeparator = std::nullopt;
     // Asked once, before the table changes, when the data cells of the table
     // as shaped have empty ones and their blocks are not dropped anyway; the
-    // substitute's rank is judged with the model's decimal separator. None:
+    // substitute's rank is judged with the table's decimal separator. None:
     // empty cells get the substitute.
     std::function<EmptyCellChoice(const EmptyCells&)> askEmptyCells = {};
 };
@@ -181,6 +186,16 @@ SaveCover inspectSaveTarget(SpreadsheetLink& link, const std::string& sheet, con
 SaveCover inspectCells(SpreadsheetLink& link, const std::string& sheet, const CellRange& block,
                        const std::optional<CellRange>& earlier,
                        const std::optional<DataPlace>& dataRead, const std::string& book);
+
+// The book and sheet a save writes to, made ready: a new book (the block on
+// its first sheet), a new sheet, or the named sheet of the named book, whose
+// rectangle inspect() reads before anything is written. Filled cells there
+// call refuse(), which throws, unless request.overwrite; the sheet that was
+// active before is active again then. The cover is given for the named sheet
+// only.
+std::optional<SaveCover> openSaveTarget(SpreadsheetLink& link, const SaveRequest& request,
+                                        const std::function<SaveCover()>& inspect,
+                                        const std::function<void(const SaveCover&)>& refuse);
 
 // Writes the report block of the last calculation as the save command does:
 // the block is built first (a p field without a number refuses, touching

@@ -1,10 +1,13 @@
 #include "link/delimited.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "analysis/numtext.h"
 #include "core/error.h"
+#include "core/names.h"
 #include "link/nativefs.h"
 
 namespace rankora {
@@ -25,10 +28,81 @@ char detectDelimiter(std::string_view firstLine) {
     return ',';
 }
 
-DelimitedReader::DelimitedReader(FieldFn onField, char delimiter)
-    : onField_(std::move(onField)), delimiter_(delimiter) {}
+namespace {
 
-void DelimitedReader::feed(std::string_view chunk) {
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The separator a field's number is written with: '.', ',' or 0 when the
+// field does not tell.
+char decimalSeparatorOf(std::string_view field) {
+    while (!field.empty() && (field.front() == ' ' || field.front() == '\t'))
+        field.remove_prefix(1);
+    while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+    if (!field.empty() && (field.front() == '-' || field.front() == '+')) field.remove_prefix(1);
+    std::string_view mantissa = field;
+    const std::size_t e = field.find_first_of("eE");
+    if (e != std::string_view::npos) {
+        std::string_view exponent = field.substr(e + 1);
+        if (!exponent.empty() && (exponent.front() == '-' || exponent.front() == '+'))
+            exponent.remove_prefix(1);
+        if (exponent.empty()) return 0;
+        for (const char c : exponent)
+            if (!isDigit(c)) return 0;
+        mantissa = field.substr(0, e);
+    }
+    std::size_t points = 0, commas = 0, digits = 0;
+    for (const char c : mantissa) {
+        if (c == '.') {
+            ++points;
+        } else if (c == ',') {
+            ++commas;
+        } else if (isDigit(c)) {
+            ++digits;
+        } else {
+            return 0;
+        }
+    }
+    if (digits == 0 || points + commas == 0) return 0;
+    const std::size_t last = mantissa.find_last_of(".,");
+    const char sep = mantissa[last];
+    // The decimal separator comes once, after every group separator.
+    if ((sep == '.' ? points : commas) > 1) return 0;
+    const std::string_view before = mantissa.substr(0, last);
+    const std::string_view after = mantissa.substr(last + 1);
+    if (after.empty() || after.find_first_of(".,") != std::string_view::npos) return 0;
+    if (points > 0 && commas > 0) return sep;
+    // 1,234 and 1.234: a group separator as well as a decimal one.
+    const bool grouping = e == std::string_view::npos && after.size() == 3 && !before.empty() &&
+                          before.size() <= 3 && before.front() != '0';
+    return grouping ? 0 : sep;
+}
+
+}  // namespace
+
+bool isDelimitedFile(std::string_view path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return false;
+    const std::string_view ext = name.substr(dot);
+    return sameName(ext, ".csv") || sameName(ext, ".tsv") || sameName(ext, ".txt");
+}
+
+std::optional<char> suggestDecimalSeparator(const std::vector<std::string>& fields) {
+    std::size_t points = 0, commas = 0;
+    for (const std::string& field : fields) {
+        const char sep = decimalSeparatorOf(field);
+        points += sep == '.' ? 1 : 0;
+        commas += sep == ',' ? 1 : 0;
+    }
+    if (points == commas) return std::nullopt;
+    return points > commas ? '.' : ',';
+}
+
+template <class Sink>
+void BasicDelimitedReader<Sink>::feed(std::string_view chunk) {
     if (!started_) {
         pending_.append(chunk);
         // Skip a UTF-8 byte-order mark once three bytes are there.
@@ -71,7 +145,8 @@ void DelimitedReader::feed(std::string_view chunk) {
     parse(data, false);
 }
 
-void DelimitedReader::finish() {
+template <class Sink>
+void BasicDelimitedReader<Sink>::finish() {
     if (!started_ || delimiter_ == 0) {
         if (!started_ && pending_.compare(0, 3, "\xEF\xBB\xBF") == 0) pending_.erase(0, 3);
         started_ = true;
@@ -84,16 +159,21 @@ void DelimitedReader::finish() {
     parse({}, true);
 }
 
-void DelimitedReader::endField(bool endOfLine) {
-    onField_(field_, endOfLine);
+template <class Sink>
+void BasicDelimitedReader<Sink>::endField(bool endOfLine) {
+    sink_.field(field_, endOfLine);
     field_.clear();
     quoteSeen_ = false;
     afterQuote_ = false;
     lineHasContent_ = !endOfLine;
 }
 
-void DelimitedReader::parse(std::string_view data, bool last) {
+template <class Sink>
+void BasicDelimitedReader<Sink>::parse(std::string_view data, bool last) {
     const char delim = delimiter_;
+    // The bytes that end a run of plain field text.
+    std::array<bool, 256> stops{};
+    for (const char c : {delim, '"', '\n', '\r'}) stops[static_cast<unsigned char>(c)] = true;
     std::size_t i = 0;
     const std::size_t n = data.size();
     while (i < n) {
@@ -155,14 +235,12 @@ void DelimitedReader::parse(std::string_view data, bool last) {
         } else {
             // Plain run of field text.
             std::size_t j = i;
-            while (j < n && data[j] != delim && data[j] != '"' && data[j] != '\n' &&
-                   data[j] != '\r')
-                ++j;
+            while (j < n && !stops[static_cast<unsigned char>(data[j])]) ++j;
             lineHasContent_ = true;
             if (field_.empty() && !quoteSeen_ && j < n && data[j] != '"') {
                 // The whole field lies in this piece: hand it over without copying.
                 const bool endOfLine = data[j] != delim;
-                onField_(data.substr(i, j - i), endOfLine);
+                sink_.field(data.substr(i, j - i), endOfLine);
                 quoteSeen_ = false;
                 afterQuote_ = false;
                 if (endOfLine) {
@@ -190,6 +268,38 @@ void DelimitedReader::parse(std::string_view data, bool last) {
         endField(true);
         lineHasContent_ = false;
     }
+}
+
+template class BasicDelimitedReader<FieldFunctionSink>;
+template class BasicDelimitedReader<KeyedTableSink>;
+
+void KeyedTableSink::field(std::string_view text, bool endOfLine) {
+    if (makeKeys_ && builder_.lines() > 0 && builder_.fieldsInLine() > 0) {
+        double x;
+        rowKeys_.push_back(tryPlainDecimal(text, sep_, x) || tryTextToFloat(text, sep_, x)
+                               ? orderedKey(x)
+                               : CellKeys::kFromText);
+    }
+    builder_.field(text, endOfLine);
+}
+
+void KeyedTableSink::reserve(std::size_t textBytes, std::size_t cells) {
+    builder_.reserve(textBytes, cells);
+    if (makeKeys_) rowKeys_.reserve(cells);
+}
+
+TextTable KeyedTableSink::finish(CellKeys& keys) {
+    keys = CellKeys();
+    const std::int64_t width = builder_.width();
+    const std::int64_t lines = builder_.lines();
+    // A ragged table was fitted to its first line: its keys would not be
+    // those of the fitted cells.
+    if (makeKeys_ && builder_.raggedLine() < 0 && builder_.fieldsInLine() == 0 && lines > 1 &&
+        width > 1 && static_cast<std::int64_t>(rowKeys_.size()) == (width - 1) * (lines - 1))
+        keys = CellKeys::fromRows(static_cast<std::int32_t>(width - 1),
+                                  static_cast<std::int32_t>(lines - 1), sep_, rowKeys_);
+    rowKeys_ = {};
+    return builder_.finish();
 }
 
 DelimitedTable readDelimited(std::string_view text, char delimiter) {

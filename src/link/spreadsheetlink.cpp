@@ -173,6 +173,13 @@ DenseValueBlock SpreadsheetLink::readRange(std::int32_t firstCol, std::int32_t l
     return backend_->readRange(range);
 }
 
+void SpreadsheetLink::inspect(const std::function<void(SpreadsheetBackend& backend)>& look) {
+    selfContained([&] {
+        (void)activeWorksheet();
+        look(*backend_);
+    });
+}
+
 void SpreadsheetLink::readCells(const CellRange& range,
                                 const SpreadsheetBackend::CellVisitor& each) {
     const CellRange checked =

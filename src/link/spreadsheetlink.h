@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,10 @@ class SpreadsheetLink {
                               std::int32_t lastRow);
     // The cells of the range that hold a value, as SpreadsheetBackend::readCells gives them.
     void readCells(const CellRange& range, const SpreadsheetBackend::CellVisitor& each);
+    // A look at the active worksheet of the active book (what a dialog shows
+    // of it), as a self-contained operation: `look` gets the backend once the
+    // active sheet is known to be a worksheet.
+    void inspect(const std::function<void(SpreadsheetBackend& backend)>& look);
 
     bool connected() const { return connected_; }
     const std::string& currentWorkbook() const { return currentWorkbook_; }

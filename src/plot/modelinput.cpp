@@ -14,7 +14,7 @@ DrawingInput drawingInputFrom(const AnalysisModel& model) {
     in.blocks = r.blocks;
     in.alpha = r.alpha;
     in.decimalSeparator = model.decimalSeparator();
-    const TextTable& ranked = model.rankTable();  // identifiers as of the calculation
+    const RankTable& ranked = model.rankTable();  // identifiers as of the calculation
     for (std::int32_t g = 0; g < r.groups; ++g) {
         in.names.emplace_back(ranked.at(0, g + 1));
         in.meanRanks.push_back(r.meanRank(g));

@@ -39,7 +39,7 @@ DrawingInput drawingInputFrom(const PosthocComparison& c, std::vector<std::strin
 
 std::vector<std::string> groupNames(const AnalysisModel& model) {
     std::vector<std::string> names;
-    const TextTable& ranked = model.rankTable();  // identifiers as of the calculation
+    const RankTable& ranked = model.rankTable();  // identifiers as of the calculation
     for (std::int32_t g = 1; g <= model.groupCount(); ++g) names.emplace_back(ranked.at(0, g));
     return names;
 }

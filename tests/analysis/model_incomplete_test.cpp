@@ -55,7 +55,7 @@ TEST(IncompleteBlocks, ABalancedDesignTakesDurbinsTestAndItsComparison) {
     EXPECT_EQ(m.df1Text(), "6");
     EXPECT_EQ(m.df2Text(), "8");
     EXPECT_EQ(m.pText(), "0.0049");
-    const TextTable& ranked = m.rankTable();
+    const RankTable& ranked = m.rankTable();
     EXPECT_EQ(ranked.at(1, 1), "2");
     EXPECT_EQ(ranked.at(2, 1), "");  // no rank for an empty cell
     EXPECT_EQ(ranked.at(8, 1), "8.0");

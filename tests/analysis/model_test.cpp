@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "analysis/tableshape.h"
 
 namespace rankora {
 namespace {
@@ -43,7 +47,7 @@ const Rows kExample = {{"1", "2", "1", "1"}, {"2", "1", "3", "2"}, {"3", "3", "2
 TEST(Calculate, ExampleWithComparison) {
     AnalysisModel m = modelWith(kExample, "0.1");
     m.calculate();
-    const TextTable& rg = m.rankTable();
+    const RankTable& rg = m.rankTable();
     ASSERT_EQ(rg.colCount(), 7);
     ASSERT_EQ(rg.rowCount(), 4);
     EXPECT_EQ(rg.at(5, 0), "rank sum");
@@ -581,9 +585,8 @@ std::vector<std::vector<double>> pairwiseRanks(const AnalysisModel& m) {
 
 class PairwiseRanks : public ::testing::TestWithParam<std::size_t> {};
 
-// Short columns are sorted by comparison, long ones (256 rows and more) by
-// radix: both must give the ranks of the definition, negative values and the
-// two zeros included.
+// Short columns are sorted by insertion, long ones by buckets: both must give
+// the ranks of the definition, negative values and the two zeros included.
 TEST_P(PairwiseRanks, MatchTheDefinition) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> value(-3, 3);
@@ -607,7 +610,100 @@ TEST_P(PairwiseRanks, MatchTheDefinition) {
     EXPECT_EQ(m.a1(), a1);
 }
 
-INSTANTIATE_TEST_SUITE_P(ColumnLengths, PairwiseRanks, ::testing::Values(37, 300));
+INSTANTIATE_TEST_SUITE_P(ColumnLengths, PairwiseRanks, ::testing::Values(20, 37, 300));
+
+// The block as a reader gives it, with the keys of its data cells made as
+// KeyedTableSink makes them.
+std::pair<TextTable, CellKeys> keyedBlock(const Rows& block, char sep) {
+    TextTable::Builder b;
+    for (const auto& line : block)
+        for (std::size_t c = 0; c < line.size(); ++c) b.field(line[c], c + 1 == line.size());
+    TextTable t = b.finish();
+    std::vector<std::uint64_t> rows;
+    for (int r = 1; r < t.rowCount(); ++r)
+        for (int c = 1; c < t.colCount(); ++c) {
+            double x;
+            rows.push_back(tryTextToFloat(t.at(c, r), sep, x) ? orderedKey(x)
+                                                              : CellKeys::kFromText);
+        }
+    CellKeys keys = CellKeys::fromRows(t.colCount() - 1, t.rowCount() - 1, sep, rows);
+    return {std::move(t), std::move(keys)};
+}
+
+// Keys made by the reader stand for the texts: the same ranks with them as
+// without, in every shape of the table; the cells left to their texts (the
+// substitute, a text) are read from them, and the first that is no number is
+// named; an edit drops the keys, so the edited text counts; keys of another
+// notation are not taken.
+TEST(Calculate, KeysMadeByTheReaderStandForTheTexts) {
+    const Rows block{{"id", "a", "b", "c"},
+                     {"x", "1.5", "", "7"},
+                     {"y", "-0", "3", "0"},
+                     {"z", "2", "3", "1e1"}};
+    for (const TableShape& shape : {TableShape{}, TableShape{GroupsIn::Columns, {}, false},
+                                    TableShape{GroupsIn::Rows, {}, true}}) {
+        auto [texts, keys] = keyedBlock(block, '.');
+        ShapeReport report, plainReport;
+        TextTable shaped = shapeTable(texts, shape, report, {}, &keys);
+        AnalysisModel keyed;
+        keyed.loadTable(std::move(shaped), std::string("-1"), report.droppedBlocks,
+                        std::move(keys));
+        keyed.calculate();
+        AnalysisModel plain;
+        plain.loadTable(shapeTable(texts, shape, plainReport), std::string("-1"),
+                        plainReport.droppedBlocks);
+        plain.calculate();
+        ASSERT_EQ(keyed.blockCount(), plain.blockCount());
+        ASSERT_EQ(keyed.groupCount(), plain.groupCount());
+        for (int c = 1; c <= plain.blockCount(); ++c)
+            for (int r = 1; r <= plain.groupCount(); ++r)
+                EXPECT_EQ(keyed.rank(c, r), plain.rank(c, r)) << c << "," << r;
+    }
+    {
+        auto [texts, keys] =
+            keyedBlock({{"id", "a", "b"}, {"x", "1", "oops"}, {"y", "2", "3"}}, '.');
+        AnalysisModel m;
+        m.loadTable(std::move(texts), std::nullopt, 0, std::move(keys));
+        try {
+            m.calculate();
+            FAIL() << "a text was ranked";
+        } catch (const CellConversionError& e) {
+            EXPECT_EQ(std::string(e.what()), "'oops' is not a valid floating point value");
+            EXPECT_EQ(e.col(), 2);
+            EXPECT_EQ(e.row(), 1);
+        }
+        m.inputTable().setCell(2, 1, "9");
+        m.markInputChanged();
+        m.calculate();
+        EXPECT_EQ(m.rank(2, 1), 2.0);
+        m.inputTable().setCell(1, 1, "5");  // above "2": were the keys kept, it would rank 1
+        m.markInputChanged();
+        m.calculate();
+        EXPECT_EQ(m.rank(1, 1), 2.0);
+    }
+    {
+        // The table's own count of changes tells an edit that was not
+        // announced, and a table assigned over it.
+        auto [texts, keys] = keyedBlock({{"id", "a", "b"}, {"x", "1", "4"}, {"y", "2", "3"}}, '.');
+        const TextTable copy = texts;
+        AnalysisModel m;
+        m.loadTable(std::move(texts), std::nullopt, 0, std::move(keys));
+        m.inputTable().setCell(1, 2, "0");
+        m.calculate();
+        EXPECT_EQ(m.rank(1, 2), 1.0);
+        m.inputTable() = copy;
+        m.inputTable().setCell(2, 1, "1");
+        m.calculate();
+        EXPECT_EQ(m.rank(1, 2), 2.0);
+        EXPECT_EQ(m.rank(2, 1), 1.0);
+    }
+    {
+        auto [texts, keys] = keyedBlock({{"id", "a"}, {"x", "1,5"}, {"y", "1.6"}}, ',');
+        AnalysisModel m('.');  // keys of the comma's notation: the texts are read with '.'
+        m.loadTable(std::move(texts), std::nullopt, 0, std::move(keys));
+        EXPECT_THROW(m.calculate(), CellConversionError);
+    }
+}
 
 // The rank sums run along the stored columns only while 4·b·k³ stays below
 // 2^53; two blocks of 104,032 groups are past it, and the sums follow the

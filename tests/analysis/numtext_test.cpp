@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -95,6 +96,78 @@ TEST(FormatGeneral, AppendsToWhatIsThere) {
     text += ' ';
     appendGeneral(text, 1.0 / 3.0, ',');
     EXPECT_EQ(text, "rank 2,5 0,333333333333333");
+}
+
+// The general format as its definition says, from the value's first 18
+// significant digits (printf's, correctly rounded): rounded half away from
+// zero to 15, trailing zeros dropped, plain from 1e-4 to below 1e15.
+std::string generalByDefinition(double value) {
+    if (value == 0.0) return "0";
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17e", std::fabs(value));
+    std::string digits;
+    for (const char* p = buffer; *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+    int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+    const bool up = digits[15] >= '5';
+    digits.resize(15);
+    if (up) {
+        int i = 14;
+        while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
+            digits[static_cast<std::size_t>(i--)] = '0';
+        if (i < 0) {
+            digits.insert(digits.begin(), '1');
+            digits.pop_back();
+            ++exponent;
+        } else {
+            ++digits[static_cast<std::size_t>(i)];
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    std::string text = value < 0 ? "-" : "";
+    if (exponent >= -4 && exponent < 15) {
+        if (exponent < 0)
+            return text + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        const auto whole = static_cast<std::size_t>(exponent + 1);
+        if (digits.size() <= whole) return text + digits + std::string(whole - digits.size(), '0');
+        return text + digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+    text += digits.substr(0, 1);
+    if (digits.size() > 1) text += "." + digits.substr(1);
+    return text + "E" + std::to_string(exponent);
+}
+
+// Over values as cells hold them (a few decimals, at every magnitude),
+// integers and halves, values near the powers of ten and the plain bounds,
+// and random doubles: the general text is the definition's, and it is said
+// to read back as the value exactly when it does.
+TEST(FormatGeneral, MatchesTheDefinitionAndSaysWhetherItReadsBack) {
+    std::mt19937_64 random(24);
+    std::vector<double> values;
+    for (int i = 0; i < 200000; ++i) {
+        const std::uint64_t bits = random();
+        const int decimals = static_cast<int>(bits % 8);
+        const double scale = std::pow(10.0, static_cast<int>((bits >> 3) % 24) - 8);
+        values.push_back(static_cast<double>((bits >> 8) % 10000000) / std::pow(10.0, decimals) *
+                         scale);
+        values.push_back(-static_cast<double>((bits >> 16) % 100000) / 1000.0);
+        values.push_back(static_cast<double>(bits >> 12) / 2.0);
+        double any = 0.0;
+        std::memcpy(&any, &bits, sizeof any);
+        if (std::isfinite(any)) values.push_back(any);
+    }
+    for (int e = -6; e <= 16; ++e)
+        for (const double v : {std::pow(10.0, e), 0.999999999999999 * std::pow(10.0, e),
+                               std::nextafter(std::pow(10.0, e), 0.0), 1.5 * std::pow(10.0, e)})
+            values.push_back(v);
+    for (const double value : values) {
+        std::string text;
+        const bool exact = appendGeneralExact(text, value, '.');
+        ASSERT_EQ(text, generalByDefinition(value)) << hex(value);
+        double back = 0.0;
+        ASSERT_TRUE(tryTextToFloat(text, '.', back)) << text;
+        ASSERT_EQ(exact, back == value) << hex(value) << " as " << text;
+    }
 }
 
 struct FixedCase {

@@ -25,6 +25,14 @@ AnalysisModel example(const char* alpha, char sep = '.') {
 
 const std::vector<std::string> kIds{"R1", "R2", "R3"};
 
+// The paragraph of a paper with its no-break spaces as spaces.
+std::string spaced(const RichText& text) {
+    std::string s = plainText(text);
+    for (std::size_t at = s.find("\u00a0"); at != std::string::npos; at = s.find("\u00a0"))
+        s.replace(at, 2, " ");
+    return s;
+}
+
 // T2 3.857, F(2, 6), p 0.0837, W = 4.5/8 = 0.5625; at alpha 0.1 only R1 and
 // R3 differ, so R3 and R2 share "a", R2 and R1 share "b".
 TEST(ResultsParagraph, SignificantWithLetters) {
@@ -104,6 +112,86 @@ TEST(ResultsParagraph, SaysWhatWasDoneAboutEmptyCells) {
         << resultsParagraph(tied, farms);
     tied.emptyCells = {};
     EXPECT_TRUE(resultsParagraph(tied).ends_with("No pairwise comparisons were made."));
+}
+
+// The paragraph as a paper sets it: statistics in italics, the chi-square
+// form beside the F form, p and W without their leading zeros.
+TEST(ResultsParagraphApa, ItalicStatisticsAndBothForms) {
+    const AnalysisDetails d(detailsInput(example("0.1")));
+    const RichText text = resultsParagraphApa(paragraphInput(d, kIds));
+    EXPECT_EQ(
+        spaced(text),
+        "A Friedman test in its F form (Conover, 1999) found that the 3 groups differed "
+        "across the 4 blocks, F(2, 6) = 3.86, p = .084 (chi-square form: \u03c7\u00b2(2) = "
+        "4.50, p = .105), Kendall\u2019s W = .56. Pairwise comparisons (Conover, \u03b1 = .10, "
+        "unadjusted) found 1 of the 3 pairs different; groups that share a letter do not "
+        "differ: R3 (a), R2 (ab), R1 (b).");
+    std::string italic, raised;
+    for (const TextRun& run : text) {
+        if (run.italic) italic += run.text + " ";
+        if (run.superscript) raised += run.text;
+    }
+    EXPECT_EQ(italic, "F p \u03c7 p W \u03b1 ");
+    // A statistic and its value stay on one line.
+    EXPECT_NE(plainText(text).find("W\u00a0=\u00a0.56"), std::string::npos);
+    EXPECT_NE(plainText(text).find("p\u00a0=\u00a0.084"), std::string::npos);
+    EXPECT_EQ(raised, "2");
+
+    // Not significant, with what was done about empty cells: the same order
+    // of sentences as the plain paragraph.
+    const AnalysisDetails not05(detailsInput(example("0.05")));
+    EXPECT_TRUE(
+        spaced(resultsParagraphApa(paragraphInput(not05, kIds)))
+            .ends_with("Kendall\u2019s W = .56. No pairwise comparisons were made (p \u2265 "
+                       "\u03b1 = .05)."));
+}
+
+// What other analyses tell, when they have it: the test chosen instead of
+// Friedman's, the comparison's name, an interval and words for W, the medians.
+TEST(ResultsParagraph, TellsTheChosenTestIntervalAndMedians) {
+    ParagraphInput in;
+    in.groups = 3;
+    in.blocks = 8;
+    in.p = 0.01;
+    in.alpha = 0.05;
+    in.kendallW = 0.4;
+    in.comparisonMade = true;
+    in.pairs = 3;
+    in.differingPairs = 2;
+    in.test = TestStatement{"A Quade test", "Quade, 1979", "F", {2, 14}, 6.5, 0.0102, "Quade"};
+    in.method = "Nemenyi";
+    in.kendallWInterval = LevelInterval{0.125, 0.75, 0.95};
+    in.kendallWWords = "moderate agreement";
+    in.medians = {{"A", 2.5, 1.75, 3}, {"B", 0.0125, -1, 4}};
+    EXPECT_EQ(resultsParagraph(in, {}, ','),
+              "A Quade test (Quade, 1979) found that the 3 groups differed across the 8 blocks, "
+              "F(2, 14) = 6,500, p = 0,0102, Kendall's W = 0,40, 95% CI [0,13; 0,75] (moderate "
+              "agreement). Pairwise comparisons (Nemenyi, \u03b1 = 0,05, unadjusted) found 2 of "
+              "the 3 pairs different. Medians (first and third quartiles): A 2,50 (1,75; 3,00); B "
+              "0,0125 (-1,00; 4,00).");
+    EXPECT_EQ(spaced(resultsParagraphApa(in)),
+              "A Quade test (Quade, 1979) found that the 3 groups differed across the 8 blocks, "
+              "F(2, 14) = 6.50, p = .010, Kendall\u2019s W = .40, 95% CI [.13, .75] (moderate "
+              "agreement). Pairwise comparisons (Nemenyi, \u03b1 = .05, unadjusted) found 2 of "
+              "the 3 pairs different. Medians (first and third quartiles): A 2.50 (1.75, 3.00); B "
+              "0.0125 (-1.00, 4.00).");
+}
+
+TEST(ApaNumbers, FormsOfAPaper) {
+    struct Case {
+        std::string got, want;
+    };
+    const Case cases[] = {
+        {apaP(0.0837, '.'), "= .084"},      {apaP(0.0837, ','), "= ,084"},
+        {apaP(0.00104, '.'), "= .001"},     {apaP(0.000999, '.'), "< .001"},
+        {apaP(1, '.'), "= 1.000"},          {apaProportion(-0.204, 2, '.'), "-.20"},
+        {apaProportion(1, 2, '.'), "1.00"}, {apaNumber(13.1609, 2, '.'), "13.16"},
+        {apaValue(0.0012, '.'), "0.00120"}, {apaValue(1234.5, '.'), "1234.50"},
+        {apaValue(0, '.'), "0.00"},         {apaValue(-0.5, ','), "-0,500"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+    EXPECT_EQ(plainText({{"\u03c7", true, false}, {"2", false, true}, {"(3)", false, false}}),
+              "\u03c7\u00b2(3)");
 }
 
 }  // namespace

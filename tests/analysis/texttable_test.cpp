@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 
@@ -49,6 +50,37 @@ TEST(TextTable, ManyEditsKeepEveryText) {
     EXPECT_EQ(t.at(49, 49), "shared");
     t.setCellShared(0, 49, shared);
     EXPECT_EQ(t.at(0, 49), "shared");
+}
+
+// Texts of up to seven bytes are kept in their cells, longer ones in the
+// buffer: texts on both sides of that length survive building, edits that
+// copy a cell's own text (held in a cell, or in the buffer) into another or
+// itself, sharing, resizing and compaction.
+TEST(TextTable, ShortAndLongTextsSurviveEdits) {
+    const std::vector<std::string> texts{
+        "", "1", "0.650", "seven77", "eight888", "a\0b", std::string(40, 'q')};
+    TextTable::Builder b;
+    for (const std::string& t : texts) b.field(t, &t == &texts.back());
+    TextTable t = b.finish();
+    t.setSize(static_cast<int>(texts.size()), 3);
+    for (int c = 0; c < t.colCount(); ++c)
+        EXPECT_EQ(t.at(c, 0), texts[static_cast<std::size_t>(c)]);
+    for (int c = 0; c < t.colCount(); ++c) t.setCell(c, 1, t.at(t.colCount() - 1 - c, 0));
+    t.setCell(3, 0, t.at(3, 0));
+    t.setCell(4, 0, t.at(4, 0));
+    const std::size_t shared = t.addSharedText("2.5");
+    t.setCellShared(0, 2, shared);
+    t.setCell(1, 2, t.at(0, 2));
+    std::string big(3 << 20, 'x');
+    for (int round = 0; round < 3; ++round) t.setCell(6, 2, big + std::to_string(round));
+    t.setSize(t.colCount() + 1, 3);
+    for (int c = 0; c < static_cast<int>(texts.size()); ++c) {
+        EXPECT_EQ(t.at(c, 0), texts[static_cast<std::size_t>(c)]) << c;
+        EXPECT_EQ(t.at(c, 1), texts[texts.size() - 1 - static_cast<std::size_t>(c)]) << c;
+    }
+    EXPECT_EQ(t.at(0, 2), "2.5");
+    EXPECT_EQ(t.at(1, 2), "2.5");
+    EXPECT_EQ(t.at(6, 2), big + "2");
 }
 
 TEST(TextTableBuilder, RecordsTheFirstRaggedLine) {

@@ -1,7 +1,9 @@
-// The window's Qt-Core parts: the table model over the analysis tables, the
-// tab-separated text of the clipboard, and the stored version.
+// The window's Qt-Core parts: the table models over the analysis tables and
+// over a sheet's preview, the tab-separated text of the clipboard, and the
+// stored version.
 #include <QAbstractItemModelTester>
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,10 +12,13 @@
 #include "analysis/comparisongrid.h"
 #include "analysis/texttable.h"
 #include "app/gridmodel.h"
+#include "app/sheetpreviewmodel.h"
 #include "app/tabtext.h"
 #include "app/versionstore.h"
 #include "app/windowplace.h"
 #include "core/error.h"
+#include "link/files/filesbackend.h"
+#include "link/spreadsheetlink.h"
 
 using namespace rankora;
 
@@ -242,6 +247,95 @@ class VersionStoreTest : public QObject {
     }
 };
 
+// The preview's model over a sheet with a title and a table at C4:K9, as
+// the read and save dialogs show it.
+class SheetPreviewModelTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+    SheetPreview study() {
+        const QString path = dir_.filePath(QStringLiteral("study.csv"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+        file.write(
+            "Study 2024;\n;\n;\n;;;a;b;c;d;e;f;g;h\n;;A;1;2;3;4;5;6;7;8\n"
+            ";;B;2;3;4;5;6;7;8;1\n;;C;3;4;;6;7;8;1;2\n;;D;4;5;6;7;8;1;2;3\n"
+            ";;E;5;6;7;8;1;2;3;4\n");
+        file.close();
+        auto files = std::make_shared<FilesBackend>();
+        files->openFile(path.toStdString());
+        SpreadsheetLink link(files);
+        return SheetPreview::read(link, {}, true);
+    }
+    using Part = SheetPreviewModel::Part;
+    static Part part(const SheetPreviewModel& model, const char* cell) {
+        const CellRange at = parseRange(cell);
+        return static_cast<Part>(
+            model.indexOfCell(at.firstCol, at.firstRow).data(SheetPreviewModel::PartRole).toInt());
+    }
+
+  private slots:
+    void cellsHeadersAndTheRangeRead() {
+        SheetPreviewModel model;
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        model.setPreview(study());
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(model.rowCount(), kPreviewMinRows);
+        QCOMPARE(model.columnCount(), 11 + kPreviewMarginCols);  // K and a margin
+        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("A"));
+        QCOMPARE(model.headerData(10, Qt::Horizontal).toString(), QStringLiteral("K"));
+        QCOMPARE(model.headerData(3, Qt::Vertical).toInt(), 4);
+        QCOMPARE(model.indexOfCell(1, 1).data().toString(), QStringLiteral("Study 2024"));
+        QCOMPARE(model.indexOfCell(4, 5).data().toString(), QStringLiteral("1"));
+        QVERIFY(model.indexOfCell(4, 5).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                Qt::AlignRight);
+        QVERIFY(!(model.indexOfCell(3, 5).flags() & Qt::ItemIsEditable));
+        QVERIFY(!model.indexOfCell(11 + kPreviewMarginCols + 1, 1).isValid());
+        QCOMPARE(part(model, "D5"), Part::None);  // nothing chosen yet
+
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const CellRange table = *model.preview().dataTable();
+        QCOMPARE(rangeText(table), std::string("C4:K9"));
+        model.showRead(table, false);
+        QCOMPARE(changed.count(), 1);
+        for (const auto& [cell, expected] : {std::pair{"C4", Part::Identifier},
+                                             {"D4", Part::Identifier},
+                                             {"C9", Part::Identifier},
+                                             {"D5", Part::Data},
+                                             {"F7", Part::EmptyData},
+                                             {"K9", Part::Data},
+                                             {"A1", Part::None},
+                                             {"L9", Part::None}})
+            QVERIFY2(part(model, cell) == expected, cell);
+        using E = SheetPreviewModel::Edge;
+        QCOMPARE(model.indexOfCell(3, 4).data(SheetPreviewModel::EdgesRole).toInt(),
+                 E::Top | E::Left);
+        QCOMPARE(model.indexOfCell(11, 9).data(SheetPreviewModel::EdgesRole).toInt(),
+                 E::Bottom | E::Right);
+        QCOMPARE(model.indexOfCell(5, 6).data(SheetPreviewModel::EdgesRole).toInt(), 0);
+        model.showRead(table, true);  // a long table: a header row, no empty cells to fill
+        QCOMPARE(part(model, "C9"), Part::Data);
+        QCOMPARE(part(model, "F7"), Part::Data);
+
+        // The save's rectangle at B3 over the table, an earlier report at the
+        // same cell left out of the count.
+        SaveCover cover;
+        cover.block = parseRange("B3:H22");
+        model.showSave(cover);
+        QCOMPARE(part(model, "B3"), Part::Report);
+        QCOMPARE(part(model, "D5"), Part::Overwritten);
+        QCOMPARE(part(model, "I5"), Part::None);
+        cover.earlierReport = parseRange("D4:E5");
+        model.showSave(cover);
+        QCOMPARE(part(model, "D5"), Part::EarlierReport);
+        QCOMPARE(model.indexOfCell(2, 3).data(SheetPreviewModel::EdgesRole).toInt(),
+                 E::Top | E::Left);
+    }
+};
+
 // A window's place on a screen of 914 × 571 (1600 × 1000 at 175 %), with a
 // frame of 4 around it and 24 for the title bar.
 class WindowPlaceTest : public QObject {
@@ -282,6 +376,8 @@ int main(int argc, char** argv) {
     failed += QTest::qExec(&tabText, argc, argv);
     VersionStoreTest versionStore;
     failed += QTest::qExec(&versionStore, argc, argv);
+    SheetPreviewModelTest sheetPreview;
+    failed += QTest::qExec(&sheetPreview, argc, argv);
     WindowPlaceTest windowPlace;
     failed += QTest::qExec(&windowPlace, argc, argv);
     return failed == 0 ? 0 : 1;

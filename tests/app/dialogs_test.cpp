@@ -2,10 +2,14 @@
 // real workbook files opened in the workbook-files link.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHash>
+#include <QImage>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
@@ -13,6 +17,8 @@
 
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/sheetpreviewmodel.h"
+#include "app/sheetpreviewview.h"
 #include "core/error.h"
 #include "link/calc/calcbackend.h"
 #include "link/files/filesbackend.h"
@@ -263,6 +269,13 @@ class DialogsTest : public QObject {
         QTest::newRow("read row far beyond")
             << false << "startrowin"
             << "99999999999" << 0 << notARow.arg("99999999999", "row #");
+        // An empty field is named, not only given the focus.
+        QTest::newRow("read no through column")
+            << false << "stopcolin"
+            << "" << 0 << "Give the range's last column (field 'through (column)')";
+        QTest::newRow("read no first row")
+            << false << "startrowin"
+            << "" << 0 << "Give the range's first row (field 'row #')";
         QTest::newRow("save ABC") << true << "colout"
                                   << "ABC" << 731 << "";
         QTest::newRow("save AAAA") << true << "colout"
@@ -481,6 +494,196 @@ class DialogsTest : public QObject {
             QTest::mouseClick(button, Qt::LeftButton);
             QCOMPARE(books->count(), 3);
         }
+    }
+
+    // ---- the sheet in view --------------------------------------------------------------
+
+    // The preview and the range fields follow each other: cells selected with
+    // the mouse or with Shift and the arrow keys fill the fields, the fields
+    // typed select the cells, and another sheet brings its own table.
+    void previewAndFieldsFollowEachOther() {
+        writeWorkbook(
+            path("t.xlsx"),
+            {{"title",
+              1,
+              1,
+              {{"Trial"}, {}, {"", "b1", "b2", "b3"}, {"g1", "1", "2", "3"}, {"g2", "4", "", "6"}}},
+             {"other", 2, 2, {{"", "x", "y"}, {"r", "1", "2"}}}});
+        files_->openFile(path("t.xlsx"));
+        Treadexcelform dialog(files_);
+        open(dialog);
+        SheetPreviewView* preview = dialog.preview();
+        const auto fields = [&] {
+            QStringList texts;
+            for (const char* name : {"startcolin", "stopcolin", "startrowin", "stoprowin"})
+                texts << child<QLineEdit>(&dialog, name)->text();
+            return texts.join(u' ');
+        };
+        const auto selected = [&] {
+            const QItemSelection selection = preview->selectionModel()->selection();
+            if (selection.isEmpty()) return QStringLiteral("nothing");
+            const QItemSelectionRange& r = selection.front();
+            return QString::fromStdString(
+                rangeText({r.left() + 1, r.right() + 1, r.top() + 1, r.bottom() + 1}));
+        };
+        const auto part = [&](std::int32_t col, std::int32_t row) {
+            return static_cast<SheetPreviewModel::Part>(preview->previewModel()
+                                                            ->indexOfCell(col, row)
+                                                            .data(SheetPreviewModel::PartRole)
+                                                            .toInt());
+        };
+        QCOMPARE(fields(), QStringLiteral("A D 3 5"));  // the title apart
+        QCOMPARE(selected(), QStringLiteral("A3:D5"));
+        QCOMPARE(part(2, 3), SheetPreviewModel::Part::Identifier);
+        QCOMPARE(part(3, 5), SheetPreviewModel::Part::EmptyData);
+        QCOMPARE(child<QLabel>(&dialog, "previewStatus")->text(),
+                 QStringLiteral("Sheet 'title': cells in use A1:D5 (5 rows × 4 columns).\n"
+                                "Reading A3:D5: 2 groups × 3 blocks, the identifiers in row 3 "
+                                "and column A; 1 empty data cell (marked)."));
+
+        const QModelIndex b4 = preview->previewModel()->indexOfCell(2, 4);
+        QTest::mouseClick(preview->viewport(), Qt::LeftButton, {},
+                          preview->visualRect(b4).center());
+        QCOMPARE(fields(), QStringLiteral("B B 4 4"));
+        QTest::keyClick(preview, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(preview, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(fields(), QStringLiteral("B C 4 5"));
+        QCOMPARE(part(2, 4), SheetPreviewModel::Part::Identifier);
+
+        auto* stop = child<QLineEdit>(&dialog, "stopcolin");
+        stop->clear();
+        QCOMPARE(selected(), QStringLiteral("nothing"));  // no range while a field is empty
+        QCOMPARE(part(2, 4), SheetPreviewModel::Part::None);
+        QTest::keyClicks(stop, QStringLiteral("d"));
+        QCOMPARE(selected(), QStringLiteral("B4:D5"));
+
+        choose(dialog.sheetbox(), QStringLiteral("other"));
+        QCOMPARE(fields(), QStringLiteral("B D 2 3"));
+        QCOMPARE(selected(), QStringLiteral("B2:D3"));
+        // A sheet without a table empties the fields.
+        choose(dialog.booksbox(), QStringLiteral("a.xlsx"));
+        QCOMPARE(fields(), QStringLiteral("   "));
+        QCOMPARE(selected(), QStringLiteral("nothing"));
+    }
+
+    // What is in the fields when the dialog opens on a sheet without a table
+    // stays (a read answered before the lists are filled).
+    void fieldsTypedBeforeTheListsStay() {
+        Treadexcelform dialog(files_);
+        dialog.show();
+        child<QLineEdit>(&dialog, "startcolin")->setText(QStringLiteral("B"));
+        child<QLineEdit>(&dialog, "stoprowin")->setText(QStringLiteral("8"));
+        QTRY_VERIFY(dialog.listsFilled());
+        QCOMPARE(child<QLineEdit>(&dialog, "startcolin")->text(), QStringLiteral("B"));
+        QCOMPARE(child<QLineEdit>(&dialog, "stoprowin")->text(), QStringLiteral("8"));
+    }
+
+    // The decimal separator is chosen for text tables only, preset from their
+    // numbers, else from the user's own.
+    // The sheet in view as a spreadsheet shows it: the dialog takes the
+    // room the sheet asks for (Qt gives a new window two thirds of the
+    // screen), and a title runs on over the empty cells right of it, its
+    // whole text the cell's tooltip.
+    void theSheetIsSeenAsASpreadsheetShowsIt() {
+        const std::string title = "Study 2024: reaction times of five methods over eight sessions";
+        writeWorkbook(path("study.xlsx"),
+                      {{"Measurements",
+                        1,
+                        1,
+                        {{title},
+                         {},
+                         {},
+                         {"", "", "", "s1", "s2", "s3", "s4", "s5", "s6", "s7", "s8"},
+                         {"", "", "A", "1", "2", "3", "4", "5", "6", "7", "8"},
+                         {"", "", "B", "2", "3", "4", "5", "6", "7", "8", "1"}}}});
+        files_->openFile(path("study.xlsx"));
+        Treadexcelform dialog(files_);
+        open(dialog);
+        const QRect room = dialog.screen()->availableGeometry();
+        QVERIFY(dialog.width() >= std::min(dialog.sizeHint().width(), room.width() * 9 / 10));
+        SheetPreviewView* preview = dialog.preview();
+        const SheetPreviewModel* model = preview->previewModel();
+        QCOMPARE(model->indexOfCell(1, 1).data(Qt::ToolTipRole).toString(),
+                 QString::fromStdString(title));
+        const QImage shown = preview->viewport()->grab().toImage();
+        const auto inked = [&](std::int32_t col, std::int32_t row) {
+            const QRect cell =
+                preview->visualRect(model->indexOfCell(col, row)).adjusted(2, 2, -2, -2);
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    if (qGray(shown.pixel(x, y)) < 100) return true;
+            return false;
+        };
+        QVERIFY(inked(2, 1));   // the title over B1
+        QVERIFY(!inked(2, 2));  // an empty row stays empty
+        QVERIFY(!inked(2, 5));  // B5, left of the identifier "A": nothing runs on into it
+    }
+
+    void theDecimalSeparatorOfATextTable_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");  // none: an .xlsx
+        QTest::addColumn<QString>("users");
+        QTest::addColumn<QString>("offered");  // empty: no choice
+        QTest::newRow("semicolons and decimal commas")
+            << "semi.csv" << QByteArray("id;a;b\nx;2,92;3,1\ny;1,5;2\n") << "."
+            << ",";
+        QTest::newRow("commas and decimal points")
+            << "comma.csv" << QByteArray("id,a,b\nx,2.92,3.1\ny,1.5,2\n") << ","
+            << ".";
+        QTest::newRow("integers: the user's")
+            << "whole.tsv" << QByteArray("id\ta\nx\t2\ny\t3\n") << ","
+            << ",";
+        QTest::newRow("a workbook") << "book.xlsx" << QByteArray() << ","
+                                    << "";
+    }
+    void theDecimalSeparatorOfATextTable() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, users);
+        QFETCH(QString, offered);
+        const std::string at = dir_.filePath(file).toStdString();
+        if (text.isEmpty()) {
+            writeWorkbook(at, {{"s", 1, 1, {{"id", "a"}, {"x", "2.5"}, {"y", "1.5"}}}});
+        } else {
+            QFile out(QString::fromStdString(at));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(text);
+        }
+        files_->openFile(at);
+        LinkDialogHooks hooks;
+        hooks.textConventions.decimalSeparator = users == QStringLiteral(",") ? ',' : '.';
+        Treadexcelform dialog(files_, hooks);
+        open(dialog);
+        auto* choice = child<QComboBox>(&dialog, "decimalSeparator");
+        QCOMPARE(choice->isEnabled(), !offered.isEmpty());
+        const std::optional<char> taken = dialog.decimalSeparator();
+        QCOMPARE(taken ? QString(QChar(*taken)) : QString(), offered);
+        QCOMPARE(dialog.readRequest().decimalSeparator, taken);
+        if (offered.isEmpty()) return;
+        choose(choice, offered == QStringLiteral(",") ? QStringLiteral(". (point)")
+                                                      : QStringLiteral(", (comma)"));
+        QCOMPARE(*dialog.decimalSeparator(), offered == QStringLiteral(",") ? '.' : ',');
+    }
+
+    // The save dialog says before the save that a book only read cannot take
+    // the report, and where a new sheet puts it.
+    void theSaveDialogSaysWhatTheBookTakes() {
+        const QString csv = dir_.filePath(QStringLiteral("plain.csv"));
+        QFile out(csv);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("id,a\nx,1\ny,2\n");
+        out.close();
+        files_->openFile(csv.toStdString());
+        Tsaveexcelform dialog(files_);
+        dialog.setReport(17, 4, std::nullopt);
+        open(dialog);
+        QCOMPARE(child<QLabel>(&dialog, "previewStatus")->text(),
+                 QStringLiteral("The report goes on a new sheet of plain.csv, at A1:D17.\n"
+                                "The workbook 'plain.csv' cannot be written (.ods and text files "
+                                "are only read): the save offers a new book instead."));
+        choose(dialog.booksbox(), QStringLiteral("b.xlsx"));
+        QCOMPARE(child<QLabel>(&dialog, "previewStatus")->text(),
+                 QStringLiteral("The report goes on a new sheet of b.xlsx, at A1:D17."));
     }
 
     // Errors while listing are shown once; the dialog stays open with what

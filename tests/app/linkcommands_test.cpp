@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -31,9 +33,12 @@
 #include "app/helppages.h"
 #include "app/linkcontroller.h"
 #include "app/mainform.h"
+#include "app/newversion.h"
 #include "app/readexcel.h"
 #include "app/recentfiles.h"
 #include "app/saveexcel.h"
+#include "app/sheetpreviewmodel.h"
+#include "app/sheetpreviewview.h"
 #include "app/versionstore.h"
 #include "link/calc/calcbackend.h"
 #include "link/excel/excelbackend.h"
@@ -94,6 +99,7 @@ class LinkCommandsTest : public QObject {
     // unless a test says otherwise. The questions asked are kept.
     std::function<void(QMessageBox*)> emptyCellsAnswer_;
     QStringList emptyCellQuestions_;
+    int readsAfterOpen_ = 0;
 
     std::string path(const char* name) const {
         return dir_.filePath(QString::fromUtf8(name)).toStdString();
@@ -116,10 +122,28 @@ class LinkCommandsTest : public QObject {
         }
         QTest::keySequence(w_.get(), QKeySequence(QString::fromLatin1(sequence)));
     }
-    // File > Open workbook… (Ctrl+O), answered with a file.
-    void openBook(const std::string& file) {
+    // The read dialog that opens on a book just opened, answered by `answer`
+    // (Cancel by default) and counted.
+    void answerReadAfterOpen(std::function<void(Treadexcelform*)> answer = {}) {
+        whenShown<Treadexcelform>([this, answer](Treadexcelform* dialog) {
+            ++readsAfterOpen_;
+            // Answered whether or not a window manager lets it be active.
+            (void)QTest::qWaitForWindowActive(dialog);
+            QTRY_VERIFY(dialog->listsFilled());
+            if (answer)
+                answer(dialog);
+            else
+                dialog->reject();
+        });
+    }
+    // File > Open workbook… (Ctrl+O), answered with a file; the read dialog
+    // then shows the book.
+    void openBook(const std::string& file, std::function<void(Treadexcelform*)> read = {}) {
         answerFileDialog(QString::fromStdString(file));
+        const int before = readsAfterOpen_;
+        answerReadAfterOpen(std::move(read));
         keys("Ctrl+O");
+        QCOMPARE(readsAfterOpen_, before + 1);
     }
     // data.xlsx and then other.xlsx, which so is the active book.
     void openWindowWithBooks() {
@@ -143,8 +167,11 @@ class LinkCommandsTest : public QObject {
                                                                   {"stopcolin", range.c2},
                                                                   {"startrowin", range.r1},
                                                                   {"stoprowin", range.r2}};
-            for (const auto& [name, value] : fields)
+            // Typed over the table the dialog proposes.
+            for (const auto& [name, value] : fields) {
+                child<QLineEdit>(dialog, name)->clear();
                 QTest::keyClicks(child<QLineEdit>(dialog, name), QString::fromLatin1(value));
+            }
             if (finish)
                 finish(dialog);
             else
@@ -152,6 +179,47 @@ class LinkCommandsTest : public QObject {
         });
         keys("Ctrl+R");
     }
+    // study.xlsx: on its sheet Measurements a title in A1, a table of 5
+    // groups × 8 blocks at C4:K9 (its corner empty) and a note in C12.
+    std::string writeStudy() {
+        const std::string study = path("study.xlsx");
+        Cells table{{"", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"}};
+        for (int g = 1; g <= 5; ++g) {
+            std::vector<std::string> line{"g" + std::to_string(g)};
+            for (int b = 1; b <= 8; ++b)
+                line.push_back(std::to_string(b == 1 && g <= 2 ? 3 - g : g));
+            table.push_back(line);
+        }
+        writeWorkbook(study, {{"Measurements", 1, 1, {{"Tensile strength, batch 7"}}}});
+        FilesBackend files;
+        files.openFile(study);
+        DenseValueBlock block(6, 9);
+        for (std::size_t r = 0; r < 6; ++r)
+            for (std::size_t c = 0; c < 9; ++c)
+                block.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
+                          cellOf(table[r][c]));
+        files.writeRange({3, 11, 4, 9}, block, "0.000");
+        DenseValueBlock note(1, 1);
+        note.set(1, 1, CellValue::makeText("note: g3 measured twice"));
+        files.writeRange({3, 3, 12, 12}, note, "0.000");
+        return study;
+    }
+    // The four range fields of the read dialog: "C K 4 9".
+    static QString rangeFieldsOf(QWidget* dialog) {
+        QStringList texts;
+        for (const char* field : {"startcolin", "stopcolin", "startrowin", "stoprowin"})
+            texts << dialog->findChild<QLineEdit*>(QString::fromLatin1(field))->text();
+        return texts.join(u' ');
+    }
+    // The rectangle selected in a preview, "C4:K9".
+    static QString selectedIn(const SheetPreviewView* preview) {
+        const QItemSelection selection = preview->selectionModel()->selection();
+        if (selection.size() != 1) return QStringLiteral("%1 parts").arg(selection.size());
+        const QItemSelectionRange& r = selection.front();
+        return QString::fromStdString(
+            rangeText({r.left() + 1, r.right() + 1, r.top() + 1, r.bottom() + 1}));
+    }
+
     // Ctrl+S answered: `choices` sets the dialog up, then column and row are
     // typed and OK pressed.
     void save(const char* col, const char* row, std::function<void(Tsaveexcelform*)> choices = {}) {
@@ -635,36 +703,218 @@ class LinkCommandsTest : public QObject {
                  QStringLiteral("Report saved in data.xlsx, sheet Sheet1 at C4"));
     }
 
+    // ---- the sheet in view ---------------------------------------------------------
+
+    // A new user's road: the workbook opened shows its sheet in the read
+    // dialog with its table selected, the title above it left out; Enter
+    // reads it.
+    void openingABookShowsItsTableAndEnterReadsIt() {
+        const std::string study = writeStudy();
+        open();
+        QString fields, selected, status, focus;
+        openBook(study, [&](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            fields = rangeFieldsOf(dialog);
+            selected = selectedIn(dialog->preview());
+            status = dialog->findChild<QLabel*>(QStringLiteral("previewStatus"))->text();
+            focus = dialog->focusWidget()->objectName();
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        });
+        QCOMPARE(fields, QStringLiteral("C K 4 9"));
+        QCOMPARE(selected, QStringLiteral("C4:K9"));
+        QCOMPARE(focus, QStringLiteral("startcolin"));
+        QCOMPARE(status, QStringLiteral("Sheet 'Measurements': cells in use A1:K12 (12 rows × 11 "
+                                        "columns).\nReading C4:K9: 5 groups × 8 blocks, the "
+                                        "identifiers in row 4 and column C."));
+        QCOMPARE(w_->model().groupCount(), 5);
+        QCOMPARE(w_->model().blockCount(), 8);
+        QCOMPARE(
+            w_->statusBar()->currentMessage(),
+            QStringLiteral("Read 5 groups \u00d7 8 blocks from study.xlsx, Measurements!C4:K9"));
+    }
+
+    // The read dialog remembers, for each book of this run, the sheet and the
+    // range last read, and opens on the book last opened or read from.
+    void theReadDialogRemembersEachBook() {
+        const std::string study = writeStudy();
+        open();
+        openBook(study, [](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            auto* stop = dialog->findChild<QLineEdit*>(QStringLiteral("stopcolin"));
+            stop->clear();
+            QTest::keyClick(stop, Qt::Key_J);
+            QTest::keyClick(stop, Qt::Key_Return);
+        });
+        QCOMPARE(w_->model().blockCount(), 7);
+        QString shown;
+        openBook(other_, [&](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            shown = dialog->booksbox()->currentText() + u' ' + rangeFieldsOf(dialog);
+            dialog->reject();
+        });
+        QCOMPARE(shown, QStringLiteral("other.xlsx A B 1 2"));
+        // On other.xlsx, opened last; study.xlsx chosen: its sheet and range again.
+        whenShown<Treadexcelform>([&](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            shown = dialog->booksbox()->currentText();
+            choose(dialog->booksbox(), QStringLiteral("study.xlsx"));
+            shown += u' ' + dialog->sheetbox()->currentText() + u' ' + rangeFieldsOf(dialog) +
+                     u' ' + selectedIn(dialog->preview());
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("startcolin")),
+                            Qt::Key_Return);
+        });
+        keys("Ctrl+R");
+        QCOMPARE(shown, QStringLiteral("other.xlsx Measurements C J 4 9 C4:J9"));
+        // A save made other.xlsx the active book; the dialog opens on the book read from.
+        calculate();
+        save("a", "1",
+             [](Tsaveexcelform* d) { choose(d->booksbox(), QStringLiteral("other.xlsx")); });
+        QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("other.xlsx"));
+        whenShown<Treadexcelform>([&](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            shown = dialog->booksbox()->currentText() + u' ' + dialog->sheetbox()->currentText() +
+                    u' ' + rangeFieldsOf(dialog);
+            dialog->reject();
+        });
+        keys("Ctrl+R");
+        QCOMPARE(shown, QStringLiteral("study.xlsx Measurements C J 4 9"));
+    }
+
+    // A semicolon table with decimal commas: the read dialog suggests the
+    // comma, the read takes the numbers in it, and the window's numbers
+    // follow it as the tool's --decimal-separator makes them: alpha, the
+    // results, the details and the report. A workbook read afterwards is in
+    // the user's notation again.
+    void aTableWithDecimalCommasReadsAndCalculates() {
+        const std::string csv = path("commas.csv");
+        {
+            QFile file(QString::fromStdString(csv));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(
+                "id;t1;t2;t3;t4;t5;t6\nA;2,92;3,10;2,5;3,3;2,8;1,2\n"
+                "B;1,5;1,25;2,75;2,0;1,9;1,4\nC;0,5;0,75;0,9;1,1;0,6;0,2\n");
+        }
+        open();
+        bool choice = false;
+        QString offered;
+        openBook(csv, [&](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            auto* separator = dialog->findChild<QComboBox*>(QStringLiteral("decimalSeparator"));
+            choice = separator->isEnabled();
+            offered = separator->currentText() + u' ' + rangeFieldsOf(dialog);
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+        });
+        QVERIFY(choice);
+        QCOMPARE(offered, QStringLiteral(", (comma) A G 1 4"));
+        QCOMPARE(w_->model().decimalSeparator(), ',');
+        QCOMPARE(child<QLineEdit>(w_.get(), "inputalpha")->text(), QStringLiteral("0,05"));
+        keys("F9");
+        // As rankora-cli commas.csv --decimal-separator , prints them.
+        QCOMPARE(QString::fromStdString(w_->model().statisticText()).trimmed(),
+                 QStringLiteral("17,500"));
+        QCOMPARE(w_->statusBar()->currentMessage(),
+                 QStringLiteral("Calculated: T2 17,500, p 0,0005"));
+        QCOMPARE(w_->model().criticalDifferenceText(), std::string("0,6643"));
+        QVERIFY(child<QLabel>(w_.get(), "kendallW")->text().contains(u','));
+        // The further details too: the test's line and the descriptives.
+        QVERIFY2(child<QLabel>(w_.get(), "testResult")->text().contains(QStringLiteral("17,5")),
+                 qPrintable(child<QLabel>(w_.get(), "testResult")->text()));
+        const QAbstractItemModel* descriptives =
+            child<QTableView>(w_.get(), "descriptivesView")->model();
+        QCOMPARE(descriptives->index(0, 2).data().toString(), QStringLiteral("2,86"));
+        const std::string results = path("commas results.xlsx");
+        answerFileDialog(QString::fromStdString(results));
+        save("a", "1", [](Tsaveexcelform* dialog) {
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                              Qt::LeftButton);
+        });
+        const std::string sheet = w_->links().spreadsheetLink().backend().activeSheet();
+        // Rows 4 to 11: T2 down to the critical difference.
+        const DenseValueBlock report = readBack(results, sheet, {1, 1, 4, 11});
+        QCOMPARE(text(report.ref(1, 1)), std::string("T2: 17,500"));
+        QCOMPARE(text(report.ref(7, 1)), std::string("* = significant at p<0,0500"));
+        QCOMPARE(text(report.ref(8, 1)), std::string("critical difference: 0,6643"));
+
+        openBook(data_, [](Treadexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            QVERIFY(
+                !dialog->findChild<QComboBox*>(QStringLiteral("decimalSeparator"))->isEnabled());
+            dialog->reject();
+        });
+        read("data.xlsx", "data", {"b", "e", "2", "8"});
+        QCOMPARE(w_->model().decimalSeparator(), '.');
+        QCOMPARE(child<QLineEdit>(w_.get(), "inputalpha")->text(), QStringLiteral("0.05"));
+    }
+
+    // The save dialog shows where the report goes: on an existing sheet its
+    // rectangle, the filled cells in it marked as the save counts them; a new
+    // sheet or book is shown empty and said so.
+    void theSaveDialogShowsWhereTheReportGoes() {
+        const std::string study = writeStudy();
+        open();
+        openBook(study);
+        read("study.xlsx", "Measurements", {"c", "k", "4", "9"});
+        calculate();
+        QStringList statuses;
+        std::int64_t marked = 0;
+        whenShown<Tsaveexcelform>([&](Tsaveexcelform* dialog) {
+            QTRY_VERIFY(dialog->listsFilled());
+            auto* status = dialog->findChild<QLabel*>(QStringLiteral("previewStatus"));
+            statuses << status->text();
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newsheetcheck")),
+                              Qt::LeftButton);
+            choose(dialog->sheetbox(), QStringLiteral("Measurements"));
+            auto* col = dialog->findChild<QLineEdit*>(QStringLiteral("colout"));
+            col->clear();
+            QTest::keyClick(col, Qt::Key_C);
+            auto* row = dialog->findChild<QLineEdit*>(QStringLiteral("rowout"));
+            row->clear();
+            QTest::keyClick(row, Qt::Key_4);
+            statuses << status->text();
+            const SheetPreviewModel* model = dialog->preview()->previewModel();
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    marked += model->index(r, c).data(SheetPreviewModel::PartRole).toInt() ==
+                              static_cast<int>(SheetPreviewModel::Part::Overwritten);
+            // A click on a cell: the report starts there.
+            const QModelIndex m2 = model->indexOfCell(13, 2);
+            dialog->preview()->scrollTo(m2);
+            QTest::mouseClick(dialog->preview()->viewport(), Qt::LeftButton, {},
+                              dialog->preview()->visualRect(m2).center());
+            statuses << col->text() + row->text() + u' ' + status->text();
+            // The details go on a sheet of their own, named after the report's.
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("detailscheck")),
+                              Qt::LeftButton);
+            statuses << status->text();
+            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
+                              Qt::LeftButton);
+            statuses << status->text();
+            dialog->reject();
+        });
+        keys("Ctrl+S");
+        QCOMPARE(
+            statuses,
+            QStringList({QStringLiteral("The report goes on a new sheet of study.xlsx, at A1:G20."),
+                         QStringLiteral("The report would overwrite 42 filled cells in "
+                                        "Measurements!C4:I23, among them part of the data "
+                                        "read from C4:K9. The save asks before it writes "
+                                        "over them."),
+                         QStringLiteral("M2 The report covers M2:S21, whose cells are empty."),
+                         QStringLiteral("The report covers M2:S21, whose cells are empty.\n"
+                                        "The details go on a new sheet, 'Measurements details', "
+                                        "after the report's."),
+                         QStringLiteral("The report goes into a new book, at M2:S21.\n"
+                                        "The details go on a new sheet of their own, after the "
+                                        "report's.")}));
+        QCOMPARE(marked, std::int64_t{42});
+    }
+
     // The walk of issue 18: Measurements!C4:K9 read, calculated, saved with
     // "new sheet" unticked at Measurements C4. The save asks before it writes
     // over the data and the note; Cancel leaves the book byte for byte, the
     // default answer saves on a new sheet, "Overwrite them" overwrites.
     void saveOverTheDataReadAsks() {
-        const std::string study = path("study.xlsx");
-        const auto table = [] {
-            Cells t{{"", "b1", "b2", "b3", "b4", "b5", "b6", "b7", "b8"}};
-            for (int g = 1; g <= 5; ++g) {
-                std::vector<std::string> line{"g" + std::to_string(g)};
-                for (int b = 1; b <= 8; ++b)
-                    line.push_back(std::to_string(b == 1 && g <= 2 ? 3 - g : g));
-                t.push_back(line);
-            }
-            return t;
-        }();
-        writeWorkbook(study, {{"Measurements", 1, 1, {{"Tensile strength, batch 7"}}}});
-        {
-            FilesBackend files;
-            files.openFile(study);
-            DenseValueBlock block(6, 9);
-            for (std::size_t r = 0; r < 6; ++r)
-                for (std::size_t c = 0; c < 9; ++c)
-                    block.set(static_cast<std::int32_t>(r + 1), static_cast<std::int32_t>(c + 1),
-                              cellOf(table[r][c]));
-            files.writeRange({3, 11, 4, 9}, block, "0.000");
-            DenseValueBlock note(1, 1);
-            note.set(1, 1, CellValue::makeText("note: g3 measured twice"));
-            files.writeRange({3, 3, 12, 12}, note, "0.000");
-        }
+        const std::string study = writeStudy();
         open();
         openBook(study);
         read("study.xlsx", "Measurements", {"c", "k", "4", "9"});
@@ -895,14 +1145,25 @@ class LinkCommandsTest : public QObject {
     }
 
     // Files given on the command line or dropped on the window open in their
-    // order; the last is the active book. A drop without a workbook is refused.
+    // order; the last is the active book, which the read dialog then shows
+    // (once the drop is over). A drop without a workbook is refused.
     void filesFromTheCommandLineAndDrops() {
         open();
+        QString shown;
+        const auto showing = [&shown](Treadexcelform* dialog) {
+            shown = dialog->booksbox()->currentText() + u' ' + dialog->sheetbox()->currentText();
+            for (const char* field : {"startcolin", "stopcolin", "startrowin", "stoprowin"})
+                shown += u' ' + dialog->findChild<QLineEdit*>(QString::fromLatin1(field))->text();
+            dialog->reject();
+        };
+        answerReadAfterOpen(showing);
         w_->links().openWorkbooks({QString::fromStdString(data_), QString::fromStdString(other_)});
         QCOMPARE(w_->links().spreadsheetLink().backend().books(),
                  (std::vector<std::string>{"data.xlsx", "other.xlsx"}));
         QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("other.xlsx"));
         QCOMPARE(w_->statusBar()->currentMessage(), QStringLiteral("Opened other.xlsx (1 sheet)"));
+        QCOMPARE(shown, QString());  // not while the files are opened
+        QTRY_COMPARE(shown, QStringLiteral("other.xlsx one A B 1 2"));
 
         open();
         auto drag = [this](const QList<QUrl>& urls) {
@@ -921,12 +1182,91 @@ class LinkCommandsTest : public QObject {
         QVERIFY(!drag(
             {QUrl::fromLocalFile(notes), QUrl(QStringLiteral("https://example.org/a.xlsx"))}));
         QVERIFY(w_->links().spreadsheetLink().backend().books().empty());
+        shown.clear();
+        answerReadAfterOpen(showing);
         QVERIFY(
             drag({QUrl::fromLocalFile(QString::fromStdString(other_)), QUrl::fromLocalFile(notes),
                   QUrl::fromLocalFile(QString::fromStdString(data_))}));
         QCOMPARE(w_->links().spreadsheetLink().backend().books(),
                  (std::vector<std::string>{"other.xlsx", "data.xlsx"}));
         QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("data.xlsx"));
+        // The sheet data.xlsx marks active holds a note and no table.
+        QTRY_COMPARE(shown, QStringLiteral("data.xlsx notes    "));
+    }
+
+    // Workbooks named on the command line open once the window's first
+    // activation is over: the version notice comes first, and the table the
+    // read dialog then reads is not reset by it.
+    void filesFromTheCommandLineOpenAfterTheFirstActivation() {
+        storeVersion(QStringLiteral("2013.9"));  // a new version: the notice shows
+        QStringList order;
+        whenShown<TNewVersionWarning>([&order](TNewVersionWarning* notice) {
+            order << QStringLiteral("notice");
+            notice->accept();
+        });
+        answerReadAfterOpen([&order](Treadexcelform* dialog) {
+            order << QStringLiteral("read");
+            choose(dialog->sheetbox(), QStringLiteral("data"));
+            const std::pair<const char*, const char*> fields[] = {
+                {"startcolin", "B"}, {"stopcolin", "E"}, {"startrowin", "2"}, {"stoprowin", "8"}};
+            for (const auto& [name, text] : fields)
+                dialog->findChild<QLineEdit*>(QString::fromLatin1(name))
+                    ->setText(QString::fromLatin1(text));
+            QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("startcolin")),
+                            Qt::Key_Return);
+        });
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->openAtStart({QString::fromStdString(data_)});
+        w_->show();
+        QTRY_COMPARE(order, QStringList({"notice", "read"}));
+        QTest::qWait(100);
+        QCOMPARE(w_->model().blockCount(), 3);
+        QCOMPARE(w_->model().inputTable().cell(1, 0), std::string("c1"));
+    }
+
+    // A table taken before the window's first activation (where a window
+    // manager is slow to give it) is not reset by it.
+    // A notice read for longer than the wait for an activation: the read
+    // dialog still comes after it, not over it (under X it came over the
+    // notice, and the keys meant for the window went to the notice).
+    void aLongReadNoticeStillComesFirst() {
+        storeVersion(QStringLiteral("2013.9"));
+        QStringList order;
+        whenShown<TNewVersionWarning>([&order](TNewVersionWarning* notice) {
+            order << QStringLiteral("notice");
+            QTest::qWait(Tmainform::kOpenAtStartWait + 500);
+            order << QStringLiteral("notice closed");
+            notice->accept();
+        });
+        answerReadAfterOpen([&order](Treadexcelform* dialog) {
+            order << QStringLiteral("read");
+            dialog->reject();
+        });
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->openAtStart({QString::fromStdString(data_)});
+        w_->show();
+        QTRY_COMPARE_WITH_TIMEOUT(order, QStringList({"notice", "notice closed", "read"}),
+                                  Tmainform::kOpenAtStartWait + 3000);
+    }
+    void aTableTakenBeforeTheFirstActivationStays() {
+        storeVersion(QStringLiteral("2013.9"));
+        bool noticed = false;
+        whenShown<TNewVersionWarning>([&noticed](TNewVersionWarning* notice) {
+            noticed = true;
+            notice->accept();
+        });
+        w_ = std::make_unique<Tmainform>(QLocale::c());
+        w_->runCommand([this] {
+            w_->model().loadTable(
+                std::vector<std::vector<std::string>>{
+                    {"", "b1", "b2"}, {"g1", "1", "2"}, {"g2", "3", "4"}},
+                std::nullopt);
+        });
+        w_->show();
+        QTRY_VERIFY(noticed);
+        QTest::qWait(50);
+        QCOMPARE(w_->model().blockCount(), 2);
+        QCOMPARE(w_->model().inputTable().cell(1, 0), std::string("b1"));
     }
 
     // File > Recent workbooks: the last ten, newest first, kept for the next
@@ -956,7 +1296,10 @@ class LinkCommandsTest : public QObject {
         QVERIFY(menu->isEnabled());
         QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("&1 data.xlsx"));
         QCOMPARE(menu->actions().at(9)->text(), QStringLiteral("1&0 book2.csv"));
+        const int readsBefore = readsAfterOpen_;
+        answerReadAfterOpen();
         menu->actions().at(1)->trigger();
+        QCOMPARE(readsAfterOpen_, readsBefore + 1);
         QCOMPARE(w_->links().spreadsheetLink().backend().activeBook(), std::string("book10.csv"));
         QCOMPARE(w_->links().recentWorkbooks().files().front(), files[10]);
 
@@ -1000,8 +1343,7 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(w_->links().link(), LinkKind::Calc);
         QVERIFY(child<QAction>(w_.get(), "LinkCalc1")->isChecked());
         // Open workbook… stays available and switches to workbook files.
-        answerFileDialog(QString::fromStdString(data_));
-        keys("Ctrl+O");
+        openBook(data_);
         QCOMPARE(w_->links().link(), LinkKind::Files);
         QVERIFY(child<QAction>(w_.get(), "LinkFiles1")->isChecked());
         QCOMPARE(child<QLabel>(w_.get(), "linkStatus")->text(),

@@ -35,6 +35,7 @@
 #include "app/newversion.h"
 #include "app/readexcel.h"
 #include "app/saveexcel.h"
+#include "app/statusfeedback.h"
 #include "app/tableshapechoice.h"
 #include "modal.h"
 
@@ -418,6 +419,19 @@ class MainformTest : public QObject {
         QCOMPARE(text("mulcomplabel"), QStringLiteral("No Multiple Comparison of Rows"));
         QVERIFY(!!grid("multigrid")->isHidden());
         QCOMPARE(text("critdifflabel"), QStringLiteral("-------------"));
+    }
+
+    // The status line's bound for a p the field shows as zero is in the
+    // fields' notation too.
+    void theCalculatedLineKeepsTheNotation() {
+        QCOMPARE(calculatedMessage(QStringLiteral("  31.200"), QStringLiteral("0.0000"), 2e-6),
+                 QStringLiteral("Calculated: T2 31.200, p 0.0000 (< 0.0001)"));
+        QCOMPARE(calculatedMessage(QStringLiteral("  31,200"), QStringLiteral("0,0000"), 2e-6,
+                                   false, ','),
+                 QStringLiteral("Calculated: T2 31,200, p 0,0000 (< 0,0001)"));
+        QCOMPARE(calculatedMessage(QStringLiteral("  31,200"), QStringLiteral("0,0001"), 6e-5,
+                                   false, ','),
+                 QStringLiteral("Calculated: T2 31,200, p 0,0001"));
     }
 
     // Results that no longer belong to the table or alpha on screen say so on

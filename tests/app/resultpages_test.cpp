@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QImage>
@@ -283,29 +284,38 @@ class ResultPagesTest : public QObject {
     // ten groups named as a study names them.
     void detailsAreReadableAtTheDefaultSize() {
         open();
-        std::vector<std::vector<std::string>> block{{""}};
-        for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
-        for (int g = 0; g < 10; ++g) {
-            std::vector<std::string> line{std::string("method ") + static_cast<char>('A' + g)};
-            for (int b = 1; b <= 11; ++b) line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
-            block.push_back(std::move(line));
-        }
-        load(block);
-        calculate("0.05");
-        showPage("details");
-        for (const char* name : {"lettersView", "pairView"}) {
-            auto* view = child<QTableView>(name);
-            int columns = 0;
-            for (int c = 0; c < view->model()->columnCount(); ++c) columns += view->columnWidth(c);
-            QVERIFY2(columns <= view->viewport()->width(),
-                     qPrintable(QStringLiteral("%1: %2 > %3")
-                                    .arg(QLatin1String(name))
-                                    .arg(columns)
-                                    .arg(view->viewport()->width())));
-            const int rows =
-                view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
-            QVERIFY2(rows >= 6,
-                     qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+        // Long names of groups give up their columns' width (elided, whole in
+        // a tooltip) so that every column of the pairs stays in view.
+        for (const std::string prefix : {"method ", "a treatment with a rather long name "}) {
+            std::vector<std::vector<std::string>> block{{""}};
+            for (int b = 1; b <= 11; ++b) block[0].push_back("gene " + std::to_string(b));
+            for (int g = 0; g < 10; ++g) {
+                std::vector<std::string> line{prefix + static_cast<char>('A' + g)};
+                for (int b = 1; b <= 11; ++b)
+                    line.push_back(std::to_string((g * 7 + b * 3) % 13 + g));
+                block.push_back(std::move(line));
+            }
+            load(block);
+            calculate("0.05");
+            showPage("details");
+            for (const char* name : {"lettersView", "pairView"}) {
+                auto* view = child<QTableView>(name);
+                int columns = 0;
+                for (int c = 0; c < view->model()->columnCount(); ++c)
+                    columns += view->columnWidth(c);
+                QVERIFY2(columns <= view->viewport()->width(),
+                         qPrintable(QStringLiteral("%1 (%2): %3 > %4")
+                                        .arg(QLatin1String(name), QString::fromStdString(prefix))
+                                        .arg(columns)
+                                        .arg(view->viewport()->width())));
+                const int rows =
+                    view->viewport()->height() / view->verticalHeader()->defaultSectionSize();
+                QVERIFY2(
+                    rows >= 6,
+                    qPrintable(QStringLiteral("%1: %2 rows").arg(QLatin1String(name)).arg(rows)));
+            }
+            const QModelIndex first = child<QTableView>("pairView")->model()->index(0, 0);
+            QCOMPARE(first.data(Qt::ToolTipRole).toString(), QString::fromStdString(prefix + "A"));
         }
     }
 
@@ -640,7 +650,8 @@ class ResultPagesTest : public QObject {
                     ->emptyText()
                     .contains(QStringLiteral("Skillings\u2013Mack")));
 
-        whenShown<Tsaveexcelform>([](Tsaveexcelform* dialog) {
+        QString status;
+        whenShown<Tsaveexcelform>([&status](Tsaveexcelform* dialog) {
             QTRY_VERIFY(dialog->listsFilled());
             // The details are what is written; no diagram goes beside them.
             QVERIFY(dialogChild<QCheckBox>(dialog, "detailscheck")->isChecked());
@@ -648,9 +659,13 @@ class ResultPagesTest : public QObject {
             QVERIFY(!dialogChild<QCheckBox>(dialog, "diagramcheck")->isEnabled());
             dialogChild<QLineEdit>(dialog, "colout")->setText(QStringLiteral("B"));
             dialogChild<QLineEdit>(dialog, "rowout")->setText(QStringLiteral("2"));
+            // The preview draws the details' rectangle, where they go.
+            status = dialogChild<QLabel>(dialog, "previewStatus")->text();
             QTest::mouseClick(dialogChild<QPushButton>(dialog, "OKbut"), Qt::LeftButton);
         });
         QVERIFY(w_->runCommand([this] { w_->SavetoExcel1Click(); }, Tmainform::NoTable));
+        QCOMPARE(status, QStringLiteral("The details go on a new sheet of %1, at B2:S25.")
+                             .arg(QFileInfo(QString::fromStdString(book_)).fileName()));
         QCOMPARE(sheetNames(book_),
                  (std::vector<std::string>{"wide", "turned", "long", "gaps", "Sheet1"}));
         const DenseValueBlock d = readBack(book_, "Sheet1", {2, 13, 2, 3});

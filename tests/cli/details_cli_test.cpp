@@ -129,6 +129,35 @@ TEST_F(DetailsCli, UndefinedQuantitiesAreNull) {
     EXPECT_EQ(o["chi_square"], 2);  // k - 1 with one block
 }
 
+// The refusal of --max-output names the size the run would write; with the
+// details most of it is the two matrices of p-values, whose texts run from
+// "1" to 24 characters, so a bound by the longest text says a fifth too much.
+TEST_F(DetailsCli, TheRefusedSizeIsWithinATenthOfWhatIsWritten) {
+    std::string csv = "id,b1,b2,b3,b4\n";
+    for (int g = 0; g < 300; ++g) {
+        csv += "g" + std::to_string(g);
+        for (int c = 0; c < 4; ++c) csv += "," + std::to_string((g * 37 + c * 101) % 211 + g / 3);
+        csv += '\n';
+    }
+    const std::string table = file("k300.csv", csv);
+    for (const char* format : {"json", "report"}) {
+        const Outcome written = run({table, "--details", "--format", format});
+        ASSERT_EQ(written.status, 0) << written.err;
+        const Outcome refused = run({table, "--details", "--format", format, "--max-output", "1"});
+        ASSERT_EQ(refused.status, 1) << format;
+        // "The output would take about 4.5 MB (…"
+        const std::string lead = "would take about ";
+        const std::size_t at = refused.err.find(lead);
+        ASSERT_NE(at, std::string::npos) << refused.err;
+        const std::string size = refused.err.substr(at + lead.size());
+        ASSERT_EQ(size.substr(size.find(' '), 4), " MB ") << refused.err;
+        const double estimate = std::stod(size) * 1e6;
+        const auto bytes = static_cast<double>(written.out.size());
+        EXPECT_GT(bytes, 2e6) << format;  // the matrices' size, not the rest
+        EXPECT_NEAR(estimate / bytes, 1.0, 0.1) << format << ": " << refused.err << bytes;
+    }
+}
+
 TEST_F(DetailsCli, ReportLinesAfterTheBlock) {
     const Outcome r = run({file("t.csv", kExample), "--alpha", "0,1", "--decimal-separator", ",",
                            "--format", "report", "--details"});

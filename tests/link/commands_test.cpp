@@ -265,6 +265,37 @@ TEST_F(ReadTableTest, EmptyCellsAreAskedAboutBeforeTheTableChanges) {
     }
 }
 
+// A text table with decimal commas, read in that notation: the model takes
+// it with the table (its numbers, alpha and results in it), and the
+// substitute is judged in it. A read that fails keeps the notation as it was.
+TEST_F(ReadTableTest, ATableInAnotherNotationBringsItsSeparator) {
+    const fs::path csv = dir_ / "commas.csv";
+    std::ofstream(csv) << "id;t1;t2;t3\na;2,92;3,5;1,25\nb;1,5;;2\nc;0,5;4,75;3\n";
+    files_->openFile(csv.string());
+    AnalysisModel m;
+    ReadRequest failing{"", parseRange("A1:A4"), std::string("-99,5")};
+    failing.decimalSeparator = ',';
+    EXPECT_THROW(readTable(m, *com_, failing, {',', "dd.MM.yyyy"}), Error);
+    EXPECT_EQ(m.decimalSeparator(), '.');
+    EXPECT_EQ(m.alphaText(), "0.05");
+
+    ReadRequest request{"", parseRange("A1:D4"), std::string("-99,5")};
+    request.decimalSeparator = ',';
+    EmptyCells asked;
+    request.askEmptyCells = [&](const EmptyCells& found) {
+        asked = found;
+        return EmptyCellChoice::Replace;
+    };
+    readTable(m, *com_, request, {',', "dd.MM.yyyy"});
+    EXPECT_EQ(asked.cells, 1);
+    EXPECT_EQ(asked.substituteRank, SubstituteRank::Lowest) << "-99,5 read as a number";
+    EXPECT_EQ(m.decimalSeparator(), ',');
+    EXPECT_EQ(m.alphaText(), "0,05");
+    m.calculate();
+    EXPECT_NE(m.statisticText().find(','), std::string::npos) << m.statisticText();
+    EXPECT_NE(m.pText().find(','), std::string::npos) << m.pText();
+}
+
 TEST_F(ReadTableTest, UsedRangeReadsTheWholeSheet) {
     AnalysisModel m;
     readTable(m, *com_, {"", std::nullopt, std::nullopt}, {});

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/numtext.h"
+
 namespace rankora {
 namespace {
 
@@ -94,6 +96,54 @@ TEST(Delimited, LongFirstLineIsScannedOnce) {
     EXPECT_LT(seconds, 3.0);
     EXPECT_EQ(reader.delimiter(), ';');
     EXPECT_EQ(fields, (std::vector<std::string>{"a\nb", "xxxxxxxx", "1", "2,3"}));
+}
+
+}  // namespace
+}  // namespace rankora
+
+namespace rankora {
+namespace {
+
+// The keys made while a table is split are those of its cells' texts as the
+// calculation reads them, in either notation; a cell that is no plain number
+// (a text, a blank, a quoted text) is left to its text.
+TEST(KeyedTableSink, KeysAreThoseOfTheTexts) {
+    for (const char sep : {'.', ','}) {
+        const std::string text = sep == '.' ? "id;a;b;c\nx;1.5; ;\"-2e3\"\ny;0;two;-0\n"
+                                            : "id;a;b;c\nx;1,5; ;\"-2e3\"\ny;0;two;-0\n";
+        BasicDelimitedReader<KeyedTableSink> reader(KeyedTableSink{sep});
+        reader.feed(text);
+        reader.finish();
+        CellKeys keys;
+        const TextTable t = reader.sink().finish(keys);
+        ASSERT_EQ(keys.blocks(), 3);
+        ASSERT_EQ(keys.groups(), 2);
+        EXPECT_EQ(keys.decimalSeparator(), sep);
+        for (int c = 1; c <= 3; ++c)
+            for (int r = 1; r <= 2; ++r) {
+                double x;
+                const std::uint64_t expected =
+                    tryTextToFloat(t.at(c, r), sep, x) ? orderedKey(x) : CellKeys::kFromText;
+                EXPECT_EQ(keys.at(c - 1, r - 1), expected) << c << "," << r;
+            }
+        EXPECT_EQ(keys.at(1, 0), CellKeys::kFromText);  // " "
+        EXPECT_EQ(keys.at(1, 1), CellKeys::kFromText);  // "two"
+        EXPECT_EQ(keys.at(2, 0), orderedKey(-2000.0));  // quoted
+        EXPECT_EQ(keys.at(2, 1), orderedKey(0.0));      // "-0": the zeros are one
+    }
+}
+
+// A table whose lines differ in width is fitted to the first line's: its
+// keys would not match the fitted cells, so there are none.
+TEST(KeyedTableSink, RaggedTablesHaveNoKeys) {
+    for (const char* text : {"id,a\nx,1,2\ny,3\n", "id,a,b\nx,1\n"}) {
+        BasicDelimitedReader<KeyedTableSink> reader(KeyedTableSink{'.'});
+        reader.feed(text);
+        reader.finish();
+        CellKeys keys;
+        (void)reader.sink().finish(keys);
+        EXPECT_TRUE(keys.empty()) << text;
+    }
 }
 
 }  // namespace

@@ -253,10 +253,12 @@ QPixmap outputShot() {
     return shown.page(2);
 }
 
-// The save dialog: a new sheet in the example's book, at column A, row 1.
+// The save dialog: a new sheet in the example's book, at column A, row 1,
+// the rectangle of the example's report (10 groups: 25 rows by 12 columns).
 QPixmap saveDialogShot() {
     ExampleWorkbook book;
     rankora::Tsaveexcelform dialog(book.files, book.hooks());
+    dialog.setReport(25, 12, std::nullopt);
     return dialogShot(dialog, {{"colout", "A"}, {"rowout", "1"}});
 }
 

@@ -100,11 +100,12 @@ BookFormat formatOf(const fs::path& path) {
                 ".tsv or .txt file");
 }
 
-Workbook loadFile(const std::string& path, BookFormat format, const std::string& displayName) {
+Workbook loadFile(const std::string& path, BookFormat format, const std::string& displayName,
+                  bool cells = true) {
     switch (format) {
         case BookFormat::Xlsx: {
             files::ZipReader zip = files::ZipReader::openFile(path, displayName);
-            return files::readXlsx(zip);
+            return files::readXlsx(zip, cells);
         }
         case BookFormat::Ods: {
             files::ZipReader zip = files::ZipReader::openFile(path, displayName);
@@ -184,6 +185,38 @@ struct FilesBackend::Impl {
     std::vector<Book> books;
     std::size_t active = 0;
     int newBooks = 0;
+    bool cellsOnDemand = false;
+
+    // The cells of a sheet of the book, read now when they were left for
+    // later (readXlsxCells): from the file as it was opened, else the book
+    // changed on disk and is refused as a save would refuse it.
+    files::SheetData& cells(Book& b, std::size_t index) {
+        Sheet& s = b.wb.sheets[index];
+        if (s.cellsRead) return s.data;
+        if (!(stampOf(b.path) == b.stamp))
+            throw WorkbookChangedError("The workbook '" + b.name +
+                                       "' was changed on disk after it was opened; open it "
+                                       "again");
+        files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
+        files::readXlsxCells(zip, index, b.wb);
+        std::size_t total = 0;
+        for (const Sheet& sheet : b.wb.sheets) total += sheet.data.cellCount();
+        if (total > files::kMaxCellsPerBook)
+            throw Error("The workbook '" + b.name + "' holds more than " +
+                        std::to_string(files::kMaxCellsPerBook) +
+                        " cells, more than this program keeps in memory");
+        return s.data;
+    }
+    files::SheetData& activeCells() {
+        activeWorksheet();
+        Book& b = activeBook();
+        return cells(b, b.wb.active);
+    }
+    // Every sheet's cells read, as whether the book holds formulas needs.
+    void readAllCells(Book& b) {
+        for (std::size_t i = 0; i < b.wb.sheets.size(); ++i)
+            if (!b.wb.sheets[i].cellsRead) cells(b, i);
+    }
 
     Book* find(const std::string& name) {
         for (Book& b : books)
@@ -329,17 +362,21 @@ void FilesBackend::renameActiveSheet(const std::string& name) {
 }
 
 CellRange FilesBackend::usedRange() {
-    return impl_->activeWorksheet().data.usedRange();
+    return impl_->activeCells().usedRange();
 }
 
 DenseValueBlock FilesBackend::readRange(const CellRange& range) {
     checkRange(range);
-    return impl_->activeWorksheet().data.read(range);
+    return impl_->activeCells().read(range);
 }
 
 void FilesBackend::readCells(const CellRange& range, const CellVisitor& each) {
     checkRange(range);
-    impl_->activeWorksheet().data.visit(range, each);
+    impl_->activeCells().visit(range, each);
+}
+
+void FilesBackend::setCellsOnDemand(bool onDemand) {
+    impl_->cellsOnDemand = onDemand;
 }
 
 void FilesBackend::writeRange(const CellRange& range, const ValueBlock& values,
@@ -408,6 +445,10 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
                 "The workbook '" + b.name +
                 "' was changed on disk after it was opened; open it again before saving "
                 "into it");
+        // Into a sheet of the file, whether other cells hold formulas counts
+        // (they may read the cells written), so every sheet is read; a new
+        // sheet leaves the others' cells unread (they are copied as they are).
+        if (sheet.inFile) impl_->readAllCells(b);
         files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
         files::SheetWrite w;
         for (const Sheet& s : b.wb.sheets)
@@ -442,7 +483,7 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
     files::writeFileReplacing(b.path, bytes, stillTheSame);
 
     // The file now holds what the book shows.
-    sheet.data.assign(range, values);
+    impl_->cells(b, b.wb.active).assign(range, values);
     for (Sheet& s : b.wb.sheets) s.inFile = true;
     if (b.isNew) {
         b.isNew = false;
@@ -467,7 +508,8 @@ void FilesBackend::openFile(const std::string& path) {
         if (b.path != full || b.isNew) continue;
         const FileStamp now = stampOf(full);
         if (!(now == b.stamp)) {
-            b.wb = loadFile(full, format, name);  // changed on disk: read it again
+            b.wb = loadFile(full, format, name,
+                            !impl_->cellsOnDemand);  // changed on disk: read it again
             b.stamp = now;
         }
         impl_->active = i;
@@ -480,7 +522,7 @@ void FilesBackend::openFile(const std::string& path) {
     b.givenPath = givenPathOf(p, full);
     b.format = format;
     b.stamp = stampOf(full);
-    b.wb = loadFile(full, format, name);
+    b.wb = loadFile(full, format, name, !impl_->cellsOnDemand);
     impl_->books.push_back(std::move(b));
     impl_->active = impl_->books.size() - 1;
 }

@@ -86,6 +86,16 @@ class FilesBackend final : public SpreadsheetBackend {
     // True when writes into the book are refused (.ods and delimited books).
     bool isReadOnly(const std::string& bookName) const override;
 
+    // From now on, the books opened (.xlsx) leave each sheet's cells unread
+    // until they are needed (read, written, or, for a write into a sheet of
+    // the file, whether the book holds formulas): a report on a new sheet of
+    // a large book then reads none of its cells, and copies them as they
+    // are. A sheet read on demand is read from the file as it was opened
+    // (else WorkbookChangedError); a damaged sheet never read is not found
+    // damaged. Off by default: the window reads every sheet when it opens a
+    // book.
+    void setCellsOnDemand(bool onDemand);
+
     // The file name extensions openFile() knows, lower case with the dot.
     static std::vector<std::string> fileExtensions();
     LinkCapabilities capabilities() const override { return {fileExtensions(), true, true, true}; }

@@ -12,7 +12,7 @@ namespace rankora {
 
 namespace files {
 
-// Cells one workbook may fill in memory (16 bytes each while read).
+// Cells one workbook may fill in memory (12 bytes each while read).
 inline constexpr std::size_t kMaxCellsPerBook = 20'000'000;
 
 // How deep the elements of one XML part may nest. Workbook parts nest a

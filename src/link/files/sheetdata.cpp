@@ -29,8 +29,8 @@ void SheetData::push(std::int32_t row, const Cell& cell) {
     }
     if (rows_.empty() || row > rows_.back().row) {
         rows_.push_back({row, static_cast<std::uint32_t>(cells_.size())});
-    } else if (row < rows_.back().row ||
-               (rowEnd(rows_.size() - 1) > rows_.back().first && cell.col <= cells_.back().col)) {
+    } else if (row < rows_.back().row || (rowEnd(rows_.size() - 1) > rows_.back().first &&
+                                          cell.col() <= cells_.back().col())) {
         // Out of order: keep going and sort once at the end.
         sorted_ = false;
         rows_.push_back({row, static_cast<std::uint32_t>(cells_.size())});
@@ -39,14 +39,14 @@ void SheetData::push(std::int32_t row, const Cell& cell) {
 }
 
 void SheetData::add(std::int32_t row, std::int32_t col, CellValue::Kind kind, double number) {
-    Cell c{col, kind, {}};
+    Cell c(col, kind);
     c.number = number;
     push(row, c);
 }
 
 void SheetData::addText(std::int32_t row, std::int32_t col, CellValue::Kind kind,
                         std::uint32_t textIndex) {
-    Cell c{col, kind, {}};
+    Cell c(col, kind);
     c.text = textIndex;
     push(row, c);
 }
@@ -86,7 +86,7 @@ void SheetData::finish() {
         keys.reserve(cells_.size());
         for (std::size_t r = 0; r < rows_.size(); ++r)
             for (std::uint32_t i = rows_[r].first; i < rowEnd(r); ++i)
-                keys.push_back({rows_[r].row, cells_[i].col, i});
+                keys.push_back({rows_[r].row, cells_[i].col(), i});
         std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             return a.row != b.row ? a.row < b.row : a.col < b.col;
         });
@@ -122,16 +122,16 @@ void SheetData::computeUsed() {
     for (std::size_t r = 0; r < rows_.size(); ++r) {
         const std::uint32_t end = rowEnd(r);
         if (end == rows_[r].first) continue;
-        minCol = std::min(minCol, cells_[rows_[r].first].col);
-        maxCol = std::max(maxCol, cells_[end - 1].col);
+        minCol = std::min(minCol, cells_[rows_[r].first].col());
+        maxCol = std::max(maxCol, cells_[end - 1].col());
     }
     used_ = CellRange{minCol, maxCol, rows_.front().row, rows_.back().row};
 }
 
 CellValue SheetData::value(const Cell& c) const {
     CellValue v;
-    v.kind = c.kind;
-    if (isTextKind(c.kind))
+    v.kind = c.kind();
+    if (isTextKind(c.kind()))
         v.text = texts_[c.text];
     else
         v.number = c.number;
@@ -144,9 +144,9 @@ CellValue SheetData::at(std::int32_t row, std::int32_t col) const {
     if (r == rows_.end() || r->row != row) return {};
     const auto first = cells_.begin() + r->first;
     const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
-    const auto c =
-        std::lower_bound(first, last, col, [](const Cell& x, std::int32_t v) { return x.col < v; });
-    if (c == last || c->col != col) return {};
+    const auto c = std::lower_bound(first, last, col,
+                                    [](const Cell& x, std::int32_t v) { return x.col() < v; });
+    if (c == last || c->col() != col) return {};
     return value(*c);
 }
 
@@ -158,9 +158,9 @@ DenseValueBlock SheetData::read(const CellRange& range) const {
         const auto first = cells_.begin() + r->first;
         const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
         auto c = std::lower_bound(first, last, range.firstCol,
-                                  [](const Cell& x, std::int32_t v) { return x.col < v; });
-        for (; c != last && c->col <= range.lastCol; ++c)
-            block.set(r->row - range.firstRow + 1, c->col - range.firstCol + 1, value(*c));
+                                  [](const Cell& x, std::int32_t v) { return x.col() < v; });
+        for (; c != last && c->col() <= range.lastCol; ++c)
+            block.set(r->row - range.firstRow + 1, c->col() - range.firstCol + 1, value(*c));
     }
     return block;
 }
@@ -175,17 +175,17 @@ void SheetData::visit(
         const auto first = cells_.begin() + r->first;
         const auto last = cells_.begin() + rowEnd(static_cast<std::size_t>(r - rows_.begin()));
         auto c = std::lower_bound(first, last, range.firstCol,
-                                  [](const Cell& x, std::int32_t col) { return x.col < col; });
-        for (; c != last && c->col <= range.lastCol; ++c) {
-            v.kind = c->kind;
-            if (isTextKind(c->kind)) {
+                                  [](const Cell& x, std::int32_t col) { return x.col() < col; });
+        for (; c != last && c->col() <= range.lastCol; ++c) {
+            v.kind = c->kind();
+            if (isTextKind(c->kind())) {
                 v.text = texts_[c->text];
                 v.number = 0.0;
             } else {
                 v.text.clear();
                 v.number = c->number;
             }
-            each(r->row - range.firstRow + 1, c->col - range.firstCol + 1, v);
+            each(r->row - range.firstRow + 1, c->col() - range.firstCol + 1, v);
         }
     }
 }
@@ -204,7 +204,7 @@ void SheetData::assign(const CellRange& range, const ValueBlock& values) {
             if (v.isEmpty()) continue;
             startRow(row);
             // A spreadsheet keeps every number as a double.
-            Cell c{col, v.kind == CellValue::Kind::Integer ? CellValue::Kind::Number : v.kind, {}};
+            Cell c(col, v.kind == CellValue::Kind::Integer ? CellValue::Kind::Number : v.kind);
             if (isTextKind(v.kind))
                 c.text = pool(std::move(v.text));
             else
@@ -224,12 +224,12 @@ void SheetData::assign(const CellRange& range, const ValueBlock& values) {
         bool newDone = !inside;
         for (std::uint32_t i = rows_[r].first; i < rowEnd(r); ++i) {
             const Cell& c = cells_[i];
-            if (inside && c.col >= range.firstCol) {
+            if (inside && c.col() >= range.firstCol) {
                 if (!newDone) {
                     addNew(oldRow);
                     newDone = true;
                 }
-                if (c.col <= range.lastCol) continue;
+                if (c.col() <= range.lastCol) continue;
             }
             startRow(oldRow);
             cells.push_back(c);

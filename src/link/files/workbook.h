@@ -17,7 +17,7 @@ namespace rankora::files {
 
 // The cells of one worksheet that hold a value, by row: rows in ascending
 // order, each with its cells in ascending column order. Texts sit in a pool,
-// so a cell takes 16 bytes and a text shared by many cells is held once.
+// so a cell takes 12 bytes and a text shared by many cells is held once.
 class SheetData {
   public:
     // Filling. Cells may come in any order; finish() sorts them when needed,
@@ -46,14 +46,23 @@ class SheetData {
     void assign(const CellRange& range, const ValueBlock& values);
 
   private:
+    // 12 bytes: the column and the kind share a word (a column fits in 24
+    // bits), and the value follows on a 4-byte boundary; of a sheet of
+    // millions of cells this is most of the memory.
+#pragma pack(push, 4)
     struct Cell {
-        std::int32_t col;
-        CellValue::Kind kind;
+        Cell(std::int32_t column, CellValue::Kind k)
+            : colKind(static_cast<std::uint32_t>(column) | static_cast<std::uint32_t>(k) << 24) {}
+        std::int32_t col() const { return static_cast<std::int32_t>(colKind & 0xFFFFFF); }
+        CellValue::Kind kind() const { return static_cast<CellValue::Kind>(colKind >> 24); }
+        std::uint32_t colKind;
         union {
-            double number;
+            double number = 0.0;
             std::uint32_t text;
         };
     };
+#pragma pack(pop)
+    static_assert(sizeof(Cell) == 12);
     struct Row {
         std::int32_t row;
         std::uint32_t first;  // index of its first cell
@@ -78,19 +87,28 @@ struct Sheet {
     bool worksheet = true;  // false for chart sheets and other sheets without cells
     bool chart = false;     // a chart sheet
     bool inFile = true;     // false for a sheet added in this run and not yet saved
+    // false for a worksheet whose cells have not been read yet (a book read
+    // with its cells on demand): data holds none of them.
+    bool cellsRead = true;
     SheetData data;
 };
 
 struct Workbook {
     std::vector<Sheet> sheets;
     std::size_t active = 0;    // the sheet the file marks active
-    bool hasFormulas = false;  // some cell holds a formula (xlsx)
+    bool hasFormulas = false;  // some cell read holds a formula (xlsx)
 };
 
 // Readers. Each throws rankora::Error naming the file (displayName) and
 // what is wrong with it.
 class ZipReader;
-Workbook readXlsx(ZipReader& package);
+// With cells false, the sheets' cells are not read (each worksheet is left
+// with cellsRead false); readXlsxCells() reads them when they are needed.
+Workbook readXlsx(ZipReader& package, bool cells = true);
+// The cells of the book's worksheet at `sheet` (an index into its sheets),
+// into that sheet of `book`, which readXlsx made from the same package;
+// hasFormulas too, when one of them is a formula.
+void readXlsxCells(ZipReader& package, std::size_t sheet, Workbook& book);
 Workbook readOds(ZipReader& package);
 
 // A workbook from bytes in memory, for tests and fuzzing.

@@ -495,20 +495,40 @@ class XlsxRead {
     explicit XlsxRead(ZipReader& pkg)
         : pkg_(pkg), bookWhat_("the workbook '" + pkg.displayName() + "'") {}
 
-    Workbook run() {
+    // The book; its sheets' cells only with `cells`.
+    Workbook run(bool cells) {
         findWorkbookPart();
         readWorkbookPart();
-        readSharedStrings();
-        readDateStyles();
+        if (cells) {
+            readSharedStrings();
+            readDateStyles();
+        }
         Workbook book;
         for (const WorkbookInfo::SheetRef& ref : info_.sheets) {
-            book.sheets.push_back(readSheet(ref));
+            book.sheets.push_back(readSheet(ref, cells));
             book.hasFormulas = book.hasFormulas || formulas_;
         }
         if (book.sheets.empty())
             throw Error("The workbook '" + pkg_.displayName() + "' has no sheets");
         book.active = info_.activeTab < book.sheets.size() ? info_.activeTab : 0;
         return book;
+    }
+
+    // The cells of one sheet of a book read without them.
+    void readCellsOf(std::size_t index, Workbook& book) {
+        findWorkbookPart();
+        readWorkbookPart();
+        readSharedStrings();
+        readDateStyles();
+        if (index >= info_.sheets.size() || index >= book.sheets.size())
+            throw Error("The workbook '" + pkg_.displayName() + "' has changed: its sheet '" +
+                        (index < book.sheets.size() ? book.sheets[index].name : std::string()) +
+                        "' is not where it was");
+        for (std::size_t i = 0; i < index; ++i) (void)partOf(info_.sheets[i]);
+        Sheet read = readSheet(info_.sheets[index], true);
+        book.sheets[index].data = std::move(read.data);
+        book.sheets[index].cellsRead = true;
+        book.hasFormulas = book.hasFormulas || formulas_;
     }
 
   private:
@@ -561,13 +581,16 @@ class XlsxRead {
         dateXf_ = std::move(h.dateXf);
     }
 
-    // A sheet: a worksheet with its cells, or a chart, dialog or macro sheet.
-    Sheet readSheet(const WorkbookInfo::SheetRef& ref) {
+    // A sheet: a worksheet with its cells (or, without `cells`, marked as
+    // not read), or a chart, dialog or macro sheet.
+    Sheet readSheet(const WorkbookInfo::SheetRef& ref, bool cells) {
         Sheet sheet;
         sheet.name = ref.name;
         formulas_ = false;
         const Relationship& rel = partOf(ref);
-        if (relTypeIs(rel.type, "worksheet")) {
+        if (relTypeIs(rel.type, "worksheet") && !cells) {
+            sheet.cellsRead = false;
+        } else if (relTypeIs(rel.type, "worksheet")) {
             readCells(rel.target, sheet.data);
             sheet.data.finish();
             cells_ += sheet.data.cellCount();
@@ -641,8 +664,12 @@ class XlsxRead {
 
 }  // namespace
 
-Workbook readXlsx(ZipReader& pkg) {
-    return XlsxRead(pkg).run();
+Workbook readXlsx(ZipReader& pkg, bool cells) {
+    return XlsxRead(pkg).run(cells);
+}
+
+void readXlsxCells(ZipReader& pkg, std::size_t sheet, Workbook& book) {
+    XlsxRead(pkg).readCellsOf(sheet, book);
 }
 
 }  // namespace rankora::files

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 
+#include "analysis/numtext.h"
 #include "core/error.h"
 #include "core/utf8.h"
 #include "link/conversions.h"
@@ -317,6 +318,10 @@ bool parseNumber(std::string_view text, double& v) {
         text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty()) return false;
+    // Most cells hold a plain decimal, which this takes to the same double
+    // as from_chars (both are correctly rounded), without the call; a sign
+    // left after the '+' is for from_chars to refuse.
+    if (text.front() != '+' && tryPlainDecimal(text, '.', v)) return true;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
     return res.ec == std::errc() && res.ptr == text.data() + text.size() && std::isfinite(v);
 }

@@ -2,8 +2,10 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "link/files/deflate.h"
 
 namespace rankora::files {
 
@@ -124,27 +127,49 @@ struct ZipReader::Impl {
     void stream(std::int64_t index, const std::function<void(std::string_view)>& sink) {
         const zip_stat_t st = check(index);
         const std::string name = st.name;
-        zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+        const bool own = RawInflater::available() && (st.valid & ZIP_STAT_COMP_METHOD) &&
+                         st.comp_method == ZIP_CM_DEFLATE && (st.valid & ZIP_STAT_CRC);
+        zip_file_t* f =
+            zip_fopen_index(zip, static_cast<zip_uint64_t>(index), own ? ZIP_FL_COMPRESSED : 0);
         if (!f) damaged(name, zip_strerror(zip));
         std::string error;
         try {
+            Pieces pieces = own ? inflatedPieces(f, st) : libzipPieces(f, st.size);
             // Large parts are inflated on a second thread while the caller
             // parses what came before.
-            if (st.size > (std::uint64_t{8} << 20))
-                error = readAhead(f, st.size, sink);
+            if (readsAhead(st.size))
+                error = readAhead(pieces, sink);
             else
-                error = readInline(f, st.size, sink);
+                error = readInline(pieces, sink);
         } catch (...) {
             zip_fclose(f);
             throw;
         }
         zip_fclose(f);
+        // What is wrong with data ISA-L would not take is said in libzip's words.
+        if (error == kNotAsHeaderSays) error = libzipReadError(index, st.size);
         if (!error.empty()) damaged(name, error);
         if (counted.insert(index).second) used += st.size;
     }
 
-    // Reads the next piece; an error text when the data is not what the
-    // header says (never trust the header alone: the data may run on past it).
+    // The next piece of an entry's data into buf (empty at the end), or an
+    // error text when the data is not what the header says (never trust the
+    // header alone: the data may run on past it).
+    using Pieces = std::function<std::string(std::vector<char>& buf)>;
+    static bool readsAhead(std::uint64_t size) { return size > (std::uint64_t{8} << 20); }
+    // Pieces of 64 KiB, of 256 KiB for a part read ahead.
+    static std::size_t pieceBytes(std::uint64_t size) {
+        return readsAhead(size) ? std::size_t{1} << 18 : std::size_t{1} << 16;
+    }
+
+    // Inflated by libzip.
+    static Pieces libzipPieces(zip_file_t* f, std::uint64_t size) {
+        return [f, size, total = std::uint64_t{0}](std::vector<char>& buf) mutable {
+            buf.resize(pieceBytes(size));
+            return next(f, buf, size, total);
+        };
+    }
+
     static std::string next(zip_file_t* f, std::vector<char>& buf, std::uint64_t size,
                             std::uint64_t& total) {
         const zip_int64_t n = zip_fread(f, buf.data(), buf.size());
@@ -154,6 +179,61 @@ struct ZipReader::Impl {
         if (total > size) return "it holds more data than its header says";
         if (n == 0 && total != size) return "it ends early";
         return {};
+    }
+
+    // Read compressed and inflated with ISA-L (deflate.h), the size and the
+    // checksum checked against the header; any disagreement is
+    // kNotAsHeaderSays, for libzip to say what it is.
+    static constexpr const char* kNotAsHeaderSays = "\x01";
+    static Pieces inflatedPieces(zip_file_t* f, const zip_stat_t& st) {
+        struct State {
+            RawInflater inflater;
+            std::vector<char> compressed = std::vector<char>(std::size_t{1} << 16);
+            std::string_view pending;
+            std::uint64_t total = 0;
+            bool ended = false;
+            bool rawEnded = false;
+        };
+        auto state = std::make_shared<State>();
+        return [f, state, size = st.size, crc = st.crc](std::vector<char>& buf) -> std::string {
+            State& z = *state;
+            buf.resize(pieceBytes(size));
+            std::size_t got = 0;
+            while (got < buf.size() && !z.ended) {
+                if (z.pending.empty()) {
+                    if (z.rawEnded) return kNotAsHeaderSays;  // the stream stops short
+                    const zip_int64_t n = zip_fread(f, z.compressed.data(), z.compressed.size());
+                    if (n < 0) return kNotAsHeaderSays;
+                    if (n == 0) z.rawEnded = true;
+                    z.pending = std::string_view(z.compressed.data(), static_cast<std::size_t>(n));
+                }
+                const std::int64_t n =
+                    z.inflater.inflate(z.pending, buf.data() + got, buf.size() - got, z.ended);
+                if (n < 0) return kNotAsHeaderSays;
+                got += static_cast<std::size_t>(n);
+            }
+            buf.resize(got);
+            z.total += got;
+            if (z.total > size) return kNotAsHeaderSays;
+            if (got == 0 && (z.total != size || z.inflater.crc() != crc)) return kNotAsHeaderSays;
+            return {};
+        };
+    }
+
+    // The error libzip meets reading the entry through, or our own word for
+    // its size when libzip finds none.
+    std::string libzipReadError(std::int64_t index, std::uint64_t size) const {
+        zip_file_t* f = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
+        if (!f) return zip_strerror(zip);
+        std::vector<char> buf;
+        std::uint64_t total = 0;
+        std::string error;
+        do {
+            buf.resize(pieceBytes(size));
+            error = next(f, buf, size, total);
+        } while (error.empty() && !buf.empty());
+        zip_fclose(f);
+        return error.empty() ? std::string("its compressed data cannot be inflated") : error;
     }
 
     // Why the entry's stored bytes cannot be read as they are (as a copy
@@ -185,20 +265,18 @@ struct ZipReader::Impl {
     }
     static constexpr const char* kEndsEarly = "its data ends before the size its header gives";
 
-    static std::string readInline(zip_file_t* f, std::uint64_t size,
+    static std::string readInline(Pieces& pieces,
                                   const std::function<void(std::string_view)>& sink) {
         std::vector<char> buf;
-        std::uint64_t total = 0;
         for (;;) {
-            buf.resize(1 << 16);
-            std::string error = next(f, buf, size, total);
+            std::string error = pieces(buf);
             if (!error.empty()) return error;
             if (buf.empty()) return {};
             sink(std::string_view(buf.data(), buf.size()));
         }
     }
 
-    static std::string readAhead(zip_file_t* f, std::uint64_t size,
+    static std::string readAhead(Pieces& pieces,
                                  const std::function<void(std::string_view)>& sink) {
         std::mutex m;
         std::condition_variable cv;
@@ -208,7 +286,6 @@ struct ZipReader::Impl {
         bool cancel = false;
         std::string error;
         std::thread producer([&] {
-            std::uint64_t total = 0;
             for (;;) {
                 std::vector<char> buf;
                 {
@@ -220,8 +297,7 @@ struct ZipReader::Impl {
                         spare.pop_back();
                     }
                 }
-                buf.resize(1 << 18);
-                std::string e = next(f, buf, size, total);
+                std::string e = pieces(buf);
                 std::lock_guard lock(m);
                 if (!e.empty() || buf.empty()) {
                     error = std::move(e);
@@ -420,7 +496,81 @@ void ZipWriter::copyRaw(ZipReader& from, std::int64_t index) {
     impl_->copied.emplace_back(&from, index);
 }
 
+namespace {
+
+// A source of data deflated beforehand: libzip takes its bytes as the
+// entry's compressed data, as it takes an entry copied from another package,
+// with the size and checksum the source states.
+struct DeflatedSource {
+    DeflatedPart part;
+    std::size_t at = 0;
+    zip_error_t error;
+};
+
+zip_int64_t deflatedSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+    auto* src = static_cast<DeflatedSource*>(state);
+    switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            src->at = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length),
+                                                        src->part.data.size() - src->at);
+            std::memcpy(data, src->part.data.data() + src->at, n);
+            src->at += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = src->part.size;
+            st->comp_size = src->part.data.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = src->part.crc;
+            st->mtime = std::time(nullptr);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                        ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&src->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&src->error);
+            delete src;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&src->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+}  // namespace
+
 void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
+    if (!store && bytes.size() > kDeflateApart) {
+        // Deflated here, on the machine's cores (deflate.h), and handed to
+        // libzip as compressed data.
+        auto* state = new DeflatedSource{deflatePart(bytes), 0, {}};
+        zip_error_init(&state->error);
+        bytes = {};
+        zip_source_t* s = zip_source_function(impl_->zip, deflatedSource, state);
+        if (!s) {
+            zip_error_fini(&state->error);
+            delete state;
+            impl_->fail(zip_strerror(impl_->zip));
+        }
+        if (zip_file_add(impl_->zip, name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(s);
+            impl_->fail(zip_strerror(impl_->zip));
+        }
+        return;
+    }
     const std::string& kept = impl_->data.emplace_back(std::move(bytes));
     zip_source_t* s = zip_source_buffer(impl_->zip, kept.data(), kept.size(), 0);
     if (!s) impl_->fail(zip_strerror(impl_->zip));
@@ -429,11 +579,8 @@ void ZipWriter::add(const std::string& name, std::string bytes, bool store) {
         zip_source_free(s);
         impl_->fail(zip_strerror(impl_->zip));
     }
-    // Large parts are deflated at the fastest level: a sheet of a hundred
-    // megabytes takes seconds at the default one, for a fifth less size.
-    const zip_uint32_t level = kept.size() > (std::size_t{16} << 20) ? 1 : 6;
     if (zip_set_file_compression(impl_->zip, static_cast<zip_uint64_t>(idx),
-                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : level) != 0)
+                                 store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, store ? 0 : 6) != 0)
         impl_->fail(zip_strerror(impl_->zip));
 }
 

@@ -70,8 +70,11 @@ class ZipWriter {
     // checksum and time are not touched. The reader must stay open until finish().
     void copyRaw(ZipReader& from, std::int64_t index);
     // Adds an entry, deflated (stored when store is true, as a package's
-    // first "mimetype" entry must be).
+    // first "mimetype" entry must be): by libzip at zlib's default level, or
+    // past kDeflateApart bytes (a large sheet rewritten) by deflatePart()
+    // on the machine's cores, at the fastest level.
     void add(const std::string& name, std::string data, bool store = false);
+    static constexpr std::size_t kDeflateApart = std::size_t{1} << 20;
     // The finished package.
     std::string finish();
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -382,6 +383,32 @@ class OwnOffice {
     fs::path profile_;
     pid_t pid_ = -1;
 };
+
+// rankora-cli holds the Calc link in a module of its own, loaded only for
+// --link calc: the run reads a book of the office and writes the report into
+// it through that module.
+TEST_F(CalcLink, TheToolReadsAndWritesThroughItsCalcModule) {
+    SpreadsheetLink com(backend_);
+    com.addBook();
+    com.attachActive();
+    DenseValueBlock block(4, 3);
+    const char* texts[4][3] = {{"id", "b1", "b2"}, {"g1", "", ""}, {"g2", "", ""}, {"g3", "", ""}};
+    for (std::int32_t r = 1; r <= 4; ++r)
+        for (std::int32_t c = 1; c <= 3; ++c)
+            block.set(r, c,
+                      r > 1 && c > 1 ? CellValue::makeNumber(r * 1.5 + c)
+                                     : CellValue::makeText(texts[r - 1][c - 1]));
+    com.writeRange(1, 3, 1, 4, block);
+    const std::string book = backend_->activeBook();
+    const fs::path out = dir_ / "out.json";
+    const std::string command = std::string("'") + RANKORA_CLI + "' '" + book +
+                                "' --link calc --output '" + book + "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::ifstream in(out);
+    const std::string json((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_THAT(json, ::testing::HasSubstr("\"rows\":[\"g1\",\"g2\",\"g3\"]"));
+    EXPECT_THAT(sheetNames(), ::testing::ElementsAre("Sheet1", "Sheet2"));
+}
 
 TEST(CalcLinkLostOffice, AnOfficeThatGoesAwayIsAnErrorAndTheNextCommandReconnects) {
     if (!officeConnection()) GTEST_SKIP() << "office tests run through scripts/office-test.sh";

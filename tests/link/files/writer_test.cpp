@@ -887,6 +887,45 @@ TEST(WorkbookWriter, ABlockBeyondWhatTheReaderTakesIsRefusedBeforeWriting) {
     }
 }
 
+// With cells on demand, a report on a new sheet reads no cell of the book:
+// a sheet whose XML is broken is not found so, and is copied as it was,
+// compressed bytes and all; a sheet read later is read from the file as it
+// was opened, and refused once the file has changed.
+TEST(WorkbookWriter, ANewSheetWithCellsOnDemandReadsNoOtherSheet) {
+    ScratchDir dir;
+    const std::string path = dir / "book.xlsx";
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    testing::writeAll(
+        path, testing::xlsxPackage(
+                  {"<worksheet xmlns=\"" + ns +
+                       "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>7</v></c></row></sheetData>"
+                       "</worksheet>",
+                   "<worksheet xmlns=\"" + ns + "\"><sheetData><row><c><v>1</v></row>"}));
+    {
+        FilesBackend eager;
+        EXPECT_THROW(eager.openFile(path), Error);
+    }
+    const auto before = zipEntries(path);
+    FilesBackend b;
+    b.setCellsOnDemand(true);
+    b.openFile(path);
+    b.addSheetLast();
+    b.writeRange(ref("A1"), block(1, 1, {num(2)}), "0.000");
+    const auto after = zipEntries(path);
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"})
+        EXPECT_TRUE(after.at(part).raw == before.at(part).raw) << part;
+    b.activateSheet("S1");
+    EXPECT_EQ(b.readRange(ref("A1")).ref(1, 1), num(7));
+    b.activateSheet("S2");
+    EXPECT_THROW(b.usedRange(), Error);
+
+    FilesBackend later;
+    later.setCellsOnDemand(true);
+    later.openFile(path);
+    testing::writeAll(path, testing::readAll(path) + " ");  // another program saves it
+    EXPECT_THROW(later.usedRange(), WorkbookChangedError);
+}
+
 // A part the save copies as it is, whose header claims more data than the
 // file holds, is named in one clear line; the book stays as it was.
 TEST(WorkbookWriter, APartThatRunsPastTheFileIsNamed) {
