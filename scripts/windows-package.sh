@@ -10,7 +10,7 @@
 #   - a silent install (/S), then the installed rankora-cli.exe on the installed example,
 #     also writing a report with its diagram into a new workbook,
 #   - the Start-menu entry, "Open with Rankora" for .xlsx/.ods/.csv and the entry under
-#     installed programs in the registry,
+#     installed programs in the registry, with the program's page and its help,
 #   - a silent uninstall that leaves nothing of the program behind: its folder, shortcut
 #     and registry entries go; the user's settings stay (current user), or go when asked
 #     with /REMOVESETTINGS (all users);
@@ -36,6 +36,13 @@ started=$SECONDS
 (cd "$build" && cpack -G "NSIS;ZIP" >"$build/cpack.log" 2>&1) || { tail -n 30 "$build/cpack.log" >&2; echo "windows-package: cpack failed (log: $build/cpack.log)" >&2; exit 1; }
 [[ -f $setup && -f $zip ]] || { echo "windows-package: cpack made no $setup or $zip" >&2; exit 1; }
 echo "windows-package: $(basename "$setup") $(du -k "$setup" | cut -f1) KiB, $(basename "$zip") $(du -k "$zip" | cut -f1) KiB, in $((SECONDS - started)) s"
+# What a user downloads and what lands on the disk, each kept below its budget
+# (the DLLs' debug information alone would take both above it).
+setup_budget_kib=$((12 * 1024))
+installed_budget_kib=$((45 * 1024))
+setup_kib=$(( ($(stat -c %s "$setup") + 1023) / 1024 ))
+((setup_kib <= setup_budget_kib)) ||
+    { echo "windows-package: the installer is $setup_kib KiB, above its $setup_budget_kib KiB" >&2; exit 1; }
 ((do_test)) || exit 0
 
 # --- the installer under Wine ----------------------------------------------------
@@ -94,8 +101,19 @@ try_mode() {
     done
     "${wine_run[@]}" reg query "$hive\\Software\\Classes\\Rankora.Table\\shell\\open\\command" 2>/dev/null | grep -qi 'rankora.exe" "%1"' ||
         fail "$mode: the open command of Rankora.Table is missing"
-    has_key "$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rankora" DisplayVersion ||
-        fail "$mode: no entry under installed programs"
+    local entry="$hive\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Rankora" value
+    has_key "$entry" DisplayVersion || fail "$mode: no entry under installed programs"
+    local installed_kib
+    installed_kib=$(du -sk "$dir" | cut -f1)
+    echo "windows-package:   installed: $installed_kib KiB in $(find "$dir" -type f | wc -l) files"
+    ((installed_kib <= installed_budget_kib)) ||
+        fail "$mode: the installed program takes $installed_kib KiB, above its $installed_budget_kib KiB"
+    # Its links: the program's page, and the help installed with it.
+    value=$("${wine_run[@]}" reg query "$entry" /v URLInfoAbout 2>/dev/null | tr -d '\r')
+    grep -q 'URLInfoAbout[[:space:]]*REG_SZ[[:space:]]*https://' <<<"$value" || fail "$mode: no URLInfoAbout: $value"
+    value=$("${wine_run[@]}" reg query "$entry" /v HelpLink 2>/dev/null | tr -d '\r' | sed -n 's/.*HelpLink[[:space:]]*REG_SZ[[:space:]]*//p')
+    [[ -n $value && -f $(WINEPREFIX=$prefix winepath -u "$value" 2>/dev/null) ]] ||
+        fail "$mode: the HelpLink '$value' names no installed file"
 
     # The user's settings, as the program keeps them.
     "${wine_run[@]}" reg add 'HKCU\Software\Velmor Research\Rankora' /v version /t REG_SZ /d "$version" /f >/dev/null

@@ -16,6 +16,11 @@
 # 4. rankora-cli.exe gives the same JSON, byte for byte, as the Linux build's
 #    rankora-cli for the bundled example and a generated 200 x 30 table (when a Linux
 #    build is at hand: $RANKORA_BUILD_DIR or build/).
+# 5. rankora-cli.exe leaves the console's output code page as it found it (850 set
+#    before it in a console of its own, a pseudo-terminal made by script(1)).
+# 6. Both executables carry an application manifest (asInvoker, the supported
+#    Windows versions, long paths, the UTF-8 code page) and a version resource with
+#    the copyright, as their resource tables hold them.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -98,6 +103,28 @@ EOF
 else
     echo "windows-test: no Linux build at $linux_build (scripts/test.sh makes one): the same-output check is skipped"
 fi
+
+echo "windows-test: the console's code page around rankora-cli.exe"
+probe=$build/tests/cli/console-codepage.exe
+if [[ -f $probe ]]; then
+    win() { printf 'Z:%s' "${1//\//\\}"; }
+    line="$(win "$probe") 850 & $(win "$build/src/cli/rankora-cli.exe") $(win "$root/examples/methods.csv") >NUL & $(win "$probe")"
+    # A console needs a terminal: script(1) gives one; its control sequences go.
+    pages=$(script -qec "$(printf '%q ' "${run[@]}" cmd /c "$line")" /dev/null </dev/null |
+        sed 's/\x1b\[[0-9;?]*[a-zA-Z]//g' | tr -d '\r' | grep -E '^[0-9]+$' | tr '\n' ' ')
+    [[ $pages == "850 850 " ]] ||
+        fail "the console's code page around rankora-cli.exe was '$pages', not '850 850 '"
+else
+    fail "no $probe"
+fi
+
+echo "windows-test: the executables' manifests and version resources"
+for exe in "$build/src/app/rankora.exe" "$build/src/cli/rankora-cli.exe"; do
+    [[ -f $exe ]] || continue
+    python3 "$root/cmake/windows/peresources.py" "$exe" >"$build/resources.log" 2>&1 ||
+        { cat "$build/resources.log" >&2; fail "the resources of $(basename "$exe")"; }
+    sed 's/^/windows-test:   /' "$build/resources.log"
+done
 
 echo "windows-test: done in $((SECONDS - started)) s"
 exit $status

@@ -316,7 +316,7 @@ configure_and_build() {
     cmake --build "$build" --parallel "$jobs"
     say "laying out the program folder $build/Rankora"
     rm -rf "$build/Rankora"
-    cmake --install "$build" --prefix "$build/Rankora" >/dev/null
+    cmake --install "$build" --prefix "$build/Rankora" --strip >/dev/null
 }
 
 export PKG_CONFIG_LIBDIR=$deps/lib/pkgconfig:$deps/share/pkgconfig

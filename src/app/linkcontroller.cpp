@@ -1,12 +1,15 @@
 #include "app/linkcontroller.h"
 
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
@@ -64,6 +67,43 @@ bool offerNewBook(QWidget* parent, const QString& text) {
     box.setEscapeButton(ok);
     box.exec();
     return box.clickedButton() == newBook;
+}
+
+// Waits for a spreadsheet program that is slow to answer, keeping the window
+// alive: its events go on (it repaints, its timers run) while its input is
+// held back, and after two seconds a dialog says what is waited for and
+// offers Cancel, which stops waiting. True once the answer has come.
+bool waitForAnswer(const QString& program, const std::string& action,
+                   const std::function<bool()>& answered, QWidget* window) {
+    constexpr int kPollMilliseconds = 20;
+    constexpr int kQuietMilliseconds = 2000;
+    enum { kAnswered, kStillWaiting, kCancelled };
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (answered()) loop.exit(kAnswered);
+    });
+    poll.start(kPollMilliseconds);
+    QTimer::singleShot(kQuietMilliseconds, &loop, [&loop] { loop.exit(kStillWaiting); });
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) == kAnswered) return true;
+
+    QWidget* over = QApplication::activeModalWidget();
+    QProgressDialog box(over != nullptr ? over : window);
+    box.setObjectName(QStringLiteral("waitingForAnswer"));
+    box.setWindowTitle(LinkController::tr("Waiting for %1").arg(program));
+    box.setLabelText(
+        LinkController::tr("%1 does not answer. It may be showing a dialog (a macro's message, "
+                           "say) or calculating: finish there, or stop waiting here.\n\n"
+                           "Rankora waits for it to %2.")
+            .arg(program, qs(action)));
+    box.setRange(0, 0);
+    box.setMinimumDuration(0);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    box.setWindowModality(Qt::ApplicationModal);
+    QObject::connect(&box, &QProgressDialog::canceled, &loop, [&loop] { loop.exit(kCancelled); });
+    box.show();
+    return loop.exec() == kAnswered || answered();
 }
 
 }  // namespace
@@ -158,6 +198,11 @@ void LinkController::addLinkMenu(QMenu* fileMenu, QAction* exitSeparator) {
 void LinkController::useLink(LinkKind link) {
     LinkSettings linkSettings;
     linkSettings.calcConnection = Settings().text(settingKey::kCalcConnection).toStdString();
+    linkSettings.waitForAnswer = [program = backendText(linkBackend(link).title),
+                                  window = window_.widget](const std::string& action,
+                                                           const std::function<bool()>& answered) {
+        return waitForAnswer(program, action, answered, window);
+    };
     std::shared_ptr<SpreadsheetBackend> backend = linkBackend(link).make(linkSettings);
     link_ = link;
     backend_ = std::move(backend);

@@ -24,7 +24,7 @@ namespace rankora::cli {
 namespace {
 
 std::string svgPathError(const std::string& path) {
-    if (sameName(std::filesystem::path(path).extension().string(), ".svg")) return {};
+    if (sameName(utf8FromPath(pathFromUtf8(path).extension()), ".svg")) return {};
     return "pictures are written as SVG: name the file with the extension .svg, not '" + path + "'";
 }
 

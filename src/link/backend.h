@@ -131,6 +131,15 @@ struct LinkCapabilities {
     bool opensFiles() const { return !fileExtensions.empty(); }
 };
 
+// How a caller waits for a spreadsheet program that is slow to answer (Excel
+// showing a macro's message box, or calculating): called on the caller's
+// thread with what is being done ("read the cells B2:F9") and a test of
+// whether the answer has come, it returns true once it has, false when the
+// user gives up waiting; the operation then fails at once. A backend without
+// one waits as long as it takes.
+using SlowAnswerWaiter =
+    std::function<bool(const std::string& action, const std::function<bool()>& answered)>;
+
 class SpreadsheetBackend {
   public:
     virtual ~SpreadsheetBackend() = default;

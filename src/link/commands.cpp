@@ -14,6 +14,7 @@
 #include "link/detailsblock.h"
 #include "link/limits.h"
 #include "link/namechoice.h"
+#include "link/nativefs.h"
 #include "link/report.h"
 #include "rankora/version.h"
 
@@ -487,8 +488,9 @@ void checkSaveTarget(SpreadsheetBackend& backend, const SaveRequest& request,
         throw Error(kNoPictures);
     if (request.newBook) {
         if (newBookFile.empty() || !backend.capabilities().newBooksAreFiles) return;
-        const std::string fileName = std::filesystem::path(newBookFile).filename().string();
-        if (!sameName(std::filesystem::path(newBookFile).extension().string(), ".xlsx"))
+        const std::filesystem::path file = pathFromUtf8(newBookFile);
+        const std::string fileName = utf8FromPath(file.filename());
+        if (!sameName(utf8FromPath(file.extension()), ".xlsx"))
             throw Error("A new workbook is saved as an .xlsx file: give '" + fileName +
                         "' a name ending in .xlsx");
         // Refused before the book is made, so a refusal leaves no book behind.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <cstdlib>
 // after windows.h
 #include <shellapi.h>
 #else
@@ -63,11 +64,35 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
     return out;
 }
 
+namespace {
+
+// The console's output code page as the program found it (0: none changed).
+// The code page belongs to the console, which the user's shell and every
+// program after this one share: it is put back when the program ends, by
+// exit or by Ctrl+C or a closed window.
+UINT foundConsoleCodePage = 0;
+
+void restoreConsoleCodePage() {
+    if (foundConsoleCodePage != 0) ::SetConsoleOutputCP(foundConsoleCodePage);
+}
+
+BOOL WINAPI restoreOnConsoleEvent(DWORD) {
+    restoreConsoleCodePage();
+    return FALSE;  // and let the default handling end the program
+}
+
+}  // namespace
+
 void useUtf8StandardStreams() {
     ::_setmode(::_fileno(stdin), _O_BINARY);
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
-    ::SetConsoleOutputCP(CP_UTF8);
+    const UINT found = ::GetConsoleOutputCP();  // 0 without a console
+    if (found == 0 || found == CP_UTF8 || foundConsoleCodePage != 0) return;
+    if (!::SetConsoleOutputCP(CP_UTF8)) return;
+    foundConsoleCodePage = found;
+    std::atexit(restoreConsoleCodePage);
+    ::SetConsoleCtrlHandler(restoreOnConsoleEvent, TRUE);
 }
 
 #else

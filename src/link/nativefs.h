@@ -39,7 +39,8 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 
 // Standard output and error carry UTF-8 bytes as written, without a
 // translation of line ends (so the output is the same on every system), and a
-// Windows console shows them as UTF-8.
+// Windows console shows them as UTF-8 while the program runs; its code page is
+// as it was again when the program ends.
 void useUtf8StandardStreams();
 
 }  // namespace rankora

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -41,6 +42,7 @@
 #include "app/versionstore.h"
 #include "link/calc/calcbackend.h"
 #include "link/excel/excelbackend.h"
+#include "link/namechoice.h"
 #include "link/spreadsheetlink.h"
 #include "modal.h"
 #if RANKORA_WITH_EXCEL
@@ -100,7 +102,7 @@ class LinkCommandsTest : public QObject {
     int readsAfterOpen_ = 0;
 
     std::string path(const char* name) const {
-        return dir_.filePath(QString::fromLatin1(name)).toStdString();
+        return dir_.filePath(QString::fromUtf8(name)).toStdString();
     }
     template <class T>
     T* child(QObject* parent, const char* name) const {
@@ -603,12 +605,13 @@ class LinkCommandsTest : public QObject {
         } cases[] = {
             {"no book", nullptr, [](Tsaveexcelform* d) { d->booksbox()->setEditText({}); },
              "No book is named: choose the workbook to save into, or \"new book\""},
-            {"a new book's file that is not .xlsx", "results.ods",
+            {"a new book's file that is not .xlsx", "résultats.ods",
              [](Tsaveexcelform* d) {
                  QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
                                    Qt::LeftButton);
              },
-             "A new workbook is saved as an .xlsx file: give 'results.ods' a name ending in .xlsx"},
+             "A new workbook is saved as an .xlsx file: give 'résultats.ods' a name ending in "
+             ".xlsx"},
             {"a new book named like an open one", "clash",
              [](Tsaveexcelform* d) {
                  QTest::mouseClick(d->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
@@ -632,7 +635,7 @@ class LinkCommandsTest : public QObject {
             save("a", "1", c.choices);
             QCOMPARE(shown, QString::fromUtf8(c.message));
             QCOMPARE(bytesOf(data_), before);
-            QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("results.ods"))), c.what);
+            QVERIFY2(!QFileInfo::exists(QString::fromStdString(path("résultats.ods"))), c.what);
             QVERIFY2(!QFileInfo::exists(QString::fromStdString(clash)), c.what);
         }
         QCOMPARE(w_->links().spreadsheetLink().backend().books().size(),
@@ -1441,6 +1444,67 @@ class LinkCommandsTest : public QObject {
         QCOMPARE(text(block.ref(1, 1)),
                  std::string("FRIEDMAN NONPARAMETRIC REPEATED-MEASURE ANOVA"));
         QCOMPARE(text(block.ref(2, 1)), std::string("OVERALL TEST RESULTS"));
+        w_.reset();
+#else
+        QSKIP("this build has no Excel link");
+#endif
+    }
+
+    // An Excel that accepts a call and then takes long over it (a macro's
+    // message box) does not freeze the window: its timers run on, and after
+    // two seconds a dialog says that Excel does not answer, whose Cancel ends
+    // the command at once. Once Excel answers again, the link works on.
+    void aHeldUpExcelCallKeepsTheWindowAliveAndCanBeCancelled() {
+#if RANKORA_WITH_EXCEL
+        if (qEnvironmentVariableIsEmpty("RANKORA_EXCEL_STANDIN_TEST"))
+            QSKIP("run alone (ctest -R app.linkcommands.excel): it starts the Excel stand-in");
+        ExcelStandIn excel;
+        excel.addBook("held.xlsx");
+        open();
+        w_->findChild<QAction*>(QStringLiteral("LinkExcel1"))->trigger();
+        QCOMPARE(w_->links().link(), LinkKind::Excel);
+
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { ++ticks; });
+        tick.start(100);
+        QElapsedTimer clock;
+        qint64 shownAfter = -1;
+        int ticksBeforeShown = -1;
+        QString waitText, error;
+        whenShown<QProgressDialog>(
+            [&](QProgressDialog* box) {
+                shownAfter = clock.elapsed();
+                ticksBeforeShown = ticks;
+                waitText = box->labelText();
+                QTest::mouseClick(box->findChild<QPushButton*>(), Qt::LeftButton);
+            },
+            12000);
+        whenShown<QMessageBox>(
+            [&](QMessageBox* box) {
+                error = box->text();
+                QTest::keyClick(box, Qt::Key_Return);
+                whenShown<Treadexcelform>([](Treadexcelform* dialog) { dialog->reject(); });
+            },
+            12000);
+        excel.app().call("StandInBlockNextCall", {automation::Variant::integer(15000)});
+        clock.start();
+        keys("Ctrl+R");  // the read dialog lists Excel's books
+        QTRY_VERIFY_WITH_TIMEOUT(!error.isEmpty(), 12000);
+        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+        const qint64 ended = clock.elapsed();
+        QVERIFY2(shownAfter >= 1500 && shownAfter < 6000, QByteArray::number(shownAfter));
+        QVERIFY2(ticksBeforeShown >= 10, QByteArray::number(ticksBeforeShown));
+        QVERIFY2(waitText.contains(QStringLiteral("Microsoft Excel does not answer")),
+                 qPrintable(waitText));
+        QVERIFY2(error.contains(QStringLiteral("Excel did not answer")), qPrintable(error));
+        QVERIFY2(ended < 9000, QByteArray::number(ended));
+
+        QTest::qWait(static_cast<int>(16000 - clock.elapsed()));
+        SpreadsheetLink com(w_->links().spreadsheetLink().sharedBackend());
+        NameChoice books;
+        QVERIFY(com.listBooks(books));
+        QCOMPARE(books.items(), std::vector<std::string>{"held.xlsx"});
         w_.reset();
 #else
         QSKIP("this build has no Excel link");

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "link/nativefs.h"
+
 namespace rankora::testing {
 
 struct Outcome {
@@ -46,14 +48,15 @@ class CliFixture : public ::testing::Test {
         std::filesystem::remove_all(dir_, ignored);
     }
 
-    // A file of this content in the scratch folder; its path.
+    // A file of this content in the scratch folder; its path. Names and
+    // paths are UTF-8, as the tool takes them.
     std::string file(const std::string& name, const std::string& content) const {
-        const std::filesystem::path p = dir_ / name;
+        const std::filesystem::path p = dir_ / pathFromUtf8(name);
         std::ofstream(p, std::ios::binary) << content;
-        return p.string();
+        return utf8FromPath(p);
     }
     std::string path(const std::string& name) const {
-        return (dir_ / name).string();
+        return utf8FromPath(dir_ / pathFromUtf8(name));
     }
 
     static std::string slurp(const std::filesystem::path& p) {
@@ -61,6 +64,9 @@ class CliFixture : public ::testing::Test {
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
+    }
+    static std::string slurp(const std::string& utf8Path) {
+        return slurp(pathFromUtf8(utf8Path));
     }
 
     // Runs rankora-cli with the arguments (quoted for the shell), stdin from a
@@ -79,11 +85,14 @@ class CliFixture : public ::testing::Test {
 #ifdef _WIN32
         // cmd.exe: double quotes, and the whole line quoted once more, since
         // cmd /c takes off the first and the last quote.
-        std::string cmd = "\"\"" + std::filesystem::absolute(tool).make_preferred().string() + "\"";
+        // The line goes through the wide API, so that names outside the
+        // ANSI code page reach the tool as a user's shell hands them over.
+        std::string cmd =
+            "\"\"" + utf8FromPath(std::filesystem::absolute(tool).make_preferred()) + "\"";
         for (const std::string& a : args) cmd += " \"" + a + "\"";
         if (!stdinFile.empty()) cmd += " < \"" + stdinFile + "\"";
-        cmd += " > \"" + out.string() + "\" 2> \"" + err.string() + "\"\"";
-        const int status = std::system(cmd.c_str());
+        cmd += " > \"" + utf8FromPath(out) + "\" 2> \"" + utf8FromPath(err) + "\"\"";
+        const int status = ::_wsystem(pathFromUtf8(cmd).c_str());
 #else
         std::string cmd = "'" + tool + "'";
         for (const std::string& a : args) cmd += " '" + a + "'";

@@ -12,6 +12,7 @@
 
 #include "clirun.h"
 #include "link/files/zippackage.h"
+#include "link/nativefs.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class PlotOptions : public rankora::testing::CliFixture {
     std::vector<std::string> filesHere() const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_)) {
-            const std::string name = e.path().filename().string();
+            const std::string name = rankora::utf8FromPath(e.path().filename());
             if (name.rfind("stdout-", 0) != 0 && name.rfind("stderr-", 0) != 0)
                 names.push_back(name);
         }
@@ -103,6 +104,31 @@ TEST_F(PlotOptions, AnUnwritablePathChangesNothing) {
               std::string::npos)
         << r.err;
     EXPECT_TRUE(filesHere().empty()) << "neither the other picture nor the workbook";
+}
+
+// Names outside ASCII, in a folder of such a name given with the system's
+// separators, and a picture that is there already, which is replaced.
+TEST_F(PlotOptions, NonAsciiNamesAndAnExistingFile) {
+    const fs::path folder = dir_ / rankora::pathFromUtf8("Mes données");
+    fs::create_directories(folder);
+    const std::string inFolder = rankora::utf8FromPath(folder / "plot.svg");
+    const std::string existing = file("plot été.svg", "an earlier picture");
+    for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(pass);
+        const Outcome r =
+            run({RANKORA_EXAMPLE_TABLE, "--plot", inFolder, "--plot-means", existing});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string data;
+        EXPECT_TRUE(wellFormed(slurp(inFolder), data));
+        EXPECT_NE(data.find("Critical-difference diagram"), std::string::npos);
+        EXPECT_TRUE(wellFormed(slurp(existing), data));
+        EXPECT_NE(data.find("Mean-rank plot"), std::string::npos);
+        EXPECT_EQ(filesHere(), (std::vector<std::string>{"Mes données", "plot été.svg"}));
+        std::vector<std::string> inside;
+        for (const auto& e : fs::directory_iterator(folder))
+            inside.push_back(rankora::utf8FromPath(e.path().filename()));
+        EXPECT_EQ(inside, std::vector<std::string>{"plot.svg"});
+    }
 }
 
 #ifndef _WIN32

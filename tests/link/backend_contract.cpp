@@ -613,7 +613,7 @@ TEST_P(BackendContract, PlacesAPictureAtItsCellAndReplacesItThere) {
     const std::vector<PictureSeen> seen = under().pictures(book, sheet);
     ASSERT_EQ(seen.size(), 1u);
     const PictureSeen& p = seen.front();
-    EXPECT_EQ(p.name, picture.name);
+    EXPECT_EQ(p.name, under().pictureName(picture, sheet));
     EXPECT_EQ(p.description, picture.description);
     EXPECT_EQ(p.col, 6);
     EXPECT_EQ(p.row, 2);

@@ -90,6 +90,14 @@ class BackendUnderTest {
     virtual std::vector<PictureSeen> pictures(const std::string& book,
                                               const std::string& sheet) = 0;
 
+    // The name the spreadsheet shows for a picture the backend placed on the
+    // sheet at its anchor: the picture's own, unless the backend names its
+    // pictures otherwise.
+    virtual std::string pictureName(const SheetPicture& picture, const std::string& sheet) {
+        (void)sheet;
+        return picture.name;
+    }
+
     // Makes the spreadsheet refuse writes into the sheet as it refuses them
     // (a read-only file, a protected sheet); returns a part of the text of
     // that refusal.

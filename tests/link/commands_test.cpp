@@ -695,24 +695,28 @@ TEST(SummarySave, ANewBookHoldsTheSummaryOnItsFirstSheetEachNumberByItsKind) {
         fs::temp_directory_path() / ("rankora-summary-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string book = (dir / "summary.xlsx").string();
-    auto files = std::make_shared<FilesBackend>();
-    SpreadsheetLink link(files);
-    SaveRequest request;
-    request.newBook = true;
-    request.newSheet = true;
-    request.onNewBook = [&](const std::string& name) { files->setNewBookPath(name, book); };
-    saveSummary(link, block, request);
-    files::ZipReader zip = files::ZipReader::openFile(book, "summary.xlsx");
-    const std::string workbook = zip.read(zip.find("xl/workbook.xml"));
-    std::size_t sheets = 0;
-    for (std::size_t at = workbook.find("<sheet "); at != std::string::npos;
-         at = workbook.find("<sheet ", at + 1))
-        ++sheets;
-    EXPECT_EQ(sheets, 1u) << workbook;
-    const std::string styles = zip.read(zip.find("xl/styles.xml"));
-    EXPECT_NE(styles.find("&lt; 0.0001"), std::string::npos) << styles;
-    const std::string sheet = zip.read(zip.find("xl/worksheets/sheet1.xml"));
-    EXPECT_NE(sheet.find("<cols>"), std::string::npos) << "no widths";
+    {
+        // The link and the reader close the book before the folder goes: Windows
+        // removes no file that is open.
+        auto files = std::make_shared<FilesBackend>();
+        SpreadsheetLink link(files);
+        SaveRequest request;
+        request.newBook = true;
+        request.newSheet = true;
+        request.onNewBook = [&](const std::string& name) { files->setNewBookPath(name, book); };
+        saveSummary(link, block, request);
+        files::ZipReader zip = files::ZipReader::openFile(book, "summary.xlsx");
+        const std::string workbook = zip.read(zip.find("xl/workbook.xml"));
+        std::size_t sheets = 0;
+        for (std::size_t at = workbook.find("<sheet "); at != std::string::npos;
+             at = workbook.find("<sheet ", at + 1))
+            ++sheets;
+        EXPECT_EQ(sheets, 1u) << workbook;
+        const std::string styles = zip.read(zip.find("xl/styles.xml"));
+        EXPECT_NE(styles.find("&lt; 0.0001"), std::string::npos) << styles;
+        const std::string sheet = zip.read(zip.find("xl/worksheets/sheet1.xml"));
+        EXPECT_NE(sheet.find("<cols>"), std::string::npos) << "no widths";
+    }
     fs::remove_all(dir);
 }
 

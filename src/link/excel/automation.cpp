@@ -49,7 +49,10 @@ bool isDisconnected(HRESULT hr) {
 }
 
 bool isRejected(HRESULT hr) {
-    return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER;
+    // VBA_E_IGNORE: Excel's own "not now", in states where it ignores
+    // automation for a while (a cell being edited, a dialog open).
+    constexpr auto kVbaIgnore = static_cast<HRESULT>(0x800AC472);
+    return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER || hr == kVbaIgnore;
 }
 
 // --- Bstr, Variant --------------------------------------------------------------
@@ -213,6 +216,22 @@ Variant VariantMatrixView::at(std::int32_t row, std::int32_t col) const {
 
 // --- calls -----------------------------------------------------------------------
 
+void pauseForBusyServer() {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageW(&msg);
+    }
+}
+
+AutomationError busyError(HRESULT hr) {
+    return AutomationError(
+        "Excel is busy and does not answer (a cell is being edited or a dialog is open "
+        "there); finish there, then try again",
+        hr);
+}
+
 namespace {
 
 std::string exceptionText(EXCEPINFO& info) {
@@ -244,26 +263,17 @@ Variant Dispatch::invoke(std::string_view name, WORD flags, std::vector<Variant>
     Variant result;
     EXCEPINFO info{};
     UINT badArg = 0;
-    const DWORD started = ::GetTickCount();
-    HRESULT hr = S_OK;
-    for (;;) {
-        hr = p_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        if (SUCCEEDED(hr)) {
+    // A busy server refused the call (and the message filter, where there is
+    // one, has waited a while): it is sent again.
+    const HRESULT hr = retryWhileBusy([&] {
+        HRESULT h = p_->GetIDsOfNames(IID_NULL, names, 1, kCallLocale, &id);
+        if (SUCCEEDED(h)) {
             info = EXCEPINFO{};
-            hr = p_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                            put ? nullptr : result.put(), &info, &badArg);
+            h = p_->Invoke(id, IID_NULL, kCallLocale, flags, &params, put ? nullptr : result.put(),
+                           &info, &badArg);
         }
-        // A busy server refused the call (and the message filter, where there
-        // is one, has waited a while): wait a little, letting the window's
-        // messages through, and send it again.
-        if (!isRejected(hr) || ::GetTickCount() - started > kBusyRetryMilliseconds) break;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-    }
+        return h;
+    });
     if (SUCCEEDED(hr)) return result;
 
     const std::string member(name);
@@ -274,11 +284,7 @@ Variant Dispatch::invoke(std::string_view name, WORD flags, std::vector<Variant>
             description.empty() ? member + " failed: " + describeHresult(code) : description,
             code != 0 ? code : hr);
     }
-    if (isRejected(hr))
-        throw AutomationError(
-            "Excel is busy and does not answer (a cell is being edited or a dialog is open "
-            "there); finish there, then try again",
-            hr);
+    if (isRejected(hr)) throw busyError(hr);
     if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND)
         throw AutomationError("Excel does not know " + member + " (" + describeHresult(hr) + ")",
                               hr);

@@ -39,7 +39,8 @@ class AutomationError : public Error {
 
 // Whether a call failed because the server process is gone or unreachable.
 bool isDisconnected(HRESULT hr);
-// Whether the server refused the call for now (busy, in edit mode).
+// Whether the server refused the call for now (busy, in edit mode): through
+// COM's message filter, or from Excel itself (VBA_E_IGNORE).
 bool isRejected(HRESULT hr);
 
 // An owned reference to a COM interface.
@@ -163,6 +164,13 @@ class VariantMatrixView {
     std::int32_t rows_ = 0, cols_ = 0;
 };
 
+// The locale every call is made in: English (United States), as VBA calls
+// Excel. Excel reads the texts it is given (and gives its own) in the
+// locale of the call; in the user's, "1.5" would be the first of May for a
+// German user.
+inline constexpr LCID kCallLocale =
+    MAKELCID(MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), SORT_DEFAULT);
+
 // Late-bound calls on an IDispatch object. Arguments go in their natural
 // order (the first argument first); a left-out optional argument is
 // Variant::missing(). Failures throw AutomationError with the server's
@@ -192,6 +200,25 @@ class Dispatch {
 // itself.
 inline constexpr DWORD kBusyRetryMilliseconds = 3000;
 inline constexpr DWORD kFilterRetryMilliseconds = 1000;
+
+// Waits a little before a rejected call is sent again, letting the thread's
+// messages through.
+void pauseForBusyServer();
+
+// Tries `attempt` (which gives an HRESULT) again while a busy server rejects
+// it, for kBusyRetryMilliseconds in all; gives its last HRESULT.
+template <class F>
+HRESULT retryWhileBusy(F&& attempt) {
+    const DWORD started = ::GetTickCount();
+    for (;;) {
+        const HRESULT hr = attempt();
+        if (!isRejected(hr) || ::GetTickCount() - started > kBusyRetryMilliseconds) return hr;
+        pauseForBusyServer();
+    }
+}
+
+// The error of a call a busy server went on rejecting.
+AutomationError busyError(HRESULT hr);
 
 // COM for the calling thread as a single-threaded apartment while this lives
 // (a thread in another apartment already keeps it), and a message filter

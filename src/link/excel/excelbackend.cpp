@@ -3,13 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 
 #include "core/error.h"
+#include "link/commands.h"
 #include "link/conversions.h"
 #include "link/excel/automation.h"
+#include "link/excel/excelsession.h"
+#include "link/excel/excelthread.h"
 #include "link/namechoice.h"
 
 namespace rankora {
@@ -32,10 +38,6 @@ constexpr std::int32_t msoTrue = -1;
 
 std::string inQuotes(std::string_view s) {
     return "'" + std::string(s) + "'";
-}
-
-std::string rangeText(const CellRange& r) {
-    return cellAddress(r.firstCol, r.firstRow) + ":" + cellAddress(r.lastCol, r.lastRow);
 }
 
 // The error values of cells (CVErr): the scode of VT_ERROR is
@@ -81,6 +83,16 @@ CellValue fromVariant(const Variant& value) {
     }
 }
 
+// A text as Range.Value is to keep it. Excel takes a text written there as
+// if it were typed into the cell: "1-2" and "SEPT2" would become dates,
+// "00123" a number, "TRUE" a logical, "-x" a formula, "=" alone an error that
+// refuses the whole block. Its text prefix, an apostrophe, keeps a text as
+// written (the apostrophe itself is not kept, and shows in the formula bar
+// only), whatever the cell's format and the user's locale.
+Variant textVariant(const std::string& text) {
+    return Variant::text(text.empty() ? text : "'" + text);
+}
+
 Variant toVariant(const CellValue& v) {
     switch (v.kind) {
         case CellValue::Kind::Empty:
@@ -94,11 +106,11 @@ Variant toVariant(const CellValue& v) {
         case CellValue::Kind::Date:
             return Variant::date(v.number);
         case CellValue::Kind::Text:
-            return Variant::text(v.text);
+            return textVariant(v.text);
         case CellValue::Kind::Error:
             for (const CellError& e : kCellErrors)
                 if (v.text == e.text) return Variant::error(kCellErrorBase + e.number);
-            return Variant::text(v.text);
+            return textVariant(v.text);
     }
     return Variant();
 }
@@ -224,21 +236,233 @@ class TemporaryPicture {
     std::wstring path_;
 };
 
-class ExcelBackend final : public SpreadsheetBackend {
-  public:
-    ExcelBackend() = default;
+// A diagram is named after its anchor, "Rankora diagram at Results!M1",
+// and found again by that name: where it lies in points says little, since
+// Excel's column widths follow the default font and the screen (the same
+// book on another computer has its cells elsewhere).
+const std::string kDiagramPrefix = "Rankora diagram at ";
 
-    ~ExcelBackend() override { app_ = Dispatch(); }
+std::string diagramName(const std::string& sheet, const std::string& anchor) {
+    return kDiagramPrefix + sheet + "!" + anchor;
+}
 
-    void connect() override {
-        run("attach", [] {});
+// Our diagrams anchored at the cell: by their names' cell (the sheet's name
+// in them may be an old one, of a sheet renamed or copied since), or, as an
+// earlier version of the link named them, by their title and their position
+// in points (left, top).
+std::vector<Dispatch> diagramsAt(const Dispatch& shapes, const std::string& anchor,
+                                 const std::string& title, double left, double top) {
+    std::vector<Dispatch> found;
+    const std::int32_t count = toInt(shapes.get("Count"), "the number of shapes");
+    for (std::int32_t i = 1; i <= count; ++i) {
+        const Dispatch shape = shapes.object("Item", {Variant::integer(i)});
+        const std::string name = toText(shape.get("Name"));
+        const std::size_t bang = name.rfind('!');
+        if (name.starts_with(kDiagramPrefix) && bang != std::string::npos &&
+            name.compare(bang + 1, std::string::npos, anchor) == 0) {
+            found.push_back(shape);
+        } else if (!title.empty() && name == title &&
+                   std::abs(toNumber(shape.get("Left")) - left) < 0.01 &&
+                   std::abs(toNumber(shape.get("Top")) - top) < 0.01) {
+            found.push_back(shape);
+        }
+    }
+    return found;
+}
+
+// The most cells one Range.Value call takes or gives. A 32-bit Excel runs
+// out of memory for a block far smaller than a 64-bit one takes (each cell is
+// a VARIANT of 16 bytes with its text, copied more than once on the way); a
+// part of 65,536 cells is about a megabyte, and the largest report (a details
+// sheet of many groups) goes in a few dozen calls.
+constexpr std::int64_t kLargestPart = 65536;
+
+// The rectangle in bands of whole rows, each within kLargestPart cells (and
+// one row at least).
+std::vector<CellRange> bandsOf(const CellRange& range) {
+    const std::int64_t cols = std::int64_t{range.lastCol} - range.firstCol + 1;
+    const auto rowsEach = static_cast<std::int32_t>(std::max<std::int64_t>(1, kLargestPart / cols));
+    std::vector<CellRange> bands;
+    for (std::int32_t r = range.firstRow; r <= range.lastRow; r += rowsEach)
+        bands.push_back(
+            {range.firstCol, range.lastCol, r, std::min(range.lastRow, r + rowsEach - 1)});
+    return bands;
+}
+
+// A band of the block with its values as Range.Value takes them.
+struct BlockPart {
+    CellRange range;
+    Variant values;
+};
+
+// The values in parts, built before Excel is touched: a block that does not
+// fit, or is too large for memory, changes nothing.
+std::vector<BlockPart> valueParts(const CellRange& range, const ValueBlock& values) {
+    checkBlockFits(range, values);
+    std::vector<BlockPart> parts;
+    for (const CellRange& band : bandsOf(range)) {
+        const std::int32_t rows = band.lastRow - band.firstRow + 1;
+        const std::int32_t cols = band.lastCol - band.firstCol + 1;
+        const std::int32_t before = band.firstRow - range.firstRow;
+        automation::VariantMatrix matrix(rows, cols);
+        for (std::int32_t r = 1; r <= rows; ++r)
+            for (std::int32_t c = 1; c <= cols; ++c)
+                matrix.set(r, c, toVariant(values.at(before + r, c)).raw());
+        parts.push_back({band, matrix.release()});
+    }
+    return parts;
+}
+
+// Writes the parts, then gives the whole rectangle the number format. The
+// values go first: where Excel refuses them (a protected sheet, part of an
+// array formula) the cells keep their formats. A block of several parts
+// that fails after its first part says which cells it wrote before.
+void writeCells(const ExcelSession& s, const CellRange& range, std::vector<BlockPart>& parts,
+                const std::string& numberFormat) {
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        try {
+            s.range(parts[i].range).put("Value", std::move(parts[i].values));
+        } catch (const AutomationError& e) {
+            if (i == 0) throw;
+            const CellRange written{range.firstCol, range.lastCol, range.firstRow,
+                                    parts[i].range.firstRow - 1};
+            throw AutomationError(std::string(e.what()) + " (the cells " + rangeText(written) +
+                                      " had been written before that)",
+                                  e.hresult());
+        }
+    }
+    s.range(range).put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
+}
+
+// The cells of a part of the block (counted from 1 at its top-left cell).
+Dispatch partOf(const ExcelSession& s, const CellRange& range, const CellRange& part) {
+    return s.range({range.firstCol + part.firstCol - 1, range.firstCol + part.lastCol - 1,
+                    range.firstRow + part.firstRow - 1, range.firstRow + part.lastRow - 1});
+}
+
+// The parts' number formats (Excel's codes are written with a point, as the
+// parts give them) and the wrapped areas merged.
+void formatBlock(const ExcelSession& s, const CellRange& range, const BlockFormat& format) {
+    for (const BlockFormat::Part& part : format.parts)
+        partOf(s, range, part.cells).put("NumberFormat", Variant::text(part.code));
+    for (const CellRange& area : format.wrapped) {
+        const Dispatch cells = partOf(s, range, area);
+        cells.put("MergeCells", Variant::logical(true));
+        cells.put("WrapText", Variant::logical(true));
+        cells.put("VerticalAlignment", Variant::integer(xlTop));
+    }
+}
+
+// Excel's ColumnWidth counts characters of the standard font, as the format
+// does; a run of columns of one width in one call.
+void setColumnWidths(const ExcelSession& s, const CellRange& range, const BlockFormat& format) {
+    const auto count = static_cast<std::int32_t>(format.columnWidths.size());
+    for (std::int32_t c = 0; c < count;) {
+        const double width = format.columnWidths[static_cast<std::size_t>(c)];
+        std::int32_t last = c;
+        while (last + 1 < count && format.columnWidths[static_cast<std::size_t>(last + 1)] == width)
+            ++last;
+        if (width > 0)
+            partOf(s, range, {c + 1, last + 1, 1, 1})
+                .put("ColumnWidth", Variant::number(std::min(width, 255.0)));
+        c = last + 1;
+    }
+}
+
+// Reads the rectangle's values band by band.
+DenseValueBlock readBlock(const ExcelSession& s, const CellRange& range) {
+    DenseValueBlock block(range.lastRow - range.firstRow + 1, range.lastCol - range.firstCol + 1);
+    for (const CellRange& band : bandsOf(range)) {
+        const Variant value = s.range(band).get("Value");
+        const std::int32_t rows = band.lastRow - band.firstRow + 1;
+        const std::int32_t cols = band.lastCol - band.firstCol + 1;
+        const std::int32_t before = band.firstRow - range.firstRow;
+        if ((value.type() & VT_ARRAY) == 0) {
+            // One cell comes as its value.
+            if (rows != 1 || cols != 1)
+                throw Error("Excel gave one value for the cells " + rangeText(band));
+            block.set(before + 1, 1, fromVariant(value));
+            continue;
+        }
+        const automation::VariantMatrixView view(value.raw());
+        if (view.rows() != rows || view.cols() != cols)
+            throw Error("Excel gave a block of the wrong size for " + rangeText(band));
+        for (std::int32_t r = 1; r <= rows; ++r)
+            for (std::int32_t c = 1; c <= cols; ++c)
+                block.set(before + r, c, fromVariant(view.at(r, c)));
+    }
+    return block;
+}
+
+// One operation against Excel in the session, attached first, with every
+// failure turned into an Error that says what could not be done and why.
+// When Excel went away the session lets go of it, so the next operation
+// attaches afresh.
+template <class F>
+auto inSession(ExcelSession& s, const std::string& action, F& steps)
+    -> std::invoke_result_t<F&, ExcelSession&> {
+    try {
+        s.ensureAttached();
+        return steps(s);
+    } catch (const AutomationError& e) {
+        if (automation::isDisconnected(e.hresult())) {
+            s.drop();
+            throw Error(
+                "The connection to Excel was lost during the operation. Start Excel again "
+                "if it was closed; the next command attaches to it.");
+        }
+        throw Error("Excel could not " + action + ": " + e.what());
+    }
+}
+
+// An operation handed to the link's thread, as the caller waits for it.
+struct PendingCall {
+    PendingCall() : done(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        if (done == nullptr) throw Error("Excel could not be asked: Windows gave no event");
+    }
+    ~PendingCall() { ::CloseHandle(done); }
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
+
+    void finish() {
+        finished = true;
+        ::SetEvent(done);
     }
 
-    void disconnect() override { app_ = Dispatch(); }
+    HANDLE done;
+    std::atomic<bool> finished = false;
+    std::exception_ptr error;
+};
+
+template <class R>
+struct Pending : PendingCall {
+    std::optional<R> result;
+};
+template <>
+struct Pending<void> : PendingCall {};
+
+// How long a call may take before the caller's waiter is asked to wait for
+// it (the caller does nothing else meanwhile).
+constexpr DWORD kQuietWaitMilliseconds = 250;
+
+class ExcelBackend final : public SpreadsheetBackend {
+  public:
+    explicit ExcelBackend(SlowAnswerWaiter waiter)
+        : waiter_(std::move(waiter)), thread_(std::make_unique<ExcelThread>()) {}
+
+    void connect() override {
+        run("attach", [](ExcelSession&) {});
+    }
+
+    void disconnect() override {
+        // Not waited for: letting go of an Excel that does not answer would
+        // hold up the caller.
+        if (thread_ && !inCall_) thread_->post([](ExcelSession& s) { s.drop(); });
+    }
 
     std::vector<std::string> books() override {
-        return run("list the open workbooks", [&] {
-            const Dispatch workbooks = app_.object("Workbooks");
+        return run("list the open workbooks", [](ExcelSession& s) {
+            const Dispatch workbooks = s.app().object("Workbooks");
             const std::int32_t n = toInt(workbooks.get("Count"), "the number of workbooks");
             std::vector<std::string> names;
             for (std::int32_t i = 1; i <= n; ++i)
@@ -250,12 +474,12 @@ class ExcelBackend final : public SpreadsheetBackend {
 
     std::string activeBook() override {
         return run("tell the active workbook",
-                   [&] { return toText(activeWorkbook().get("Name")); });
+                   [](ExcelSession& s) { return toText(s.activeWorkbook().get("Name")); });
     }
 
     std::vector<SheetInfo> sheets() override {
-        return run("list the sheets", [&] {
-            const Dispatch book = activeWorkbook();
+        return run("list the sheets", [](ExcelSession& s) {
+            const Dispatch book = s.activeWorkbook();
             // Worksheets are the sheets with cells; the others (chart sheets)
             // are in Sheets only.
             std::set<std::string> worksheets;
@@ -277,12 +501,12 @@ class ExcelBackend final : public SpreadsheetBackend {
 
     std::string activeSheet() override {
         return run("tell the active sheet",
-                   [&] { return toText(activeSheetObject().get("Name")); });
+                   [](ExcelSession& s) { return toText(s.activeSheet().get("Name")); });
     }
 
     void activateBook(const std::string& name) override {
-        run("activate the workbook " + inQuotes(name), [&] {
-            const Dispatch workbooks = app_.object("Workbooks");
+        run("activate the workbook " + inQuotes(name), [name](ExcelSession& s) {
+            const Dispatch workbooks = s.app().object("Workbooks");
             Dispatch book;
             try {
                 book = workbooks.object("Item", {Variant::text(name)});
@@ -295,8 +519,8 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     void activateSheet(const std::string& name) override {
-        run("activate the sheet " + inQuotes(name), [&] {
-            const Dispatch book = activeWorkbook();
+        run("activate the sheet " + inQuotes(name), [name](ExcelSession& s) {
+            const Dispatch book = s.activeWorkbook();
             Dispatch sheet;
             try {
                 sheet = book.object("Sheets").object("Item", {Variant::text(name)});
@@ -312,13 +536,14 @@ class ExcelBackend final : public SpreadsheetBackend {
     void addBook() override {
         // From the one-worksheet template, whatever number of sheets the
         // user's Excel gives a new workbook: the report goes on that sheet.
-        run("create a new workbook",
-            [&] { app_.object("Workbooks").call("Add", {Variant::integer(xlWBATWorksheet)}); });
+        run("create a new workbook", [](ExcelSession& s) {
+            s.app().object("Workbooks").call("Add", {Variant::integer(xlWBATWorksheet)});
+        });
     }
 
     std::string addSheetLast() override {
-        return run("add a sheet", [&] {
-            const Dispatch book = activeWorkbook();
+        return run("add a sheet", [](ExcelSession& s) {
+            const Dispatch book = s.activeWorkbook();
             const Dispatch sheets = book.object("Sheets");
             const std::int32_t n = toInt(sheets.get("Count"), "the number of sheets");
             Variant last = sheets.get("Item", {Variant::integer(n)});
@@ -328,18 +553,18 @@ class ExcelBackend final : public SpreadsheetBackend {
                 .call("Add", {Variant::missing(), last, Variant::missing(),
                               Variant::integer(xlWorksheet)});
             // The new sheet is the active one.
-            return toText(activeSheetObject().get("Name"));
+            return toText(s.activeSheet().get("Name"));
         });
     }
 
     void renameActiveSheet(const std::string& name) override {
         run("name the sheet " + inQuotes(name),
-            [&] { activeSheetObject().put("Name", Variant::text(name)); });
+            [name](ExcelSession& s) { s.activeSheet().put("Name", Variant::text(name)); });
     }
 
     CellRange usedRange() override {
-        return run("find the used cells", [&] {
-            const Dispatch used = activeSheetObject().object("UsedRange");
+        return run("find the used cells", [](ExcelSession& s) {
+            const Dispatch used = s.usedRange();
             const std::int32_t row = toInt(used.get("Row"), "the first used row");
             const std::int32_t col = toInt(used.get("Column"), "the first used column");
             const std::int32_t rows =
@@ -353,37 +578,18 @@ class ExcelBackend final : public SpreadsheetBackend {
     }
 
     DenseValueBlock readRange(const CellRange& range) override {
-        return run("read the cells " + rangeText(range), [&] {
-            const Dispatch cells = rangeObject(range);
-            const Variant value = cells.get("Value");
-            const std::int32_t rows = range.lastRow - range.firstRow + 1;
-            const std::int32_t cols = range.lastCol - range.firstCol + 1;
-            DenseValueBlock block(rows, cols);
-            if ((value.type() & VT_ARRAY) == 0) {
-                // One cell comes as its value.
-                if (rows != 1 || cols != 1)
-                    throw Error("Excel gave one value for the cells " + rangeText(range));
-                block.set(1, 1, fromVariant(value));
-                return block;
-            }
-            const automation::VariantMatrixView view(value.raw());
-            if (view.rows() != rows || view.cols() != cols)
-                throw Error("Excel gave a block of the wrong size for " + rangeText(range));
-            for (std::int32_t r = 1; r <= rows; ++r)
-                for (std::int32_t c = 1; c <= cols; ++c)
-                    block.set(r, c, fromVariant(view.at(r, c)));
-            return block;
-        });
+        return run("read the cells " + rangeText(range),
+                   [range](ExcelSession& s) { return readBlock(s, range); });
     }
 
     void writeRange(const CellRange& range, const ValueBlock& values,
                     const BlockFormat& format) override {
-        Variant block = valueMatrix(range, values);
-        run("write the cells " + rangeText(range), [&] {
-            writeCells(rangeObject(range), std::move(block), format.numberFormat);
-            formatBlock(range, format);
-            setColumnWidths(range, format);
-        });
+        run("write the cells " + rangeText(range),
+            [range, parts = valueParts(range, values), format](ExcelSession& s) mutable {
+                writeCells(s, range, parts, format.numberFormat);
+                formatBlock(s, range, format);
+                setColumnWidths(s, range, format);
+            });
     }
 
     LinkCapabilities capabilities() const override {
@@ -395,7 +601,7 @@ class ExcelBackend final : public SpreadsheetBackend {
 
     void writeRangeWithPicture(const CellRange& range, const ValueBlock& values,
                                const BlockFormat& format, const SheetPicture& picture) override {
-        Variant block = valueMatrix(range, values);
+        std::vector<BlockPart> parts = valueParts(range, values);
         if (!looksLikePng(picture.png))
             throw Error("The picture could not be read: it is not a PNG image");
         if (picture.col < 1 || picture.col > kMaxSheetColumns || picture.row < 1 ||
@@ -403,220 +609,137 @@ class ExcelBackend final : public SpreadsheetBackend {
             throw Error("The picture's cell lies beyond the last cell of the sheet");
         const PointSize size = shownSize(picture);
         const std::string anchorText = cellAddress(picture.col, picture.row);
-        run("write the cells " + rangeText(range) + " with the picture at " + anchorText, [&] {
-            // The columns first: the picture's place follows their widths.
-            setColumnWidths(range, format);
-            const Dispatch sheet = activeSheetObject();
-            const Dispatch cells = rangeObject(range);
-            // The picture's top-left corner on the anchor cell's, in points
-            // from the sheet's top-left corner.
-            const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
-            const Variant left = anchor.get("Left");
-            const Variant top = anchor.get("Top");
-            // A picture of ours from an earlier save at this cell (or at the
-            // column replacesCol of its row) is replaced once the new one and
-            // the values are in place.
-            std::vector<Dispatch> earlier =
-                picturesAt(sheet.object("Shapes"), picture.name, toNumber(left), toNumber(top));
-            if (picture.replacesCol > 0 && picture.replacesCol <= kMaxSheetColumns) {
-                const Dispatch before = sheet.object(
-                    "Range", {Variant::text(cellAddress(picture.replacesCol, picture.row))});
-                for (Dispatch& old :
-                     picturesAt(sheet.object("Shapes"), picture.name, toNumber(before.get("Left")),
-                                toNumber(before.get("Top"))))
-                    earlier.push_back(std::move(old));
-            }
-
-            // The sheet changes from here: the picture is added, and deleted
-            // again when anything after it fails, so a failure leaves neither
-            // the picture nor the values (the values go last).
-            Dispatch shape;
-            {
-                TemporaryPicture file(picture.png);
-                shape =
-                    Dispatch(sheet.object("Shapes")
-                                 .call("AddPicture",
-                                       {Variant::text(file.path()), Variant::integer(msoFalse),
-                                        Variant::integer(msoTrue), left, top,
-                                        Variant::number(size.width), Variant::number(size.height)})
-                                 .dispatch());
-            }
-            if (!shape) throw Error("Excel gave no picture back from Shapes.AddPicture");
-            try {
-                shape.put("AlternativeText", Variant::text(picture.description));
-                shape.put("Placement", Variant::integer(xlMove));
-                writeCells(cells, std::move(block), format.numberFormat);
-                formatBlock(range, format);
-                for (const Dispatch& old : earlier) old.call("Delete");
-                // Named last, when no earlier picture holds the name.
-                if (!picture.name.empty()) shape.put("Name", Variant::text(picture.name));
-            } catch (...) {
-                try {
-                    shape.call("Delete");
-                } catch (...) {
-                    // Excel went away; the first failure is the one to tell.
+        run("write the cells " + rangeText(range) + " with the picture at " + anchorText,
+            [range, parts = std::move(parts), format, picture, size,
+             anchorText](ExcelSession& s) mutable {
+                // The columns first: the picture's place follows their widths.
+                setColumnWidths(s, range, format);
+                const Dispatch sheet = s.activeSheet();
+                // A sheet without cells is refused before anything changes.
+                s.range(range);
+                // The picture's top-left corner on the anchor cell's, in points
+                // from the sheet's top-left corner.
+                const Dispatch anchor = sheet.object("Range", {Variant::text(anchorText)});
+                const Variant left = anchor.get("Left");
+                const Variant top = anchor.get("Top");
+                // A diagram of ours from an earlier save at this cell (or at the
+                // column replacesCol of its row) is replaced once the new one and
+                // the values are in place.
+                const Dispatch shapes = sheet.object("Shapes");
+                std::vector<Dispatch> earlier =
+                    diagramsAt(shapes, anchorText, picture.name, toNumber(left), toNumber(top));
+                if (picture.replacesCol > 0 && picture.replacesCol <= kMaxSheetColumns) {
+                    const std::string beforeText = cellAddress(picture.replacesCol, picture.row);
+                    const Dispatch before = sheet.object("Range", {Variant::text(beforeText)});
+                    for (Dispatch& old :
+                         diagramsAt(shapes, beforeText, picture.name, toNumber(before.get("Left")),
+                                    toNumber(before.get("Top"))))
+                        earlier.push_back(std::move(old));
                 }
-                throw;
-            }
-        });
+                const std::string name = diagramName(toText(sheet.get("Name")), anchorText);
+
+                // The sheet changes from here: the picture is added, and deleted
+                // again when anything after it fails, so a failure leaves neither
+                // the picture nor the values (the values go last).
+                Dispatch shape;
+                {
+                    TemporaryPicture file(picture.png);
+                    shape = Dispatch(
+                        shapes
+                            .call("AddPicture",
+                                  {Variant::text(file.path()), Variant::integer(msoFalse),
+                                   Variant::integer(msoTrue), left, top,
+                                   Variant::number(size.width), Variant::number(size.height)})
+                            .dispatch());
+                }
+                if (!shape) throw Error("Excel gave no picture back from Shapes.AddPicture");
+                try {
+                    shape.put("AlternativeText", Variant::text(picture.description));
+                    shape.put("Placement", Variant::integer(xlMove));
+                    writeCells(s, range, parts, format.numberFormat);
+                    formatBlock(s, range, format);
+                    for (const Dispatch& old : earlier) old.call("Delete");
+                    // Named last, when no earlier picture holds the name.
+                    shape.put("Name", Variant::text(name));
+                } catch (...) {
+                    try {
+                        shape.call("Delete");
+                    } catch (...) {
+                        // Excel went away; the first failure is the one to tell.
+                    }
+                    throw;
+                }
+            });
     }
 
   private:
-    // The shapes named so whose top-left corner lies at (left, top), in points.
-    static std::vector<Dispatch> picturesAt(const Dispatch& shapes, const std::string& name,
-                                            double left, double top) {
-        std::vector<Dispatch> found;
-        if (name.empty()) return found;
-        const std::int32_t count = toInt(shapes.get("Count"), "the number of shapes");
-        for (std::int32_t i = 1; i <= count; ++i) {
-            const Dispatch shape = shapes.object("Item", {Variant::integer(i)});
-            if (toText(shape.get("Name")) != name) continue;
-            if (std::abs(toNumber(shape.get("Left")) - left) < 0.01 &&
-                std::abs(toNumber(shape.get("Top")) - top) < 0.01)
-                found.push_back(shape);
-        }
-        return found;
-    }
-
-    // The values as Range.Value takes them, built before Excel is touched: a
-    // block that does not fit, or is too large for memory, changes nothing.
-    static Variant valueMatrix(const CellRange& range, const ValueBlock& values) {
-        checkBlockFits(range, values);
-        const std::int32_t rows = values.rows();
-        const std::int32_t cols = values.cols();
-        automation::VariantMatrix matrix(rows, cols);
-        for (std::int32_t r = 1; r <= rows; ++r)
-            for (std::int32_t c = 1; c <= cols; ++c)
-                matrix.set(r, c, toVariant(values.at(r, c)).raw());
-        return matrix.release();
-    }
-
-    static void writeCells(const Dispatch& cells, Variant block, const std::string& numberFormat) {
-        // The values go first: where Excel refuses them (a protected
-        // sheet, part of an array formula) the cells keep their formats.
-        cells.put("Value", std::move(block));
-        cells.put("NumberFormat", Variant::text(excelFormatCode(numberFormat)));
-    }
-
-    // The cells of a part of the block (counted from 1 at its top-left cell).
-    Dispatch partOf(const CellRange& range, const CellRange& part) {
-        return rangeObject({range.firstCol + part.firstCol - 1, range.firstCol + part.lastCol - 1,
-                            range.firstRow + part.firstRow - 1, range.firstRow + part.lastRow - 1});
-    }
-
-    // The parts' number formats (Excel's codes are written with a point, as
-    // the parts give them) and the wrapped areas merged.
-    void formatBlock(const CellRange& range, const BlockFormat& format) {
-        for (const BlockFormat::Part& part : format.parts)
-            partOf(range, part.cells).put("NumberFormat", Variant::text(part.code));
-        for (const CellRange& area : format.wrapped) {
-            const Dispatch cells = partOf(range, area);
-            cells.put("MergeCells", Variant::logical(true));
-            cells.put("WrapText", Variant::logical(true));
-            cells.put("VerticalAlignment", Variant::integer(xlTop));
-        }
-    }
-
-    // Excel's ColumnWidth counts characters of the standard font, as the
-    // format does; a run of columns of one width in one call.
-    void setColumnWidths(const CellRange& range, const BlockFormat& format) {
-        const auto count = static_cast<std::int32_t>(format.columnWidths.size());
-        for (std::int32_t c = 0; c < count;) {
-            const double width = format.columnWidths[static_cast<std::size_t>(c)];
-            std::int32_t last = c;
-            while (last + 1 < count &&
-                   format.columnWidths[static_cast<std::size_t>(last + 1)] == width)
-                ++last;
-            if (width > 0)
-                partOf(range, {c + 1, last + 1, 1, 1})
-                    .put("ColumnWidth", Variant::number(std::min(width, 255.0)));
-            c = last + 1;
-        }
-    }
-
-    // Runs one operation against Excel, attached first, and turns every
-    // failure into an Error that says what could not be done and why. When
-    // Excel went away the connection is dropped, so the next operation
-    // attaches afresh.
+    // Runs one operation on the link's thread and waits for it: quietly for a
+    // moment, then as the waiter says. A wait given up leaves the thread to
+    // finish the call whenever Excel answers; the next operation starts a
+    // thread of its own and attaches afresh. `steps` owns what it uses.
     template <class F>
-    auto run(const std::string& action, F&& steps) -> decltype(steps()) {
-        try {
-            ensureAttached();
-            return steps();
-        } catch (const AutomationError& e) {
-            if (automation::isDisconnected(e.hresult())) {
-                app_ = Dispatch();
-                throw Error(
-                    "The connection to Excel was lost during the operation. Start Excel again "
-                    "if it was closed; the next command attaches to it.");
-            }
-            throw Error("Excel could not " + action + ": " + e.what());
-        }
-    }
-
-    void ensureAttached() {
-        if (app_) {
+    auto run(const std::string& action, F steps) -> std::invoke_result_t<F&, ExcelSession&> {
+        using R = std::invoke_result_t<F&, ExcelSession&>;
+        if (inCall_)
+            throw Error("Excel could not " + action +
+                        ": Rankora is still waiting for Excel to answer an earlier request");
+        // Excel answers one call at a time: while the one given up is not
+        // answered, another would only wait behind it.
+        if (givenUp_ && !givenUp_->finished)
+            throw Error("Excel could not " + action + ": it has still not answered when asked to " +
+                        givenUpAction_ + ". Finish what it shows there, then try again.");
+        givenUp_.reset();
+        inCall_ = true;
+        const struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{inCall_};
+        if (!thread_) thread_ = std::make_unique<ExcelThread>();
+        auto call = std::make_shared<Pending<R>>();
+        thread_->post([call, action, steps = std::move(steps)](ExcelSession& s) mutable {
             try {
-                app_.get("Name");
-                return;
-            } catch (const AutomationError& e) {
-                if (!automation::isDisconnected(e.hresult())) throw;
-                app_ = Dispatch();
+                if constexpr (std::is_void_v<R>)
+                    inSession(s, action, steps);
+                else
+                    call->result.emplace(inSession(s, action, steps));
+            } catch (...) {
+                call->error = std::current_exception();
             }
+            call->finish();
+        });
+        waitFor(call, action);
+        if (call->error) std::rethrow_exception(call->error);
+        if constexpr (!std::is_void_v<R>) return std::move(*call->result);
+    }
+
+    void waitFor(const std::shared_ptr<PendingCall>& call, const std::string& action) {
+        if (::WaitForSingleObject(call->done, kQuietWaitMilliseconds) == WAIT_OBJECT_0) return;
+        if (!waiter_ || waiter_(action, [&call] { return call->finished.load(); }) ||
+            call->finished) {
+            ::WaitForSingleObject(call->done, INFINITE);
+            return;
         }
-        attach();
+        thread_->abandon();
+        thread_.reset();
+        givenUp_ = call;
+        givenUpAction_ = action;
+        throw Error("Excel did not answer, and Rankora stopped waiting for it to " + action +
+                    ". Excel may be showing a dialog or calculating: finish there, then try "
+                    "again. What was asked may still be done when Excel answers.");
     }
 
-    void attach() {
-        const std::wstring progId = automation::wide(kExcelProgId);
-        CLSID clsid{};
-        if (FAILED(::CLSIDFromProgID(progId.c_str(), &clsid)))
-            throw Error(
-                "Excel is not installed on this computer (no program is registered as "
-                "Excel.Application); use the workbook-files link instead");
-        ComPtr<IUnknown> unknown;
-        const HRESULT hr = ::GetActiveObject(clsid, nullptr, unknown.put());
-        if (FAILED(hr) || !unknown)
-            throw Error(std::string("Unable to retrieve a pointer to a running object registered "
-                                    "with OLE for ") +
-                        kExcelProgId + "/" + kExcelClsid +
-                        ". Start Excel and open the workbook first, then try again");
-        ComPtr<IDispatch> dispatch;
-        const HRESULT q =
-            unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch.put()));
-        if (FAILED(q) || !dispatch)
-            throw Error("The running Excel.Application offers no automation interface (" +
-                        automation::describeHresult(q) + ")");
-        app_ = Dispatch(std::move(dispatch));
-    }
-
-    Dispatch activeWorkbook() {
-        const ComPtr<IDispatch> book = app_.get("ActiveWorkbook").dispatch();
-        if (!book) throw Error("No workbook is open in Excel; open or create one there first");
-        return Dispatch(book);
-    }
-
-    Dispatch activeSheetObject() {
-        const ComPtr<IDispatch> sheet = activeWorkbook().get("ActiveSheet").dispatch();
-        if (!sheet) throw Error("Excel shows no active sheet");
-        return Dispatch(sheet);
-    }
-
-    Dispatch rangeObject(const CellRange& range) {
-        if (range.empty() || range.firstCol < 1 || range.firstRow < 1 ||
-            range.lastCol > kMaxSheetColumns || range.lastRow > kMaxSheetRows)
-            throw Error("The cell range " + rangeText(range) + " is not on a sheet");
-        return activeSheetObject().object("Range", {Variant::text(rangeText(range))});
-    }
-
-    automation::ComThread thread_;
-    Dispatch app_;
+    SlowAnswerWaiter waiter_;
+    std::unique_ptr<ExcelThread> thread_;
+    bool inCall_ = false;
+    // The call last given up while Excel held it, until Excel answers it.
+    std::shared_ptr<PendingCall> givenUp_;
+    std::string givenUpAction_;
 };
 
 }  // namespace
 
-std::shared_ptr<SpreadsheetBackend> makeExcelBackend() {
-    return std::make_shared<ExcelBackend>();
+std::shared_ptr<SpreadsheetBackend> makeExcelBackend(SlowAnswerWaiter waiter) {
+    return std::make_shared<ExcelBackend>(std::move(waiter));
 }
 
 }  // namespace rankora

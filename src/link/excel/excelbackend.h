@@ -32,14 +32,16 @@ inline constexpr bool excelLinkAvailable() {
     return RANKORA_WITH_EXCEL != 0;
 }
 
-// A backend over the running Excel. Constructing it starts COM for the calling
-// thread (a single-threaded apartment, with a message filter for a busy
-// Excel) but does not attach; connect() and every operation do. It must be
-// used on the thread that made it.
-std::shared_ptr<SpreadsheetBackend> makeExcelBackend();
+// A backend over the running Excel. It talks to Excel from a thread of its
+// own (COM's single-threaded apartment, with a message filter for a busy
+// Excel), started when it is made; connect() and every operation attach.
+// The caller waits for each operation as `waiter` lets it: an Excel that
+// takes long holds up that thread, not the caller's. It must be used from
+// one thread at a time.
+std::shared_ptr<SpreadsheetBackend> makeExcelBackend(SlowAnswerWaiter waiter = {});
 
 #if !RANKORA_WITH_EXCEL
-inline std::shared_ptr<SpreadsheetBackend> makeExcelBackend() {
+inline std::shared_ptr<SpreadsheetBackend> makeExcelBackend(SlowAnswerWaiter) {
     throw Error("This build of Rankora has no Excel link (it is part of the Windows build)");
 }
 #endif

@@ -18,8 +18,8 @@ std::shared_ptr<SpreadsheetBackend> makeCalc(const LinkSettings& settings) {
     return makeCalcBackend(defaultCalcConnection(settings.calcConnection));
 }
 
-std::shared_ptr<SpreadsheetBackend> makeExcel(const LinkSettings&) {
-    return makeExcelBackend();
+std::shared_ptr<SpreadsheetBackend> makeExcel(const LinkSettings& settings) {
+    return makeExcelBackend(settings.waitForAnswer);
 }
 
 constexpr std::array<LinkBackendInfo, 3> kBackends{{

@@ -19,6 +19,10 @@ struct LinkSettings {
     // The connection text of a listening Calc (soffice's --accept option);
     // empty: the environment's, else the default.
     std::string calcConnection;
+    // How the caller waits for a spreadsheet program that is slow to answer
+    // (the window: responsive, with a way to stop waiting); none: as long as
+    // it takes.
+    SlowAnswerWaiter waitForAnswer;
 };
 
 struct LinkBackendInfo {

@@ -1,7 +1,6 @@
 #include "plot/qt/drawingpainter.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -151,10 +150,15 @@ QSize writePng(const Drawing& d, const QString& path, int widthPx, double dpi) {
 }
 
 void writePdf(const Drawing& d, const QString& path) {
-    // QPdfWriter writes in place: write beside, then put it over the target.
-    const QString partial = path + QStringLiteral(".part");
+    // Painted into memory, then saved as the other files are: beside the
+    // target under a name of its own and put in its place in one step, so an
+    // earlier file stays until the new one is whole (on Windows a rename does
+    // not replace a file), and no name beside it is written through.
+    QByteArray bytes;
     {
-        QPdfWriter writer(partial);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setCreator(QStringLiteral("Rankora"));
         writer.setTitle(QString::fromStdString(d.title));
         writer.setResolution(600);
@@ -163,19 +167,13 @@ void writePdf(const Drawing& d, const QString& path) {
         writer.setPageSize(QPageSize(QSizeF(d.width * 0.75, d.height * 0.75), QPageSize::Point,
                                      QString(), QPageSize::ExactMatch));
         QPainter painter;
-        if (!painter.begin(&writer)) {
-            QFile::remove(partial);
+        if (!painter.begin(&writer))
             throwUnwritable(QStringLiteral("PDF"), path,
-                            QStringLiteral("the file cannot be created"));
-        }
+                            QStringLiteral("the document cannot be painted"));
         paintDrawing(painter, d, QRectF(0, 0, writer.width(), writer.height()));
         painter.end();
     }
-    QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throwUnwritable(QStringLiteral("PDF"), path, QStringLiteral("the file cannot be replaced"));
-    }
+    writeBytes(QStringLiteral("PDF"), path, bytes);
 }
 
 void writeSvg(const Drawing& d, const QString& path) {

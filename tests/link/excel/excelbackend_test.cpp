@@ -13,9 +13,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../testpicture.h"
+#include "link/conversions.h"
 #include "link/excel/automation.h"
 #include "link/excel/excelbackend.h"
 #include "link/namechoice.h"
@@ -160,26 +162,216 @@ TEST_F(ExcelLinkTest, LogicalsDatesAndErrorsTravelBothWays) {
     EXPECT_EQ(one.at(1, 1), CellValue::makeText("Zürich"));
 }
 
-TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
+// Excel takes a text written through Range.Value as if typed into the cell,
+// in the locale of the call. Identifiers and report texts stay texts, in an
+// English Excel and a German one alike, and a number format given after them
+// changes nothing.
+TEST_F(ExcelLinkTest, TextsStayTextsWhateverExcelWouldMakeOfThem) {
+    const std::vector<std::string> texts = {
+        "1-2", "3/4",  "SEPT2", "2024-01-05", "00123", "1e5", "0,05",
+        "1.5", "TRUE", "WAHR",  "2:1",        "#N/A",  "=A1", "=",
+        "+1",  "-x",   "@sum",  "'quoted",    " 12 ",  "5%",  "Zürich"};
     ExcelStandIn excel;
-    excel.addBook("busy.xlsx");
-    SpreadsheetLink com(backend_);
+    for (const long user : {0x0409L, 0x0407L}) {
+        SCOPED_TRACE(user);
+        excel.app().call("StandInUserLocale", {Variant::integer(user)});
+        excel.addBook("texts" + std::to_string(user) + ".xlsx");
+        SpreadsheetLink com(backend_);
+        DenseValueBlock row(1, static_cast<std::int32_t>(texts.size()));
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            row.set(1, static_cast<std::int32_t>(i + 1), CellValue::makeText(texts[i]));
+        const auto last = static_cast<std::int32_t>(texts.size());
+        com.writeRange(1, last, 2, 2, row);
+        const DenseValueBlock back = com.readRange(1, last, 2, 2);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const auto c = static_cast<std::int32_t>(i + 1);
+            const std::string address = rankora::cellAddress(c, 2);
+            const Variant seen = cellOf(excel.app(), address.c_str());
+            EXPECT_EQ(seen.type(), VT_BSTR) << texts[i];
+            EXPECT_EQ(textOf(seen), texts[i]);
+            EXPECT_EQ(back.at(1, c), CellValue::makeText(texts[i]));
+        }
+    }
+}
+
+// Every call reads and writes in English (United States), whatever the user's
+// regional settings: "1.5" is one and a half, not the first of May, for a
+// German user too.
+TEST_F(ExcelLinkTest, CallsTakeTextsInEnglishWhateverTheUsersLocale) {
+    ExcelStandIn excel;
+    excel.app().call("StandInUserLocale", {Variant::integer(0x0407)});
+    excel.addBook("locale.xlsx");
+    Dispatch sheet = excel.app().object("ActiveSheet");
+    sheet.object("Range", {Variant::text("A1")}).put("Value", Variant::text("1.5"));
+    sheet.object("Range", {Variant::text("A2")}).put("Value", Variant::text("1,5"));
+    EXPECT_EQ(cellOf(excel.app(), "A1").type(), VT_R8);
+    EXPECT_EQ(numberOf(cellOf(excel.app(), "A1")), 1.5);
+    EXPECT_EQ(textOf(cellOf(excel.app(), "A2")), "1,5");
+}
+
+// A busy Excel (a cell being edited, a dialog open) turns calls away in
+// three ways: RPC_E_CALL_REJECTED or VBA_E_IGNORE from Invoke, or its message
+// filter before Invoke. Each is waited for a while, then reported.
+// Excel gives a number in a date or time format as a date (VT_DATE) and one
+// in a currency format as currency (VT_CY); a book in the 1904 date system
+// keeps serials 1462 days smaller, yet gives the dates of the calendar. The
+// link reads each as the value shown, and as the workbook-files link reads
+// it: a time alone is a time of its date system's first day.
+TEST_F(ExcelLinkTest, DatesTimesAndCurrencyReadAsShownInEitherDateSystem) {
+    constexpr double kSeptember2014 = 41883;  // 2014-09-01 in the 1900 date system
+    ExcelStandIn excel;
+    for (const bool in1904 : {false, true}) {
+        SCOPED_TRACE(in1904 ? "1904" : "1900");
+        Dispatch book = excel.addBook(in1904 ? "mac.xlsx" : "pc.xlsx");
+        book.put("Date1904", Variant::logical(in1904));
+        Dispatch sheet = excel.app().object("ActiveSheet");
+        const auto cell = [&](const char* address, const char* format, double serial) {
+            Dispatch c = sheet.object("Range", {Variant::text(address)});
+            c.put("NumberFormat", Variant::text(format));
+            c.put("Value2", Variant::number(serial));
+        };
+        cell("A1", "yyyy-mm-dd", in1904 ? kSeptember2014 - 1462 : kSeptember2014);
+        cell("B1", "[$\xE2\x82\xAC-407] #,##0.00", 1234.5678);
+        cell("C1", "h:mm", 0.75);
+        EXPECT_EQ(cellOf(excel.app(), "A1").type(), VT_DATE);
+        EXPECT_EQ(cellOf(excel.app(), "B1").type(), VT_CY);
+        const DenseValueBlock read = backend_->readRange({1, 3, 1, 1});
+        EXPECT_EQ(read.at(1, 1), CellValue::makeDate(kSeptember2014));
+        EXPECT_EQ(read.at(1, 2), CellValue::makeNumber(1234.5678));
+        EXPECT_EQ(read.at(1, 3), CellValue::makeDate(in1904 ? 1462.75 : 0.75));
+    }
+}
+
+TEST_F(ExcelLinkTest, BusyExcelIsWaitedForAWhileThenReportedNeverAHang) {
+    const std::pair<long, const char*> ways[] = {
+        {0, "rejected"}, {1, "VBA_E_IGNORE"}, {2, "through the message filter"}};
+    for (const auto& [how, what] : ways) {
+        SCOPED_TRACE(what);
+        ExcelStandIn excel;
+        excel.addBook("busy.xlsx");
+        SpreadsheetLink com(backend_);
+        NameChoice box;
+
+        // Busy for a moment (a cell edit ended quickly): the call goes through.
+        excel.app().call("StandInBusyFor", {Variant::integer(700), Variant::integer(how)});
+        EXPECT_TRUE(com.listBooks(box));
+        EXPECT_EQ(box.items(), Names{"busy.xlsx"});
+
+        // Busy for longer: a clear error after a few seconds.
+        excel.app().call("StandInBusyFor", {Variant::integer(6000), Variant::integer(how)});
+        const auto start = std::chrono::steady_clock::now();
+        const std::string e = errorOf([&] { com.listSheets(box); });
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_NE(e.find("Excel is busy"), std::string::npos) << e;
+        EXPECT_LT(waited, std::chrono::seconds(6));
+        EXPECT_GE(waited, std::chrono::seconds(2));
+        // until the stand-in answers again, so that it can be ended
+        std::this_thread::sleep_for(std::chrono::seconds(7) - waited);
+    }
+}
+
+// An Excel that accepts a call and then takes long over it (a macro's
+// message box, a long recalculation) holds up the call, not the caller: the
+// backend asks its waiter while it waits, and a wait given up ends the
+// command at once with a clear error. Once Excel answers again, the link
+// works on.
+TEST_F(ExcelLinkTest, AHeldUpCallCanBeGivenUpAndTheLinkWorksOnAfterwards) {
+    using std::chrono::steady_clock;
+    std::vector<std::string> asked;
+    auto held = rankora::makeExcelBackend(
+        [&](const std::string& action, const std::function<bool()>& answered) {
+            asked.push_back(action);
+            for (const auto until = steady_clock::now() + std::chrono::milliseconds(1500);
+                 steady_clock::now() < until;) {
+                if (answered()) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            return false;
+        });
+    ExcelStandIn excel;
+    excel.addBook("held.xlsx");
+    SpreadsheetLink com(held);
     NameChoice box;
-
-    // Busy for a moment (a cell edit ended quickly): the call goes through.
-    excel.app().call("StandInBusyFor", {Variant::integer(700)});
     EXPECT_TRUE(com.listBooks(box));
-    EXPECT_EQ(box.items(), Names{"busy.xlsx"});
+    asked.clear();  // attaching may take a moment longer under Wine
 
-    // Busy for longer: a clear error after a few seconds.
-    excel.app().call("StandInBusyFor", {Variant::integer(8000)});
-    const auto start = std::chrono::steady_clock::now();
+    excel.app().call("StandInBlockNextCall", {Variant::integer(10000)});
+    const auto start = steady_clock::now();
     const std::string e = errorOf([&] { com.listSheets(box); });
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_NE(e.find("Excel is busy"), std::string::npos) << e;
-    EXPECT_LT(waited, std::chrono::seconds(6));
-    EXPECT_GE(waited, std::chrono::seconds(2));
-    ::Sleep(5000);  // until the stand-in answers again, so that it can be ended
+    EXPECT_LT(steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_NE(e.find("Excel did not answer"), std::string::npos) << e;
+    // The one wait asked for is the one the error names.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(e.find("stopped waiting for it to " + asked.front()), std::string::npos) << e;
+    // Asked again while Excel still holds that call, the link says so at once.
+    const auto again = steady_clock::now();
+    const std::string still = errorOf([&] { com.listBooks(box); });
+    EXPECT_LT(steady_clock::now() - again, std::chrono::seconds(1));
+    EXPECT_NE(still.find("it has still not answered when asked to " + asked.front()),
+              std::string::npos)
+        << still;
+    EXPECT_EQ(asked.size(), 1u);
+
+    // Until the stand-in has answered, then the link works again.
+    std::this_thread::sleep_for(std::chrono::seconds(11) - (steady_clock::now() - start));
+    EXPECT_TRUE(com.listSheets(box));
+    EXPECT_EQ(box.items(), Names{"Sheet1"});
+}
+
+// Excel has no active workbook while a book is open in Protected View or no
+// workbook is in front (its File menu, Backstage, say), and a chart sheet in
+// front has no cells: each is told as such, not as a missing book or an
+// unknown member.
+TEST_F(ExcelLinkTest, WhatKeepsCellsOutOfReachIsToldPlainly) {
+    constexpr std::int32_t xlChart = -4109;
+    struct Case {
+        const char* what;
+        std::function<void(ExcelStandIn&)> prepare;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Protected View",
+         [](ExcelStandIn& excel) {
+             excel.app().call("StandInOpenInProtectedView", {Variant::text("From the web.xlsx")});
+         },
+         {"The workbook 'From the web.xlsx' is open in Protected View in Excel", "Enable Editing"}},
+        {"no workbook in front",
+         [](ExcelStandIn& excel) {
+             excel.app().call("StandInNoWorkbookInFront", {Variant::logical(true)});
+         },
+         {"Excel has 1 workbook open, but none is in front", "Backstage"}},
+        {"a chart sheet in front",
+         [](ExcelStandIn& excel) {
+             Dispatch sheets = excel.app().object("ActiveWorkbook").object("Sheets");
+             sheets.call("Add", {Variant::missing(), Variant::missing(), Variant::missing(),
+                                 Variant::integer(xlChart)});
+         },
+         {"The sheet 'Chart1' is a chart sheet, which holds no cells; choose a worksheet"}},
+    };
+    DenseValueBlock one(1, 1);
+    one.set(1, 1, CellValue::makeNumber(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExcelStandIn excel;
+        excel.addBook("book.xlsx");
+        c.prepare(excel);
+        const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+            {"usedRange", [&] { backend_->usedRange(); }},
+            {"readRange",
+             [&] {
+                 backend_->readRange({1, 2, 1, 2});
+             }},
+            {"writeRange",
+             [&] {
+                 backend_->writeRange({1, 1, 1, 1}, one, "0.000");
+             }},
+        };
+        for (const auto& [name, op] : operations) {
+            const std::string e = errorOf(op);
+            for (const std::string& part : c.expected)
+                EXPECT_NE(e.find(part), std::string::npos) << name << ": " << e;
+        }
+    }
 }
 
 TEST_F(ExcelLinkTest, ExcelThatWentAwayIsReattachedWhenItIsBack) {
@@ -211,7 +403,7 @@ TEST_F(ExcelLinkTest, APictureReachesExcelThroughATemporaryFileThatIsRemoved) {
     Dispatch shape = excel.app()
                          .object("ActiveSheet")
                          .object("Shapes")
-                         .object("Item", {Variant::text(picture.name)});
+                         .object("Item", {Variant::text("Rankora diagram at Sheet1!F2")});
     EXPECT_EQ(bytesOf(shape.get("StandInPictureBytes")), kPng);
     EXPECT_EQ(numberOf(shape.get("Placement")), 2);  // xlMove: moves with F2, keeps its size
     const std::filesystem::path file(textOf(shape.get("StandInPictureFile")));
@@ -219,6 +411,71 @@ TEST_F(ExcelLinkTest, APictureReachesExcelThroughATemporaryFileThatIsRemoved) {
     EXPECT_EQ(file.extension(), ".png");
     EXPECT_FALSE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(leftPictureFiles(), Names{});
+}
+
+// A 32-bit Excel runs out of memory for a block far smaller than a 64-bit
+// one takes (the stand-in refuses a Range.Value above StandInLargestBlock
+// cells, as such an Excel does): a large block is written and read in parts
+// that each fit, and its number format given to all of it.
+TEST_F(ExcelLinkTest, ALargeBlockGoesInPartsThatA32BitExcelTakes) {
+    ExcelStandIn excel;
+    excel.addBook("large.xlsx");
+    excel.app().call("StandInLargestBlock", {Variant::integer(100000)});
+    constexpr std::int32_t kRows = 500, kCols = 240;  // 120,000 cells
+    DenseValueBlock block(kRows, kCols);
+    for (std::int32_t r = 1; r <= kRows; ++r)
+        for (std::int32_t c = 1; c <= kCols; ++c)
+            block.set(r, c,
+                      c == 1 ? CellValue::makeText("row " + std::to_string(r))
+                             : CellValue::makeNumber(r * 1000.0 + c));
+    SpreadsheetLink com(backend_);
+    com.writeRange(1, kCols, 1, kRows, block);
+    const DenseValueBlock read = com.readRange(1, kCols, 1, kRows);
+    ASSERT_EQ(read.rows(), kRows);
+    ASSERT_EQ(read.cols(), kCols);
+    std::int32_t differ = 0;
+    for (std::int32_t r = 1; r <= kRows; ++r)
+        for (std::int32_t c = 1; c <= kCols; ++c) differ += read.at(r, c) != block.at(r, c);
+    EXPECT_EQ(differ, 0);
+    Dispatch sheet = excel.app().object("ActiveSheet");
+    for (const char* cell : {"B1", "IF500"})
+        EXPECT_EQ(textOf(sheet.object("Range", {Variant::text(cell)}).get("NumberFormat")), "0.000")
+            << cell;
+    EXPECT_EQ(numberOf(cellOf(excel.app(), "IF500")), 500240);
+}
+
+// Excel's column widths follow the default font and the screen, so where an
+// earlier diagram lies in points says little of its cell: it is found by its
+// name, which names its anchor, also for a report of another width, whose
+// diagram stood at another column.
+TEST_F(ExcelLinkTest, AnEarlierDiagramIsFoundByItsNameWhateverTheColumnWidths) {
+    ExcelStandIn excel;
+    excel.addBook("widths.xlsx");
+    SpreadsheetLink com(backend_);
+    DenseValueBlock block(1, 1);
+    block.set(1, 1, CellValue::makeText("report"));
+    Dispatch shapes = excel.app().object("ActiveSheet").object("Shapes");
+    const auto names = [&] {
+        Names out;
+        for (std::int32_t i = 1; i <= static_cast<std::int32_t>(numberOf(shapes.get("Count"))); ++i)
+            out.push_back(textOf(shapes.object("Item", {Variant::integer(i)}).get("Name")));
+        return out;
+    };
+    const SheetPicture atM1 = pictureAt(13, 1);
+    com.writeRange(1, 1, 1, 1, block, &atM1);
+    EXPECT_EQ(names(), Names{"Rankora diagram at Sheet1!M1"});
+
+    // The book where its columns are wider: saved again, one diagram.
+    excel.app().call("StandInColumnWidth", {Variant::number(51.75)});
+    com.writeRange(1, 1, 1, 1, block, &atM1);
+    EXPECT_EQ(names(), Names{"Rankora diagram at Sheet1!M1"});
+
+    // Narrower again, a report of fewer groups: its diagram at H1 replaces M1's.
+    excel.app().call("StandInColumnWidth", {Variant::number(47.25)});
+    SheetPicture atH1 = pictureAt(8, 1);
+    atH1.replacesCol = 13;
+    com.writeRange(1, 1, 1, 1, block, &atH1);
+    EXPECT_EQ(names(), Names{"Rankora diagram at Sheet1!H1"});
 }
 
 // Refusals that come after the picture's file is made leave no file, the

@@ -38,7 +38,9 @@ Variant variantOf(const CellValue& v) {
         case CellValue::Kind::Integer:
             return Variant::number(v.number);
         case CellValue::Kind::Text:
-            return Variant::text(v.text);
+            // As a macro writes a text that is to stay one (Excel takes a
+            // text as if typed: "  12  " would be a number).
+            return Variant::text("'" + v.text);
         case CellValue::Kind::Logical:
             return Variant::logical(v.number != 0);
         case CellValue::Kind::Date:
@@ -154,6 +156,12 @@ class ExcelUnderTest final : public BackendUnderTest {
             out.push_back(p);
         }
         return out;
+    }
+
+    // Excel's column widths follow the font and the screen: the link names
+    // its pictures after their anchors, to find them by name.
+    std::string pictureName(const SheetPicture& picture, const std::string& sheet) override {
+        return "Rankora diagram at " + sheet + "!" + cellAddress(picture.col, picture.row);
     }
 
     std::string refuseWrites(const std::string& book, const std::string& sheet) override {

@@ -163,6 +163,27 @@ class DrawingPainterTest : public QObject {
         QVERIFY(!QFile::exists(dir.filePath("p.pdf.part")));
     }
 
+#ifndef _WIN32
+    // A PDF takes the place of an earlier one in one step, and is never
+    // written through a name beside it that someone else made (a link).
+    void aPdfReplacesTheFileThereInOneStep() {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath("victim");
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly));
+        v.write("precious");
+        v.close();
+        QVERIFY(QFile::link(victim, dir.filePath("p.pdf.part")));
+        QFile earlier(dir.filePath("p.pdf"));
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier export");
+        earlier.close();
+        writePdf(example(Picture::CdDiagram), dir.filePath("p.pdf"));
+        QCOMPARE(readAll(victim), QByteArray("precious"));
+        QVERIFY(readAll(dir.filePath("p.pdf")).startsWith("%PDF-"));
+    }
+#endif
+
     void unwritableFilesAreErrors() {
         QTemporaryDir dir;
         const Drawing d = example(Picture::CdDiagram);
