@@ -54,8 +54,17 @@ bool placesPng(Format format) {
 
 std::string picturePath(const std::string& path, Format format) {
     if (format != Format::Markdown && format != Format::Latex) return {};
-    const std::filesystem::path p = pathFromUtf8(path);
-    std::string stem = utf8FromPath(p.stem());
+        // The folder as the path gives it (its separators kept), the name after it.
+#ifdef _WIN32
+    const std::size_t slash = path.find_last_of("/\\");
+#else
+    const std::size_t slash = path.rfind('/');
+#endif
+    const std::string folder =
+        slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = file.rfind('.');
+    std::string stem = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
     if (format == Format::Latex)
         std::replace_if(
             stem.begin(), stem.end(),
@@ -66,7 +75,7 @@ std::string picturePath(const std::string& path, Format format) {
             },
             '-');
     const std::string name = stem + (format == Format::Latex ? "-diagram.png" : "-diagram.svg");
-    return utf8FromPath(p.parent_path() / pathFromUtf8(name));
+    return folder + name;
 }
 
 std::vector<ReportFile> reportFiles(const Document& doc, const std::string& path, Format format) {

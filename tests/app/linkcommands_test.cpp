@@ -883,11 +883,11 @@ class LinkCommandsTest : public QObject {
                               dialog->preview()->visualRect(m2).center());
             statuses << col->text() + row->text() + u' ' + status->text();
             // The details go on a sheet of their own, named after the report's.
-            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("detailscheck")),
-                              Qt::LeftButton);
+            // (Clicked by the box itself: the dialog may be taller than a
+            // small offscreen screen, where a mouse click would miss it.)
+            dialog->findChild<QCheckBox*>(QStringLiteral("detailscheck"))->click();
             statuses << status->text();
-            QTest::mouseClick(dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck")),
-                              Qt::LeftButton);
+            dialog->findChild<QCheckBox*>(QStringLiteral("newbookcheck"))->click();
             statuses << status->text();
             dialog->reject();
         });

@@ -351,8 +351,10 @@ TEST(ReportFiles, AFullDiskIsReportedAndTheOldFileKept) {
         EXPECT_NE(std::string(e.what()).find("report.html"), std::string::npos) << e.what();
     }
     files::testing::failWritesAfter(-1);
-    std::ifstream in(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old report");
+    {
+        std::ifstream in(path);  // closed before its folder goes (Windows keeps an open file)
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old report");
+    }
     std::filesystem::remove_all(dir);
 }
 

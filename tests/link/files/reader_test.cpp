@@ -310,7 +310,7 @@ TEST(WorkbookReader, RefusesWhatIsNotAReadableWorkbook) {
 TEST(WorkbookReader, RefusesZipBombs) {
     // 12 MB of zeros deflate to about 12 KB: a ratio no workbook part has.
     const std::string zeros(12u << 20, '\0');
-    const std::string bomb = testing::makeZip({{"xl/workbook.xml", zeros}});
+    const std::string bomb = testing::bestDeflatedZip({{"xl/workbook.xml", zeros}});
     try {
         files::readWorkbookBytes(bomb, files::BookFormat::Xlsx, "bomb.xlsx");
         ADD_FAILURE() << "read";

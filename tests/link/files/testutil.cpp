@@ -50,6 +50,36 @@ std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entr
     return w.finish();
 }
 
+std::string bestDeflatedZip(const std::vector<std::pair<std::string, std::string>>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer == nullptr) throw std::runtime_error("no zip buffer");
+    zip_source_keep(buffer);
+    zip_t* z = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (z == nullptr) throw std::runtime_error("cannot make a zip");
+    for (const auto& [name, data] : entries) {
+        zip_source_t* s = zip_source_buffer(z, data.data(), data.size(), 0);
+        const zip_int64_t i = zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+        if (i < 0 ||
+            zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 9) != 0)
+            throw std::runtime_error("cannot add " + name);
+    }
+    if (zip_close(z) != 0) throw std::runtime_error("cannot write the zip");
+    zip_stat_t st;
+    zip_stat_init(&st);
+    std::string out;
+    if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
+        out.resize(static_cast<std::size_t>(st.size));
+        const zip_int64_t n = zip_source_read(buffer, out.data(), out.size());
+        zip_source_close(buffer);
+        if (n < 0 || static_cast<std::uint64_t>(n) != st.size) out.clear();
+    }
+    zip_source_free(buffer);
+    if (out.empty()) throw std::runtime_error("cannot read the zip back");
+    return out;
+}
+
 void replaceEntries(const std::string& path,
                     const std::vector<std::pair<std::string, std::string>>& replacements) {
     const auto entries = zipEntries(path);

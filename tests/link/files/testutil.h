@@ -76,6 +76,11 @@ std::vector<std::string> zipOrder(const std::string& path);
 // A package made of these entries, deflated.
 std::string makeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
+// A package of these entries deflated by libzip itself at zlib's best level,
+// as a zip bomb's maker would: the program's own writer deflates large
+// entries at the fastest level, whose ratio stays below a bomb's.
+std::string bestDeflatedZip(const std::vector<std::pair<std::string, std::string>>& entries);
+
 // The package at path with these entries' contents replaced (deflated).
 void replaceEntries(const std::string& path,
                     const std::vector<std::pair<std::string, std::string>>& replacements);
