@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+// The build says whether ISA-L is at hand; a target that compiles this file
+// on its own (the fuzzers) takes zlib.
+#ifndef RANKORA_WITH_ISAL
+#define RANKORA_WITH_ISAL 0
+#endif
+
 #if RANKORA_WITH_ISAL
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
