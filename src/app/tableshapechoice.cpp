@@ -108,6 +108,9 @@ EmptyCellChoice askAboutEmptyCells(QWidget* parent, const EmptyCells& found,
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(replace);
     box.setEscapeButton(cancel);
+    // The answers are sentences: one under the other, each read whole (side
+    // by side they are cut where the box meets its width limit).
+    if (auto* buttons = box.findChild<QDialogButtonBox*>()) buttons->setOrientation(Qt::Vertical);
     box.exec();
     if (box.clickedButton() == replace) return EmptyCellChoice::Replace;
     if (box.clickedButton() == drop) return EmptyCellChoice::DropBlocks;

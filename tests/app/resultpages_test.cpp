@@ -520,7 +520,10 @@ class ResultPagesTest : public QObject {
                 QCOMPARE(box->objectName(), QStringLiteral("emptyCellsQuestion"));
                 asked = box->text();
                 answers.clear();
-                for (const QAbstractButton* b : box->buttons()) answers << b->text();
+                // Each answer is read whole: its button as wide as its text asks.
+                for (const QAbstractButton* b : box->buttons())
+                    answers << (b->width() >= b->sizeHint().width() ? b->text()
+                                                                    : b->text() + " (cut)");
                 answers.sort();
                 byDefault = box->defaultButton()->text();
                 busy = QApplication::overrideCursor() != nullptr;
