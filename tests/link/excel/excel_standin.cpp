@@ -1684,11 +1684,26 @@ bool registerProgId() {
 
 }  // namespace
 
+// The test that started this stand-in: when it ends, killed at its time
+// limit too, the stand-in ends with it, and no stand-in of an ended test is
+// left in the running object table for the next test to find.
+DWORD WINAPI endWithTheTest(void* test) {
+    ::WaitForSingleObject(static_cast<HANDLE>(test), INFINITE);
+    ::ExitProcess(2);
+}
+
 int main() {
     int argc = 0;
     LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     const std::wstring readyEvent = argc > 1 ? argv[1] : L"";
     ::LocalFree(argv);
+    // The ready event is named "RankoraExcelStandIn-<the test's process id>-<tick>".
+    if (const std::size_t dash = readyEvent.find(L'-'); dash != std::wstring::npos) {
+        const DWORD testId = std::wcstoul(readyEvent.c_str() + dash + 1, nullptr, 10);
+        if (const HANDLE test = ::OpenProcess(SYNCHRONIZE, FALSE, testId); test != nullptr)
+            if (const HANDLE watcher = ::CreateThread(nullptr, 0, endWithTheTest, test, 0, nullptr))
+                ::CloseHandle(watcher);
+    }
 
     if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
     if (realExcelRegistered()) {
