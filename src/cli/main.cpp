@@ -242,9 +242,9 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
         std::error_code ec;
         if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
             // A report on a new sheet reads none of the book's cells: the
-            // other sheets are copied as they are.
-            if (auto* files = dynamic_cast<FilesBackend*>(&backend); files && request.newSheet)
-                files->setCellsOnDemand(true);
+            // other sheets are copied as they are. Into a sheet of the book,
+            // that sheet's cells are read for the rows the report looks at.
+            if (auto* files = dynamic_cast<FilesBackend*>(&backend)) files->setCellsOnDemand(true);
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {
