@@ -195,23 +195,28 @@ std::string todayIso() {
 // A table of a million cells needs some tens of megabytes, touched once each.
 // Small pages cost one fault per 4 KB, which on virtual machines takes longer
 // than the computation itself; so the heap is grown once, up front, by about
-// what the table will need, and marked for huge pages, and the allocator is
-// told to keep large blocks in it instead of mapping them one by one.
+// what the table will need, and the allocator is told to keep large blocks in
+// it instead of mapping them one by one. For a text table the heap is marked
+// for huge pages too. A workbook's is not: its read touches two or three
+// times the memory, and where other programs have just used much of it (R
+// reading the same book), the kernel compacts memory for each huge page at
+// the fault, which cost the 100,000 x 20 books' jobs 6-22% more than small
+// pages; with huge pages at hand they gain 6%.
 void prepareHeap(const std::string& path) {
 #ifdef __linux__
     struct stat st {};
     if (path == "-" || ::stat(path.c_str(), &st) != 0 || st.st_size < (1 << 20)) return;
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const bool text = cli::isTextTable(path);
     const std::size_t want = std::min<std::size_t>(
-        static_cast<std::size_t>(st.st_size) * (cli::isTextTable(path) ? 8 : 24),
-        std::size_t{1} << 32);
+        static_cast<std::size_t>(st.st_size) * (text ? 8 : 24), std::size_t{1} << 32);
     void* block = std::malloc(want);
     if (block == nullptr) return;
     constexpr std::uintptr_t kHuge = 2 << 20;
     const auto begin = (reinterpret_cast<std::uintptr_t>(block) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(block) + want) & ~(kHuge - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    if (text && end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
     std::free(block);
 #else
     (void)path;
@@ -242,9 +247,9 @@ void writeOutputOnce(const AnalysisModel& model, SpreadsheetLink& link, const Op
         std::error_code ec;
         if (std::filesystem::exists(pathFromUtf8(files::followLinks(opt.output)), ec)) {
             // A report on a new sheet reads none of the book's cells: the
-            // other sheets are copied as they are.
-            if (auto* files = dynamic_cast<FilesBackend*>(&backend); files && request.newSheet)
-                files->setCellsOnDemand(true);
+            // other sheets are copied as they are. Into a sheet of the book,
+            // that sheet's cells are read for the rows the report looks at.
+            if (auto* files = dynamic_cast<FilesBackend*>(&backend)) files->setCellsOnDemand(true);
             backend.openFile(opt.output);
             request.book = backend.activeBook();
         } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "analysis/numtext.h"
 #include "core/error.h"
@@ -297,7 +298,7 @@ TextTable KeyedTableSink::finish(CellKeys& keys) {
     if (makeKeys_ && builder_.raggedLine() < 0 && builder_.fieldsInLine() == 0 && lines > 1 &&
         width > 1 && static_cast<std::int64_t>(rowKeys_.size()) == (width - 1) * (lines - 1))
         keys = CellKeys::fromRows(static_cast<std::int32_t>(width - 1),
-                                  static_cast<std::int32_t>(lines - 1), sep_, rowKeys_);
+                                  static_cast<std::int32_t>(lines - 1), sep_, std::move(rowKeys_));
     rowKeys_ = {};
     return builder_.finish();
 }

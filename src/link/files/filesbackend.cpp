@@ -193,29 +193,67 @@ struct FilesBackend::Impl {
     files::SheetData& cells(Book& b, std::size_t index) {
         Sheet& s = b.wb.sheets[index];
         if (s.cellsRead) return s.data;
+        checkUnchanged(b);
+        files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
+        files::readXlsxCells(zip, index, b.wb);
+        std::string().swap(s.partXml);
+        checkCellCount(b);
+        return s.data;
+    }
+    // The cells of the rows of range, where the sheet's cells were left for
+    // later: those rows and the next kRowsAhead read alone, the part kept in
+    // memory for another such read and for a write into it. A large sheet
+    // written into is then never parsed whole: the overwrite question and a
+    // report's replacement look at a few rows only.
+    files::SheetData& cellsOfRows(Book& b, std::size_t index, const CellRange& range) {
+        static constexpr std::int32_t kRowsAhead = 4096;
+        Sheet& s = b.wb.sheets[index];
+        if (s.cellsRead || (s.firstRowRead <= range.firstRow && range.lastRow <= s.lastRowRead))
+            return s.data;
+        checkUnchanged(b);
+        std::int32_t first = range.firstRow;
+        std::int32_t last =
+            std::max(range.lastRow, static_cast<std::int32_t>(std::min<std::int64_t>(
+                                        std::int64_t{range.firstRow} + kRowsAhead, kMaxSheetRows)));
+        if (s.firstRowRead <= s.lastRowRead) {
+            first = std::min(first, s.firstRowRead);
+            last = std::max(last, s.lastRowRead);
+        }
+        files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
+        if (!files::readXlsxRows(zip, index, b.wb, first, last)) return cells(b, index);
+        checkCellCount(b);
+        return s.data;
+    }
+    void checkUnchanged(const Book& b) {
         if (!(stampOf(b.path) == b.stamp))
             throw WorkbookChangedError("The workbook '" + b.name +
                                        "' was changed on disk after it was opened; open it "
                                        "again");
-        files::ZipReader zip = files::ZipReader::openFile(b.path, b.name);
-        files::readXlsxCells(zip, index, b.wb);
+    }
+    void checkCellCount(const Book& b) {
         std::size_t total = 0;
         for (const Sheet& sheet : b.wb.sheets) total += sheet.data.cellCount();
         if (total > files::kMaxCellsPerBook)
             throw Error("The workbook '" + b.name + "' holds more than " +
                         std::to_string(files::kMaxCellsPerBook) +
                         " cells, more than this program keeps in memory");
-        return s.data;
     }
     files::SheetData& activeCells() {
         activeWorksheet();
         Book& b = activeBook();
         return cells(b, b.wb.active);
     }
-    // Every sheet's cells read, as whether the book holds formulas needs.
+    files::SheetData& activeCells(const CellRange& range) {
+        activeWorksheet();
+        Book& b = activeBook();
+        return cellsOfRows(b, b.wb.active, range);
+    }
+    // Every sheet's cells read, as whether the book holds formulas needs; a
+    // sheet read for some rows only has told that already.
     void readAllCells(Book& b) {
         for (std::size_t i = 0; i < b.wb.sheets.size(); ++i)
-            if (!b.wb.sheets[i].cellsRead) cells(b, i);
+            if (const Sheet& s = b.wb.sheets[i]; !s.cellsRead && s.firstRowRead > s.lastRowRead)
+                cells(b, i);
     }
 
     Book* find(const std::string& name) {
@@ -367,12 +405,12 @@ CellRange FilesBackend::usedRange() {
 
 DenseValueBlock FilesBackend::readRange(const CellRange& range) {
     checkRange(range);
-    return impl_->activeCells().read(range);
+    return impl_->activeCells(range).read(range);
 }
 
 void FilesBackend::readCells(const CellRange& range, const CellVisitor& each) {
     checkRange(range);
-    impl_->activeCells().visit(range, each);
+    impl_->activeCells(range).visit(range, each);
 }
 
 void FilesBackend::setCellsOnDemand(bool onDemand) {
@@ -460,7 +498,12 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
         w.look = look;
         w.bookHasFormulas = b.wb.hasFormulas;
         w.picture = picture;
+        if (!sheet.cellsRead) {
+            w.targetXml = &sheet.partXml;
+            w.targetPart = sheet.part;
+        }
         bytes = files::updateXlsx(zip, w);
+        std::string().swap(sheet.partXml);  // the file is to change
     }
     // Checked again just before the new bytes take the file's place: another
     // program (an editor saving its own copy) may have replaced the file, or
@@ -482,8 +525,16 @@ void FilesBackend::write(const CellRange& range, const ValueBlock& values,
     };
     files::writeFileReplacing(b.path, bytes, stillTheSame);
 
-    // The file now holds what the book shows.
-    impl_->cells(b, b.wb.active).assign(range, values);
+    // The file now holds what the book shows. Of a sheet read for some rows
+    // only, a block beyond them leaves its cells to be read from the new file.
+    if (sheet.cellsRead ||
+        (sheet.firstRowRead <= range.firstRow && range.lastRow <= sheet.lastRowRead)) {
+        sheet.data.assign(range, values);
+    } else {
+        sheet.data = files::SheetData();
+        sheet.firstRowRead = 1;
+        sheet.lastRowRead = 0;
+    }
     for (Sheet& s : b.wb.sheets) s.inFile = true;
     if (b.isNew) {
         b.isNew = false;

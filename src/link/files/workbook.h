@@ -91,6 +91,11 @@ struct Sheet {
     // with its cells on demand): data holds none of them.
     bool cellsRead = true;
     SheetData data;
+    // Of such a worksheet, the rows whose cells data holds when some were
+    // read alone (readXlsxRows), and the part's inflated bytes they came
+    // from, kept for the write that follows.
+    std::int32_t firstRowRead = 1, lastRowRead = 0;
+    std::string part, partXml;
 };
 
 struct Workbook {
@@ -109,6 +114,13 @@ Workbook readXlsx(ZipReader& package, bool cells = true);
 // into that sheet of `book`, which readXlsx made from the same package;
 // hasFormulas too, when one of them is a formula.
 void readXlsxCells(ZipReader& package, std::size_t sheet, Workbook& book);
+// The cells of the rows firstRow to lastRow only of that worksheet, found
+// without parsing the others, from its part's bytes in sheet.partXml (read
+// from the package when empty, and kept). The sheet's cellsRead stays false;
+// hasFormulas is set when any cell of it holds a formula. False, with
+// nothing read, for a part whose shape leaves it to readXlsxCells.
+bool readXlsxRows(ZipReader& package, std::size_t sheet, Workbook& book, std::int32_t firstRow,
+                  std::int32_t lastRow);
 Workbook readOds(ZipReader& package);
 
 // A workbook from bytes in memory, for tests and fuzzing.

@@ -5,12 +5,14 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "core/error.h"
 #include "link/files/fastxml.h"
 #include "link/files/opc.h"
 #include "link/files/workbook.h"
+#include "link/files/xlsxwrite/untouchedrows.h"
 #include "link/files/xmlutil.h"
 #include "link/files/zippackage.h"
 
@@ -531,6 +533,50 @@ class XlsxRead {
         book.hasFormulas = book.hasFormulas || formulas_;
     }
 
+    // The cells of some rows of a sheet read without them: the rows away
+    // from them cut out by a light scan of the part held in memory.
+    bool readRowsOf(std::size_t index, Workbook& book, std::int32_t firstRow,
+                    std::int32_t lastRow) {
+        findWorkbookPart();
+        readWorkbookPart();
+        if (index >= info_.sheets.size() || index >= book.sheets.size()) return false;
+        for (std::size_t i = 0; i < index; ++i) (void)partOf(info_.sheets[i]);
+        const Relationship& rel = partOf(info_.sheets[index]);
+        const std::int64_t idx = pkg_.find(rel.target);
+        if (!relTypeIs(rel.type, "worksheet") || idx < 0) return false;
+        Sheet& sheet = book.sheets[index];
+        if (sheet.partXml.empty() || sheet.part != rel.target) {
+            sheet.part = rel.target;
+            sheet.partXml = pkg_.read(idx);
+        }
+        const std::string_view xml(sheet.partXml);
+        const std::optional<xlsxwrite::UntouchedRows> cut =
+            xlsxwrite::findUntouchedRows(xml, {1, kMaxSheetColumns, firstRow, lastRow});
+        if (!cut) return false;
+        readSharedStrings();
+        readDateStyles();
+        SheetData data;
+        try {
+            SheetHandler h(data, sst_, dateXf_, info_.date1904, partLabel(rel.target, pkg_),
+                           budget_, bookWhat_);
+            FastXmlScanner scanner(h);
+            const xlsxwrite::OffsetMap& m = cut->map;
+            scanner.feed(xml.substr(0, static_cast<std::size_t>(m.headEnd)));
+            scanner.feed(xml.substr(static_cast<std::size_t>(m.midStart),
+                                    static_cast<std::size_t>(m.midEnd - m.midStart)));
+            scanner.feed(xml.substr(static_cast<std::size_t>(m.tailStart)));
+            scanner.finish();
+        } catch (const FastXmlUnsupported&) {
+            return false;
+        }
+        data.finish();
+        sheet.data = std::move(data);
+        sheet.firstRowRead = firstRow;
+        sheet.lastRowRead = lastRow;
+        book.hasFormulas = book.hasFormulas || cut->cellFormula;
+        return true;
+    }
+
   private:
     // The workbook part, as the package's relationships name it or where a
     // spreadsheet puts it.
@@ -670,6 +716,11 @@ Workbook readXlsx(ZipReader& pkg, bool cells) {
 
 void readXlsxCells(ZipReader& pkg, std::size_t sheet, Workbook& book) {
     XlsxRead(pkg).readCellsOf(sheet, book);
+}
+
+bool readXlsxRows(ZipReader& pkg, std::size_t sheet, Workbook& book, std::int32_t firstRow,
+                  std::int32_t lastRow) {
+    return XlsxRead(pkg).readRowsOf(sheet, book, firstRow, lastRow);
 }
 
 }  // namespace rankora::files

@@ -26,6 +26,10 @@ struct SheetWrite {
     const BlockFormat* look = nullptr;
     bool bookHasFormulas = false;           // formulas elsewhere may depend on the cells written
     const SheetPicture* picture = nullptr;  // also placed on the sheet written, when given
+    // The target sheet's part (named targetPart) as inflated already, when a
+    // read kept it: taken by the write, which then need not inflate it again.
+    std::string* targetXml = nullptr;
+    std::string targetPart;
 };
 
 // The package with the block written. Everything that must be refused

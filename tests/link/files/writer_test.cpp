@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "core/error.h"
@@ -924,6 +925,83 @@ TEST(WorkbookWriter, ANewSheetWithCellsOnDemandReadsNoOtherSheet) {
     later.openFile(path);
     testing::writeAll(path, testing::readAll(path) + " ");  // another program saves it
     EXPECT_THROW(later.usedRange(), WorkbookChangedError);
+}
+
+// With cells on demand, a sheet written into is read for the rows the
+// caller looks at: what the reads show and the book written are what a
+// whole read gives, whether a formula lies inside those rows, far below
+// them or nowhere (a formula asks the spreadsheet to recalculate), and
+// whether the rows carry their numbers or not (then the sheet is read whole).
+TEST(WorkbookWriter, ASheetReadForSomeRowsWritesAsOneReadWhole) {
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    struct Case {
+        const char* name;
+        bool numbered;
+        std::int32_t formulaRow;  // 0: none
+    };
+    for (const Case& c : std::vector<Case>{{"formula far below", true, 9000},
+                                           {"formula among the rows read", true, 5001},
+                                           {"no formula", true, 0},
+                                           {"rows without numbers", false, 9000}}) {
+        SCOPED_TRACE(c.name);
+        std::string rows;
+        for (std::int32_t r = 1; r <= 9000; ++r) {
+            const std::string n = std::to_string(r);
+            rows += (c.numbered ? "<row r=\"" + n + "\">" : std::string("<row>")) + "<c r=\"A" + n +
+                    "\"><v>" + n + "</v></c>" +
+                    (r == c.formulaRow ? "<c r=\"C" + n + "\"><f>A1*2</f><v>2</v></c>" : "") +
+                    "</row>";
+        }
+        const std::string book = testing::xlsxPackage(
+            {"<worksheet xmlns=\"" + ns + "\"><sheetData>" + rows + "</sheetData></worksheet>"});
+        const auto run = [&](bool onDemand, std::vector<DenseValueBlock>& seen) {
+            ScratchDir dir;
+            const std::string path = dir / "book.xlsx";
+            testing::writeAll(path, book);
+            FilesBackend b;
+            b.setCellsOnDemand(onDemand);
+            b.openFile(path);
+            b.activateSheet("S1");
+            seen.push_back(b.readRange(ref("A4999:C5010")));
+            b.writeRange(ref("B5000:C5001"), block(2, 2, {num(1), num(2), text("t"), {}}), "0.000");
+            seen.push_back(b.readRange(ref("A4999:C5002")));
+            seen.push_back(b.readRange(ref("A8999:C9000")));
+            seen.push_back(b.readRange(ref("A1:C3")));
+            std::map<std::string, std::string> parts;
+            for (const auto& [name, e] : zipEntries(path)) parts[name] = e.data;
+            return parts;
+        };
+        std::vector<DenseValueBlock> whole, some;
+        const auto wholeParts = run(false, whole);
+        EXPECT_TRUE(run(true, some) == wholeParts);
+        ASSERT_EQ(some.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) expectSameBlock(some[i], whole[i]);
+        EXPECT_EQ(wholeParts.at("xl/workbook.xml").find("fullCalcOnLoad") != std::string::npos,
+                  c.formulaRow != 0);
+    }
+    // A row far from the block is not parsed at all: one a whole read refuses
+    // is copied as it was.
+    ScratchDir dir;
+    const std::string path = dir / "book.xlsx";
+    testing::writeAll(
+        path, testing::xlsxPackage({"<worksheet xmlns=\"" + ns +
+                                    "\"><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                    "<row r=\"8000\"><c r=\"A8000\"><v>1</v></c></row>"
+                                    "<row r=\"9000\"><c r=\"A9000\" t=\"odd\"><v>2</v></c></row>"
+                                    "</sheetData></worksheet>"}));
+    {
+        FilesBackend eager;
+        EXPECT_THROW(eager.openFile(path), Error);
+    }
+    FilesBackend b;
+    b.setCellsOnDemand(true);
+    b.openFile(path);
+    b.activateSheet("S1");
+    EXPECT_EQ(b.readRange(ref("A1")).ref(1, 1), num(1));
+    b.writeRange(ref("B1"), block(1, 1, {num(3)}), "0.000");
+    EXPECT_NE(entry(path, "xl/worksheets/sheet1.xml")
+                  .find("<row r=\"9000\"><c r=\"A9000\" t=\"odd\"><v>2</v></c></row>"),
+              std::string::npos);
 }
 
 // A part the save copies as it is, whose header claims more data than the

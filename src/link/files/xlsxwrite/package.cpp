@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "core/error.h"
 #include "link/files/limits.h"
@@ -270,9 +271,14 @@ class PackageUpdate {
             parseXml(pkg_.read(r.target), th, "part '" + r.target + "' of '" + pkg_.book + "'");
             tables[r.id] = {th.info.name, th.info.ref};
         }
+        const bool kept = w_.targetXml != nullptr && !w_.targetXml->empty() &&
+                          sameName(w_.targetPart, targetPart_);
         SheetRewrite sr = rewriteSheet(
-            pkg_.read(targetPart_), "part '" + targetPart_ + "' of '" + pkg_.book + "'", w_.range,
-            *w_.values, *styleMap_, tables, budget_, least_.bytes, w_.look);
+            kept ? utf8Part(std::exchange(*w_.targetXml, {}),
+                            "part '" + pkg_.entryName(targetPart_) + "' of '" + pkg_.book + "'")
+                 : pkg_.read(targetPart_),
+            "part '" + targetPart_ + "' of '" + pkg_.book + "'", w_.range, *w_.values, *styleMap_,
+            tables, budget_, least_.bytes, w_.look);
         formulaRemoved_ = sr.formulaRemoved;
         pkg_.replaced[targetPart_] = std::move(sr.xml);
         sheetRewrite_ = std::move(sr);

@@ -134,7 +134,7 @@ class RowScan {
         const bool selfClosing = tag[tag.size() - 2] == '/';
         if (depth_ == 0) return rowStart(tag, p, end, selfClosing);
         if (!selfClosing) ++depth_;
-        return inRow(tag);
+        return inRow(tag, selfClosing);
     }
 
     // The cut, once every tag is taken.
@@ -150,6 +150,7 @@ class RowScan {
   private:
     bool endTag(std::size_t end) {
         if (--depth_ < 0) return false;
+        if (depth_ == 1) inCell_ = false;
         if (depth_ == 0) rowEnded(end);
         return true;
     }
@@ -177,9 +178,12 @@ class RowScan {
     }
 
     // A tag inside a row: a cell must be filed under its own row where
-    // either is the block's, and formulas over ranges are kept.
-    bool inRow(std::string_view tag) {
+    // either is the block's, and formulas over ranges are kept. A formula
+    // counts as the cell reader counts one: an f element right inside a cell.
+    bool inRow(std::string_view tag, bool selfClosing) {
         const std::string_view local = tagLocalName(tag);
+        if (local == "f" && inCell_ && depth_ == (selfClosing ? 2 : 3)) cut_.cellFormula = true;
+        if (local == "c" && depth_ == 2 && !selfClosing) inCell_ = true;
         if (local == "c") {
             if (const auto ref = tagAttribute(tag, "r")) {
                 std::size_t d = 0;
@@ -205,6 +209,7 @@ class RowScan {
     std::int64_t midStart_ = -1, midEnd_ = -1;
     std::int32_t row_ = 0;  // the number of the last row begun
     int depth_ = 0;         // of the element the scan is in, from the rows down
+    bool inCell_ = false;   // in a cell's element, right inside its row
 };
 
 }  // namespace

@@ -42,6 +42,7 @@ struct OffsetMap {
 struct UntouchedRows {
     OffsetMap map;                       // the cut: head, mid (parsed), tail
     std::vector<FormulaRange> formulas;  // shared and array formulas of the rows cut out
+    bool cellFormula = false;            // a cell of any row, cut out or not, holds a formula
 };
 
 std::optional<UntouchedRows> findUntouchedRows(std::string_view xml, const CellRange& block);
