@@ -133,8 +133,8 @@ std::int64_t rowStart(std::int64_t i, std::int64_t k) {
 }
 }  // namespace
 
-RowPair AnalysisDetails::pairAt(std::int64_t index) const {
-    const std::int64_t k = k_;
+RowPair pairOfIndex(std::int64_t index, std::int32_t rows) {
+    const std::int64_t k = rows;
     const double m = 2 * static_cast<double>(k) - 1;
     auto i = static_cast<std::int64_t>(
         std::floor((m - std::sqrt(std::max(0.0, m * m - 8 * static_cast<double>(index)))) / 2));
@@ -145,9 +145,17 @@ RowPair AnalysisDetails::pairAt(std::int64_t index) const {
     return {static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)};
 }
 
-std::int64_t AnalysisDetails::pairIndex(std::int32_t i, std::int32_t j) const {
+std::int64_t indexOfPair(std::int32_t i, std::int32_t j, std::int32_t k) {
     if (i > j) std::swap(i, j);
-    return rowStart(i, k_) + (j - i - 1);
+    return rowStart(i, k) + (j - i - 1);
+}
+
+RowPair AnalysisDetails::pairAt(std::int64_t index) const {
+    return pairOfIndex(index, k_);
+}
+
+std::int64_t AnalysisDetails::pairIndex(std::int32_t i, std::int32_t j) const {
+    return indexOfPair(i, j, k_);
 }
 
 double AnalysisDetails::meanRankDifference(std::int32_t i, std::int32_t j) const {

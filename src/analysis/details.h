@@ -64,6 +64,11 @@ struct RowPair {
     std::int32_t second;
 };
 
+// The pairs of k rows in order (0, 1), (0, 2), …, (1, 2), …: the pair at an
+// index, and the index of a pair (either order).
+RowPair pairOfIndex(std::int64_t index, std::int32_t k);
+std::int64_t indexOfPair(std::int32_t i, std::int32_t j, std::int32_t k);
+
 // Not thread-safe: values are computed and kept as they are first asked for.
 class AnalysisDetails {
   public:

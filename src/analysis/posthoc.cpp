@@ -43,11 +43,6 @@ const PosthocDescription kDescriptions[] = {
      "Dixon and Mood (1946)"},
 };
 
-// The index of the first pair (i, i + 1) of row i among k rows.
-std::int64_t rowStart(std::int64_t i, std::int64_t k) {
-    return i * (2 * k - i - 1) / 2;
-}
-
 // Sorts the first n keys by their bits above the lowest (the lowest rides
 // along unsorted): by comparison when few, else by distributing them over
 // about 2n buckets of equal ranges of the keys (the keys of doubles grow
@@ -379,15 +374,7 @@ RowPair PosthocComparison::comparisonAt(std::int64_t index) const {
         const auto g = static_cast<std::int32_t>(index < c ? index : index + 1);
         return {c, g};
     }
-    const std::int64_t k = k_;
-    const double m = 2 * static_cast<double>(k) - 1;
-    auto i = static_cast<std::int64_t>(
-        std::floor((m - std::sqrt(std::max(0.0, m * m - 8 * static_cast<double>(index)))) / 2));
-    i = std::clamp<std::int64_t>(i, 0, std::max<std::int64_t>(k - 2, 0));
-    while (i > 0 && rowStart(i, k) > index) --i;
-    while (i + 1 < k - 1 && rowStart(i + 1, k) <= index) ++i;
-    const std::int64_t j = index - rowStart(i, k) + i + 1;
-    return {static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)};
+    return pairOfIndex(index, k_);
 }
 
 bool PosthocComparison::compares(std::int32_t i, std::int32_t j) const {
@@ -400,8 +387,7 @@ std::int64_t PosthocComparison::indexOf(std::int32_t i, std::int32_t j) const {
         const std::int32_t g = i == *setup_.control ? j : i;
         return g < *setup_.control ? g : g - 1;
     }
-    if (i > j) std::swap(i, j);
-    return rowStart(i, k_) + (j - i - 1);
+    return indexOfPair(i, j, k_);
 }
 
 // ---- the mean-rank tests: everything from 2|R_i - R_j| ----------------------------
